@@ -1,0 +1,3 @@
+#include "model/log.h"
+
+Q_LOGGING_CATEGORY(wbVerbose, "wb.verbose")

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QPointF>
+#include <QRectF>
+#include <vector>
+
+#include "model/matrix4.h"
+
+// Plane geometry of the hit tests and the pixel/relative matrix conversions.
+class MathUtils {
+ public:
+  // Segment a-b meets c-d; touching, shared ends and collinear overlap count.
+  static bool _intersect3(QPointF a, QPointF b, QPointF c, QPointF d);
+  static double _mult(QPointF p1, QPointF p2, QPointF p0);
+  static bool isPointInCircle(QPointF p, double cx, double cy, double r);
+  static double direction(QPointF p, QPointF q, QPointF r);
+  static bool isOnSegment(QPointF p, QPointF q, QPointF r);
+  // Eraser edge test: strict crossing, or an end point lying on the other segment.
+  static bool doLinesIntersect(QPointF p1, QPointF p2, QPointF p3, QPointF p4);
+  // Even-odd rule with a ray towards +x.
+  static bool rayCastingAlgorithm(QPointF point, const std::vector<QPointF>& polygon);
+  // x cut (towards zero) to n decimals; a non-finite x gives 0.
+  static double keepDecimal(int n, double x);
+  static Matrix4 absoluteToRelativeMatrix(const Matrix4& m, double sx, double sy);
+  static Matrix4 relativeToAbsoluteMatrix(const Matrix4& m, double sx, double sy);
+  // Inverse, or identity (with a log line) when m is singular.
+  static Matrix4 getReverseMatrix(const Matrix4& m);
+
+  // The board's rectangles are half-open: left <= x < right, top <= y < bottom.
+  static bool rectContains(const QRectF& r, QPointF p);
+  static bool rectsOverlap(const QRectF& a, const QRectF& b);
+  static bool rectIsEmpty(const QRectF& r);
+  // Smallest rectangle holding both (edges from min/max, no empty-rectangle special case).
+  static QRectF rectExpandToInclude(const QRectF& a, const QRectF& b);
+};

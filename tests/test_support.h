@@ -1,0 +1,26 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "graphic/f_graphic_app_generator.h"
+#include "graphic/f_graphic_type.h"
+#include "model/f_image_constants.h"
+#include "model/global_data_manager.h"
+#include "model/wb_bg_type.h"
+
+// Every test starts from fresh process-wide state: sizes, user, id counters, code tables.
+inline void resetBoardState() {
+  GlobalDataManager::resetForTests();
+  FGraphicAppGenerator::resetForTests();
+  FGraphicType::initialize();
+  WBBgType::reset();
+  WBBgType::baseIndex = 2;
+  WBBgType::bitmap = 99;
+  WBBgType::initialized();
+  FImageConstants::reset();
+}
+
+class WbTest : public ::testing::Test {
+ protected:
+  void SetUp() override { resetBoardState(); }
+};
