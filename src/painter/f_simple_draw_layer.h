@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <memory>
+#include <optional>
+
+// One recorded picture of the board, kept as a pixel image at the device pixel ratio: recording
+// on top of the old picture costs one copy, and replaying it is one blit however much it holds.
+class FSimpleDrawLayer {
+ public:
+  FSimpleDrawLayer(double width, double height, double devicePixelRatio = 1.0);
+  ~FSimpleDrawLayer();
+  FSimpleDrawLayer(const FSimpleDrawLayer&) = delete;
+  FSimpleDrawLayer& operator=(const FSimpleDrawLayer&) = delete;
+
+  // The canvas of the recording, in logical pixels. While already recording, the same canvas.
+  QPainter* beginRecord(bool mergeOld = true);
+  void endRecord();
+  // A changed size drops the picture; a recording in progress keeps its own size.
+  void resizeLayer(double width, double height);
+  void clear();
+
+  // The last finished recording, none before the first one or after clear.
+  const std::optional<QImage>& picture() const { return picture_; }
+  // Replays the picture at the origin of the canvas; nothing without one.
+  void drawPicture(QPainter& canvas) const;
+
+  double width() const { return width_; }
+  double height() const { return height_; }
+  double devicePixelRatio() const { return devicePixelRatio_; }
+  bool isRecording() const { return recording_; }
+
+ private:
+  QSize pixelSize() const;
+  QImage makeImage() const;
+
+  double width_;
+  double height_;
+  double devicePixelRatio_;
+  std::optional<QImage> picture_;
+  std::unique_ptr<QImage> recorder_;
+  std::unique_ptr<QPainter> canvas_;
+  bool recording_ = false;
+};
