@@ -1,0 +1,32 @@
+#include "painter/custom_painter/vertical_stripes_drawable.h"
+
+#include <QLineF>
+
+#include "model/color_constants.h"
+#include "model/wb_bg_type.h"
+
+VerticalStripesDrawable::VerticalStripesDrawable()
+    : lineColor(DefaultBgColors::ForegroundColor()),
+      lineWidth(defaultLineWidth()),
+      linePaint(makeLinePen(lineColor, lineWidth)) {
+  bgColor = DefaultBgColors::LightBgColor();
+}
+
+void VerticalStripesDrawable::draw(QPainter& canvas, QSizeF size) {
+  opaqueFill(canvas);
+  canvas.save();
+  canvas.setRenderHint(QPainter::Antialiasing, true);
+  canvas.setPen(linePaint);
+  for (int i = 1; i <= 21; ++i) {
+    const double x = i * size.width() / 22;
+    canvas.drawLine(QLineF(x, 0, x, size.height()));
+  }
+  canvas.restore();
+}
+
+int VerticalStripesDrawable::getType() const { return WBBgType::verticalStripes; }
+
+void VerticalStripesDrawable::setLineColor(const QColor& color) {
+  lineColor = color;
+  linePaint.setColor(color);
+}
