@@ -1,0 +1,86 @@
+#include "action/f_action.h"
+
+#include "message/f_simple_drawer_msg.h"
+#include "message/trn_drawer_action_msg.h"
+#include "message/trn_drawer_message_type.h"
+#include "page/f_page.h"
+#include "painter/f_draw_requester.h"
+
+FAction::FAction(const std::shared_ptr<FPage>& page) : page(page) {}
+
+void FAction::start(const FActionData& data) {
+  if (isInvalidated()) return;
+  state = kStateDoing;
+  onStart(data);
+}
+
+void FAction::doing(const FActionData& data) {
+  if (isInvalidated()) return;
+  state = kStateDoing;
+  onDoing(data);
+}
+
+void FAction::end(const FActionData& data) {
+  if (state == kStateEnded || isInvalidated()) return;
+  state = kStateEnded;
+  onEnd(data);
+  postStatusPair();
+  if (isSend2Remote) postSendMessage();
+}
+
+void FAction::undo() {
+  if (isInvalidated()) return;
+  onUndo();
+  postStatusPair();
+}
+
+void FAction::redo() {
+  if (isInvalidated()) return;
+  state = kStateRedone;
+  onRedo();
+  postStatusPair();
+}
+
+void FAction::invalidate() {
+  state = kStateInvalidated;
+  onInvalidate();
+  postStatusPair();
+}
+
+void FAction::async() {
+  if (isInvalidated()) return;
+  onAsync();
+  postClearStatus();
+}
+
+std::shared_ptr<FDrawRequester> FAction::getPainter() const {
+  const auto p = page.lock();
+  return p ? p->getPainter() : nullptr;
+}
+
+void FAction::postDrawMessage(std::shared_ptr<TRNDrawerMessage> message) const {
+  if (const auto painter = getPainter()) painter->requestDraw(std::move(message));
+}
+
+void FAction::postClearStatus() {
+  // An action not owned by a shared_ptr has no identity to post.
+  const auto self = weak_from_this().lock();
+  if (!self) return;
+  postDrawMessage(
+      std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::update_clear_item_status, self));
+}
+
+void FAction::postStatusPair() {
+  postClearStatus();
+  const auto self = weak_from_this().lock();
+  if (!self) return;
+  postDrawMessage(
+      std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::update_undo_redo_item_status, self));
+}
+
+void FAction::postSendMessage() {
+  const auto self = weak_from_this().lock();
+  if (!self) return;
+  postDrawMessage(std::make_shared<TRNDrawerSendActionMsg>(TRNDrawerMessageType::send_remote_action,
+                                                           TRNDrawerSendActionData{self}));
+}

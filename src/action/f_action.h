@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QRectF>
+#include <any>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "model/f_user_info.h"
+
+class FPage;
+class FGraphic;
+class FDrawRequester;
+class TRNDrawerMessage;
+
+// What a lifecycle step is given: a map of points, a pen point, a matrix, a map of properties,
+// or nothing. Each action reads the kind its tool passes.
+using FActionData = std::any;
+
+// Base of every action. The templates (start, doing, end, undo, redo, invalidate, async) decide
+// whether a step runs, set the state, call the step's UI-side hook and post the status messages.
+// The painter-side hooks (update...) run later, when the action's drawer takes its message.
+class FAction : public std::enable_shared_from_this<FAction> {
+ public:
+  static constexpr int kStateDoing = 1;
+  static constexpr int kStateEnded = 2;
+  static constexpr int kStateRedone = 4;
+  static constexpr int kStateInvalidated = 5;
+
+  explicit FAction(const std::shared_ptr<FPage>& page);
+  virtual ~FAction() = default;
+  FAction(const FAction&) = delete;
+  FAction& operator=(const FAction&) = delete;
+
+  virtual int getType() const = 0;
+
+  void start(const FActionData& data = {});
+  void doing(const FActionData& data = {});
+  void end(const FActionData& data = {});
+  void undo();
+  void redo();
+  void invalidate();
+  // Replays an action received from a peer; it is not sent back.
+  void async();
+
+  // UI-side hooks: take the input and post the action's own draw messages.
+  virtual void onStart(const FActionData& data) { (void)data; }
+  virtual void onDoing(const FActionData& data) { (void)data; }
+  virtual void onEnd(const FActionData& data) { (void)data; }
+  virtual void onUndo() {}
+  virtual void onRedo() {}
+  virtual void onInvalidate() {}
+  virtual void onAsync() {}
+
+  // Painter-side hooks: bring the graphics up to date and answer the region to repaint in board
+  // pixels, or nothing.
+  virtual std::optional<QRectF> updateStart() { return std::nullopt; }
+  virtual std::optional<QRectF> updateDoing() { return std::nullopt; }
+  virtual std::optional<QRectF> updateEnd() { return std::nullopt; }
+  virtual std::optional<QRectF> updateUndo() { return std::nullopt; }
+  virtual std::optional<QRectF> updateRedo() { return std::nullopt; }
+  virtual std::optional<QRectF> updateInvalidate() { return std::nullopt; }
+
+  // Frees what the action owns once it can no longer be redone.
+  virtual void release() {}
+  // The graphic the action made as its own (a drawing action's shape, stroke or text), if any.
+  virtual std::shared_ptr<FGraphic> getGraphic() const { return nullptr; }
+
+  std::shared_ptr<FPage> getPage() const { return page.lock(); }
+  // The page's painter while the page is current, else empty.
+  std::shared_ptr<FDrawRequester> getPainter() const;
+  // Hands the message to the page's painter; dropped when the page has none at this moment.
+  void postDrawMessage(std::shared_ptr<TRNDrawerMessage> message) const;
+
+  std::optional<std::string> id;
+  // The page owns its history, which holds the action: a back reference.
+  std::weak_ptr<FPage> page;
+  std::optional<int> state;
+  FUserInfoPtr userInfo;  // the author; its number selects the history queue
+  // When false, end does not hand the action to the peers.
+  bool isSend2Remote = true;
+
+ protected:
+  template <typename T>
+  std::shared_ptr<T> selfAs() {
+    return std::static_pointer_cast<T>(shared_from_this());
+  }
+
+ private:
+  bool isInvalidated() const { return state == kStateInvalidated; }
+  // "update_clear_item_status" then "update_undo_redo_item_status", each checked on its own.
+  void postStatusPair();
+  void postClearStatus();
+  void postSendMessage();
+};
+
+using FActionPtr = std::shared_ptr<FAction>;

@@ -1,0 +1,44 @@
+#include "action/f_action_app_generator.h"
+
+#include "action/f_action_manager.h"
+#include "action/f_action_type.h"
+#include "page/f_page.h"
+
+// Action classes register here as they arrive, in this order:
+// 56 FActionDrawTrace, 1 FActionRectErasure, 2 FActionClearAll, 8 FActionDelete,
+// 14 FActionDrawLine, 15 FActionDrawArrowLine, 24 FActionDrawParallelogram, 65 FActionDrawCapsule,
+// 64 FActionDrawRhombus, 22 FActionDrawHexagon, 17 FActionDrawCircle, 21 FActionDrawTriangle,
+// 19 FActionDrawRect, 63 FActionDrawPentagon, 67 FActionDrawText, 7 FActionTransformGraphic,
+// 9 FActionCopy, 6 FActionSelect, 26 FActionModifyGraphic.
+// The remote undo and redo markers (61, 62) are made directly, never by the factory.
+FActionAppGenerator::FActionAppGenerator() { registerCreators(); }
+
+void FActionAppGenerator::registerCreators() {}
+
+FActionAppGenerator& FActionAppGenerator::instanceApp() {
+  static FActionAppGenerator inst;
+  return inst;
+}
+
+FActionPtr FActionAppGenerator::generateActionWithUserInfo(const std::shared_ptr<FPage>& page,
+                                                           int type, const FUserInfoPtr& userInfo) {
+  return instanceApp()._generateAction(type, page, userInfo);
+}
+
+FActionPtr FActionAppGenerator::_generateAction(int type, const std::shared_ptr<FPage>& page,
+                                                const FUserInfoPtr& userInfo) {
+  FActionPtr action = _actionGenerator.createAction(type, page);
+  if (!action) return nullptr;
+  action->userInfo = userInfo;
+  const int actual = action->getType();
+  // Selections stay out of the history.
+  if (actual == FActionType::action_select || actual == FActionType::action_fqselect) return action;
+  if (page && page->actionManager) page->actionManager->addAction(action);
+  return action;
+}
+
+void FActionAppGenerator::resetForTests() {
+  auto& app = instanceApp();
+  app._actionGenerator = FActionGenerator();
+  app.registerCreators();
+}

@@ -1,0 +1,229 @@
+#include "graphic/f_graphic_manager.h"
+
+#include <QDebug>
+#include <algorithm>
+
+#include "graphic/f_auto_update_color_interface.h"
+#include "graphic/f_graphic_type.h"
+#include "model/color_constants.h"
+#include "model/global_data_manager.h"
+#include "page/f_page.h"
+#include "painter/custom_painter/f_page_bg_drawable.h"
+
+namespace {
+
+constexpr QRgb kBlack = 0xFF000000;
+constexpr QRgb kWhite = 0xFFFFFFFF;
+
+using List = std::vector<FGraphicPtr>;
+
+bool contains(const List& list, const FGraphicPtr& g) {
+  return std::find(list.begin(), list.end(), g) != list.end();
+}
+
+bool eraseFirst(List& list, const FGraphicPtr& g) {
+  const auto it = std::find(list.begin(), list.end(), g);
+  if (it == list.end()) return false;
+  list.erase(it);
+  return true;
+}
+
+// Sorted copies: the caller's list is never reordered.
+List sortedByIndex(const List& graphics, bool largestFirst) {
+  List sorted = graphics;
+  std::stable_sort(sorted.begin(), sorted.end(), [&](const FGraphicPtr& a, const FGraphicPtr& b) {
+    return largestFirst ? a->index > b->index : a->index < b->index;
+  });
+  return sorted;
+}
+
+FAutoUpdateColorInterface* autoColorOf(const FGraphicPtr& g) {
+  return dynamic_cast<FAutoUpdateColorInterface*>(g.get());
+}
+
+}  // namespace
+
+const std::vector<std::string> FGraphicManager::colors = {"#077DFF", "#24B353", "#FF4F47"};
+
+FGraphicManager::FGraphicManager(FPage* page) : page(page), nameLabelChecker(page, nameLabelList) {}
+
+int FGraphicManager::addGraphic(const FGraphicPtr& g) {
+  if (!g) return static_cast<int>(mainList.size());
+  if (idSet.count(g->gid)) {
+    qDebug().noquote() << QString::fromStdString("graph with ID " + g->gid +
+                                                 " already exists, skipping.");
+    return static_cast<int>(mainList.size());
+  }
+  idSet.insert(g->gid);
+  addGraphic2AutoUpdateColorSet(g);
+  switch (g->layerKind) {
+    case FGraphic::kLayerNameLabel:
+      nameLabelList.push_back(g);
+      mainList.push_back(g);
+      nameLabelChecker.startIfNecessary();
+      break;
+    case FGraphic::kLayerDrawing:
+      drawingList.push_back(g);
+      break;
+    default:
+      if (mainList.empty()) {
+        g->index = 0;
+        mainList.insert(mainList.begin(), g);
+      } else if (contains(mainList, g)) {
+        qDebug().noquote() << "FGraphicManager 已经添加过了,trace类型";
+      } else {
+        g->index = static_cast<int>(mainList.size());
+        mainList.push_back(g);
+      }
+      insertionList.push_back(g);
+      break;
+  }
+  return static_cast<int>(mainList.size());
+}
+
+void FGraphicManager::removeGraphic(const FGraphicPtr& g) {
+  if (!g) return;
+  idSet.erase(g->gid);
+  switch (g->layerKind) {
+    case FGraphic::kLayerNameLabel:
+      if (eraseFirst(nameLabelList, g)) g->shown = false;
+      eraseFirst(mainList, g);
+      nameLabelChecker.stopImmediately();
+      break;
+    case FGraphic::kLayerDrawing:
+      eraseFirst(drawingList, g);
+      eraseFirst(mainList, g);
+      break;
+    default:
+      eraseFirst(mainList, g);
+      eraseFirst(insertionList, g);
+      break;
+  }
+  eraseFirst(autoColorSet, g);
+}
+
+FGraphicPtr FGraphicManager::getGraphicById(const std::string& id) const {
+  for (const List* list : {&mainList, &drawingList}) {
+    for (const auto& g : *list)
+      if (g->gid == id) return g;
+  }
+  return nullptr;
+}
+
+FGraphicPtr FGraphicManager::getNameLableGraphicById(const std::string& id) const {
+  for (const auto& g : mainList)
+    if (g->ownerGid == id) return g;
+  return nullptr;
+}
+
+void FGraphicManager::sendToBack(const std::vector<FGraphicPtr>& graphics) {
+  for (const auto& g : sortedByIndex(graphics, true)) {
+    if (eraseFirst(mainList, g)) mainList.insert(mainList.begin(), g);
+  }
+}
+
+void FGraphicManager::bringToFront(const std::vector<FGraphicPtr>& graphics) {
+  for (const auto& g : sortedByIndex(graphics, false)) {
+    if (eraseFirst(mainList, g)) mainList.push_back(g);
+  }
+}
+
+void FGraphicManager::bringToFrontTemporary(const std::vector<FGraphicPtr>& graphics) {
+  List raised;
+  for (size_t i = 0; i < mainList.size(); ++i) {
+    const auto& g = mainList[i];
+    if (!contains(graphics, g) || restorePositions.count(g)) continue;
+    restorePositions[g] = static_cast<int>(i);
+    raised.push_back(g);
+  }
+  for (const auto& g : raised) eraseFirst(mainList, g);
+  mainList.insert(mainList.end(), raised.begin(), raised.end());
+}
+
+void FGraphicManager::restoreFromFront(const std::vector<FGraphicPtr>& graphics) {
+  std::vector<std::pair<FGraphicPtr, int>> recorded;
+  for (const auto& g : graphics) {
+    const auto it = restorePositions.find(g);
+    if (it != restorePositions.end()) recorded.emplace_back(g, it->second);
+  }
+  std::stable_sort(recorded.begin(), recorded.end(),
+                   [](const auto& a, const auto& b) { return a.second < b.second; });
+  for (const auto& [g, pos] : recorded) {
+    if (eraseFirst(mainList, g)) {
+      const size_t at = std::min(static_cast<size_t>(std::max(pos, 0)), mainList.size());
+      mainList.insert(mainList.begin() + static_cast<std::ptrdiff_t>(at), g);
+    }
+    restorePositions.erase(g);
+  }
+}
+
+void FGraphicManager::restoreOrder(const std::vector<FGraphicPtr>& graphics) {
+  for (const auto& g : sortedByIndex(graphics, false)) {
+    eraseFirst(mainList, g);
+    const size_t at =
+        static_cast<size_t>(std::clamp(g->index, 0, static_cast<int>(mainList.size())));
+    mainList.insert(mainList.begin() + static_cast<std::ptrdiff_t>(at), g);
+  }
+}
+
+void FGraphicManager::clearRestoreFlags(const std::vector<FGraphicPtr>& graphics) {
+  for (const auto& g : graphics) {
+    std::erase_if(restorePositions,
+                  [&](const auto& entry) { return entry.first->index == g->index; });
+  }
+}
+
+bool FGraphicManager::canBeAdd2AutoUpdateColorSet(const FGraphicPtr& g) {
+  auto* c = autoColorOf(g);
+  if (!c) return false;
+  const QRgb argb = c->getGraphicColor();
+  return argb == kWhite || argb == kBlack;
+}
+
+void FGraphicManager::addGraphic2AutoUpdateColorSet(const FGraphicPtr& g) {
+  if (canBeAdd2AutoUpdateColorSet(g) && !contains(autoColorSet, g)) autoColorSet.push_back(g);
+}
+
+bool FGraphicManager::isAutoColor(const FGraphicPtr& g) const { return contains(autoColorSet, g); }
+
+void FGraphicManager::updateAutoColorGraphic(const FGraphicPtr& g, const FPage* page) {
+  // Only graphics that were added black or white follow the background; recolouring any other
+  // graphic would lose the colour its author chose.
+  auto* c = autoColorOf(g);
+  if (!c || !isAutoColor(g)) return;
+  if (!page || !page->background || GlobalDataManager::instance().isInfinity) return;
+  const bool light =
+      page->background->getBgColor().rgba() == DefaultBgColors::LightBgColor().rgba();
+  c->setGraphicColor(light ? kBlack : kWhite);
+}
+
+void FGraphicManager::updateAutoColorGraphics() {
+  for (const auto& g : List(autoColorSet)) updateAutoColorGraphic(g, page);
+}
+
+void FGraphicManager::clearAllNameLabel() {
+  for (auto i = mainList.size(); i-- > 0;) {
+    if (mainList[i]->getType() == FGraphicType::typeNameLabel)
+      mainList.erase(mainList.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  nameLabelList.clear();
+  nameLabelChecker.stopImmediately();
+}
+
+void FGraphicManager::unload() {
+  clearAllNameLabel();
+  for (const auto& g : List(mainList)) g->unload();
+}
+
+void FGraphicManager::reload() {
+  for (const auto& g : List(mainList)) g->reload();
+}
+
+void FGraphicManager::clearAll() {
+  mainList.clear();
+  drawingList.clear();
+  nameLabelList.clear();
+  insertionList.clear();
+  idSet.clear();
+  autoColorSet.clear();
+}

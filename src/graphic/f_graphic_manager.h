@@ -1,0 +1,72 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "graphic/f_graphic.h"
+#include "graphic/name_label_checker.h"
+
+class FPage;
+
+// The store of one page's graphics: the drawing order the painter draws and the pickers search,
+// the graphics being drawn, the name labels, and the black and white graphics that follow the
+// background.
+class FGraphicManager {
+ public:
+  // Label colours, given to users in turn.
+  static const std::vector<std::string> colors;
+
+  explicit FGraphicManager(FPage* page);
+  FGraphicManager(const FGraphicManager&) = delete;
+  FGraphicManager& operator=(const FGraphicManager&) = delete;
+
+  // Files the graphic by its layer kind; answers the length of the drawing order afterwards.
+  int addGraphic(const FGraphicPtr& g);
+  void removeGraphic(const FGraphicPtr& g);
+  // In the drawing order first, then among the graphics being drawn.
+  FGraphicPtr getGraphicById(const std::string& id) const;
+  // The name label of the graphic with that id.
+  FGraphicPtr getNameLableGraphicById(const std::string& id) const;
+
+  // Z-order. The argument is never changed; graphics outside the drawing order are skipped
+  // (restoreOrder inserts them).
+  void sendToBack(const std::vector<FGraphicPtr>& graphics);
+  void bringToFront(const std::vector<FGraphicPtr>& graphics);
+  // Raises while selected, remembering where each graphic stood.
+  void bringToFrontTemporary(const std::vector<FGraphicPtr>& graphics);
+  void restoreFromFront(const std::vector<FGraphicPtr>& graphics);
+  // Puts each graphic back at its own index, to replay a change of stacking.
+  void restoreOrder(const std::vector<FGraphicPtr>& graphics);
+  // Forgets remembered positions of graphics with the same index (after a permanent move).
+  void clearRestoreFlags(const std::vector<FGraphicPtr>& graphics);
+
+  // Auto colour: a content graphic added exactly black or white turns black on the light
+  // background and white on any other.
+  static bool canBeAdd2AutoUpdateColorSet(const FGraphicPtr& g);
+  void addGraphic2AutoUpdateColorSet(const FGraphicPtr& g);
+  void updateAutoColorGraphic(const FGraphicPtr& g, const FPage* page);
+  void updateAutoColorGraphics();
+
+  void clearAllNameLabel();
+  void unload();
+  void reload();
+  void clearAll();
+
+  std::vector<FGraphicPtr> mainList;       // drawing order, bottom first
+  std::vector<FGraphicPtr> insertionList;  // kinds 0 and 1 in the order added; never reordered
+  std::vector<FGraphicPtr> drawingList;    // kind 2, outside the drawing order
+  std::vector<FGraphicPtr> nameLabelList;  // live labels; also the checker's list
+  std::set<std::string> idSet;
+  std::map<std::string, std::string> labelColors;  // user number -> label colour on this page
+  std::map<std::string, int64_t> labelTimes;       // user number -> last label request, ms
+  std::vector<FGraphicPtr> autoColorSet;           // in the order they joined
+  FPage* page;                                     // the owner
+  NameLabelChecker nameLabelChecker;
+  std::map<FGraphicPtr, int> restorePositions;
+
+ private:
+  bool isAutoColor(const FGraphicPtr& g) const;
+};
