@@ -1,0 +1,67 @@
+#include "plugins/pelorin_plugin.h"
+
+#include <QDebug>
+#include <QTimer>
+
+PelorinPlugin::PelorinPlugin(HostMessenger& messenger)
+    : messenger_(messenger), channel_(kChannelName, messenger, /*optional=*/true) {
+  channel_.setMethodCallHandler([this](const MethodCall& call) { return callbackHandler(call); });
+}
+
+PelorinPlugin::~PelorinPlugin() { channel_.setMethodCallHandler(nullptr); }
+
+MethodResult PelorinPlugin::callbackHandler(const MethodCall& call) {
+  const Json& args = call.arguments;
+  if (!args.is_object()) return MethodResult::error("bad-arguments", "the arguments are not a map");
+  const auto message = args.find("message");
+  if (message == args.end() || !message->is_string()) {
+    return MethodResult::error("bad-arguments", "\"message\" is not a text");
+  }
+  if (!callback) return MethodResult::error("not-ready", "the board has no command handler yet");
+  const auto type = args.find("type");
+  // A call whose type is not a text is accepted and does nothing.
+  if (type == args.end() || !type->is_string()) return MethodResult::success();
+
+  QTimer::singleShot(0, &context_, [this, type = type->get<std::string>(),
+                                    message = message->get<std::string>()] {
+    if (!callback) return;
+    try {
+      callback(type, message);
+    } catch (const std::exception& e) {
+      qDebug().noquote() << "命令出错 type:" << QString::fromStdString(type) << "->" << e.what();
+    }
+  });
+  return MethodResult::success();
+}
+
+void PelorinPlugin::openChannel() { messenger_.open(); }
+
+void PelorinPlugin::invoke(const char* method, Json value) {
+  channel_.invokeMethod(method, Json{{"message", std::move(value)}}, [method](const MethodResult& r) {
+    if (r.isError()) {
+      qDebug().noquote() << "host answered" << method << "with an error:"
+                         << QString::fromStdString(r.errorCode)
+                         << QString::fromStdString(r.errorMessage);
+    }
+  });
+}
+
+void PelorinPlugin::undoEnableCompleteCallback(bool enabled) {
+  invoke("undoEnableCompleteCallback", enabled);
+}
+void PelorinPlugin::redoEnableCompleteCallback(bool enabled) {
+  invoke("redoEnableCompleteCallback", enabled);
+}
+void PelorinPlugin::clearEnableCompleteCallback(bool enabled) {
+  invoke("clearEnableCompleteCallback", enabled);
+}
+void PelorinPlugin::bgColorChangeCallback(bool isDark) { invoke("bgColorChangeCallback", isDark); }
+void PelorinPlugin::snapShotSaveSucCallback(const std::string& path) {
+  invoke("snapShotSaveSucCallback", path);
+}
+void PelorinPlugin::shutdownCompleteCallback() {
+  invoke("shutdownCompleteCallback", "shut down code: 99");
+}
+void PelorinPlugin::dealDataSucCallback() { invoke("dealDataSucCallback", true); }
+void PelorinPlugin::textInputCallback() { invoke("textInputCallback", true); }
+void PelorinPlugin::laserActiveCallback(bool active) { invoke("laserActiveCallback", active); }
