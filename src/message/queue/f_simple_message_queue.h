@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QTimer>
+#include <deque>
+#include <memory>
+
+#include "message/trn_drawer_message.h"
+
+// What the queue hands its messages to: the board painter.
+class FMessageQueueReader {
+ public:
+  virtual ~FMessageQueueReader() = default;
+  // Once, when the queue starts reading.
+  virtual void onStart() = 0;
+  // Every message, one at a time, in arrival order.
+  virtual void onDoingMessage(const TRNDrawerMessagePtr& message) = 0;
+};
+
+// The draw-message queue in front of the painter. A message that repeats the one waiting at the
+// tail is merged into it or dropped, so that the pointer moves gathered while the reading loop
+// waits reach the painter as one piece of work.
+class FSimpleMessageQueue {
+ public:
+  // How long the reading loop waits on an empty queue.
+  static constexpr int kIdleWaitMs = 20;
+
+  // The reader must outlive the queue (the painter owns it).
+  explicit FSimpleMessageQueue(FMessageQueueReader* painter);
+  FSimpleMessageQueue(const FSimpleMessageQueue&) = delete;
+  FSimpleMessageQueue& operator=(const FSimpleMessageQueue&) = delete;
+
+  void addToQueue(const TRNDrawerMessagePtr& message);
+  // Calls the reader's onStart and starts the reading loop; later calls do nothing.
+  void startReading();
+
+  bool isRunning() const { return running_; }
+  // Messages waiting, head first.
+  const std::deque<TRNDrawerMessagePtr>& pending() const { return queue_; }
+
+ private:
+  // Drains the queue, then waits kIdleWaitMs and drains again, for as long as the queue lives.
+  void _loop();
+  void merge(TRNDrawerMessage& last, const TRNDrawerMessage& message);
+  void handle(const TRNDrawerMessagePtr& message);
+
+  std::deque<TRNDrawerMessagePtr> queue_;
+  bool running_ = false;
+  TRNDrawerMessagePtr lastMessage_;
+  FMessageQueueReader* painter_;
+  QTimer idleTimer_;
+};
