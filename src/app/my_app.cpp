@@ -1,0 +1,21 @@
+#include "app/my_app.h"
+
+#include <QLocale>
+#include <QVBoxLayout>
+
+#include "app/window_service.h"
+#include "ui/f_white_board.h"
+#include "ui/f_whiteboard_status.h"
+
+MyApp::MyApp(QStringList args, QWidget* parent)
+    : QWidget(parent), arguments(std::move(args)), home_(new FWhiteBoard(arguments, this)) {
+  setWindowTitle(QString());
+  setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(home_);
+  WindowService::instance().ensureInitialized(this);
+}
+
+FWhiteboardStatus* MyApp::board() const { return home_->board(); }

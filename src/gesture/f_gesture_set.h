@@ -1,0 +1,24 @@
+#pragma once
+
+#include <vector>
+
+#include "gesture/f_gesture.h"
+
+// Tool indices of the local user's gesture list.
+constexpr int kTraceGestureIndex = 0;
+constexpr int kRectErasureGestureIndex = 1;
+constexpr int kLineGestureIndex = 2;
+constexpr int kPenGestureIndex = 3;
+constexpr int kArrowLineGestureIndex = 4;
+constexpr int kTextGestureIndex = 13;
+constexpr int kSelectGestureIndex = 14;
+constexpr int kGestureCount = 15;
+
+class SelectedGraphicController;
+
+// The fifteen tool slots in index order. A tool whose gesture the board does not have yet gets
+// an empty slot, so every other tool keeps its index.
+std::vector<FGesturePtr> makeBoardGestureSet(QObject* viewContext,
+                                             SelectedGraphicController* controller);
+// Makes the set above the one UserManager builds for a joined user.
+void registerBoardGestureSet();

@@ -1,0 +1,409 @@
+#include "ui/f_white_board_status_state.h"
+
+#include <QDebug>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
+
+#include "gesture/f_gesture_set.h"
+#include "gesture/f_gesture_trace.h"
+#include "model/color_constants.h"
+#include "model/f_image_constants.h"
+#include "model/global_data_manager.h"
+#include "model/log.h"
+#include "model/wb_bg_type.h"
+#include "ui/cursor_indicator/cursor_service.h"
+#include "ui/f_whiteboard_status.h"
+
+FWhiteBoardStatusState::FWhiteBoardStatusState(QStringList args) : arguments(std::move(args)) {
+  // The local user's gestures come from the board's gesture set whenever they are built.
+  registerBoardGestureSet();
+}
+
+FWhiteBoardStatusState::~FWhiteBoardStatusState() { dispose(); }
+
+LaunchIdentity FWhiteBoardStatusState::parseLaunchArguments(const QStringList& a) {
+  if (a.size() < 6) return {"10001", "123456", "M", "123456789", FRoleType::participant, false};
+  LaunchIdentity id;
+  id.ownerNumber = a[0].toStdString();
+  id.sessionId = a[1].toStdString();
+  id.nickName = a[2].toStdString();
+  id.number = a[3].toStdString();
+  // The host sends "0" or "1"; anything else is taken as a participant, never an abort.
+  bool ok = false;
+  const int role = a[4].trimmed().toInt(&ok, 10);
+  id.role = ok && role == 0 ? FRoleType::owner : FRoleType::participant;
+  id.fromHost = true;
+  return id;
+}
+
+QSizeF FWhiteBoardStatusState::canvasFit(double w, double h, double ratio) {
+  if (!(w > 0) || !(h > 0) || !(ratio > 0)) return QSizeF(0, 0);
+  if (w / h > ratio) return QSizeF(ratio * h, h);
+  return QSizeF(w, w / ratio);
+}
+
+void FWhiteBoardStatusState::attachView(FWhiteboardStatus* v) { view_ = v; }
+
+void FWhiteBoardStatusState::rebuild() {
+  if (disposed_) return;
+  emit rebuildRequested();
+}
+
+// ---- start-up -------------------------------------------------------------------------------
+
+void FWhiteBoardStatusState::initState() {
+  if (initialized_) return;
+  initialized_ = true;
+  WindowService::instance().addListener(this);
+  WBBgType::reset();
+  WBBgType::baseIndex = 2;
+  WBBgType::bitmap = 99;
+  WBBgType::initialized();
+  initProps();
+  FImageConstants::setRotateBitmap();
+
+  const LaunchIdentity id = parseLaunchArguments(arguments);
+  if (id.fromHost) qDebug().noquote() << "启动参数" << arguments.join(QStringLiteral(", "));
+  setupUserInfo(id.ownerNumber, id.sessionId, id.nickName, id.number, id.role);
+
+  pageManagerSwitchListener = this;
+  initPageManager();
+  setGestureDispatcher(userManager.currentUserInfo->gestureDispatcher);
+}
+
+void FWhiteBoardStatusState::dispose() {
+  if (disposed_) return;
+  disposed_ = true;
+  WindowService::instance().removeListener(this);
+  currentCursor = QCursor(Qt::ArrowCursor);
+  redrawTasks.clear();
+}
+
+void FWhiteBoardStatusState::setupUserInfo(const std::string& ownerNumber,
+                                           const std::string& sessionId,
+                                           const std::string& nickName, const std::string& number,
+                                           FRoleType role) {
+  userManager.setCurrentUserInfo(nickName, number, role, sessionId, ownerNumber);
+  GlobalDataManager::instance().userInfo = userManager.currentUserInfo;
+  setGestureDispatcher(userManager.currentUserInfo->gestureDispatcher);
+  selectPenTool();
+}
+
+void FWhiteBoardStatusState::buildLocalGestures() {
+  userManager.setDispatcherUserInfo(view_.data(), nullptr);
+  GlobalDataManager::instance().userInfo = userManager.currentUserInfo;
+  setGestureDispatcher(userManager.currentUserInfo->gestureDispatcher);
+}
+
+void FWhiteBoardStatusState::startStandaloneDrawing() {
+  buildLocalGestures();
+  isDrawEnabled = true;
+  disableCustomCursor();
+  _updateCursorByDiy(penCursor);
+  selectPenTool();
+}
+
+// ---- tool settings --------------------------------------------------------------------------
+
+void FWhiteBoardStatusState::initProps() {
+  lineColor = QColor::fromRgba(0xFFF44336);
+  lineStrokeWidth = 6;
+  penColor = ColorConstants::colorTypeOne();
+  penStrokeWidth = 3;
+  markerColor = ColorConstants::colorTypeSix();
+  markerStrokeWidth = 2;
+}
+
+void FWhiteBoardStatusState::setGestureDispatcher(const FGestureDispatcherPtr& dispatcher) {
+  if (!dispatcher) return;
+  if (std::find(dispatchers.begin(), dispatchers.end(), dispatcher) == dispatchers.end()) {
+    dispatchers.push_back(dispatcher);
+  }
+  if (const auto page = activePage()) dispatcher->attachPage(page);
+}
+
+FGestureDispatcherPtr FWhiteBoardStatusState::localDispatcher() const {
+  return userManager.currentUserInfo ? userManager.currentUserInfo->gestureDispatcher : nullptr;
+}
+
+void FWhiteBoardStatusState::selectPenTool() {
+  if (const auto d = localDispatcher()) d->setActiveGesture(kPenGestureIndex);
+  updatePenToolProps();
+}
+
+void FWhiteBoardStatusState::selectMarkerPenTool() {
+  if (const auto d = localDispatcher()) d->setActiveGesture(kPenGestureIndex);
+  updateMarkerPenToolProps();
+}
+
+void FWhiteBoardStatusState::updatePenToolProps() {
+  const auto d = localDispatcher();
+  auto trace = d ? std::dynamic_pointer_cast<FGestureTrace>(d->activeGesture()) : nullptr;
+  if (!trace) return;
+  trace->size = penStrokeWidth;
+  trace->color = penColor;
+  trace->penType = penType.pt();
+  trace->alpha = 255;
+}
+
+void FWhiteBoardStatusState::updateMarkerPenToolProps() {
+  const auto d = localDispatcher();
+  auto trace = d ? std::dynamic_pointer_cast<FGestureTrace>(d->activeGesture()) : nullptr;
+  if (!trace) return;
+  trace->size = markerStrokeWidth;
+  trace->color = markerColor;
+  trace->penType = PenType(PenType::NORMALPEN).pt();
+  trace->alpha = 127;
+}
+
+// ---- painter and pages ----------------------------------------------------------------------
+
+void FWhiteBoardStatusState::setWhiteboardPainter(const std::shared_ptr<FWhiteBoardPainter>& p) {
+  painter = p;
+}
+
+bool FWhiteBoardStatusState::isWhiteboardReady() const { return painter != nullptr; }
+
+void FWhiteBoardStatusState::initPageManager() {}
+
+void FWhiteBoardStatusState::onPageSelected(const std::shared_ptr<FPage>&,
+                                            const std::shared_ptr<FPage>& newPage) {
+  currentPage = newPage;
+  for (const auto& d : dispatchers) {
+    if (const auto g = d->activeGesture()) g->stop();
+    d->attachPage(newPage);
+  }
+}
+
+std::shared_ptr<FPage> FWhiteBoardStatusState::activePage() const { return currentPage; }
+
+void FWhiteBoardStatusState::changeAutoColorByBgType() {}
+
+// ---- redraw tasks and canvas sizing ---------------------------------------------------------
+
+void FWhiteBoardStatusState::setupRectList(FDrawerType drawerType, const FGraphicPtr& graphic) {
+  if (disposed_) return;
+  redrawTasks.push_back({drawerType, graphic});
+  _processRedrawQueue();
+}
+
+QCoro::Task<> FWhiteBoardStatusState::_processRedrawQueue() {
+  if (isProcessingRedraw) co_return;
+  isProcessingRedraw = true;
+  QPointer<FWhiteBoardStatusState> self(this);
+  while (!redrawTasks.empty()) {
+    const _RedrawTask task = redrawTasks.front();
+    redrawTasks.pop_front();
+    shouldRedraw = false;
+    shouldResize = false;
+    redrawModel = FRedrawModel(task.drawerType, task.graphic);
+    rebuild();
+    // The next task waits until this one has been on screen.
+    if (QPointer<FWhiteboardStatus> v = view_; v && v->isVisible()) {
+      co_await qCoro(v.data(), &FWhiteboardStatus::framePainted,
+                     std::chrono::milliseconds(kFrameWaitMs));
+      if (!self) co_return;
+    }
+    co_await QCoro::sleepFor(std::chrono::milliseconds(kRedrawPaceMs));
+    if (!self) co_return;
+  }
+  isProcessingRedraw = false;
+}
+
+void FWhiteBoardStatusState::setupRedrawCallback() {
+  qDebug().noquote() << "setupRedrawCallback: shouldRedraw = true";
+  shouldRedraw = true;
+  shouldResize = false;
+  redrawModel.reset();
+  rebuild();
+}
+
+void FWhiteBoardStatusState::resizeCallback() {
+  shouldResize = true;
+  shouldRedraw = false;
+  redrawModel.reset();
+  rebuild();
+}
+
+void FWhiteBoardStatusState::onWhiteboardRedraw() {}
+
+void FWhiteBoardStatusState::setupScreenRadio(int width, int height) {
+  // A peer's size with a zero or negative side has no ratio: ignored.
+  if (width <= 0 || height <= 0) {
+    qDebug().noquote() << "setupScreenRadio: size ignored" << width << "x" << height;
+    return;
+  }
+  auto& g = GlobalDataManager::instance();
+  g.screenWidth = width;
+  g.screenHeight = height;
+  screenRadio = static_cast<double>(width) / height;
+  if (g.userInfo && g.userInfo->roleType == FRoleType::participant && g.isInfinity) {
+    allTransformBySizeChange(QStringLiteral("remote canvas size changed"));
+    g.isSizeChanged = true;
+    resizeCallback();
+  }
+}
+
+void FWhiteBoardStatusState::allTransformBySizeChange(const QString&) {}
+
+void FWhiteBoardStatusState::onWindowResize() { shouldResize = false; }
+
+void FWhiteBoardStatusState::onWindowResized() {
+  if (disposed_ || !view_) return;
+  const QSizeF viewSize = painterHost_.viewLogicalSize();
+  const QSizeF fitted = canvasFit(viewSize.width(), viewSize.height(), screenRadio);
+  auto& g = GlobalDataManager::instance();
+  canvasSize = g.isInfinity ? viewSize : fitted;
+  shouldResize = true;
+  shouldRedraw = false;
+  redrawModel.reset();
+  rebuild();
+}
+
+void FWhiteBoardStatusState::layoutCanvas(QSizeF available) {
+  if (!canvasSize.isEmpty()) return;
+  canvasSize = GlobalDataManager::instance().isInfinity
+                   ? available
+                   : canvasFit(available.width(), available.height(), screenRadio);
+  shouldResize = true;
+}
+
+void FWhiteBoardStatusState::clearRepaintValues() {
+  redrawModel.reset();
+  shouldRedraw = false;
+  shouldResize = false;
+}
+
+QSizeF FWhiteBoardStatusState::PainterHost::viewLogicalSize() const {
+  if (s_.view_) return QSizeF(s_.view_->size());
+  return QSizeF(0, 0);
+}
+
+double FWhiteBoardStatusState::PainterHost::devicePixelRatio() const {
+  return s_.view_ ? s_.view_->devicePixelRatioF() : 1.0;
+}
+
+void FWhiteBoardStatusState::PainterHost::cancelSelectGestures() {}
+
+// ---- cursors --------------------------------------------------------------------------------
+
+void FWhiteBoardStatusState::_updateCursorByDiy(const QString& cursorKey) {
+  isImageCursor = true;
+  currentCursor = CursorService::cursorFor(cursorKey);
+  shouldResize = false;
+  shouldRedraw = false;
+  redrawModel.reset();
+  rebuild();
+}
+
+void FWhiteBoardStatusState::disableCustomCursor() {
+  if (isLaserMode) {
+    isLaserMode = false;
+    isLocalLaserShown = false;
+  }
+  if (isImageCursor) {
+    isImageCursor = false;
+    currentCursor = QCursor(Qt::ArrowCursor);
+    rebuild();
+  }
+}
+
+void FWhiteBoardStatusState::enableCustomCursor() {
+  isDrawEnabled = false;
+  isLaserMode = true;
+  isImageCursor = false;
+}
+
+void FWhiteBoardStatusState::_updateCursor(const QCursor& cursor) {
+  if (!isLaserMode) return;
+  currentCursor = cursor;
+  shouldResize = false;
+  shouldRedraw = false;
+  redrawModel.reset();
+  rebuild();
+}
+
+// ---- pointer routing ------------------------------------------------------------------------
+
+void FWhiteBoardStatusState::dispatchToLocal(const FPointerEvent& event) {
+  if (const auto d = localDispatcher()) d->onTouchEvent(event, view_.data());
+}
+
+void FWhiteBoardStatusState::onPointerDown(const FPointerEvent& event) {
+  if (!isDrawEnabled || !isWhiteboardReady()) return;
+  isPointerDown = true;
+  edgeExits_.erase(event.pointer);  // a new press of this pointer
+  dispatchToLocal(event);
+}
+
+bool FWhiteBoardStatusState::hasLeftDrawingArea(QPointF p, QPointF* edge) const {
+  const auto& g = GlobalDataManager::instance();
+  const double left = g.offsetX;
+  const double top = g.offsetY;
+  const double right = left + g.getDrawerWidth();
+  const double bottom = top + g.getDrawerHeight();
+  const bool leftX = p.x() <= left + 1;
+  const bool rightX = p.x() >= right + 1;
+  const bool upY = p.y() <= top + 1;
+  const bool downY = p.y() >= bottom + 1;
+  *edge = QPointF(leftX ? left : (rightX ? right : p.x()), upY ? top : (downY ? bottom : p.y()));
+  return leftX || rightX || upY || downY;
+}
+
+void FWhiteBoardStatusState::onPointerMove(const FPointerEvent& event) {
+  if (isLaserMode) return;  // the laser pointer takes the moves
+  if (!isDrawEnabled || !isPointerDown) return;
+  if (GlobalDataManager::instance().isInfinity) {
+    dispatchToLocal(event);
+    return;
+  }
+  QPointF edge;
+  if (!hasLeftDrawingArea(event.position, &edge)) {
+    dispatchToLocal(event);
+    return;
+  }
+  isPointerDown = false;
+  FPointerEvent atEdge = event;
+  atEdge.kind = FPointerEvent::Kind::move;
+  atEdge.position = edge;
+  endPressAtEdge(atEdge);
+}
+
+QCoro::Task<> FWhiteBoardStatusState::endPressAtEdge(FPointerEvent edgeEvent) {
+  QPointer<FWhiteBoardStatusState> self(this);
+  edgeExits_[edgeEvent.pointer] = EdgeExit{};
+  dispatchToLocal(edgeEvent);
+  co_await QCoro::sleepFor(std::chrono::milliseconds(kEdgeUpDelayMs));
+  if (!self || disposed_) co_return;
+  const auto it = edgeExits_.find(edgeEvent.pointer);
+  // A new press of the same pointer during the wait owns the pointer now.
+  if (it == edgeExits_.end()) co_return;
+  edgeEvent.kind = FPointerEvent::Kind::up;
+  dispatchToLocal(edgeEvent);
+  if (it->second.realUpSeen) {
+    edgeExits_.erase(it);
+  } else {
+    it->second.syntheticUpDone = true;
+  }
+}
+
+void FWhiteBoardStatusState::onPointerUp(const FPointerEvent& event) {
+  if (!isDrawEnabled) return;
+  isPointerDown = false;
+  // The press was ended at the edge: its own up would end the stroke a second time.
+  if (const auto it = edgeExits_.find(event.pointer); it != edgeExits_.end()) {
+    if (it->second.syntheticUpDone) {
+      edgeExits_.erase(it);
+    } else {
+      it->second.realUpSeen = true;
+    }
+    return;
+  }
+  dispatchToLocal(event);
+}

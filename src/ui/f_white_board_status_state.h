@@ -1,0 +1,215 @@
+#pragma once
+
+#include <QColor>
+#include <QCursor>
+#include <QObject>
+#include <QPointer>
+#include <QSizeF>
+#include <QStringList>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/window_service.h"
+#include "gesture/f_gesture_dispatcher.h"
+#include "graphic/pen/f_shape_transparent_type.h"
+#include "graphic/pen/line_type.h"
+#include "graphic/pen/pen_type.h"
+#include "model/user_manager.h"
+#include "painter/f_redraw_model.h"
+#include "ui/f_painter_host.h"
+
+class FPage;
+class FPageManager;
+class FWhiteBoardPainter;
+class FWhiteboardStatus;
+
+// The identity the launch arguments give the local user.
+struct LaunchIdentity {
+  std::string ownerNumber;
+  std::string sessionId;
+  std::string nickName;
+  std::string number;
+  FRoleType role = FRoleType::participant;
+  // True when the host's six arguments were there (not the built-in test identity).
+  bool fromHost = false;
+};
+
+// One queued redraw request: what a frame draws.
+struct _RedrawTask {
+  FDrawerType drawerType;
+  FGraphicPtr graphic;
+};
+
+// The board's central state: users, pages, painter, tool settings, cursors and the repaint
+// values that decide what the next frame of the board view draws.
+class FWhiteBoardStatusState : public QObject, public WindowListener {
+  Q_OBJECT
+ public:
+  static constexpr int kRedrawPaceMs = 16;
+  static constexpr int kEdgeUpDelayMs = 20;
+  // A frame normally follows a rebuild at once; a hidden window paints none, so the redraw loop
+  // goes on after this long.
+  static constexpr int kFrameWaitMs = 250;
+
+  explicit FWhiteBoardStatusState(QStringList arguments);
+  ~FWhiteBoardStatusState() override;
+
+  // Launch arguments -> identity: fewer than six give the test identity; a role other than
+  // "0" makes a participant.
+  static LaunchIdentity parseLaunchArguments(const QStringList& arguments);
+  // The largest canvas of the given ratio that fits the available size.
+  static QSizeF canvasFit(double w, double h, double ratio);
+
+  // The view this state belongs to; rebuilds go there.
+  void attachView(FWhiteboardStatus* view);
+  FWhiteboardStatus* view() const { return view_; }
+  // First show: runs once.
+  void initState();
+  bool isInitialized() const { return initialized_; }
+  // Disposal of the board view.
+  void dispose();
+
+  void setupUserInfo(const std::string& ownerNumber, const std::string& sessionId,
+                     const std::string& nickName, const std::string& number, FRoleType role);
+  // Builds the current user's tool gestures and registers that user's dispatcher: the step the
+  // host's join command runs once it has set the joined user.
+  void buildLocalGestures();
+  // Without a host: gestures built and the pen selected, so the board draws at once.
+  void startStandaloneDrawing();
+
+  // Tool settings.
+  void initProps();
+  void setGestureDispatcher(const FGestureDispatcherPtr& dispatcher);
+  FGestureDispatcherPtr localDispatcher() const;
+  void selectPenTool();
+  void selectMarkerPenTool();
+  void updatePenToolProps();
+  void updateMarkerPenToolProps();
+
+  // Painter link.
+  void setWhiteboardPainter(const std::shared_ptr<FWhiteBoardPainter>& painter);
+  bool isWhiteboardReady() const;
+
+  // Pages.
+  void initPageManager();
+  void onPageSelected(const std::shared_ptr<FPage>& oldPage, const std::shared_ptr<FPage>& newPage);
+  std::shared_ptr<FPage> activePage() const;
+  void changeAutoColorByBgType();
+
+  // Redraw tasks and canvas sizing.
+  void setupRectList(FDrawerType drawerType, const FGraphicPtr& graphic);
+  void setupRedrawCallback();
+  void resizeCallback();
+  void onWhiteboardRedraw();
+  void setupScreenRadio(int width, int height);
+  void allTransformBySizeChange(const QString& logText);
+  void onWindowResize() override;
+  void onWindowResized() override;
+  void onWindowClose() override {}
+  // The first layout: a zero canvas takes the largest size the view offers.
+  void layoutCanvas(QSizeF available);
+  // After each frame.
+  void clearRepaintValues();
+
+  // Cursors.
+  void _updateCursorByDiy(const QString& cursorKey);
+  void disableCustomCursor();
+  void enableCustomCursor();
+  void _updateCursor(const QCursor& cursor);
+
+  // Pointer routing from the board view (positions in the view's frame).
+  void onPointerDown(const FPointerEvent& event);
+  void onPointerMove(const FPointerEvent& event);
+  void onPointerUp(const FPointerEvent& event);
+
+  FPainterHost* painterHost() { return &painterHost_; }
+
+  // Fields (defaults as after construction).
+  std::vector<FGestureDispatcherPtr> dispatchers;
+  std::shared_ptr<FPageManager> fPageManager;
+  FWhiteBoardStatusState* pageManagerSwitchListener = nullptr;
+  UserManager userManager;
+  std::shared_ptr<FPage> currentPage;
+  bool isDrawEnabled = false;
+  bool isPointerDown = false;
+  LineType lineType = LineType::LINE;
+  QColor lineColor;
+  int lineStrokeWidth = 0;
+  FShapeTransparentType shapeTransparentType = FShapeTransparentType::fullyTransparent;
+  PenType penType = PenType::NORMALPEN;
+  QColor penColor;
+  int penStrokeWidth = 0;
+  int markerStrokeWidth = 0;
+  QColor markerColor;
+  int textFontSize = 20;
+  QColor textColor = QColor(255, 255, 255);
+  bool shouldRedraw = false;
+  bool shouldResize = false;
+  std::optional<FRedrawModel> redrawModel;
+  double screenRadio = 1.7777777777777777;
+  QSizeF canvasSize = QSizeF(0, 0);
+  std::shared_ptr<FWhiteBoardPainter> painter;
+  bool isDarkMode = true;
+  bool isLocalLaserShown = false;
+  bool isLaserMode = false;
+  bool isImageCursor = false;
+  QString selectCursor = QStringLiteral("select");
+  QString textCursor = QStringLiteral("text");
+  QString eraserCursor = QStringLiteral("eraser");
+  QString eraserDownCursor = QStringLiteral("eraserD");
+  QString penCursor = QStringLiteral("pen");
+  QString shapeCursor = QStringLiteral("shape");
+  QCursor currentCursor = QCursor(Qt::ArrowCursor);
+  std::deque<_RedrawTask> redrawTasks;
+  bool isProcessingRedraw = false;
+
+  const QStringList arguments;
+
+ signals:
+  // The view must be rebuilt (repainted, cursor refreshed).
+  void rebuildRequested();
+
+ private:
+  // Forwards the painter's needs to this state.
+  class PainterHost : public FPainterHost {
+   public:
+    explicit PainterHost(FWhiteBoardStatusState& s) : s_(s) {}
+    QSizeF canvasSize() const override { return s_.canvasSize; }
+    QSizeF viewLogicalSize() const override;
+    double devicePixelRatio() const override;
+    std::shared_ptr<FPageManager> pageManager() const override { return s_.fPageManager; }
+    void setupRectList(FDrawerType t, const FGraphicPtr& g) override { s_.setupRectList(t, g); }
+    void setupRedrawCallback() override { s_.setupRedrawCallback(); }
+    void allTransformBySizeChange(const QString& logText) override {
+      s_.allTransformBySizeChange(logText);
+    }
+    void cancelSelectGestures() override;
+    bool shouldResize() const override { return s_.shouldResize; }
+    void clearRepaintValues() override { s_.clearRepaintValues(); }
+
+   private:
+    FWhiteBoardStatusState& s_;
+  };
+
+  // Edge exit of one press: the synthetic up is due or done.
+  struct EdgeExit {
+    bool syntheticUpDone = false;
+    bool realUpSeen = false;
+  };
+
+  void rebuild();
+  QCoro::Task<> _processRedrawQueue();
+  QCoro::Task<> endPressAtEdge(FPointerEvent edgeEvent);
+  void dispatchToLocal(const FPointerEvent& event);
+  bool hasLeftDrawingArea(QPointF p, QPointF* edge) const;
+
+  PainterHost painterHost_{*this};
+  QPointer<FWhiteboardStatus> view_;
+  bool initialized_ = false;
+  bool disposed_ = false;
+  std::map<int, EdgeExit> edgeExits_;
+};

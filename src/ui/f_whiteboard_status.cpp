@@ -1,0 +1,188 @@
+#include "ui/f_whiteboard_status.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTabletEvent>
+#include <QTouchEvent>
+
+#include "painter/f_draw_painter.h"
+#if __has_include("ui/f_white_board_painter.h")
+#include "ui/f_white_board_painter.h"
+#define WB_HAS_PAINTER 1
+#endif
+#include "ui/f_white_board_status_state.h"
+
+namespace {
+int64_t micros(quint64 ms) { return static_cast<int64_t>(ms) * 1000; }
+}  // namespace
+
+FWhiteboardStatus::FWhiteboardStatus(QStringList arguments, QWidget* parent)
+    : QWidget(parent), state_(std::make_unique<FWhiteBoardStatusState>(std::move(arguments))) {
+  state_->attachView(this);
+  setAttribute(Qt::WA_AcceptTouchEvents);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
+  connect(state_.get(), &FWhiteBoardStatusState::rebuildRequested, this,
+          &FWhiteboardStatus::onRebuild);
+}
+
+FWhiteboardStatus::~FWhiteboardStatus() { state_->dispose(); }
+
+QRectF FWhiteboardStatus::canvasRect() const {
+  const QSizeF c = state_->canvasSize;
+  return QRectF((width() - c.width()) / 2, (height() - c.height()) / 2, c.width(), c.height());
+}
+
+void FWhiteboardStatus::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  state_->initState();
+}
+
+void FWhiteboardStatus::onRebuild() {
+  update();
+  refreshCursor(mapFromGlobal(QCursor::pos()));
+}
+
+void FWhiteboardStatus::refreshCursor(QPointF position) {
+  if (canvasRect().contains(position)) {
+    setCursor(state_->currentCursor);
+  } else {
+    unsetCursor();
+  }
+}
+
+void FWhiteboardStatus::paintEvent(QPaintEvent*) {
+  // First layout: the canvas takes the largest 16:9 box (or the whole view) it can.
+  state_->layoutCanvas(QSizeF(size()));
+  emit framePainting();
+  QPainter p(this);
+  p.fillRect(rect(), Qt::black);
+  const QRectF box = canvasRect();
+#ifdef WB_HAS_PAINTER
+  if (state_->painter && !box.isEmpty()) {
+    p.save();
+    p.translate(box.topLeft());
+    FDrawPainter frame = state_->painter->getPainter(state_->redrawModel, state_->shouldRedraw,
+                                                     state_->shouldResize);
+    frame.paint(p, box.size());
+    p.restore();
+  } else {
+    state_->clearRepaintValues();
+  }
+#else
+  state_->clearRepaintValues();
+#endif
+  p.end();
+  emit framePainted();
+}
+
+void FWhiteboardStatus::route(const FPointerEvent& e) {
+  switch (e.kind) {
+    case FPointerEvent::Kind::down:
+      if (!canvasRect().contains(e.position)) return;
+      pressedPointers_.insert(e.pointer);
+      state_->onPointerDown(e);
+      break;
+    case FPointerEvent::Kind::move:
+      if (pressedPointers_.count(e.pointer)) state_->onPointerMove(e);
+      break;
+    case FPointerEvent::Kind::up:
+      if (pressedPointers_.erase(e.pointer)) state_->onPointerUp(e);
+      break;
+  }
+}
+
+void FWhiteboardStatus::mousePressEvent(QMouseEvent* event) {
+  // Tablet and touch input arrive on their own; Qt's mouse copies of them are dropped.
+  if (event->source() != Qt::MouseEventNotSynthesized || event->button() != Qt::LeftButton) {
+    return;
+  }
+  route({FPointerEvent::Kind::down, kMousePointer, event->position(), micros(event->timestamp()),
+         1.0, FPointerDevice::mouse});
+}
+
+void FWhiteboardStatus::mouseMoveEvent(QMouseEvent* event) {
+  refreshCursor(event->position());
+  if (event->source() != Qt::MouseEventNotSynthesized) return;
+  route({FPointerEvent::Kind::move, kMousePointer, event->position(), micros(event->timestamp()),
+         1.0, FPointerDevice::mouse});
+}
+
+void FWhiteboardStatus::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->source() != Qt::MouseEventNotSynthesized || event->button() != Qt::LeftButton) {
+    return;
+  }
+  route({FPointerEvent::Kind::up, kMousePointer, event->position(), micros(event->timestamp()),
+         1.0, FPointerDevice::mouse});
+}
+
+void FWhiteboardStatus::tabletEvent(QTabletEvent* event) {
+  FPointerEvent e;
+  switch (event->type()) {
+    case QEvent::TabletPress:
+      e.kind = FPointerEvent::Kind::down;
+      break;
+    case QEvent::TabletMove:
+      e.kind = FPointerEvent::Kind::move;
+      break;
+    case QEvent::TabletRelease:
+      e.kind = FPointerEvent::Kind::up;
+      break;
+    default:
+      return;
+  }
+  event->accept();  // no mouse copy of this event
+  e.pointer = kStylusPointer;
+  e.position = event->position();
+  e.timeStamp = micros(event->timestamp());
+  e.pressure = event->pressure();
+  e.device = event->pointerType() == QPointingDevice::PointerType::Eraser
+                 ? FPointerDevice::invertedStylus
+                 : FPointerDevice::stylus;
+  // A hovering pen reports moves without a press; those never reach the gestures.
+  if (e.kind == FPointerEvent::Kind::move && !(event->buttons() & Qt::LeftButton) &&
+      event->pressure() <= 0) {
+    return;
+  }
+  route(e);
+}
+
+bool FWhiteboardStatus::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+      handleTouch(static_cast<QTouchEvent*>(event));
+      return true;
+    default:
+      return QWidget::event(event);
+  }
+}
+
+void FWhiteboardStatus::handleTouch(QTouchEvent* event) {
+  event->accept();
+  for (const QEventPoint& point : event->points()) {
+    FPointerEvent e;
+    switch (point.state()) {
+      case QEventPoint::Pressed:
+        e.kind = FPointerEvent::Kind::down;
+        break;
+      case QEventPoint::Updated:
+        e.kind = FPointerEvent::Kind::move;
+        break;
+      case QEventPoint::Released:
+        e.kind = FPointerEvent::Kind::up;
+        break;
+      default:
+        continue;
+    }
+    e.pointer = kTouchPointerBase + point.id();
+    e.position = point.position();
+    e.timeStamp = micros(event->timestamp());
+    e.pressure = point.pressure();
+    e.device = FPointerDevice::touch;
+    route(e);
+  }
+}
