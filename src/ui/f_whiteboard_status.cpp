@@ -59,8 +59,8 @@ void FWhiteboardStatus::paintEvent(QPaintEvent*) {
   emit framePainting();
   QPainter p(this);
   p.fillRect(rect(), Qt::black);
-  const QRectF box = canvasRect();
 #ifdef WB_HAS_PAINTER
+  const QRectF box = canvasRect();
   if (state_->painter && !box.isEmpty()) {
     p.save();
     p.translate(box.topLeft());
