@@ -93,7 +93,7 @@ void FGraphic::debugMatrix(const Matrix4& m) {
   qDebug().noquote() << line;
 }
 
-PixelScale FGraphic::pixelScale() const {
+PixelScale FGraphic::pixelScaleFor(int curWidth, int curHeight) {
   const auto& g = GlobalDataManager::instance();
   if (!g.isInfinity) return {double(g.getDrawerWidth()), double(g.getDrawerHeight())};
   if (g.screenWidth <= 0 || g.screenHeight <= 0)

@@ -67,7 +67,9 @@ class FGraphic : public std::enable_shared_from_this<FGraphic> {
   static void debugMatrix(const Matrix4& m);
 
   // Read anew at every use: drawer size, or on an infinite canvas scaled by the own canvas size.
-  PixelScale pixelScale() const;
+  PixelScale pixelScale() const { return pixelScaleFor(curWidth, curHeight); }
+  // The same rule for any owner of a canvas size (the pens of a trace).
+  static PixelScale pixelScaleFor(int curWidth, int curHeight);
 
   std::string gid;
   std::string ownerGid;

@@ -1,0 +1,194 @@
+#include "graphic/f_graphic_trace.h"
+
+#include <algorithm>
+
+#include "graphic/f_graphic_type.h"
+#include "graphic/pen/fountain_pen_with_speed.h"
+#include "graphic/pen/normal_bezier_pen.h"
+#include "model/global_data_manager.h"
+#include "model/utils.h"
+
+FGraphicTrace::FGraphicTrace() { setPen(PenType::NORMALPEN); }
+
+int FGraphicTrace::getType() const { return FGraphicType::typeTrace; }
+
+void FGraphicTrace::setPen(PenType type) {
+  auto& paint = singlePathDrawer.paint;
+  if (type == PenType::NORMALPEN) {
+    pen_ = std::make_unique<NormalBezierPen>();
+    paint.style = FSinglePathDrawer::Paint::Style::stroke;
+    paint.cap = Qt::RoundCap;
+  } else {
+    pen_ = std::make_unique<FountainPenWithSpeed>();
+    paint.style = FSinglePathDrawer::Paint::Style::fill;
+    paint.strokeWidth = 1;
+  }
+  paint.join = Qt::RoundJoin;
+  paint.antiAlias = true;
+  pen_->setCanvasSize(curWidth, curHeight);
+  setPenSize(pen_->width);
+  singlePathDrawer.path = pen_->path;
+}
+
+PenType FGraphicTrace::penType() const {
+  return hasNormalPen() ? PenType::NORMALPEN : PenType::FOUNTAINPEN_WITHSPEED;
+}
+
+bool FGraphicTrace::hasNormalPen() const {
+  return dynamic_cast<const NormalBezierPen*>(pen_.get()) != nullptr;
+}
+
+void FGraphicTrace::setPenSize(double size) {
+  if (penSize <= 0) penSize = size;
+  pen_->width = size * GlobalDataManager::instance().getSizeRadio();
+  if (hasNormalPen()) singlePathDrawer.paint.strokeWidth = pen_->width;
+}
+
+void FGraphicTrace::setCanvasSize(int width, int height) {
+  FGraphic::setCanvasSize(width, height);
+  pen_->setCanvasSize(width, height);
+}
+
+void FGraphicTrace::addPoint(const PenPoint& sample) {
+  points.push_back(sample.clone());
+  transformedPoints.push_back(sample.clone());
+}
+
+void FGraphicTrace::setPointList(const std::vector<PenPoint>& list) {
+  pen_->resetPath();
+  std::vector<PenPoint> clones;
+  clones.reserve(list.size());
+  for (const auto& sample : list) {
+    clones.push_back(sample.clone());
+    if (clones.size() == 1)
+      pen_->moveTo(clones.back());
+    else
+      pen_->lineTo(clones.back());
+  }
+  end(std::nullopt);
+  points = std::move(clones);
+}
+
+void FGraphicTrace::setTransformedPointList() {
+  transformedPoints.clear();
+  transformedPoints.reserve(points.size());
+  for (const auto& p : points) transformedPoints.push_back(p.clone());
+}
+
+void FGraphicTrace::transformPoints() {
+  if (!shown) return;
+  // Both lists must pair up one to one; rebuild the copy when a caller left them apart.
+  if (transformedPoints.size() != points.size()) setTransformedPointList();
+  // No matrix means no transform yet: identity.
+  const Matrix4 m = transformMatrix.value_or(Matrix4::identity());
+  const auto [sx, sy] = pixelScale();
+  for (size_t i = 0; i < points.size(); ++i) {
+    const QPointF q = m.map(toPixels(points[i].point));
+    transformedPoints[i].point = QPointF(q.x() / sx, q.y() / sy);
+  }
+}
+
+void FGraphicTrace::end(const std::optional<PenPoint>& sample) {
+  if (sample) {
+    if (hasNormalPen())
+      pen_->endWithPoint(*sample);
+    else
+      pen_->end();
+    return;
+  }
+  // Without a sample the stroke ends at its last sample: what both pens' end does.
+  pen_->end();
+}
+
+void FGraphicTrace::onDraw(QPainter& canvas) {
+  if (!shown) return;
+  setPenSize(penSize);
+  setPointList(points);
+  singlePathDrawer.path = pen_->path;
+  QColor color = singlePathDrawer.paint.color;
+  color.setAlpha(std::clamp(alpha, 0, 255));
+  singlePathDrawer.paint.color = color;
+  singlePathDrawer.paint.blendMode = QPainter::CompositionMode_SourceOver;
+  singlePathDrawer.draw(canvas);
+}
+
+QRectF FGraphicTrace::getBound() {
+  const double grow = hasNormalPen() ? pen_->width : 2;
+  const QRectF r = pen_->path.boundingRect().adjusted(-grow, -grow, grow, grow);
+  if (!transformMatrix) return r;
+  return transformMatrix->toTransform().mapRect(r);
+}
+
+bool FGraphicTrace::intersect(QPointF a, QPointF b) {
+  if (!shown || transformedPoints.size() < 2) return false;
+  const double left = std::min(a.x(), b.x()), right = std::max(a.x(), b.x());
+  const double top = std::min(a.y(), b.y()), bottom = std::max(a.y(), b.y());
+  QPointF prev = toPixels(transformedPoints.front().point);
+  for (size_t i = 1; i < transformedPoints.size(); ++i) {
+    const QPointF cur = toPixels(transformedPoints[i].point);
+    const double bl = std::min(prev.x(), cur.x()), br = std::max(prev.x(), cur.x());
+    const double bt = std::min(prev.y(), cur.y()), bb = std::max(prev.y(), cur.y());
+    if (right > bl && br > left && bottom > bt && bb > top) return true;
+    prev = cur;
+  }
+  return false;
+}
+
+bool FGraphicTrace::intersectPath(const QPainterPath& lasso) {
+  for (const auto& p : transformedPoints)
+    if (lasso.contains(toPixels(p.point))) return true;
+  return false;
+}
+
+FGraphicPtr FGraphicTrace::clone() {
+  auto copy = std::make_shared<FGraphicTrace>();
+  copy->gid = makeCloneGid();
+  copy->setCanvasSize(curWidth, curHeight);
+  copy->setPen(penType());
+  copy->setPenSize(penSize);
+  copy->setPenColor(getPenColor());
+  copy->setPointList(points);
+  copy->setTransformMatrix(transformMatrix);
+  copy->setRelativeMatrix(relativeMatrix);
+  copy->layerKind = kLayerCommitted;
+  copy->modify(getProps());
+  copy->setTransformedPointList();
+  copy->transformPoints();
+  return copy;
+}
+
+Json FGraphicTrace::getProps() {
+  Json props = FGraphic::getProps();
+  props["color"] = Utils::colorToHex(getPenColor());
+  props["alpha"] = alpha;
+  return props;
+}
+
+bool FGraphicTrace::modify(const Json& props) {
+  if (!props.is_object()) return false;
+  // Check every value first, so that a bad map changes nothing.
+  std::optional<QColor> color;
+  if (const auto it = props.find("color"); it != props.end() && it->is_string()) {
+    color = Utils::hexToColor(it->get<std::string>());
+    if (!color) return false;
+  }
+  std::optional<int> newAlpha;
+  if (const auto it = props.find("alpha"); it != props.end()) {
+    newAlpha = it->is_number_integer() ? Utils::_convertNumber<int>(*it) : std::nullopt;
+    if (!newAlpha) return false;
+  }
+  if (!FGraphic::modify(props)) return false;
+  if (color) setPenColor(*color);
+  if (newAlpha) alpha = *newAlpha;
+  return true;
+}
+
+void FGraphicTrace::release() {
+  points.clear();
+  transformedPoints.clear();
+}
+
+QPointF FGraphicTrace::toPixels(QPointF normalised) const {
+  const auto [sx, sy] = pixelScale();
+  return QPointF(normalised.x() * sx, normalised.y() * sy);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QColor>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "graphic/f_auto_update_color_interface.h"
+#include "graphic/f_graphic.h"
+#include "graphic/pen/pen.h"
+#include "graphic/pen/pen_point.h"
+#include "graphic/pen/pen_type.h"
+#include "painter/custom_painter/f_single_path_drawer.h"
+
+// A free-hand pen stroke: normalised samples, rebuilt through the pen at every draw so that the
+// stroke follows the window size and the size ratio.
+class FGraphicTrace : public FGraphic, public FAutoUpdateColorInterface {
+ public:
+  FGraphicTrace();
+
+  int getType() const override;
+
+  // A new pen of the kind; the caller sets the size after choosing the pen.
+  void setPen(PenType type);
+  Pen& pen() { return *pen_; }
+  const Pen& pen() const { return *pen_; }
+  // What the trace reports and saves: NORMALPEN or FOUNTAINPEN_WITHSPEED.
+  PenType penType() const;
+  bool hasNormalPen() const;
+
+  // The first positive size stays in penSize; every call sets the drawn width.
+  void setPenSize(double size);
+  void setPenColor(const QColor& color) { singlePathDrawer.paint.color = color; }
+  QColor getPenColor() const { return singlePathDrawer.paint.color; }
+  QRgb getGraphicColor() override { return getPenColor().rgba(); }
+  void setGraphicColor(QRgb argb) override { setPenColor(QColor::fromRgba(argb)); }
+  void setCanvasSize(int width, int height) override;
+
+  QRectF moveTo(const PenPoint& sample) { return pen_->moveTo(sample); }
+  void addPoint(const PenPoint& sample);
+  // Rebuilds the stroke from the samples; their clones become the points.
+  void setPointList(const std::vector<PenPoint>& list);
+  // The transformed points become clones of the points.
+  void setTransformedPointList();
+  void transformPoints();
+  void transformEnd() override { transformPoints(); }
+  // Finishes the pen's path, at the given sample when there is one.
+  void end(const std::optional<PenPoint>& sample);
+
+  void onDraw(QPainter& canvas) override;
+  QRectF getBound() override;
+  bool intersect(QPointF a, QPointF b) override;
+  bool intersectPath(const QPainterPath& lasso) override;
+  FGraphicPtr clone() override;
+  Json getProps() override;
+  bool modify(const Json& props) override;
+  void release() override;
+
+  int alpha = 255;
+  FSinglePathDrawer singlePathDrawer;
+  std::vector<PenPoint> points;             // normalised, untransformed, in input order
+  double penSize = -1;                      // as chosen, before the size ratio
+  std::vector<PenPoint> transformedPoints;  // through the transform matrix; read by hit tests
+
+ private:
+  QPointF toPixels(QPointF normalised) const;
+
+  std::unique_ptr<Pen> pen_;
+};
+
+using FGraphicTracePtr = std::shared_ptr<FGraphicTrace>;

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+
+#include "graphic/f_graphic.h"
+#include "graphic/pen/pen_point.h"
+
+// Turns the normalised samples of a stroke into a path in pixels.
+class Pen {
+ public:
+  Pen() { resetPath(); }
+  virtual ~Pen() = default;
+
+  void setCanvasSize(int width, int height) {
+    curWidth = width;
+    curHeight = height;
+  }
+  // Empties the stroke before a rebuild; filled strokes use the non-zero rule, so overlapping
+  // pieces never cut holes.
+  void resetPath() {
+    path = QPainterPath();
+    path.setFillRule(Qt::WindingFill);
+  }
+
+  // Each returns the bounds of the piece it added (the zero rectangle when none).
+  virtual QRectF moveTo(const PenPoint& sample) = 0;
+  virtual QRectF lineTo(const PenPoint& sample) = 0;
+  virtual void end() = 0;
+  virtual void endWithPoint(const PenPoint& sample) = 0;
+
+  QPainterPath path;
+  int curWidth = 0;
+  int curHeight = 0;
+  double width = 0;  // in pixels: the stroke width, or the fountain pen's nib width
+
+ protected:
+  // The pixel scale is read anew at every operation.
+  QPointF toPixels(QPointF normalised) const {
+    const auto [sx, sy] = FGraphic::pixelScaleFor(curWidth, curHeight);
+    return QPointF(normalised.x() * sx, normalised.y() * sy);
+  }
+};
