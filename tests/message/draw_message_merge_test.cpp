@@ -3,7 +3,6 @@
 // is folded in by the waiting message's type.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "action/f_action.h"
 #include "message/f_simple_drawer_msg.h"
+#include "message/queue/f_simple_message_queue.h"
 #include "message/trn_copy_msg.h"
 #include "message/trn_drawer_action_msg.h"
 #include "message/trn_drawer_draw_trace_msg.h"
@@ -24,58 +24,11 @@ namespace {
 
 using T = TRNDrawerMessageType;
 
-// The queue's merging, on its own: only the tail is compared, and an empty queue always queues.
-class TestMessageQueue {
+// Takes nothing: what waits stays in the queue for the test to read.
+class IdleReader : public FMessageQueueReader {
  public:
-  void addToQueue(const TRNDrawerMessagePtr& m) {
-    if (queue.empty() || !last->isSameMessage(*m)) {
-      queue.push_back(m);
-      last = m;
-      return;
-    }
-    merge(*last, *m);
-  }
-  // The painter takes the head.
-  void take() { queue.pop_front(); }
-
-  std::deque<TRNDrawerMessagePtr> queue;
-
- private:
-  static void merge(TRNDrawerMessage& into, const TRNDrawerMessage& m) {
-    switch (into.type) {
-      case T::drawtrace_drawing: {
-        auto& list = dynamic_cast<TRNDrawerDrawTraceMsg&>(into).getData();
-        const auto& more = dynamic_cast<const TRNDrawerDrawTraceMsg&>(m).getData();
-        if (!more.empty() && std::find(list.begin(), list.end(), more.front()) != list.end())
-          return;
-        list.insert(list.end(), more.begin(), more.end());
-        return;
-      }
-      case T::fpage_change:
-        dynamic_cast<TRNPageMsg&>(into).setNewPage(dynamic_cast<const TRNPageMsg&>(m).getNewPage());
-        return;
-      case T::drawpic: {
-        const auto map = dynamic_cast<FSimpleDrawerMsg&>(into).getMap();
-        const auto more = dynamic_cast<const FSimpleDrawerMsg&>(m).getMap();
-        if (!map || !more || !map->count("g") || !more->count("g")) return;
-        auto* g = std::get_if<FDrawerGraphicList>(&(*map)["g"]);
-        const auto* add = std::get_if<FDrawerGraphicList>(&more->at("g"));
-        if (!g || !add || map == more) return;  // the same map: nothing new to add
-        g->insert(g->end(), add->begin(), add->end());
-        return;
-      }
-      case T::copy_end: {
-        const auto list = dynamic_cast<FSimpleDrawerMsg&>(into).getList();
-        const auto more = dynamic_cast<const FSimpleDrawerMsg&>(m).getList();
-        if (list && more) list->insert(list->end(), more->begin(), more->end());
-        return;
-      }
-      default:
-        into.combine(m);
-    }
-  }
-
-  TRNDrawerMessagePtr last;
+  void onStart() override {}
+  void onDoingMessage(const TRNDrawerMessagePtr&) override {}
 };
 
 class PlainAction : public FAction {
@@ -179,7 +132,8 @@ struct Board {
   }
 };
 
-using Post = std::function<TRNDrawerMessagePtr(const Board&)>;  // empty result: painter takes one
+// An empty result: the painter takes what waits.
+using Post = std::function<TRNDrawerMessagePtr(const Board&)>;
 
 Post simple(int type, FActionPtr Board::*action) {
   return [=](const Board& b) { return std::make_shared<FSimpleDrawerMsg>(type, b.*action); };
@@ -293,15 +247,16 @@ TEST_F(DrawMessageMergeTest, QueueOutcomes) {
   for (const auto& c : mergeCases()) {
     SCOPED_TRACE(c.name);
     Board board;
-    TestMessageQueue queue;
+    IdleReader reader;
+    FSimpleMessageQueue queue(&reader);
     for (const auto& post : c.posts) {
       if (auto m = post(board))
         queue.addToQueue(m);
       else
-        queue.take();
+        queue.startReading();  // drains now; no event loop runs here to drain again
     }
     std::vector<std::string> got;
-    for (const auto& m : queue.queue) got.push_back(board.describe(*m));
+    for (const auto& m : queue.pending()) got.push_back(board.describe(*m));
     EXPECT_EQ(got, c.queued);
   }
 }
