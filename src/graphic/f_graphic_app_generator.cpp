@@ -1,6 +1,14 @@
 #include "graphic/f_graphic_app_generator.h"
 
+#include "graphic/f_graphic_arrow_line.h"
+#include "graphic/f_graphic_capsule.h"
+#include "graphic/f_graphic_circle.h"
+#include "graphic/f_graphic_hexagon.h"
+#include "graphic/f_graphic_line.h"
+#include "graphic/f_graphic_pentagon.h"
+#include "graphic/f_graphic_quadrilateral.h"
 #include "graphic/f_graphic_trace.h"
+#include "graphic/f_graphic_triangle.h"
 #include "graphic/f_graphic_type.h"
 
 // Graphic classes register here, in this order:
@@ -10,6 +18,22 @@
 FGraphicAppGenerator::FGraphicAppGenerator() {
   _graphicGenerator.addCreator(FGraphicType::typeTrace,
                                [] { return std::make_shared<FGraphicTrace>(); });
+  _graphicGenerator.addCreator(FGraphicType::typeLine,
+                               [] { return std::make_shared<FGraphicLine>(); });
+  _graphicGenerator.addCreator(FGraphicType::typeArrowLine,
+                               [] { return std::make_shared<FGraphicArrowLine>(); });
+  _graphicGenerator.addCreator(FGraphicType::typeCircle,
+                               [] { return std::make_shared<FGraphicCircle>(); });
+  _graphicGenerator.addCreator(FGraphicType::typeTriangle,
+                               [] { return std::make_shared<FGraphicTriangle>(); });
+  _graphicGenerator.addCreator(FGraphicType::typeQuadrilateral,
+                               [] { return std::make_shared<FGraphicQuadrilateral>(); });
+  _graphicGenerator.addCreator(FGraphicType::typePentagon,
+                               [] { return std::make_shared<FGraphicPentagon>(); });
+  _graphicGenerator.addCreator(FGraphicType::typeCapsuleRect,
+                               [] { return std::make_shared<FGraphicCapsule>(); });
+  _graphicGenerator.addCreator(FGraphicType::typeHexagon,
+                               [] { return std::make_shared<FGraphicHexagon>(); });
 }
 
 FGraphicAppGenerator& FGraphicAppGenerator::instance() {
