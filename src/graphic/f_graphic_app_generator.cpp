@@ -43,6 +43,8 @@ FGraphicAppGenerator& FGraphicAppGenerator::instance() {
 
 FGraphicPtr FGraphicAppGenerator::generateGraphic(int type) { return instance().generate(type); }
 
-FGraphicPtr FGraphicAppGenerator::generate(int type) { return _graphicGenerator.createGraphic(type); }
+FGraphicPtr FGraphicAppGenerator::generate(int type) {
+  return _graphicGenerator.createGraphic(type);
+}
 
 void FGraphicAppGenerator::resetForTests() { instance()._graphicGenerator.resetCounter(); }

@@ -11,8 +11,7 @@ namespace {
 class FGraphicArrowLineTest : public ShapeTest {
  protected:
   static std::shared_ptr<FGraphicArrowLine> arrow(LineType kind, double size = 4,
-                                                  QPointF from = {30, 50},
-                                                  QPointF to = {170, 50}) {
+                                                  QPointF from = {30, 50}, QPointF to = {170, 50}) {
     auto a = std::make_shared<FGraphicArrowLine>();
     a->setStrokeSize(size);
     a->modify(Json{{"lineType", LineType(kind).plt()}});
@@ -53,11 +52,11 @@ TEST_F(FGraphicArrowLineTest, HeadsOfTheFourKinds) {
     auto a = arrow(c.kind);
     const QImage img = render4(*a);
     const std::string kind = LineType(c.kind).name();
-    EXPECT_TRUE(inkedAt(img, 100, 50)) << kind;             // the segment
-    EXPECT_EQ(inkedAt(img, 158, 53.3), c.endFilled) << kind;  // inside the end head
-    EXPECT_TRUE(inkedAt(img, 158, 56.4)) << kind;           // on the lower wing, either way
-    EXPECT_TRUE(inkedAt(img, 158, 43.6)) << kind;           // on the upper wing
-    EXPECT_FALSE(inkedAt(img, 150, 58)) << kind;            // beyond the wing tips
+    EXPECT_TRUE(inkedAt(img, 100, 50)) << kind;                // the segment
+    EXPECT_EQ(inkedAt(img, 158, 53.3), c.endFilled) << kind;   // inside the end head
+    EXPECT_TRUE(inkedAt(img, 158, 56.4)) << kind;              // on the lower wing, either way
+    EXPECT_TRUE(inkedAt(img, 158, 43.6)) << kind;              // on the upper wing
+    EXPECT_FALSE(inkedAt(img, 150, 58)) << kind;               // beyond the wing tips
     EXPECT_EQ(inkedAt(img, 42, 53.3), c.startFilled) << kind;  // inside a start head
     EXPECT_EQ(inkedAt(img, 42, 56.4), c.startChevron || c.startFilled) << kind;  // a start wing
     EXPECT_FALSE(inkedAt(img, 24, 50)) << kind;  // a start head points backwards: nothing before
@@ -83,17 +82,21 @@ TEST_F(FGraphicArrowLineTest, MinimumDrawableLengthTable) {
   struct Case {
     double w, single, dbl;
   };
-  const Case cases[] = {{1, 8.196, 15.588},    {2, 16.392, 31.177}, {2.5, 16.160, 25.981},
-                        {3, 22.510, 40.530},   {4, 27.935, 47.805}, {5, 33.187, 54.560},
-                        {6, 38.785, 62.354},   {3.0001, 3.0001 * 2 * std::sqrt(3.0) + 9.0003,
-                                                3 * 3.0001 * 2 * std::sqrt(3.0)}};
+  const Case cases[] = {
+      {1, 8.196, 15.588},
+      {2, 16.392, 31.177},
+      {2.5, 16.160, 25.981},
+      {3, 22.510, 40.530},
+      {4, 27.935, 47.805},
+      {5, 33.187, 54.560},
+      {6, 38.785, 62.354},
+      {3.0001, 3.0001 * 2 * std::sqrt(3.0) + 9.0003, 3 * 3.0001 * 2 * std::sqrt(3.0)}};
   for (const auto& c : cases) {
     EXPECT_NEAR(arrow(LineType::SOLID_SINGLE, c.w)->getMinimumDrawableLength(), c.single, 1e-3)
         << c.w;
     EXPECT_NEAR(arrow(LineType::HOLLOW_SINGLE, c.w)->getMinimumDrawableLength(), c.single, 1e-3)
         << c.w;
-    EXPECT_NEAR(arrow(LineType::SOLID_DOUBLE, c.w)->getMinimumDrawableLength(), c.dbl, 1e-3)
-        << c.w;
+    EXPECT_NEAR(arrow(LineType::SOLID_DOUBLE, c.w)->getMinimumDrawableLength(), c.dbl, 1e-3) << c.w;
     EXPECT_NEAR(arrow(LineType::HOLLOW_DOUBLE, c.w)->getMinimumDrawableLength(), c.dbl, 1e-3)
         << c.w;
   }

@@ -9,8 +9,8 @@ namespace {
 class FGraphicCircleTest : public ShapeTest {
  protected:
   // Radius 30 pixels about (100, 50), 4 wide.
-  static std::shared_ptr<FGraphicCircle> circle(FShapeTransparentType type =
-                                                    FShapeTransparentType::fullyTransparent) {
+  static std::shared_ptr<FGraphicCircle> circle(
+      FShapeTransparentType type = FShapeTransparentType::fullyTransparent) {
     auto c = std::make_shared<FGraphicCircle>();
     c->setStrokeColor(QColor(0, 0, 255));
     c->setStrokeSize(4);

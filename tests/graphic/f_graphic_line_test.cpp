@@ -28,14 +28,14 @@ TEST_F(FGraphicLineTest, DrawsWithRoundEndsAndAlpha) {
   EXPECT_EQ(img.pixel(100, 50), qRgb(255, 0, 0));
   EXPECT_EQ(img.pixel(100, 53), qRgb(255, 0, 0));
   EXPECT_EQ(img.pixel(37, 50), qRgb(255, 0, 0));  // the round end reaches past the start
-  EXPECT_TRUE(blank(img, 36, 54));                 // but is round, not square
+  EXPECT_TRUE(blank(img, 36, 54));                // but is round, not square
   EXPECT_TRUE(blank(img, 100, 57));
 
   l->modify(Json{{"alpha", 127}});
   img = render(*l);
   const QColor c = img.pixelColor(100, 50);
   EXPECT_EQ(c.red(), 255);
-  EXPECT_NEAR(c.green(), 128, 2);  // half red over white
+  EXPECT_NEAR(c.green(), 128, 2);               // half red over white
   EXPECT_EQ(l->getStrokeColor().alpha(), 127);  // the paint keeps the alpha
 }
 

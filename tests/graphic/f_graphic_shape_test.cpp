@@ -37,10 +37,10 @@ TEST_F(FGraphicShapeTest, ReadAlphaTable) {
     bool ok;
     int alpha;
   };
-  const Case cases[] = {{127, true, 127},      {127.9, true, 127}, {"80", true, 80},
-                        {true, true, 255},     {Json::array(), true, 255},
-                        {"eighty", false, 0},  {300, true, 255},   {-4, true, 0},
-                        {1e300, true, 255}};
+  const Case cases[] = {
+      {127, true, 127},           {127.9, true, 127},   {"80", true, 80}, {true, true, 255},
+      {Json::array(), true, 255}, {"eighty", false, 0}, {300, true, 255}, {-4, true, 0},
+      {1e300, true, 255}};
   for (const auto& c : cases) {
     std::optional<int> out;
     EXPECT_EQ(FGraphicShape::readAlpha(Json{{"alpha", c.value}}, out), c.ok) << c.value.dump();
@@ -228,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeKind{"arrow", makeShape<FGraphicArrowLine>, {"index", "color", "alpha", "lineType"}},
         ShapeKind{"circle", makeShape<FGraphicCircle>, kClosed},
         ShapeKind{"capsule", makeShape<FGraphicCapsule>, kClosed},
-        ShapeKind{"hexagon", makeShape<FGraphicHexagon>, {"index", "color", "alpha", "fill", "type"}},
+        ShapeKind{
+            "hexagon", makeShape<FGraphicHexagon>, {"index", "color", "alpha", "fill", "type"}},
         ShapeKind{"triangle", makeShape<FGraphicTriangle>, kClosed},
         ShapeKind{"quadrilateral", makeShape<FGraphicQuadrilateral>, kClosed},
         ShapeKind{"pentagon", makeShape<FGraphicPentagon>, kClosed}),

@@ -37,7 +37,9 @@ class ShapeTest : public WbTest {
 
   // Mostly ink (whatever its colour) or mostly paper.
   static bool inked(const QImage& img, int x, int y) { return qGray(img.pixel(x, y)) < 160; }
-  static bool blank(const QImage& img, int x, int y) { return img.pixel(x, y) == qRgb(255, 255, 255); }
+  static bool blank(const QImage& img, int x, int y) {
+    return img.pixel(x, y) == qRgb(255, 255, 255);
+  }
 
   static QPainterPath polygon(std::initializer_list<QPointF> pts) {
     QPainterPath p;
