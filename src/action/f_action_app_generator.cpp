@@ -1,5 +1,6 @@
 #include "action/f_action_app_generator.h"
 
+#include "action/f_action_draw_trace.h"
 #include "action/f_action_manager.h"
 #include "action/f_action_type.h"
 #include "page/f_page.h"
@@ -13,7 +14,11 @@
 // The remote undo and redo markers (61, 62) are made directly, never by the factory.
 FActionAppGenerator::FActionAppGenerator() { registerCreators(); }
 
-void FActionAppGenerator::registerCreators() {}
+void FActionAppGenerator::registerCreators() {
+  _actionGenerator.addCreator(
+      FActionType::action_normal_trace,
+      [](const std::shared_ptr<FPage>& page) { return std::make_shared<FActionDrawTrace>(page); });
+}
 
 FActionAppGenerator& FActionAppGenerator::instanceApp() {
   static FActionAppGenerator inst;

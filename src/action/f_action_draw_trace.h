@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QRectF>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "action/f_action.h"
+#include "action/f_action_lock.h"
+#include "graphic/f_graphic_trace.h"
+#include "graphic/pen/pen_point.h"
+
+// One pen stroke as one trace on a page. The doing step filters the samples, derives a pressure
+// from the drawing speed for the fountain pens and queues the accepted samples; the drawer's
+// update step feeds them to the trace's pen. Both touch the queue only under the action's lock.
+class FActionDrawTrace : public FAction {
+ public:
+  // Samples closer than this (in drawer pixels) or sooner than this (ms) are dropped.
+  static constexpr double kMinDistance = 2.0;
+  static constexpr int64_t kMinInterval = 15;
+
+  explicit FActionDrawTrace(const std::shared_ptr<FPage>& page);
+
+  // What the history, the codecs and the peers see; the factory builds it for
+  // "action_normal_trace".
+  int getType() const override;
+
+  void onStart(const FActionData& data) override;
+  void onDoing(const FActionData& data) override;
+  void onEnd(const FActionData& data) override;
+  void onUndo() override;
+  void onRedo() override;
+  void onAsync() override;
+
+  std::optional<QRectF> updateDoing() override;
+  std::optional<QRectF> updateEnd() override;
+  std::optional<QRectF> updateUndo() override;
+  std::optional<QRectF> updateRedo() override;
+  std::optional<QRectF> updateInvalidate() override;
+
+  void release() override;
+  std::shared_ptr<FGraphic> getGraphic() const override { return traceGraphic; }
+
+  // Fast movement since the last accepted sample thins the fountain nib, slow movement widens it.
+  void calculatePressure(PenPoint& sample);
+  void sendTRNDrawerMessage(int code);
+
+  FGraphicTracePtr traceGraphic;
+  FGraphicPtr nameLabel;                // the author's name tag for this stroke, shown at the end
+  std::optional<PenPoint> endPoint;     // the pointer-up sample, handed to the trace at the end
+  std::optional<PenPoint> lastPoint;    // a clone of the latest sample that passed the filter
+  std::vector<PenPoint> pendingPoints;  // accepted, not yet given to the pen
+  const std::shared_ptr<FActionLock> lock;
+
+ private:
+  // Runs the step under the lock, at once when it is free; false when it has to wait.
+  bool underLock(std::function<void(FActionDrawTrace&)> step);
+  std::optional<QRectF> feedPendingToPen();
+  std::optional<QRectF> showTrace(bool shown);
+  // The author's label for this stroke at a normalised point, when the page's store grants one.
+  FGraphicPtr requestNameLabel(QPointF start);
+};
+
+using FActionDrawTracePtr = std::shared_ptr<FActionDrawTrace>;
