@@ -251,14 +251,14 @@ Json FGraphicArrowLine::getProps() {
 }
 
 bool FGraphicArrowLine::modify(const Json& props) {
-  if (!FGraphic::modify(props)) return false;
+  // Read everything first: a map with one unreadable value changes nothing.
   std::optional<QColor> color;
-  if (!FGraphicShape::readColor(props, color)) return false;
+  std::optional<int> a;
+  if (!FGraphicShape::readColor(props, color) || !FGraphicShape::readAlpha(props, a)) return false;
+  if (!FGraphic::modify(props)) return false;
   if (color) setStrokeColor(*color);
   if (const auto it = props.find("lineType"); it != props.end())
     lineType = LineType::fromObject(*it);
-  std::optional<int> a;
-  if (!FGraphicShape::readAlpha(props, a)) return false;
   if (a) alpha = *a;
   return true;
 }

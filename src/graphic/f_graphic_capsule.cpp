@@ -111,7 +111,6 @@ Json FGraphicCapsule::getProps() {
 }
 
 bool FGraphicCapsule::modify(const Json& props) {
-  if (!FGraphic::modify(props)) return false;
   return FGraphicShape::modifyClosedShape(
-      props, [this](const QColor& c) { setStrokeColor(c); }, shapeType);
+      *this, props, [this](const QColor& c) { setStrokeColor(c); }, shapeType);
 }

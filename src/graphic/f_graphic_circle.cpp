@@ -99,7 +99,6 @@ Json FGraphicCircle::getProps() {
 }
 
 bool FGraphicCircle::modify(const Json& props) {
-  if (!FGraphic::modify(props)) return false;
   return FGraphicShape::modifyClosedShape(
-      props, [this](const QColor& c) { setStrokeColor(c); }, shapeType);
+      *this, props, [this](const QColor& c) { setStrokeColor(c); }, shapeType);
 }

@@ -102,7 +102,6 @@ Json FGraphicHexagon::getProps() {
 }
 
 bool FGraphicHexagon::modify(const Json& props) {
-  if (!FGraphic::modify(props)) return false;
   return FGraphicShape::modifyClosedShape(
-      props, [this](const QColor& c) { setStrokeColor(c); }, shapeType);
+      *this, props, [this](const QColor& c) { setStrokeColor(c); }, shapeType);
 }

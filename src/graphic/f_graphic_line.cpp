@@ -98,12 +98,12 @@ Json FGraphicLine::getProps() {
 }
 
 bool FGraphicLine::modify(const Json& props) {
-  if (!FGraphic::modify(props)) return false;
+  // Read everything first: a map with one unreadable value changes nothing.
   std::optional<QColor> color;
-  if (!FGraphicShape::readColor(props, color)) return false;
-  if (color) linePaint.color = *color;
   std::optional<int> a;
-  if (!FGraphicShape::readAlpha(props, a)) return false;
+  if (!FGraphicShape::readColor(props, color) || !FGraphicShape::readAlpha(props, a)) return false;
+  if (!FGraphic::modify(props)) return false;
+  if (color) linePaint.color = *color;
   if (a) alpha = *a;
   return true;
 }

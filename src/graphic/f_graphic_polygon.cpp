@@ -109,7 +109,6 @@ Json FGraphicPolygon::getProps() {
 }
 
 bool FGraphicPolygon::modify(const Json& props) {
-  if (!FGraphic::modify(props)) return false;
   return FGraphicShape::modifyClosedShape(
-      props, [this](const QColor& c) { setStrokeColor(c); }, shapeType);
+      *this, props, [this](const QColor& c) { setStrokeColor(c); }, shapeType);
 }

@@ -213,14 +213,14 @@ void FGraphicShape::setClosedShapeColor(const QColor& c, ShapePaint& strokePaint
   semiPaint.color.setAlpha(127);
 }
 
-bool FGraphicShape::modifyClosedShape(const Json& props,
+bool FGraphicShape::modifyClosedShape(FGraphic& shape, const Json& props,
                                       const std::function<void(const QColor&)>& setColor,
                                       FShapeTransparentType& shapeType) {
   std::optional<QColor> color;
-  if (!readColor(props, color)) return false;
-  if (color) setColor(*color);
   std::optional<FShapeTransparentType> type;
-  if (!readFillType(props, type)) return false;
+  if (!readColor(props, color) || !readFillType(props, type)) return false;
+  if (!shape.FGraphic::modify(props)) return false;
+  if (color) setColor(*color);
   if (type) shapeType = *type;
   return true;
 }

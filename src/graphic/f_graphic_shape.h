@@ -98,9 +98,9 @@ class FGraphicShape {
   static void setClosedShapeColor(const QColor& c, ShapePaint& strokePaint, ShapePaint& fillPaint,
                                   ShapePaint& semiPaint);
 
-  // "color" then "type" of a closed shape (the base's "index" comes first, "alpha" and "fill" are
-  // ignored). False at the first value that cannot be read; what came before stays changed.
-  static bool modifyClosedShape(const Json& props,
+  // "index", "color" and "type" of a closed shape ("alpha" and "fill" are ignored). Every value is
+  // read before any is applied: a map with one unreadable value changes nothing and gives false.
+  static bool modifyClosedShape(FGraphic& shape, const Json& props,
                                 const std::function<void(const QColor&)>& setColor,
                                 FShapeTransparentType& shapeType);
   // "index" of the base, then "color", "fill", "alpha", "type" (or "alpha" before "fill").

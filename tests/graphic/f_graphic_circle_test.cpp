@@ -153,8 +153,9 @@ TEST_F(FGraphicCircleTest, CloneKeepsAnAbsentMatrixAbsent) {
 TEST_F(FGraphicCircleTest, UnknownFillCodeFails) {
   auto c = circle();
   EXPECT_THROW(c->setShapeType(3), std::invalid_argument);
+  const QColor before = c->getStrokeColor();
   EXPECT_FALSE(c->modify(Json{{"color", "#FF0000"}, {"type", 3}}));
-  EXPECT_EQ(c->getStrokeColor(), QColor(255, 0, 0));  // changed before the failure
+  EXPECT_EQ(c->getStrokeColor(), before);  // a bad map changes nothing
   EXPECT_EQ(c->shapeType, FShapeTransparentType::fullyTransparent);
 }
 

@@ -188,10 +188,12 @@ TEST_P(EveryShapeTest, PropsOrderAndAutoColour) {
   EXPECT_EQ(props["alpha"], 255);
 }
 
-TEST_P(EveryShapeTest, ModifyStopsAtABadValueKeepingEarlierChanges) {
+TEST_P(EveryShapeTest, ModifyWithABadValueChangesNothing) {
   FGraphicPtr g = GetParam().make();
+  const Json before = g->getProps();
   EXPECT_FALSE(g->modify(Json{{"index", 7}, {"color", "nothex"}}));
-  EXPECT_EQ(g->index, 7);
+  EXPECT_FALSE(g->modify(Json{{"color", "#00FF00"}, {"index", "7"}}));
+  EXPECT_EQ(g->getProps(), before);
   EXPECT_TRUE(g->modify(Json{{"color", "#00FF00"}, {"unknown", 1}}));
   EXPECT_EQ(g->getProps()["color"], "#00FF00");
 }
