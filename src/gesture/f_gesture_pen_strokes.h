@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "gesture/f_gesture_trace.h"
+#include "graphic/pen/pen_point.h"
+#include "model/json_types.h"
+
+class FActionDrawTrace;
+class FGraphicTrace;
+
+// Free-hand strokes, one per pointer that is down: the pen and marker tools.
+class FGesturePenStrokes : public FGestureTrace {
+ public:
+  // Every event is taken.
+  bool onTouchEvent(const FPointerEvent& event, QObject* context) override;
+  // Both end every open stroke, in the order the pointers went down.
+  void start() override { endOpenStrokes(); }
+  void stop() override { endOpenStrokes(); }
+
+  void handlePointerDown(const FPointerEvent& event);
+  void handlePointerMove(const FPointerEvent& event);
+  void handlePointerUp(const FPointerEvent& event);
+  // Pen kind, colour, width and alpha of a new stroke.
+  void configurePenAttributes(FGraphicTrace& trace, const FPointerEvent& event);
+
+  // The stroke of every pointer that is down, in the order they went down.
+  std::vector<std::pair<int, std::shared_ptr<FActionDrawTrace>>> openStrokes;
+  Json props = Json::object();
+
+  static PenPoint penPointOf(const FPointerEvent& event);
+
+ private:
+  void endOpenStrokes();
+  std::shared_ptr<FActionDrawTrace> takeStroke(int pointer);
+  std::shared_ptr<FActionDrawTrace> strokeOf(int pointer) const;
+};
+
+// The pen and marker tool (index 3).
+class FGestureMultiTouch : public FGesturePenStrokes {};
+
+// The same strokes at index 0, which no tool selects.
+class FGestureDrawTrace : public FGesturePenStrokes {};
