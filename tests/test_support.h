@@ -5,7 +5,9 @@
 #include "action/f_action_app_generator.h"
 #include "action/f_action_type.h"
 #include "graphic/f_graphic_app_generator.h"
+#include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_type.h"
+#include "graphic/name_label_checker.h"
 #include "message/trn_drawer_message_type.h"
 #include "model/f_image_constants.h"
 #include "model/global_data_manager.h"
@@ -24,6 +26,8 @@ inline void resetBoardState() {
   WBBgType::bitmap = 99;
   WBBgType::initialized();
   FImageConstants::reset();
+  NameLabelChecker::setClock(nullptr);
+  FGraphicManager::labelColorIndex = 0;
 }
 
 class WbTest : public ::testing::Test {

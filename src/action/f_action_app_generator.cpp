@@ -1,5 +1,6 @@
 #include "action/f_action_app_generator.h"
 
+#include "action/f_action_delete.h"
 #include "action/f_action_draw_trace.h"
 #include "action/f_action_manager.h"
 #include "action/f_action_type.h"
@@ -18,6 +19,9 @@ void FActionAppGenerator::registerCreators() {
   _actionGenerator.addCreator(
       FActionType::action_normal_trace,
       [](const std::shared_ptr<FPage>& page) { return std::make_shared<FActionDrawTrace>(page); });
+  _actionGenerator.addCreator(FActionType::action_delete, [](const std::shared_ptr<FPage>& page) {
+    return std::make_shared<FActionDelete>(page);
+  });
 }
 
 FActionAppGenerator& FActionAppGenerator::instanceApp() {

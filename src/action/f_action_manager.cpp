@@ -1,55 +1,283 @@
 #include "action/f_action_manager.h"
 
+#include <QDebug>
 #include <algorithm>
+#include <exception>
+
+#include "action/f_action_delete.h"
+#include "action/f_action_type.h"
+#include "graphic/f_graphic_manager.h"
+#include "message/f_simple_drawer_msg.h"
+#include "message/trn_drawer_message_type.h"
+#include "model/global_data_manager.h"
+#include "model/utils.h"
+#include "page/f_page.h"
+#include "page/interface/f_action_listener.h"
+#include "painter/f_draw_requester.h"
+
+namespace {
+
+bool eraseFirst(std::vector<FActionPtr>& list, const FActionPtr& action) {
+  const auto it = std::find(list.begin(), list.end(), action);
+  if (it == list.end()) return false;
+  list.erase(it);
+  return true;
+}
+
+FUserInfoPtr localUser() { return GlobalDataManager::instance().userInfo; }
+
+bool isEmptyDelete(const FActionPtr& action) {
+  const auto* del = dynamic_cast<const FActionDelete*>(action.get());
+  return del != nullptr && del->graphics.empty();
+}
+
+// The action joins its new list before its hook runs, so a hook that takes the action out of the
+// history (an empty deletion does) really takes it out instead of being put back afterwards.
+template <typename Hook>
+void moveThen(std::vector<FActionPtr>& to, bool atFront, const FActionPtr& action, Hook hook) {
+  if (atFront)
+    to.insert(to.begin(), action);
+  else
+    to.push_back(action);
+  hook();
+}
+
+}  // namespace
+
+FUserActionQueue& FActionManager::queueFor(const std::string& userNumber) {
+  const auto [it, inserted] = queues_.try_emplace(userNumber);
+  if (inserted) order_.push_back(userNumber);
+  return it->second;
+}
+
+FUserActionQueue* FActionManager::findQueue(const std::string& userNumber) {
+  const auto it = queues_.find(userNumber);
+  return it == queues_.end() ? nullptr : &it->second;
+}
+
+const FUserActionQueue* FActionManager::queueOf(const std::string& userNumber) const {
+  const auto it = queues_.find(userNumber);
+  return it == queues_.end() ? nullptr : &it->second;
+}
+
+std::shared_ptr<FPage> FActionManager::sharedPage() const {
+  return page ? page->weak_from_this().lock() : nullptr;
+}
+
+bool FActionManager::isAdded2List(const FActionPtr& action) {
+  FUserActionQueue& queue = queueFor(action->userInfo->qxNumber);
+  if (action->id && queue.ids.count(*action->id)) {
+    qDebug().noquote() << QString::fromStdString("Action with ID " + *action->id +
+                                                 " already exists, skipping.");
+    return false;
+  }
+  // A label retirement is applied but never enters the history.
+  if (action->getType() == FActionType::action_delete) {
+    const auto* del = dynamic_cast<const FActionDelete*>(action.get());
+    if (del && del->isDeleteGraphic) return false;
+  }
+  return true;
+}
 
 void FActionManager::addAction(const FActionPtr& action) {
   if (!action || !action->userInfo) return;
-  undoList_.push_back(action);
+  if (!isAdded2List(action)) return;
+  FUserActionQueue& queue = queueFor(action->userInfo->qxNumber);
+  // The factory adds a deletion before it knows its graphics: that must not discard what its
+  // author had undone.
+  if (!isEmptyDelete(action) && !queue.redoList.empty()) {
+    if (page) {
+      if (const auto painter = page->getPainter()) {
+        auto map = std::make_shared<FDrawerMap>();
+        (*map)["actions"] = FDrawerActionList(queue.redoList);
+        (*map)["p"] = sharedPage();
+        painter->requestDraw(
+            std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::update_graphic, map));
+      }
+    }
+    queue.redoList.clear();
+  }
+  while (!queue.undoList.empty() && static_cast<long long>(queue.undoList.size()) >= limit)
+    queue.undoList.erase(queue.undoList.begin());
+  queue.undoList.push_back(action);
+  if (action->id && !action->id->empty()) queue.ids.insert(*action->id);
 }
 
 void FActionManager::removeAction(const FActionPtr& action) {
-  auto drop = [&](std::vector<FActionPtr>& list) {
-    const auto it = std::find(list.begin(), list.end(), action);
-    if (it == list.end()) return false;
-    list.erase(it);
-    return true;
-  };
-  if (!drop(undoList_)) drop(redoList_);
+  if (!action || !action->userInfo) return;
+  FUserActionQueue* queue = findQueue(action->userInfo->qxNumber);
+  if (!queue) return;
+  if (action->id) queue->ids.erase(*action->id);
+  if (!eraseFirst(queue->undoList, action)) eraseFirst(queue->redoList, action);
+}
+
+FUndoActionResult FActionManager::undoAction() {
+  const auto user = localUser();
+  if (!user) return {false, std::nullopt};
+  FUserActionQueue* queue = findQueue(user->qxNumber);
+  if (!queue || queue->undoList.empty()) return {false, std::nullopt};
+  FActionPtr action = queue->undoList.back();
+  queue->undoList.pop_back();
+  moveThen(queue->redoList, true, action, [&] { action->undo(); });
+  return {true, action->id};
+}
+
+FRedoActionResult FActionManager::redoAction() {
+  const auto user = localUser();
+  if (!user) return {false, std::nullopt};
+  FUserActionQueue* queue = findQueue(user->qxNumber);
+  if (!queue || queue->redoList.empty()) return {false, std::nullopt};
+  FActionPtr action = queue->redoList.front();
+  queue->redoList.erase(queue->redoList.begin());
+  moveThen(queue->undoList, false, action, [&] { action->redo(); });
+  return {true, action->id};
+}
+
+FUndoActionResult FActionManager::undoActionWithUserId(const std::string& userNumber,
+                                                       const std::string& id) {
+  if (userNumber.empty()) return {false, id};
+  FUserActionQueue* queue = findQueue(userNumber);
+  if (!queue || queue->undoList.empty()) return {false, id};
+  auto& list = queue->undoList;
+  const auto it = std::find_if(list.rbegin(), list.rend(),
+                               [&](const FActionPtr& a) { return a->id == id; });
+  if (it == list.rend()) return {false, id};
+  FActionPtr action = *it;
+  list.erase(std::next(it).base());
+  moveThen(queue->redoList, true, action, [&] { action->undo(); });
+  return {true, action->id};
+}
+
+FRedoActionResult FActionManager::redoActionWithUserId(const std::string& userNumber,
+                                                       const std::string& id) {
+  FUserActionQueue* queue = findQueue(userNumber);
+  if (!queue || queue->redoList.empty()) return {false, id};
+  auto& list = queue->redoList;
+  const auto it =
+      std::find_if(list.begin(), list.end(), [&](const FActionPtr& a) { return a->id == id; });
+  if (it == list.end()) return {false, id};
+  FActionPtr action = *it;
+  list.erase(it);
+  moveThen(queue->undoList, false, action, [&] { action->redo(); });
+  return {true, action->id};
 }
 
 FUndoActionResult FActionManager::undoActionById(const std::string& id) {
-  const auto it = std::find_if(undoList_.rbegin(), undoList_.rend(),
-                               [&](const FActionPtr& a) { return a->id == id; });
-  if (it == undoList_.rend()) return {false, id};
-  FActionPtr action = *it;
-  undoList_.erase(std::next(it).base());
-  action->undo();
-  redoList_.insert(redoList_.begin(), action);
-  return {true, action->id};
+  // A copy: an undo may make or drop nothing here, but a hook may reach back into the history.
+  const auto users = order_;
+  for (const auto& user : users) {
+    const auto result = undoActionWithUserId(user, id);
+    if (result.success) return result;
+  }
+  return {false, id};
 }
 
 FRedoActionResult FActionManager::redoActionById(const std::string& id) {
-  const auto it = std::find_if(redoList_.begin(), redoList_.end(),
-                               [&](const FActionPtr& a) { return a->id == id; });
-  if (it == redoList_.end()) return {false, id};
-  FActionPtr action = *it;
-  redoList_.erase(it);
-  action->redo();
-  undoList_.push_back(action);
-  return {true, action->id};
+  const auto users = order_;
+  for (const auto& user : users) {
+    const auto result = redoActionWithUserId(user, id);
+    if (result.success) return result;
+  }
+  return {false, id};
 }
 
 FActionPtr FActionManager::getActionById(const std::optional<std::string>& id) const {
   if (!id) return nullptr;
-  for (const auto* list : {&undoList_, &redoList_}) {
-    for (const auto& a : *list)
-      if (a->id == id) return a;
+  for (const auto& user : order_) {
+    const FUserActionQueue& queue = queues_.at(user);
+    for (const auto* list : {&queue.undoList, &queue.redoList}) {
+      for (const auto& a : *list)
+        if (a->id == id) return a;
+    }
   }
   return nullptr;
 }
 
 std::vector<FActionPtr> FActionManager::getActions() const {
-  std::vector<FActionPtr> all = undoList_;
-  all.insert(all.end(), redoList_.begin(), redoList_.end());
+  std::vector<FActionPtr> all;
+  for (const auto& user : order_) {
+    const auto& undo = queues_.at(user).undoList;
+    all.insert(all.end(), undo.begin(), undo.end());
+  }
+  for (const auto& user : order_) {
+    const auto& redo = queues_.at(user).redoList;
+    all.insert(all.end(), redo.begin(), redo.end());
+  }
   return all;
+}
+
+void FActionManager::updateActionStatus(const std::string& userNumber) {
+  const auto user = localUser();
+  if (!delegate || !user || !page || userNumber != user->qxNumber) return;
+  const FUserActionQueue& queue = queueFor(user->qxNumber);
+  const bool canUndo = !queue.undoList.empty();
+  const bool canRedo = !queue.redoList.empty();
+  const auto shared = sharedPage();
+  if (canUndo != page->canUndo) {
+    delegate->onUndoActionChanged(shared, canUndo);
+    page->canUndo = canUndo;
+  }
+  if (canRedo != page->canRedo) {
+    delegate->onRedoActionChanged(shared, canRedo);
+    page->canRedo = canRedo;
+  }
+}
+
+void FActionManager::forceUpdateActionStatus() {
+  const auto user = localUser();
+  if (!delegate || !user || !page) return;
+  const FUserActionQueue& queue = queueFor(user->qxNumber);
+  const bool canUndo = !queue.undoList.empty();
+  const bool canRedo = !queue.redoList.empty();
+  const auto shared = sharedPage();
+  delegate->onUndoActionChanged(shared, canUndo);
+  page->canUndo = canUndo;
+  delegate->onRedoActionChanged(shared, canRedo);
+  page->canRedo = canRedo;
+}
+
+void FActionManager::updateClearItemStatus() { _checkClearStatus(); }
+
+void FActionManager::_checkClearStatus() {
+  // The check has no waiting step: it runs to its end here, so a newer check never overlaps an
+  // older one and there is nothing to cancel.
+  try {
+    const auto user = localUser();
+    bool enabled = false;
+    if (page && page->graphicManager) {
+      for (const auto& g : page->graphicManager->mainList) {
+        if (!g || g->layerKind == FGraphic::kLayerNameLabel || !g->shown) continue;
+        if (!user) break;
+        if (user->roleType == FRoleType::owner ||
+            (g->userInfo && g->userInfo->qxNumber == user->qxNumber)) {
+          enabled = true;
+          break;
+        }
+      }
+    }
+    if (delegate) delegate->onClearStatusChanged(sharedPage(), enabled);
+    qDebug().noquote() << "Clear item status updated.";
+  } catch (const std::exception& e) {
+    qDebug().noquote() << QString::fromStdString(
+        std::string("Clear item status update task was cancelled. ") + e.what());
+  }
+}
+
+void FActionManager::sendAction2Remote(const FActionPtr& action) {
+  if (!delegate) {
+    qDebug().noquote() << "FActionManager 注意了，delegate是空";
+    return;
+  }
+  delegate->onSendAction2Remote(sharedPage(), action, Utils::getCurrentTS());
+}
+
+void FActionManager::shutdown() {
+  // Clear checks complete inside updateClearItemStatus; none is ever left pending.
+}
+
+void FActionManager::clearAll() {
+  shutdown();
+  for (auto& [user, queue] : queues_) queue.clear();
+  queues_.clear();
+  order_.clear();
 }

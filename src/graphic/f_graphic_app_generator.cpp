@@ -5,6 +5,7 @@
 #include "graphic/f_graphic_circle.h"
 #include "graphic/f_graphic_hexagon.h"
 #include "graphic/f_graphic_line.h"
+#include "graphic/f_graphic_name_label.h"
 #include "graphic/f_graphic_pentagon.h"
 #include "graphic/f_graphic_quadrilateral.h"
 #include "graphic/f_graphic_trace.h"
@@ -16,6 +17,8 @@
 // 43 pentagon, 45 capsule, 15 hexagon, 30 text, 7 selection frame.
 
 FGraphicAppGenerator::FGraphicAppGenerator() {
+  _graphicGenerator.addCreator(FGraphicType::typeNameLabel,
+                               [] { return std::make_shared<FGraphicNameLabel>(); });
   _graphicGenerator.addCreator(FGraphicType::typeTrace,
                                [] { return std::make_shared<FGraphicTrace>(); });
   _graphicGenerator.addCreator(FGraphicType::typeLine,

@@ -201,6 +201,26 @@ void FGraphicManager::updateAutoColorGraphics() {
   for (const auto& g : List(autoColorSet)) updateAutoColorGraphic(g, page);
 }
 
+bool FGraphicManager::canBeCreateNameLabel(const FUserInfoPtr& user) {
+  if (!user) return false;
+  constexpr int64_t kMinLabelGapMs = 3100;
+  const int64_t now = NameLabelChecker::now();
+  const auto it = labelTimes.find(user->qxNumber);
+  const bool allowed = it == labelTimes.end() || now - it->second > kMinLabelGapMs;
+  labelTimes[user->qxNumber] = now;
+  return allowed;
+}
+
+std::string FGraphicManager::getNextColor(const std::string& userNumber) {
+  if (const auto it = labelColors.find(userNumber); it != labelColors.end()) return it->second;
+  const int n = static_cast<int>(colors.size());
+  const int at = ((labelColorIndex % n) + n) % n;
+  labelColorIndex = (at + 1) % n;
+  const std::string& color = colors[static_cast<size_t>(at)];
+  labelColors[userNumber] = color;
+  return color;
+}
+
 void FGraphicManager::clearAllNameLabel() {
   for (auto i = mainList.size(); i-- > 0;) {
     if (mainList[i]->getType() == FGraphicType::typeNameLabel)

@@ -18,6 +18,8 @@ class FGraphicManager {
  public:
   // Label colours, given to users in turn.
   static const std::vector<std::string> colors;
+  // Next label colour, shared by the stores of all pages; read modulo the number of colours.
+  static inline int labelColorIndex = 0;
 
   explicit FGraphicManager(FPage* page);
   FGraphicManager(const FGraphicManager&) = delete;
@@ -49,6 +51,12 @@ class FGraphicManager {
   void addGraphic2AutoUpdateColorSet(const FGraphicPtr& g);
   void updateAutoColorGraphic(const FGraphicPtr& g, const FPage* page);
   void updateAutoColorGraphics();
+
+  // Name labels: at most one request per user in 3.1 s is granted; every request, granted or
+  // not, restarts the user's wait.
+  bool canBeCreateNameLabel(const FUserInfoPtr& user);
+  // The user's label colour on this page, given out in turn on first need.
+  std::string getNextColor(const std::string& userNumber);
 
   void clearAllNameLabel();
   void unload();

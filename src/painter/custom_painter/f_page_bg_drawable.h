@@ -5,6 +5,8 @@
 #include <QSizeF>
 #include <memory>
 
+class FDrawRequester;
+
 // A page background: paints the whole canvas it is given, below every graphic.
 class FPageBgDrawable {
  public:
@@ -19,6 +21,10 @@ class FPageBgDrawable {
   // Called when the page is left and entered again; patterns hold nothing to release.
   virtual void unload() {}
   virtual void reload() {}
+  // The painter a bitmap background tells when its image has arrived; patterns need none.
+  virtual void setWhiteboardDrawable(const std::shared_ptr<FDrawRequester>& painter) {
+    (void)painter;
+  }
   // The colour of the lines (opaque black for backgrounds without lines).
   virtual QColor getLineColor() const { return QColor(0, 0, 0); }
 
