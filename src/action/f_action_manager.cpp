@@ -139,8 +139,8 @@ FUndoActionResult FActionManager::undoActionWithUserId(const std::string& userNu
   FUserActionQueue* queue = findQueue(userNumber);
   if (!queue || queue->undoList.empty()) return {false, id};
   auto& list = queue->undoList;
-  const auto it = std::find_if(list.rbegin(), list.rend(),
-                               [&](const FActionPtr& a) { return a->id == id; });
+  const auto it =
+      std::find_if(list.rbegin(), list.rend(), [&](const FActionPtr& a) { return a->id == id; });
   if (it == list.rend()) return {false, id};
   FActionPtr action = *it;
   list.erase(std::next(it).base());

@@ -55,7 +55,8 @@ std::shared_ptr<FGraphicNameLabel> FGraphicNameLabel::initialNameLabel(
   if (!page || !page->graphicManager) return nullptr;
   FGraphicManager& store = *page->graphicManager;
   if (!store.canBeCreateNameLabel(user)) return nullptr;
-  auto label = FGraphicAppGenerator::generateGraphicAs<FGraphicNameLabel>(FGraphicType::typeNameLabel);
+  auto label =
+      FGraphicAppGenerator::generateGraphicAs<FGraphicNameLabel>(FGraphicType::typeNameLabel);
   if (!label) return nullptr;
   label->userInfo = user->clone();
   label->layerKind = kLayerNameLabel;

@@ -27,7 +27,8 @@ class FGraphicNameLabel : public FGraphic {
 
   // A hidden label for the user on the page, anchored at a normalised point; none for an author
   // read from stored or peers' messages, or when the user asked less than 3.1 s before.
-  static std::shared_ptr<FGraphicNameLabel> initialNameLabel(QPointF start, const FUserInfoPtr& user,
+  static std::shared_ptr<FGraphicNameLabel> initialNameLabel(QPointF start,
+                                                             const FUserInfoPtr& user,
                                                              const std::shared_ptr<FPage>& page);
 
   int getType() const override;

@@ -97,8 +97,8 @@ void NameLabelChecker::retire(const std::shared_ptr<FGraphic>& label) {
   label->shown = false;
   const auto page = page_ ? page_->weak_from_this().lock() : nullptr;
   if (!page) return;
-  const auto action = std::dynamic_pointer_cast<FActionDelete>(
-      FActionAppGenerator::instanceApp()._generateAction(
+  const auto action =
+      std::dynamic_pointer_cast<FActionDelete>(FActionAppGenerator::instanceApp()._generateAction(
           FActionType::action_delete, page, GlobalDataManager::instance().userInfo));
   if (!action) return;
   // A local clean-up: the peers retire their own labels.

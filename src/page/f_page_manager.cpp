@@ -60,9 +60,7 @@ void FPageManager::addListener(FOnPageListener* listener) {
   if (listener) listeners.push_back(listener);
 }
 
-void FPageManager::removeListener(FOnPageListener* listener) {
-  std::erase(listeners, listener);
-}
+void FPageManager::removeListener(FOnPageListener* listener) { std::erase(listeners, listener); }
 
 void FPageManager::release() {
   for (const auto& page : pages) {
