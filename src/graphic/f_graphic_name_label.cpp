@@ -150,11 +150,12 @@ void FGraphicNameLabel::onDraw(QPainter& canvas) {
   QPainterPath path;
   path.addRoundedRect(box, kCornerRadius, kCornerRadius);
   canvas.fillPath(path, fill);
-  canvas.setFont(labelFont());
+  const QFont font = labelFont();
+  canvas.setFont(font);
   canvas.setPen(QColor(255, 255, 255));
-  const QRectF textRect(box.left() + kMarginX, box.top() + kMarginY, box.width() - 2 * kMarginX,
-                        box.height() - 2 * kMarginY);
-  canvas.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+  // Top left corner of the text at the margins: the baseline lies one ascent below.
+  canvas.drawText(
+      QPointF(box.left() + kMarginX, box.top() + kMarginY + QFontMetricsF(font).ascent()), text);
   canvas.restore();
 }
 
