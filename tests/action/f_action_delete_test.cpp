@@ -15,6 +15,8 @@
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
+using namespace pagetest;
+
 namespace {
 
 class FActionDeleteTest : public WbTest {

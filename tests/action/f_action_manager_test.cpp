@@ -18,6 +18,8 @@
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
+using namespace pagetest;
+
 namespace {
 
 // Records what the history reports, one line per call.

@@ -13,6 +13,8 @@
 
 using ::testing::ElementsAre;
 
+using namespace pagetest;
+
 namespace {
 
 class NameLabelTest : public WbTest {

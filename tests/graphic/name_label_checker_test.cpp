@@ -15,6 +15,8 @@
 
 using ::testing::IsEmpty;
 
+using namespace pagetest;
+
 namespace {
 
 class NameLabelCheckerTest : public WbTest {

@@ -13,6 +13,8 @@
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
+using namespace pagetest;
+
 namespace {
 
 class RecordingPageListener : public FOnPageListener {

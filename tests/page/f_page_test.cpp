@@ -14,6 +14,8 @@
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
+using namespace pagetest;
+
 namespace {
 
 // A background that fills with one colour and counts what the page asks of it.

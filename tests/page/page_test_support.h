@@ -16,6 +16,9 @@
 #include "page/f_page.h"
 #include "painter/f_draw_requester.h"
 
+// Helpers of the page, history, deletion and label tests.
+namespace pagetest {
+
 // Keeps every message posted to it, in order.
 class RecordingPainter : public FDrawRequester {
  public:
@@ -98,3 +101,5 @@ inline bool waitUntil(const std::function<bool()>& condition, int ms = 1000) {
   }
   return condition();
 }
+
+}  // namespace pagetest
