@@ -6,6 +6,7 @@
 
 #include "action/f_action_type.h"
 #include "graphic/f_graphic_manager.h"
+#include "graphic/name_label_checker.h"
 #include "graphic/pen/normal_bezier_pen.h"
 #include "message/trn_drawer_draw_trace_msg.h"
 #include "message/trn_drawer_message_type.h"
@@ -53,7 +54,7 @@ void FActionDrawTrace::onStart(const FActionData& data) {
   // stroke without a trace to stand beside.
   if (!userInfo || userInfo->isRemoteMode || userInfo->isCacheMsg || nameLabel || !traceGraphic)
     return;
-  FGraphicPtr label = requestNameLabel(sample->point);
+  FGraphicNameLabelPtr label = requestNameLabel(sample->point);
   if (!label) return;
   label->ownerGid = traceGraphic->gid;
   label->shown = false;  // until the stroke ends
@@ -101,7 +102,7 @@ void FActionDrawTrace::onEnd(const FActionData& data) {
   if (!nameLabel) return;
   nameLabel->shown = true;
   // The label's three seconds run from now.
-  nameLabel->modify(Json{{"ts", Utils::getCurrentTS()}});
+  nameLabel->ts = NameLabelChecker::now();
   sendTRNDrawerMessage(TRNDrawerMessageType::drawtrace_namelabel_add);
 }
 
@@ -113,7 +114,7 @@ void FActionDrawTrace::onAsync() {
   if (traceGraphic) traceGraphic->isDrawing = false;
   sendTRNDrawerMessage(TRNDrawerMessageType::drawtrace_end);
   if (!userInfo || !userInfo->isRemoteMode || nameLabel || !traceGraphic) return;
-  FGraphicPtr label = requestNameLabel(traceGraphic->nameLabelStart);
+  FGraphicNameLabelPtr label = requestNameLabel(traceGraphic->nameLabelStart);
   if (!label) return;
   label->ownerGid = traceGraphic->gid;
   label->shown = true;
@@ -183,9 +184,6 @@ void FActionDrawTrace::release() {
   if (traceGraphic) traceGraphic->release();
 }
 
-FGraphicPtr FActionDrawTrace::requestNameLabel(QPointF start) {
-  // NAME LABEL CALL SITE: FGraphicNameLabel::initialNameLabel(start, userInfo, getPage()) belongs
-  // here once name labels are on the board; until then strokes get no label.
-  (void)start;
-  return nullptr;
+FGraphicNameLabelPtr FActionDrawTrace::requestNameLabel(QPointF start) {
+  return FGraphicNameLabel::initialNameLabel(start, userInfo, getPage());
 }

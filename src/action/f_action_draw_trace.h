@@ -7,6 +7,7 @@
 
 #include "action/f_action.h"
 #include "action/f_action_lock.h"
+#include "graphic/f_graphic_name_label.h"
 #include "graphic/f_graphic_trace.h"
 #include "graphic/pen/pen_point.h"
 
@@ -46,7 +47,7 @@ class FActionDrawTrace : public FAction {
   void sendTRNDrawerMessage(int code);
 
   FGraphicTracePtr traceGraphic;
-  FGraphicPtr nameLabel;                // the author's name tag for this stroke, shown at the end
+  FGraphicNameLabelPtr nameLabel;       // the author's name tag for this stroke, shown at the end
   std::optional<PenPoint> endPoint;     // the pointer-up sample, handed to the trace at the end
   std::optional<PenPoint> lastPoint;    // a clone of the latest sample that passed the filter
   std::vector<PenPoint> pendingPoints;  // accepted, not yet given to the pen
@@ -58,7 +59,7 @@ class FActionDrawTrace : public FAction {
   std::optional<QRectF> feedPendingToPen();
   std::optional<QRectF> showTrace(bool shown);
   // The author's label for this stroke at a normalised point, when the page's store grants one.
-  FGraphicPtr requestNameLabel(QPointF start);
+  FGraphicNameLabelPtr requestNameLabel(QPointF start);
 };
 
 using FActionDrawTracePtr = std::shared_ptr<FActionDrawTrace>;

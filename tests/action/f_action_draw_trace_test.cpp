@@ -11,6 +11,7 @@
 #include "action/f_action_type.h"
 #include "graphic/f_graphic_app_generator.h"
 #include "graphic/f_graphic_manager.h"
+#include "graphic/name_label_checker.h"
 #include "graphic/pen/normal_bezier_pen.h"
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_draw_trace_msg.h"
@@ -261,9 +262,58 @@ TEST_F(FActionDrawTraceTest, StrokeBecomesACommittedTrace) {
   const std::vector<int> phases = typesSince(first);
   EXPECT_EQ(phases.front(), T::drawtrace_start);
   EXPECT_EQ(std::count(phases.begin(), phases.end(), T::drawtrace_drawing), 17);
-  const std::vector<int> tail(phases.end() - 4, phases.end());
-  EXPECT_EQ(tail, (std::vector<int>{T::drawtrace_end, T::update_clear_item_status,
-                                    T::update_undo_redo_item_status, T::send_remote_action}));
+  const std::vector<int> tail(phases.end() - 5, phases.end());
+  EXPECT_EQ(tail, (std::vector<int>{T::drawtrace_end, T::drawtrace_namelabel_add,
+                                    T::update_clear_item_status, T::update_undo_redo_item_status,
+                                    T::send_remote_action}));
+}
+
+TEST_F(FActionDrawTraceTest, LocalAuthorGetsALabelShownAtTheEnd) {
+  NameLabelChecker::setClock([] { return int64_t(1'700'000'000'000); });
+  auto action = newStroke();
+  action->start(px(100, 100, 1000));
+  const auto label = action->nameLabel;
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->ownerGid, action->traceGraphic->gid);
+  EXPECT_FALSE(label->shown);
+  EXPECT_EQ(label->name, "Ann");
+  EXPECT_EQ(page->graphicManager->getNameLableGraphicById(action->traceGraphic->gid), label);
+  move(action, px(300, 300, 1100));
+  NameLabelChecker::setClock([] { return int64_t(1'700'000'001'000); });
+  action->end(px(300, 300, 1200));
+  EXPECT_TRUE(label->shown);
+  EXPECT_EQ(label->ts, 1'700'000'001'000);
+
+  // The same user drawing again within 3.1 s gets no second label.
+  auto next = newStroke();
+  next->start(px(400, 100, 2000));
+  EXPECT_FALSE(next->nameLabel);
+  const auto types = typesSince(0);
+  EXPECT_EQ(std::count(types.begin(), types.end(), T::drawtrace_namelabel_add), 1);
+}
+
+TEST_F(FActionDrawTraceTest, AuthorsReadFromMessagesGetNoLabelWhileDrawing) {
+  for (bool cached : {false, true}) {
+    auto action = newStroke();
+    (cached ? action->userInfo->isCacheMsg : action->userInfo->isRemoteMode) = true;
+    action->start(px(100, 100, 1000));
+    EXPECT_FALSE(action->nameLabel) << cached;
+  }
+  EXPECT_TRUE(page->graphicManager->nameLabelList.empty());
+}
+
+TEST_F(FActionDrawTraceTest, ReplayedStrokeOfARemoteAuthorShowsItsLabelAtOnce) {
+  auto action = newStroke();
+  action->userInfo->isRemoteMode = true;
+  action->traceGraphic->setNameLabelStartPointF(0.25, 0.5);
+  action->traceGraphic->setPointList({px(256, 256, 0), px(300, 200, 0)});
+  action->async();
+  ASSERT_TRUE(action->nameLabel);
+  EXPECT_TRUE(action->nameLabel->shown);
+  EXPECT_EQ(action->nameLabel->ownerGid, action->traceGraphic->gid);
+  EXPECT_EQ(action->nameLabel->position, QPointF(256, 256));
+  const auto types = typesSince(0);
+  EXPECT_EQ(std::count(types.begin(), types.end(), T::drawtrace_namelabel_add), 0);
 }
 
 TEST_F(FActionDrawTraceTest, FountainStrokeThroughTheActionIsInkedWithoutHoles) {
