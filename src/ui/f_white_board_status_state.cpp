@@ -1,14 +1,14 @@
 #include "ui/f_white_board_status_state.h"
 
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
+
 #include <QDebug>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
-
-#include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotimer.h>
 
 #include "gesture/f_gesture_set.h"
 #include "gesture/f_gesture_trace.h"

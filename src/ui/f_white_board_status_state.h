@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include <QColor>
 #include <QCursor>
 #include <QObject>
@@ -10,8 +12,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include <qcoro/qcorotask.h>
 
 #include "app/window_service.h"
 #include "gesture/f_gesture_dispatcher.h"

@@ -114,8 +114,8 @@ void FWhiteboardStatus::mouseReleaseEvent(QMouseEvent* event) {
   if (event->source() != Qt::MouseEventNotSynthesized || event->button() != Qt::LeftButton) {
     return;
   }
-  route({FPointerEvent::Kind::up, kMousePointer, event->position(), micros(event->timestamp()),
-         1.0, FPointerDevice::mouse});
+  route({FPointerEvent::Kind::up, kMousePointer, event->position(), micros(event->timestamp()), 1.0,
+         FPointerDevice::mouse});
 }
 
 void FWhiteboardStatus::tabletEvent(QTabletEvent* event) {

@@ -11,9 +11,11 @@
 namespace {
 
 const char* kOldPeer =
-    "对方 App 版本过低，可能无法正确接收或显示您当前的操作内容。为避免信息丢失，请建议对方升级至最新版本。";
+    "对方 App "
+    "版本过低，可能无法正确接收或显示您当前的操作内容。为避免信息丢失，请建议对方升级至最新版本。";
 const char* kNewerBoard =
-    "当前白板由较新版本的 App 发起，您仍可继续使用，但部分功能可能存在兼容问题。建议更新 App 以确保体验一致。";
+    "当前白板由较新版本的 App 发起，您仍可继续使用，但部分功能可能存在兼容问题。建议更新 App "
+    "以确保体验一致。";
 
 class AlertBannerTest : public WbTest {
  protected:

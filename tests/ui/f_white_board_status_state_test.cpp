@@ -23,15 +23,30 @@ TEST_F(BoardStateTest, LaunchArgumentTable) {
   const std::vector<LaunchCase> cases = {
       {{}, "10001", "123456", "M", "123456789", FRoleType::participant, false},
       // Five items: the test identity, even with an owner's role.
-      {{"9", "s", "Nick", "77", "0"}, "10001", "123456", "M", "123456789", FRoleType::participant,
+      {{"9", "s", "Nick", "77", "0"},
+       "10001",
+       "123456",
+       "M",
+       "123456789",
+       FRoleType::participant,
        false},
       {{"9", "s", "Nick", "77", "0", "x"}, "9", "s", "Nick", "77", FRoleType::owner, true},
       {{"9", "s", "Nick", "77", "1", "x"}, "9", "s", "Nick", "77", FRoleType::participant, true},
       // A role that is neither "0" nor "1" makes a participant rather than failing.
-      {{"9", "s", "Nick", "77", "owner", "x"}, "9", "s", "Nick", "77", FRoleType::participant,
+      {{"9", "s", "Nick", "77", "owner", "x"},
+       "9",
+       "s",
+       "Nick",
+       "77",
+       FRoleType::participant,
        true},
       {{"9", "s", "Nick", "77", "7", "x"}, "9", "s", "Nick", "77", FRoleType::participant, true},
-      {{"9", "s", "Nick", "77", "", "x", "extra"}, "9", "s", "Nick", "77", FRoleType::participant,
+      {{"9", "s", "Nick", "77", "", "x", "extra"},
+       "9",
+       "s",
+       "Nick",
+       "77",
+       FRoleType::participant,
        true},
   };
   for (const auto& c : cases) {
@@ -67,14 +82,9 @@ struct FitCase {
 TEST_F(BoardStateTest, CanvasFitTable) {
   const double r = 1.7777777777777777;
   const std::vector<FitCase> cases = {
-      {1600, 1000, r, 1600, 900},
-      {2000, 900, r, 1600, 900},
-      {1600, 900, r, 1600, 900},
-      {1920, 1200, 1.6, 1920, 1200},
-      {800, 800, r, 800, 450},
-      {0, 900, r, 0, 0},
-      {1600, -1, r, 0, 0},
-      {1600, 900, 0, 0, 0},
+      {1600, 1000, r, 1600, 900},    {2000, 900, r, 1600, 900}, {1600, 900, r, 1600, 900},
+      {1920, 1200, 1.6, 1920, 1200}, {800, 800, r, 800, 450},   {0, 900, r, 0, 0},
+      {1600, -1, r, 0, 0},           {1600, 900, 0, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
@@ -101,8 +111,8 @@ TEST_F(BoardStateTest, ToolDefaultsAfterFirstShow) {
 TEST_F(BoardStateTest, ScreenRadioIgnoresSizesWithoutArea) {
   FWhiteBoardStatusState state({});
   auto& g = GlobalDataManager::instance();
-  for (const auto& [w, h] : std::vector<std::pair<int, int>>{{0, 1080}, {1920, 0}, {-5, 10},
-                                                             {10, -5}}) {
+  for (const auto& [w, h] :
+       std::vector<std::pair<int, int>>{{0, 1080}, {1920, 0}, {-5, 10}, {10, -5}}) {
     state.setupScreenRadio(w, h);
     EXPECT_EQ(state.screenRadio, 16.0 / 9.0);
     EXPECT_EQ(g.screenWidth, 3840);

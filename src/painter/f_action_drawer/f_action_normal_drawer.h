@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "action/f_action.h"
+#include "graphic/f_graphic.h"
+#include "message/trn_drawer_message.h"
+
+class FWhiteBoardPainter;
+
+// Base of the drawers: each takes the draw messages of one kind of action, runs the action's
+// painter-side hook, brings the cache picture up to date and queues a redraw task.
+class FActionNormalDrawer {
+ public:
+  // The painter owns its drawers and outlives them.
+  explicit FActionNormalDrawer(FWhiteBoardPainter* painter) : whiteboardPainter(painter) {}
+  virtual ~FActionNormalDrawer() = default;
+  FActionNormalDrawer(const FActionNormalDrawer&) = delete;
+  FActionNormalDrawer& operator=(const FActionNormalDrawer&) = delete;
+
+  // Whether the code is one of this drawer's; a listed code never reaches the painter's own table.
+  bool handles(int code) const;
+  const std::vector<int>& handledCodes() const { return codes; }
+
+  // Runs the phase of the message's code; a listed code without a phase does nothing.
+  virtual void doingWithMessage(const TRNDrawerMessagePtr& message) { (void)message; }
+
+  // Records the cache picture anew from the action's page: background, graphics, name labels.
+  void drawToCacheLayer(const FActionPtr& action);
+  // Draws the page's name labels, then the graphic, over the current cache picture.
+  void drawNameLabelToCacheLayer(const FActionPtr& action, const FGraphicPtr& graphic = nullptr);
+
+  FWhiteBoardPainter* whiteboardPainter;
+
+ protected:
+  std::vector<int> codes;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "painter/f_action_drawer/f_action_normal_drawer.h"
+
+// The drawer of free-hand strokes: live drawing while a stroke is made, the finished stroke
+// appended to the cache picture, a rebuilt picture after undo, redo and invalidate.
+class FActionTraceDrawer : public FActionNormalDrawer {
+ public:
+  explicit FActionTraceDrawer(FWhiteBoardPainter* painter);
+
+  void doingWithMessage(const TRNDrawerMessagePtr& message) override;
+};

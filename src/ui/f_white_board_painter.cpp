@@ -1,0 +1,328 @@
+#include "ui/f_white_board_painter.h"
+
+#include <QDebug>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "action/f_action.h"
+#include "action/f_action_manager.h"
+#include "graphic/f_graphic_manager.h"
+#include "graphic/f_graphic_type.h"
+#include "message/f_simple_drawer_msg.h"
+#include "message/trn_drawer_action_msg.h"
+#include "message/trn_drawer_message_type.h"
+#include "message/trn_page_msg.h"
+#include "model/global_data_manager.h"
+#include "model/log.h"
+#include "page/f_page.h"
+#include "page/f_page_manager.h"
+#include "painter/custom_painter/f_page_bg_drawable.h"
+#include "painter/f_action_drawer/f_action_trace_drawer.h"
+#include "ui/f_painter_host.h"
+
+namespace {
+
+using T = TRNDrawerMessageType;
+
+// A paint size in logical pixels as the integer drawer size; sizes are never negative and a
+// bogus value must not reach an int conversion.
+int drawerLength(double v) {
+  if (!std::isfinite(v) || v <= 0) return 0;
+  return static_cast<int>(std::min(v, 1.0e6));
+}
+
+}  // namespace
+
+FWhiteBoardPainter::FWhiteBoardPainter(std::optional<FRedrawModel> redrawModel)
+    : redrawModel_(std::move(redrawModel)) {
+  // In the order they are asked; the drawers of the other tools join this list.
+  drawers_.push_back(std::make_unique<FActionTraceDrawer>(this));
+}
+
+FWhiteBoardPainter::~FWhiteBoardPainter() = default;
+
+void FWhiteBoardPainter::setWhiteboardStatus(FPainterHost* status) {
+  whiteboardStatus_ = status;
+  if (queue_) return;
+  queue_ = std::make_unique<FSimpleMessageQueue>(this);
+  queue_->startReading();
+}
+
+void FWhiteBoardPainter::requestDraw(std::shared_ptr<TRNDrawerMessage> message) {
+  if (queue_) queue_->addToQueue(message);
+}
+
+std::shared_ptr<FPage> FWhiteBoardPainter::currentPage() const {
+  const auto manager = whiteboardStatus_ ? whiteboardStatus_->pageManager() : nullptr;
+  return manager ? manager->getActivePage() : nullptr;
+}
+
+void FWhiteBoardPainter::onDoingMessage(const TRNDrawerMessagePtr& message) {
+  if (!message) return;
+  for (const auto& drawer : drawers_) {
+    if (drawer->handles(message->type)) {
+      drawer->doingWithMessage(message);
+      return;
+    }
+  }
+  handleOwnMessage(message);
+}
+
+void FWhiteBoardPainter::handleOwnMessage(const TRNDrawerMessagePtr& message) {
+  const auto page = currentPage();
+  const auto history = page ? page->actionManager : nullptr;
+  switch (message->type) {
+    case T::redraw:
+    case T::first_draw:
+    case T::enter_draw:
+      doingWithRedraw();
+      return;
+    case T::update_graphic:
+      doingWithUpdateGraphic(*message);
+      return;
+    case T::resize_layer:
+      if (backgroundLayer_) backgroundLayer_->resizeLayer(layerSize_.width(), layerSize_.height());
+      if (cacheLayer_) cacheLayer_->resizeLayer(layerSize_.width(), layerSize_.height());
+      doingWithRedraw();
+      return;
+    case T::fpage_change:
+      doingWithPageChange(*message);
+      return;
+    case T::bg_changed:
+      doingWithChangeBG();
+      if (page && page->graphicManager) {
+        page->graphicManager->updateAutoColorGraphics();
+        doingWithRedraw();
+      }
+      return;
+    case T::page_unload: {
+      const auto* simple = dynamic_cast<const FSimpleDrawerMsg*>(message.get());
+      const auto map = simple ? simple->getMap() : nullptr;
+      if (const auto target = map ? drawerMapPage(*map, "p") : nullptr) target->unload();
+      return;
+    }
+    case T::page_reset:
+      doingWithPageReset(*message);
+      return;
+    case T::send_remote_action:
+      doingWithSendAction(*message);
+      return;
+    case T::update_clear_item_status:
+      if (history) history->updateClearItemStatus();
+      return;
+    case T::update_undo_redo_item_status: {
+      const auto& user = GlobalDataManager::instance().userInfo;
+      if (user && history) history->updateActionStatus(user->qxNumber);
+      return;
+    }
+    case T::update_undo_redo_item_status_by_force:
+      if (GlobalDataManager::instance().userInfo && history) history->forceUpdateActionStatus();
+      return;
+    case T::cancel_select_status:
+      if (whiteboardStatus_) whiteboardStatus_->cancelSelectGestures();
+      return;
+    default:
+      return;  // a code nobody draws, such as "select_undo"
+  }
+}
+
+void FWhiteBoardPainter::doingWithRedraw() {
+  qDebug().noquote() << "painter: full redraw requested";
+  if (whiteboardStatus_) whiteboardStatus_->setupRedrawCallback();
+}
+
+void FWhiteBoardPainter::doingWithUpdateGraphic(const TRNDrawerMessage& message) {
+  const auto* simple = dynamic_cast<const FSimpleDrawerMsg*>(&message);
+  const auto map = simple ? simple->getMap() : nullptr;
+  if (!map) return;
+  for (const auto& action : drawerMapActions(*map, "actions")) {
+    if (action) action->release();
+  }
+}
+
+void FWhiteBoardPainter::doingWithPageChange(const TRNDrawerMessage& message) {
+  const auto* pageMsg = dynamic_cast<const TRNPageMsg*>(&message);
+  if (pageMsg) {
+    const auto oldPage = pageMsg->getOldPage();
+    const auto newPage = pageMsg->getNewPage();
+    if (oldPage && oldPage != newPage) oldPage->unload();
+    if (newPage) {
+      newPage->setPainter(shared_from_this());
+      newPage->reload();
+    }
+  }
+  doingWithRedraw();
+}
+
+void FWhiteBoardPainter::doingWithChangeBG() {
+  const auto page = currentPage();
+  if (!page || !page->background || !backgroundLayer_) return;
+  QPainter* canvas = backgroundLayer_->beginRecord();
+  page->background->draw(*canvas, QSizeF(backgroundLayer_->width(), backgroundLayer_->height()));
+  backgroundLayer_->endRecord();
+}
+
+void FWhiteBoardPainter::doingWithPageReset(const TRNDrawerMessage& message) {
+  const auto* simple = dynamic_cast<const FSimpleDrawerMsg*>(&message);
+  const auto page = simple ? simple->getPage() : nullptr;
+  if (!page) return;
+  page->reset();
+  updateClearItemStatus();
+  updateUndoRedoItemStatus();
+  requestDraw(std::make_shared<FSimpleDrawerMsg>(T::redraw, page));
+}
+
+void FWhiteBoardPainter::doingWithSendAction(const TRNDrawerMessage& message) {
+  const auto* send = dynamic_cast<const TRNDrawerSendActionMsg*>(&message);
+  if (!send || !send->data.action) return;
+  // Through the action's own page: after a page switch the current page is another one, and
+  // peers would file the action there.
+  const auto page = send->data.action->getPage();
+  if (!page || !page->actionManager) return;
+  page->actionManager->sendAction2Remote(send->data.action);
+}
+
+void FWhiteBoardPainter::onStart() {
+  const QSizeF size = whiteboardStatus_ ? whiteboardStatus_->canvasSize() : QSizeF(0, 0);
+  const double ratio = whiteboardStatus_ ? whiteboardStatus_->devicePixelRatio() : 1.0;
+  backgroundLayer_ = std::make_unique<FSimpleDrawLayer>(size.width(), size.height(), ratio);
+  cacheLayer_ = std::make_unique<FSimpleDrawLayer>(size.width(), size.height(), ratio);
+  QPainter* cache = cacheLayer_->beginRecord();
+  QPainter* bg = backgroundLayer_->beginRecord();
+  const auto page = currentPage();
+  if (page && page->background) {
+    page->background->draw(*bg, QSizeF(backgroundLayer_->width(), backgroundLayer_->height()));
+  }
+  backgroundLayer_->endRecord();
+  backgroundLayer_->drawPicture(*cache);
+  if (page && page->graphicManager) {
+    for (const auto& g : page->graphicManager->mainList) g->draw(*cache);
+  } else {
+    qDebug().noquote() << "painter: no graphics to record";
+  }
+  cacheLayer_->endRecord();
+}
+
+FDrawPainter FWhiteBoardPainter::getPainter(std::optional<FRedrawModel> model, bool shouldRedraw,
+                                            bool shouldResize) {
+  redrawModel_ = std::move(model);
+  shouldRedraw_ = shouldRedraw;
+  shouldResize_ = shouldResize;
+  std::weak_ptr<FWhiteBoardPainter> self = weak_from_this();
+  return FDrawPainter([self](QPainter& canvas, const QSizeF& size) {
+    if (const auto painter = self.lock()) painter->paintFrame(canvas, size);
+  });
+}
+
+void FWhiteBoardPainter::paintFrame(QPainter& canvas, const QSizeF& size) {
+  qCDebug(wbVerbose).noquote() << "-=-=-=-= redraw shouldRedraw:" << shouldRedraw_
+                               << "shouldResize:" << shouldResize_
+                               << "model:" << redrawModel_.has_value() << "state shouldResize:"
+                               << (whiteboardStatus_ && whiteboardStatus_->shouldResize());
+  canvas.save();
+  canvas.setClipRect(QRectF(QPointF(0, 0), size));
+  // A frame that fails shows what it drew so far; the exception must not reach Qt's loop.
+  try {
+    redraw(canvas, size);
+  } catch (const std::exception& e) {
+    qDebug().noquote() << "painter: frame failed:" << e.what();
+  }
+  redrawModel_.reset();
+  shouldRedraw_ = false;
+  shouldResize_ = false;
+  clearRepaintValues();
+  canvas.restore();
+}
+
+void FWhiteBoardPainter::clearRepaintValues() {
+  if (whiteboardStatus_) whiteboardStatus_->clearRepaintValues();
+}
+
+void FWhiteBoardPainter::redraw(QPainter& canvas, const QSizeF& size) {
+  canvas.save();
+  canvas.setCompositionMode(QPainter::CompositionMode_Clear);
+  canvas.fillRect(QRectF(QPointF(0, 0), size), Qt::transparent);
+  canvas.restore();
+  if (shouldResize_ || layerSize_.isNull()) {
+    resizeDraw(size, canvas);
+    return;
+  }
+  if (shouldRedraw_) {
+    onStart();
+    drawCache(canvas);
+    clearRepaintValues();
+    return;
+  }
+  if (redrawModel_) {
+    switch (redrawModel_->drawerType) {
+      case FDrawerType::start:
+        _onStartDraw(canvas);
+        break;
+      case FDrawerType::doing:
+        _onDoingDraw(canvas);
+        break;
+      default:
+        _allRedraw(canvas);
+    }
+    clearRepaintValues();
+    return;
+  }
+  drawCache(canvas);
+}
+
+void FWhiteBoardPainter::drawCache(QPainter& canvas) const {
+  if (cacheLayer_) cacheLayer_->drawPicture(canvas);
+}
+
+void FWhiteBoardPainter::_onStartDraw(QPainter& canvas) {
+  drawCache(canvas);
+  const auto& g = redrawModel_->graphic;
+  // The eraser's swept area is never shown at its start.
+  if (g && g->getType() != FGraphicType::typePathRect) g->draw(canvas);
+}
+
+void FWhiteBoardPainter::_onDoingDraw(QPainter& canvas) {
+  drawCache(canvas);
+  if (const auto& g = redrawModel_->graphic) g->draw(canvas);
+}
+
+void FWhiteBoardPainter::_allRedraw(QPainter& canvas) { drawCache(canvas); }
+
+void FWhiteBoardPainter::resizeDraw(const QSizeF& size, QPainter& canvas) {
+  layerSize_ = size;
+  auto& global = GlobalDataManager::instance();
+  global.setDrawerHeight(drawerLength(size.height()));
+  global.setDrawerWidth(drawerLength(size.width()));
+  if (whiteboardStatus_) whiteboardStatus_->cancelSelectGestures();
+  if (global.isInfinity) {
+    if (whiteboardStatus_)
+      whiteboardStatus_->allTransformBySizeChange("canvas size changed locally");
+  } else if (const auto page = currentPage()) {
+    page->updateGraphicSizeAfterCanvasSizeChanged();
+  }
+  if (whiteboardStatus_) {
+    const QSizeF view = whiteboardStatus_->viewLogicalSize();
+    global.offsetX = (view.width() - layerSize_.width()) * 0.5;
+    global.offsetY = (view.height() - layerSize_.height()) * 0.5;
+  }
+  if (!cacheLayer_ || cacheLayer_->width() != layerSize_.width() ||
+      cacheLayer_->height() != layerSize_.height() || global.isSizeChanged) {
+    global.isSizeChanged = false;
+    onStart();
+  }
+  drawCache(canvas);
+  clearRepaintValues();
+}
+
+void FWhiteBoardPainter::postPlain(int type) {
+  requestDraw(std::make_shared<FSimpleDrawerMsg>(type));
+}
+
+void FWhiteBoardPainter::updateUndoRedoItemStatus() { postPlain(T::update_undo_redo_item_status); }
+void FWhiteBoardPainter::updateClearItemStatus() { postPlain(T::update_clear_item_status); }
+void FWhiteBoardPainter::updateUndoRedoItemStatusByForce() {
+  postPlain(T::update_undo_redo_item_status_by_force);
+}
+void FWhiteBoardPainter::cancelSelectStatus() { postPlain(T::cancel_select_status); }
+void FWhiteBoardPainter::relayoutDrawer() { postPlain(T::resize_layer); }

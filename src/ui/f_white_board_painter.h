@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QPainter>
+#include <QSizeF>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "message/queue/f_simple_message_queue.h"
+#include "painter/f_action_drawer/f_action_normal_drawer.h"
+#include "painter/f_draw_painter.h"
+#include "painter/f_draw_requester.h"
+#include "painter/f_redraw_model.h"
+#include "painter/f_simple_draw_layer.h"
+
+class FPage;
+class FPainterHost;
+
+// Renders the board. Every draw message goes through requestDraw into the queue, whose loop hands
+// it back to onDoingMessage: the first drawer that lists its code takes it, else the painter's own
+// table. Two recorded layers: the page background, and the cache (background plus every committed
+// graphic and name label) that each frame replays under the graphic in progress.
+// Made with std::make_shared: pages keep a weak reference to it.
+class FWhiteBoardPainter : public FDrawRequester,
+                           public FMessageQueueReader,
+                           public std::enable_shared_from_this<FWhiteBoardPainter> {
+ public:
+  explicit FWhiteBoardPainter(std::optional<FRedrawModel> redrawModel = std::nullopt);
+  ~FWhiteBoardPainter() override;
+
+  // The board state owns the painter and outlives it. The first call creates and starts the queue.
+  void setWhiteboardStatus(FPainterHost* status);
+  FPainterHost* whiteboardStatus() const { return whiteboardStatus_; }
+
+  void requestDraw(std::shared_ptr<TRNDrawerMessage> message) override;
+  void onDoingMessage(const TRNDrawerMessagePtr& message) override;
+  // Records both layers anew from the current page at the board's canvas size.
+  void onStart() override;
+
+  // The canvas painter of one rebuild of the board view, for these repaint values.
+  FDrawPainter getPainter(std::optional<FRedrawModel> model, bool shouldRedraw, bool shouldResize);
+  // Takes a new paint size: drawer size, offsets, refit graphics, layers when the size changed.
+  void resizeDraw(const QSizeF& size, QPainter& canvas);
+
+  void updateUndoRedoItemStatus();
+  void updateClearItemStatus();
+  void updateUndoRedoItemStatusByForce();
+  void cancelSelectStatus();
+  // Resizes the layers to the paint size and redraws.
+  void relayoutDrawer();
+
+  FSimpleDrawLayer* backgroundLayer() const { return backgroundLayer_.get(); }
+  FSimpleDrawLayer* cacheLayer() const { return cacheLayer_.get(); }
+  FSimpleMessageQueue* queue() const { return queue_.get(); }
+  // Asked in order; the first drawer that lists a code gets its messages.
+  std::vector<std::unique_ptr<FActionNormalDrawer>>& drawers() { return drawers_; }
+  QSizeF layerSize() const { return layerSize_; }
+  // The page at the page manager's current index, none without one.
+  std::shared_ptr<FPage> currentPage() const;
+
+ private:
+  void paintFrame(QPainter& canvas, const QSizeF& size);
+  void redraw(QPainter& canvas, const QSizeF& size);
+  void clearRepaintValues();
+  void drawCache(QPainter& canvas) const;
+  void _onStartDraw(QPainter& canvas);
+  void _onDoingDraw(QPainter& canvas);
+  void _allRedraw(QPainter& canvas);
+
+  // The painter's own codes.
+  void handleOwnMessage(const TRNDrawerMessagePtr& message);
+  void doingWithRedraw();
+  void doingWithPageChange(const TRNDrawerMessage& message);
+  void doingWithChangeBG();
+  void doingWithPageReset(const TRNDrawerMessage& message);
+  void doingWithSendAction(const TRNDrawerMessage& message);
+  void doingWithUpdateGraphic(const TRNDrawerMessage& message);
+  void postPlain(int type);
+
+  std::unique_ptr<FSimpleDrawLayer> backgroundLayer_;
+  std::unique_ptr<FSimpleDrawLayer> cacheLayer_;
+  std::vector<std::unique_ptr<FActionNormalDrawer>> drawers_;
+  std::unique_ptr<FSimpleMessageQueue> queue_;
+  FPainterHost* whiteboardStatus_ = nullptr;
+  QSizeF layerSize_{0, 0};
+  std::optional<FRedrawModel> redrawModel_;
+  bool shouldRedraw_ = false;
+  bool shouldResize_ = false;
+};

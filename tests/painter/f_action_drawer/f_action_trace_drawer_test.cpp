@@ -1,0 +1,187 @@
+#include "painter/f_action_drawer/f_action_trace_drawer.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTest>
+
+#include "action/f_action_app_generator.h"
+#include "action/f_action_draw_trace.h"
+#include "action/f_action_type.h"
+#include "graphic/f_graphic_app_generator.h"
+#include "graphic/f_graphic_manager.h"
+#include "graphic/f_graphic_trace.h"
+#include "message/trn_drawer_draw_trace_msg.h"
+#include "message/trn_drawer_message_type.h"
+#include "model/global_data_manager.h"
+#include "page/f_page.h"
+#include "page/f_page_manager.h"
+#include "tests/painter/solid_test_graphics.h"
+#include "tests/test_support.h"
+#include "tests/ui/fake_painter_host.h"
+#include "ui/f_white_board_painter.h"
+
+namespace {
+
+using T = TRNDrawerMessageType;
+
+class TraceDrawerTest : public WbTest {
+ protected:
+  void SetUp() override {
+    WbTest::SetUp();
+    host.manager = std::make_shared<FPageManager>(400, 300);
+    page = host.manager->generatePage();
+    host.manager->selectPage(0);
+    page->background = std::make_shared<SolidBackground>(Qt::white);
+    painter = std::make_shared<FWhiteBoardPainter>();
+    page->setPainter(painter);
+    page->reload();
+    painter->setWhiteboardStatus(&host);
+    paint();  // the first frame sets the drawer size to 400 x 300
+    user = std::make_shared<FUserInfo>("100", FRoleType::owner, "Ann");
+  }
+
+  // A stroke as the pen gesture starts it: a red trace being drawn, its action in the history.
+  FActionDrawTracePtr newStroke(QColor color = Qt::red) {
+    auto action = FActionAppGenerator::generateActionAs<FActionDrawTrace>(
+        page, FActionType::action_normal_trace, user->clone());
+    auto trace = FGraphicAppGenerator::generateGraphicAs<FGraphicTrace>(1);
+    trace->userInfo = user->clone();
+    trace->setPen(PenType::NORMALPEN);
+    trace->setPenSize(60);  // 60 x 400 / 3840: about 6 pixels wide
+    trace->setPenColor(color);
+    trace->layerKind = FGraphic::kLayerDrawing;
+    page->graphicManager->addGraphic(trace);
+    action->traceGraphic = trace;
+    return action;
+  }
+
+  // A horizontal stroke at height y from x0 to x1, one sample every 10 pixels and 20 ms.
+  static void drawAcross(const FActionDrawTracePtr& action, double y, double x0, double x1) {
+    int64_t t = 1000;
+    action->start(PenPoint(t, QPointF(x0 / 400, y / 300), 0.5));
+    for (double x = x0 + 10; x <= x1; x += 10) {
+      t += 20;
+      action->doing(PenPoint(t, QPointF(x / 400, y / 300), 0.5));
+    }
+  }
+
+  static void settle() { QTest::qWait(4 * FSimpleMessageQueue::kIdleWaitMs); }
+
+  QImage paint(std::optional<FRedrawModel> model = std::nullopt) {
+    QImage img(400, 300, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    painter->getPainter(std::move(model), false, false).paint(p, QSizeF(400, 300));
+    return img;
+  }
+
+  QColor cacheAt(int x, int y) const { return painter->cacheLayer()->picture()->pixelColor(x, y); }
+
+  FakePainterHost host;
+  FPagePtr page;
+  std::shared_ptr<FWhiteBoardPainter> painter;
+  FUserInfoPtr user;
+};
+
+TEST_F(TraceDrawerTest, StrokeDrawsLiveThenEndsInTheCacheAndUndoRemovesIt) {
+  auto action = newStroke();
+  drawAcross(action, 150, 50, 350);
+  settle();
+  ASSERT_FALSE(host.tasks.empty());
+  EXPECT_EQ(host.tasks.back().first, FDrawerType::doing);
+  EXPECT_EQ(host.tasks.back().second, action->traceGraphic);
+  EXPECT_EQ(cacheAt(200, 150), QColor(Qt::white));  // not committed yet
+  EXPECT_EQ(paint(FRedrawModel(FDrawerType::doing, action->traceGraphic)).pixelColor(200, 150),
+            QColor(Qt::red));
+
+  action->end(PenPoint(2000, QPointF(350.0 / 400, 150.0 / 300), 0.5));
+  settle();
+  EXPECT_EQ(host.tasks.back().first, FDrawerType::end);
+  EXPECT_EQ(action->traceGraphic->layerKind, FGraphic::kLayerCommitted);
+  EXPECT_EQ(cacheAt(200, 150), QColor(Qt::red));
+  EXPECT_EQ(cacheAt(200, 100), QColor(Qt::white));
+  EXPECT_EQ(paint().pixelColor(200, 150), QColor(Qt::red));
+
+  action->undo();
+  settle();
+  EXPECT_EQ(host.tasks.back().first, FDrawerType::undo);
+  EXPECT_EQ(host.tasks.back().second, nullptr);
+  EXPECT_EQ(cacheAt(200, 150), QColor(Qt::white));
+
+  action->redo();
+  settle();
+  EXPECT_EQ(host.tasks.back().first, FDrawerType::redo);
+  EXPECT_EQ(host.tasks.back().second, action->traceGraphic);
+  EXPECT_EQ(cacheAt(200, 150), QColor(Qt::red));
+}
+
+TEST_F(TraceDrawerTest, MergedDrawingFeedsEveryStrokeAndShowsTheFirst) {
+  auto a = newStroke(Qt::red);
+  auto b = newStroke(Qt::blue);
+  drawAcross(a, 100, 50, 350);
+  drawAcross(b, 200, 50, 350);
+  a->pendingPoints.clear();
+  b->pendingPoints.clear();
+  a->pendingPoints.push_back(PenPoint(5000, QPointF(0.5, 0.5), 0.5));
+  b->pendingPoints.push_back(PenPoint(5000, QPointF(0.5, 0.6), 0.5));
+  auto message = std::make_shared<TRNDrawerDrawTraceMsg>(T::drawtrace_drawing, a);
+  message->traces.push_back(b);
+  host.tasks.clear();
+  painter->onDoingMessage(message);
+  EXPECT_TRUE(a->pendingPoints.empty());
+  EXPECT_TRUE(b->pendingPoints.empty());
+  ASSERT_EQ(host.tasks.size(), 1u);
+  EXPECT_EQ(host.tasks[0].first, FDrawerType::doing);
+  EXPECT_EQ(host.tasks[0].second, a->traceGraphic);
+}
+
+TEST_F(TraceDrawerTest, EndRedrawsNameLabelsThenTheStrokeOverTheOldPicture) {
+  // A label under a later committed graphic: a full recording shows the graphic over it...
+  auto label = std::make_shared<SolidRectGraphic>(QRectF(150, 120, 100, 60), Qt::green);
+  label->layerKind = FGraphic::kLayerNameLabel;
+  page->graphicManager->addGraphic(label);
+  auto cover = std::make_shared<SolidRectGraphic>(QRectF(150, 120, 20, 60), Qt::blue);
+  cover->layerKind = FGraphic::kLayerCommitted;
+  page->graphicManager->addGraphic(cover);
+  painter->onStart();
+  EXPECT_EQ(cacheAt(160, 130), QColor(Qt::blue));
+  // ...and the end of a stroke draws the labels again, then the stroke on top of them.
+  auto action = newStroke();
+  drawAcross(action, 150, 50, 350);
+  action->end();
+  settle();
+  EXPECT_EQ(cacheAt(160, 130), QColor(Qt::green));
+  EXPECT_EQ(cacheAt(200, 150), QColor(Qt::red));
+}
+
+TEST_F(TraceDrawerTest, PhasesThatNeedAnAreaSkipWithoutTrace) {
+  auto action = newStroke();
+  action->traceGraphic = nullptr;
+  const QImage before = *painter->cacheLayer()->picture();
+  for (int code : {T::drawtrace_undo, T::drawtrace_redo, T::drawtrace_invalidate}) {
+    host.tasks.clear();
+    painter->onDoingMessage(std::make_shared<TRNDrawerDrawTraceMsg>(code, action));
+    EXPECT_TRUE(host.tasks.empty()) << code;
+  }
+  EXPECT_EQ(*painter->cacheLayer()->picture(), before);
+}
+
+TEST_F(TraceDrawerTest, StartChangesNothingAndLabelAddAppends) {
+  auto action = newStroke();
+  const QImage before = *painter->cacheLayer()->picture();
+  painter->onDoingMessage(std::make_shared<TRNDrawerDrawTraceMsg>(T::drawtrace_start, action));
+  EXPECT_TRUE(host.tasks.empty());
+  EXPECT_EQ(*painter->cacheLayer()->picture(), before);
+
+  auto label = std::make_shared<SolidRectGraphic>(QRectF(10, 10, 30, 10), Qt::green);
+  label->layerKind = FGraphic::kLayerNameLabel;
+  page->graphicManager->addGraphic(label);
+  painter->onDoingMessage(
+      std::make_shared<TRNDrawerDrawTraceMsg>(T::drawtrace_namelabel_add, action));
+  ASSERT_EQ(host.tasks.size(), 1u);
+  EXPECT_EQ(host.tasks[0].first, FDrawerType::addName);
+  EXPECT_EQ(cacheAt(20, 15), QColor(Qt::green));
+}
+
+}  // namespace
