@@ -95,9 +95,12 @@ TEST_F(TraceDrawerTest, StrokeDrawsLiveThenEndsInTheCacheAndUndoRemovesIt) {
   EXPECT_EQ(paint(FRedrawModel(FDrawerType::doing, action->traceGraphic)).pixelColor(200, 150),
             QColor(Qt::red));
 
+  host.tasks.clear();
   action->end(PenPoint(2000, QPointF(350.0 / 400, 150.0 / 300), 0.5));
   settle();
-  EXPECT_EQ(host.tasks.back().first, FDrawerType::end);
+  ASSERT_FALSE(host.tasks.empty());
+  EXPECT_EQ(host.tasks.front().first, FDrawerType::end);
+  EXPECT_EQ(host.tasks.front().second, action->traceGraphic);
   EXPECT_EQ(action->traceGraphic->layerKind, FGraphic::kLayerCommitted);
   EXPECT_EQ(cacheAt(200, 150), QColor(Qt::red));
   EXPECT_EQ(cacheAt(200, 100), QColor(Qt::white));
@@ -149,8 +152,8 @@ TEST_F(TraceDrawerTest, EndRedrawsNameLabelsThenTheStrokeOverTheOldPicture) {
   // ...and the end of a stroke draws the labels again, then the stroke on top of them.
   auto action = newStroke();
   drawAcross(action, 150, 50, 350);
-  action->end();
   settle();
+  painter->onDoingMessage(std::make_shared<TRNDrawerDrawTraceMsg>(T::drawtrace_end, action));
   EXPECT_EQ(cacheAt(160, 130), QColor(Qt::green));
   EXPECT_EQ(cacheAt(200, 150), QColor(Qt::red));
 }
