@@ -10,13 +10,23 @@
 #include <QWidget>
 #include <chrono>
 
+#include "action/f_action_type.h"
 #include "gesture/f_gesture_set.h"
+#include "graphic/f_graphic_type.h"
+#include "message/trn_drawer_message_type.h"
 #include "gesture/f_gesture_trace.h"
 #include "model/color_constants.h"
 #include "model/f_image_constants.h"
 #include "model/global_data_manager.h"
 #include "model/log.h"
 #include "model/wb_bg_type.h"
+#include "message/f_simple_drawer_msg.h"
+#include "message/trn_page_msg.h"
+#include "graphic/f_graphic_manager.h"
+#include "page/f_page.h"
+#include "page/f_page_manager.h"
+#include "painter/custom_painter/dot_drawable.h"
+#include "ui/f_white_board_painter.h"
 #include "ui/cursor_indicator/cursor_service.h"
 #include "ui/f_whiteboard_status.h"
 
@@ -61,6 +71,9 @@ void FWhiteBoardStatusState::initState() {
   if (initialized_) return;
   initialized_ = true;
   WindowService::instance().addListener(this);
+  FActionType::initialize();
+  FGraphicType::initialize();
+  TRNDrawerMessageType::initialize();
   WBBgType::reset();
   WBBgType::baseIndex = 2;
   WBBgType::bitmap = 99;
@@ -75,6 +88,10 @@ void FWhiteBoardStatusState::initState() {
   pageManagerSwitchListener = this;
   initPageManager();
   setGestureDispatcher(userManager.currentUserInfo->gestureDispatcher);
+
+  // One painter with one queue for the board's whole life; "enter_draw" is its first message.
+  setWhiteboardPainter(std::make_shared<FWhiteBoardPainter>(redrawModel));
+  painter->requestDraw(std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::enter_draw));
 }
 
 void FWhiteBoardStatusState::dispose() {
@@ -83,6 +100,8 @@ void FWhiteBoardStatusState::dispose() {
   WindowService::instance().removeListener(this);
   currentCursor = QCursor(Qt::ArrowCursor);
   redrawTasks.clear();
+  // The page manager keeps no listener that is gone.
+  if (fPageManager) fPageManager->removeListener(this);
 }
 
 void FWhiteBoardStatusState::setupUserInfo(const std::string& ownerNumber,
@@ -166,24 +185,79 @@ void FWhiteBoardStatusState::updateMarkerPenToolProps() {
 
 void FWhiteBoardStatusState::setWhiteboardPainter(const std::shared_ptr<FWhiteBoardPainter>& p) {
   painter = p;
+  if (!painter) return;
+  if (const auto page = activePage()) page->setPainter(painter);
+  painter->setWhiteboardStatus(&painterHost_);
 }
 
-bool FWhiteBoardStatusState::isWhiteboardReady() const { return painter != nullptr; }
+bool FWhiteBoardStatusState::isWhiteboardReady() const {
+  return painter && painter->queue() && painter->queue()->isRunning();
+}
 
-void FWhiteBoardStatusState::initPageManager() {}
+void FWhiteBoardStatusState::initPageManager() {
+  auto manager = std::make_shared<FPageManager>(1920, 1080);
+  manager->addListener(this);
+  manager->generatePage();
+  manager->selectPage(0);
+  fPageManager = manager;
+}
 
-void FWhiteBoardStatusState::onPageSelected(const std::shared_ptr<FPage>&,
+std::shared_ptr<FPage> FWhiteBoardStatusState::activePage() const {
+  return fPageManager ? fPageManager->getActivePage() : nullptr;
+}
+
+void FWhiteBoardStatusState::onPageSelected(const std::shared_ptr<FPage>& oldPage,
                                             const std::shared_ptr<FPage>& newPage) {
   currentPage = newPage;
   for (const auto& d : dispatchers) {
     if (const auto g = d->activeGesture()) g->stop();
     d->attachPage(newPage);
   }
+  if (!painter) return;
+  painter->requestDraw(
+      std::make_shared<TRNPageMsg>(TRNDrawerMessageType::fpage_change, oldPage, newPage));
+  painter->updateClearItemStatus();
+  painter->updateUndoRedoItemStatusByForce();
+  changeAutoColorByBgType();
 }
 
-std::shared_ptr<FPage> FWhiteBoardStatusState::activePage() const { return currentPage; }
+void FWhiteBoardStatusState::onPageUndoEnable(const std::shared_ptr<FPage>& page, bool enabled) {
+  if (!page || page != activePage()) return;
+  qDebug().noquote() << "UndoEnable:" << enabled;
+}
 
-void FWhiteBoardStatusState::changeAutoColorByBgType() {}
+void FWhiteBoardStatusState::onPageRedoEnable(const std::shared_ptr<FPage>& page, bool enabled) {
+  if (!page || page != activePage()) return;
+  qDebug().noquote() << "RedoEnable:" << enabled;
+}
+
+void FWhiteBoardStatusState::onPageClearEnable(const std::shared_ptr<FPage>& page, bool enabled) {
+  if (!page || page != activePage()) return;
+  qDebug().noquote() << "ClearEnable:" << enabled;
+}
+
+void FWhiteBoardStatusState::onSendAction2Remote(const std::shared_ptr<FPage>& page,
+                                                 const std::shared_ptr<FAction>&, int64_t) {
+  if (!page || page != activePage()) return;
+  // Nothing leaves the board until the session has a connection.
+}
+
+void FWhiteBoardStatusState::onPageManagerChange() {
+  if (!painter) return;
+  painter->relayoutDrawer();
+  painter->updateClearItemStatus();
+  painter->updateUndoRedoItemStatusByForce();
+  changeAutoColorByBgType();
+}
+
+void FWhiteBoardStatusState::changeAutoColorByBgType() {
+  const auto page = activePage();
+  if (!page) return;
+  const auto dot = std::dynamic_pointer_cast<DotDrawable>(page->background);
+  if (!dot) return;
+  isDarkMode = dot->getBgColor().rgba() == DefaultBgColors::DarkBgColor().rgba();
+  qDebug().noquote() << "isDarkMode:" << isDarkMode;
+}
 
 // ---- redraw tasks and canvas sizing ---------------------------------------------------------
 
@@ -231,7 +305,14 @@ void FWhiteBoardStatusState::resizeCallback() {
   rebuild();
 }
 
-void FWhiteBoardStatusState::onWhiteboardRedraw() {}
+void FWhiteBoardStatusState::onWhiteboardRedraw() {
+  if (!painter) return;
+  painter->requestDraw(
+      std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::redraw, FDrawerData(activePage())));
+  painter->updateClearItemStatus();
+  painter->updateUndoRedoItemStatusByForce();
+  changeAutoColorByBgType();
+}
 
 void FWhiteBoardStatusState::setupScreenRadio(int width, int height) {
   // A peer's size with a zero or negative side has no ratio: ignored.
@@ -250,7 +331,14 @@ void FWhiteBoardStatusState::setupScreenRadio(int width, int height) {
   }
 }
 
-void FWhiteBoardStatusState::allTransformBySizeChange(const QString&) {}
+void FWhiteBoardStatusState::allTransformBySizeChange(const QString& logText) {
+  const auto page = activePage();
+  if (!page || !page->graphicManager) return;
+  qDebug().noquote() << logText;
+  // Labels sit where the strokes were drawn; after a re-base they would point elsewhere.
+  page->graphicManager->clearAllNameLabel();
+  // The transform and copy actions are re-based here once the board has them.
+}
 
 void FWhiteBoardStatusState::onWindowResize() { shouldResize = false; }
 

@@ -19,6 +19,8 @@
 #include "graphic/pen/line_type.h"
 #include "graphic/pen/pen_type.h"
 #include "model/user_manager.h"
+#include "page/interface/f_on_page_listener.h"
+#include "page/interface/page_manager_switch_listener.h"
 #include "painter/f_redraw_model.h"
 #include "ui/f_painter_host.h"
 
@@ -46,7 +48,10 @@ struct _RedrawTask {
 
 // The board's central state: users, pages, painter, tool settings, cursors and the repaint
 // values that decide what the next frame of the board view draws.
-class FWhiteBoardStatusState : public QObject, public WindowListener {
+class FWhiteBoardStatusState : public QObject,
+                               public WindowListener,
+                               public FOnPageListener,
+                               public PageManagerSwitchListener {
   Q_OBJECT
  public:
   static constexpr int kRedrawPaceMs = 16;
@@ -96,7 +101,15 @@ class FWhiteBoardStatusState : public QObject, public WindowListener {
 
   // Pages.
   void initPageManager();
-  void onPageSelected(const std::shared_ptr<FPage>& oldPage, const std::shared_ptr<FPage>& newPage);
+  void onPageSelected(const std::shared_ptr<FPage>& oldPage,
+                      const std::shared_ptr<FPage>& newPage) override;
+  void onPageUndoEnable(const std::shared_ptr<FPage>& page, bool enabled) override;
+  void onPageRedoEnable(const std::shared_ptr<FPage>& page, bool enabled) override;
+  void onPageClearEnable(const std::shared_ptr<FPage>& page, bool enabled) override;
+  void onSendAction2Remote(const std::shared_ptr<FPage>& page,
+                           const std::shared_ptr<FAction>& action, int64_t timestamp) override;
+  void onPageManagerChange() override;
+  // The page at the page manager's current index; none without one.
   std::shared_ptr<FPage> activePage() const;
   void changeAutoColorByBgType();
 
@@ -131,7 +144,7 @@ class FWhiteBoardStatusState : public QObject, public WindowListener {
   // Fields (defaults as after construction).
   std::vector<FGestureDispatcherPtr> dispatchers;
   std::shared_ptr<FPageManager> fPageManager;
-  FWhiteBoardStatusState* pageManagerSwitchListener = nullptr;
+  PageManagerSwitchListener* pageManagerSwitchListener = nullptr;
   UserManager userManager;
   std::shared_ptr<FPage> currentPage;
   bool isDrawEnabled = false;

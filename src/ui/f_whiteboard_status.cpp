@@ -6,10 +6,7 @@
 #include <QTouchEvent>
 
 #include "painter/f_draw_painter.h"
-#if __has_include("ui/f_white_board_painter.h")
 #include "ui/f_white_board_painter.h"
-#define WB_HAS_PAINTER 1
-#endif
 #include "ui/f_white_board_status_state.h"
 
 namespace {
@@ -59,7 +56,6 @@ void FWhiteboardStatus::paintEvent(QPaintEvent*) {
   emit framePainting();
   QPainter p(this);
   p.fillRect(rect(), Qt::black);
-#ifdef WB_HAS_PAINTER
   const QRectF box = canvasRect();
   if (state_->painter && !box.isEmpty()) {
     p.save();
@@ -71,9 +67,6 @@ void FWhiteboardStatus::paintEvent(QPaintEvent*) {
   } else {
     state_->clearRepaintValues();
   }
-#else
-  state_->clearRepaintValues();
-#endif
   p.end();
   emit framePainted();
 }

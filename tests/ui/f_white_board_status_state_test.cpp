@@ -4,7 +4,15 @@
 
 #include <QTest>
 
+#include "action/f_action_manager.h"
+#include "gesture/f_gesture_pen_strokes.h"
+#include "message/queue/f_simple_message_queue.h"
+#include "message/trn_drawer_message_type.h"
 #include "model/global_data_manager.h"
+#include "page/f_page.h"
+#include "page/f_page_manager.h"
+#include "painter/custom_painter/dot_drawable.h"
+#include "ui/f_white_board_painter.h"
 #include "tests/test_support.h"
 #include "ui/f_whiteboard_status.h"
 
@@ -163,7 +171,8 @@ TEST_F(BoardViewFixture, RedrawTasksAreShownOnePerFrameInQueuingOrder) {
   ASSERT_TRUE(waitIdle());
   std::vector<std::string> shown;
   for (const auto& f : frames) {
-    if (f != "none") shown.push_back(f);
+    // Full redraws and resizes of the painter's own come in between; only tasks count here.
+    if (f.rfind("FDrawerType.", 0) == 0) shown.push_back(f);
   }
   EXPECT_EQ(shown, (std::vector<std::string>{"FDrawerType.start", "FDrawerType.doing",
                                              "FDrawerType.end", "FDrawerType.undo"}));
@@ -193,6 +202,73 @@ TEST_F(BoardViewFixture, FirstLayoutFitsTheCanvasAndCentresIt) {
   GlobalDataManager::instance().isInfinity = true;
   s.onWindowResized();
   EXPECT_EQ(s.canvasSize, QSizeF(1000, 450));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BoardStateTest, FirstShowLeavesOnePageOnePainterAndEnterDrawFirst) {
+  FWhiteBoardStatusState state({});
+  state.initState();
+  ASSERT_NE(state.fPageManager, nullptr);
+  EXPECT_EQ(state.fPageManager->pages.size(), 1u);
+  EXPECT_EQ(state.fPageManager->cp, 0);
+  ASSERT_NE(state.currentPage, nullptr);
+  EXPECT_EQ(state.activePage(), state.currentPage);
+  EXPECT_NE(std::dynamic_pointer_cast<DotDrawable>(state.currentPage->background), nullptr);
+  ASSERT_NE(state.painter, nullptr);
+  EXPECT_TRUE(state.isWhiteboardReady());
+  EXPECT_EQ(state.currentPage->getPainter(), state.painter);
+  ASSERT_FALSE(state.painter->queue()->pending().empty());
+  EXPECT_EQ(state.painter->queue()->pending().front()->type, TRNDrawerMessageType::enter_draw);
+  // A second first show changes nothing.
+  const auto painter = state.painter;
+  state.initState();
+  EXPECT_EQ(state.painter, painter);
+  EXPECT_EQ(state.fPageManager->pages.size(), 1u);
+}
+
+TEST_F(BoardStateTest, PressRightAfterStartUpCreatesNothing) {
+  FWhiteBoardStatusState state({});
+  state.initState();
+  FPointerEvent down;
+  down.position = QPointF(400, 300);
+  state.onPointerDown(down);
+  state.onPointerUp(FPointerEvent{FPointerEvent::Kind::up, 0, QPointF(400, 300)});
+  EXPECT_FALSE(state.isPointerDown);
+  EXPECT_TRUE(state.currentPage->actionManager->getActions().empty());
+  // No gestures until the join (or the board's own start without a host) builds them.
+  EXPECT_TRUE(state.localDispatcher()->gestures().empty());
+}
+
+TEST_F(BoardStateTest, BuildingTheGestureSetKeepsToolIndices) {
+  FWhiteBoardStatusState state({});
+  state.initState();
+  state.buildLocalGestures();
+  const auto& gestures = state.localDispatcher()->gestures();
+  ASSERT_EQ(gestures.size(), 15u);
+  EXPECT_NE(std::dynamic_pointer_cast<FGestureDrawTrace>(gestures[0]), nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<FGestureMultiTouch>(gestures[3]), nullptr);
+  // Every gesture has the page and a copy of the local user.
+  for (int i : {0, 3}) {
+    EXPECT_EQ(gestures[i]->page, state.currentPage);
+    ASSERT_NE(gestures[i]->userInfo, nullptr);
+    EXPECT_EQ(gestures[i]->userInfo->qxNumber, "123456789");
+  }
+  state.startStandaloneDrawing();
+  EXPECT_TRUE(state.isDrawEnabled);
+  EXPECT_EQ(state.localDispatcher()->currentEnableGestureIndex, 3);
+  auto pen = std::dynamic_pointer_cast<FGestureTrace>(state.localDispatcher()->activeGesture());
+  ASSERT_NE(pen, nullptr);
+  EXPECT_EQ(pen->size, 3);
+  EXPECT_EQ(pen->alpha, 255);
+  EXPECT_EQ(pen->color.rgba(), 0xFF000000);
+  EXPECT_EQ(pen->penType, 2);
+  state.selectMarkerPenTool();
+  EXPECT_EQ(pen->alpha, 127);
+  EXPECT_EQ(pen->size, 2);
+  EXPECT_EQ(pen->color.rgba(), 0xFF00BF50);
 }
 
 }  // namespace
