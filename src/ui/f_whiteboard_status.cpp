@@ -134,11 +134,6 @@ void FWhiteboardStatus::tabletEvent(QTabletEvent* event) {
   e.device = event->pointerType() == QPointingDevice::PointerType::Eraser
                  ? FPointerDevice::invertedStylus
                  : FPointerDevice::stylus;
-  // A hovering pen reports moves without a press; those never reach the gestures.
-  if (e.kind == FPointerEvent::Kind::move && !(event->buttons() & Qt::LeftButton) &&
-      event->pressure() <= 0) {
-    return;
-  }
   route(e);
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPointingDevice>
+#include <QTabletEvent>
 #include <QTest>
 
 #include "gesture/f_gesture_dispatcher.h"
@@ -14,12 +17,14 @@ struct Seen {
   FPointerEvent::Kind kind;
   QPointF position;
   int pointer;
+  FPointerDevice device;
+  double pressure;
 };
 
 class Recorder : public FGesture {
  public:
   bool onTouchEvent(const FPointerEvent& e, QObject*) override {
-    seen.push_back({e.kind, e.position, e.pointer});
+    seen.push_back({e.kind, e.position, e.pointer, e.device, e.pressure});
     return true;
   }
   int count(FPointerEvent::Kind k) const {
@@ -162,6 +167,38 @@ TEST_F(PointerRoutingTest, ViewRoutesMousePressesInsideTheCanvasInItsOwnFrame) {
   EXPECT_EQ(recorder->seen[0].position, QPointF(400, 300));
   EXPECT_EQ(recorder->seen[0].pointer, FWhiteboardStatus::kMousePointer);
   EXPECT_EQ(recorder->seen[1].kind, K::up);
+}
+
+TEST_F(PointerRoutingTest, StylusAndTouchReachTheGesturesWithTheirDevice) {
+  static const QPointingDevice stylusDevice(
+      "test stylus", 77, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+      QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
+  const QPointingDevice* stylus = &stylusDevice;
+  auto tablet = [&](QEvent::Type type, QPointF pos, double pressure, Qt::MouseButtons buttons) {
+    QTabletEvent e(type, stylus, pos, view->mapToGlobal(pos), pressure, 0, 0, 0, 0, 0, {},
+                   type == QEvent::TabletMove ? Qt::NoButton : Qt::LeftButton, buttons);
+    QApplication::sendEvent(view.get(), &e);
+  };
+  tablet(QEvent::TabletPress, QPointF(400, 300), 0.5, Qt::LeftButton);
+  tablet(QEvent::TabletMove, QPointF(420, 300), 0.6, Qt::LeftButton);
+  tablet(QEvent::TabletRelease, QPointF(420, 300), 0.0, Qt::NoButton);
+  ASSERT_EQ(recorder->seen.size(), 3u);
+  EXPECT_EQ(recorder->seen[0].device, FPointerDevice::stylus);
+  EXPECT_DOUBLE_EQ(recorder->seen[0].pressure, 0.5);
+  EXPECT_EQ(recorder->seen[1].position, QPointF(420, 300));
+  EXPECT_EQ(recorder->seen[2].kind, K::up);
+
+  recorder->seen.clear();
+  static QPointingDevice* touch = QTest::createTouchDevice();  // registered with, owned by Qt
+  QTest::touchEvent(view.get(), touch).press(0, QPoint(300, 200)).press(1, QPoint(600, 300));
+  QTest::touchEvent(view.get(), touch).move(0, QPoint(310, 210)).stationary(1);
+  QTest::touchEvent(view.get(), touch).release(0, QPoint(310, 210)).release(1, QPoint(600, 300));
+  ASSERT_EQ(recorder->seen.size(), 5u);
+  EXPECT_EQ(recorder->seen[0].device, FPointerDevice::touch);
+  EXPECT_NE(recorder->seen[0].pointer, recorder->seen[1].pointer);
+  EXPECT_EQ(recorder->seen[2].kind, K::move);
+  EXPECT_EQ(recorder->seen[2].position, QPointF(310, 210));
+  EXPECT_EQ(recorder->count(K::up), 2);
 }
 
 }  // namespace
