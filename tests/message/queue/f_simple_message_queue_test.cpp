@@ -8,9 +8,11 @@
 #include <stdexcept>
 
 #include "action/f_action.h"
+#include "action/f_action_draw_trace.h"
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_copy_msg.h"
 #include "message/trn_drawer_action_msg.h"
+#include "message/trn_drawer_draw_trace_msg.h"
 #include "message/trn_drawer_message_type.h"
 #include "message/trn_page_msg.h"
 #include "page/f_page.h"
@@ -60,6 +62,10 @@ std::string describe(const TRNDrawerMessage& m) {
     if (const auto p = simple->getPage()) return out + p->id;
     return out + "-";
   }
+  if (const auto* trace = dynamic_cast<const TRNDrawerDrawTraceMsg*>(&m)) {
+    for (const auto& a : trace->traces) out += a->id.value_or("?");
+    return out;
+  }
   if (const auto* send = dynamic_cast<const TRNDrawerSendActionMsg*>(&m)) {
     return out + actionName(send->data.action);
   }
@@ -72,6 +78,8 @@ class MessageQueueTest : public WbTest {
     WbTest::SetUp();
     for (const char* n : {"A", "B", "C"}) {
       actions[n] = std::make_shared<NamedAction>(n);
+      traces[n] = std::make_shared<FActionDrawTrace>(nullptr);
+      traces[n]->id = n;
       pages[n] = std::make_shared<FPage>();
       pages[n]->id = n;
     }
@@ -83,6 +91,14 @@ class MessageQueueTest : public WbTest {
     const std::string args = post.size() > kind.size() ? post.substr(kind.size() + 1) : "";
     const auto act = [&](size_t i) { return actions.at(std::string(1, args.at(i))); };
     const auto page = [&](size_t i) { return pages.at(std::string(1, args.at(i))); };
+    const auto trace = [&](int type) {
+      return std::make_shared<TRNDrawerDrawTraceMsg>(type, traces.at(std::string(1, args.at(0))));
+    };
+    if (kind == "drawing") return trace(T::drawtrace_drawing);
+    if (kind == "traceend") return trace(T::drawtrace_end);
+    if (kind == "tracestart") return trace(T::drawtrace_start);
+    if (kind == "traceundo") return trace(T::drawtrace_undo);
+    if (kind == "label") return trace(T::drawtrace_namelabel_add);
     if (kind == "clear")
       return std::make_shared<FSimpleDrawerMsg>(T::update_clear_item_status, act(0));
     if (kind == "undoredo")
@@ -104,6 +120,7 @@ class MessageQueueTest : public WbTest {
   }
 
   std::map<std::string, std::shared_ptr<NamedAction>> actions;
+  std::map<std::string, FActionDrawTracePtr> traces;
   std::map<std::string, FPagePtr> pages;
   RecordingReader reader;
 };
@@ -121,6 +138,11 @@ TEST_F(MessageQueueTest, MergeRulesAtTheTail) {
   const std::string cp = std::to_string(T::copy_end) + ":";
   const std::string sd = std::to_string(T::send_remote_action) + ":";
   const std::string cn = std::to_string(T::cancel_select_status) + ":";
+  const std::string dr = std::to_string(T::drawtrace_drawing) + ":";
+  const std::string te = std::to_string(T::drawtrace_end) + ":";
+  const std::string ts = std::to_string(T::drawtrace_start) + ":";
+  const std::string tu = std::to_string(T::drawtrace_undo) + ":";
+  const std::string lb = std::to_string(T::drawtrace_namelabel_add) + ":";
   const MergeCase cases[] = {
       {"same status twice with one action", {"undoredo A", "undoredo A"}, {u + "A"}},
       {"same status with two actions", {"undoredo A", "undoredo B"}, {u + "A", u + "B"}},
@@ -131,6 +153,13 @@ TEST_F(MessageQueueTest, MergeRulesAtTheTail) {
       {"page changes keep the first old and the last new", {"page AB", "page BC"}, {pg + "A>C"}},
       {"copy lists are joined in posting order", {"copy A", "copy B"}, {cp + "AB"}},
       {"send of one action twice", {"send A", "send A"}, {sd + "A"}},
+      {"drawing of one stroke twice", {"drawing A", "drawing A"}, {dr + "A"}},
+      {"drawing of A, B, then A again", {"drawing A", "drawing B", "drawing A"}, {dr + "AB"}},
+      {"trace end after its drawing", {"drawing A", "traceend A"}, {dr + "A", te + "A"}},
+      {"trace phases never merge",
+       {"tracestart A", "tracestart A", "traceend A", "traceend A", "traceundo A", "traceundo A"},
+       {ts + "A", ts + "A", te + "A", te + "A", tu + "A", tu + "A"}},
+      {"label of another stroke is dropped", {"label A", "label B"}, {lb + "A"}},
       {"different kinds are all queued",
        {"clear A", "page AB", "copy A"},
        {c + "A", pg + "A>B", cp + "A"}},
