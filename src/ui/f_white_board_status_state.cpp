@@ -4,9 +4,6 @@
 #include <qcoro/qcorotimer.h>
 
 #include <QDebug>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QTimer>
 #include <QWidget>
 #include <chrono>
 
