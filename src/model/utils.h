@@ -71,8 +71,10 @@ std::optional<T> Utils::_convertNumber(const Json& value) {
     }
     const double d = std::trunc(value.get<double>());
     // Out of range or not finite: converting would be undefined.
-    if (!(d >= static_cast<double>(std::numeric_limits<T>::min()) &&
-          d <= static_cast<double>(std::numeric_limits<T>::max())))
+    static_assert(std::is_signed_v<T>, "signed integers only");
+    // -min is a power of two, exact as a double; max may round up to it.
+    constexpr double lo = static_cast<double>(std::numeric_limits<T>::min());
+    if (!(d >= lo && d < -lo))
       return std::nullopt;
     return static_cast<T>(d);
   }

@@ -30,6 +30,11 @@ TEST_F(UtilsTest, GetValueConversions) {
   EXPECT_EQ(Utils::getValue<std::vector<Json>>(m, "l", {}).size(), 2u);
   EXPECT_TRUE(Utils::getValue<std::vector<Json>>(m, "bad", {}).empty());
   EXPECT_EQ(Utils::getValue<int>(nullptr, "i", 9), 9);
+  // Reals at the very edge of the integer range: 2^63 and 2^31 do not fit.
+  const Json edge = Json::parse(R"({"p63":9223372036854775808.0,"p31":2147483648.0,"m31":-2147483648.0})");
+  EXPECT_EQ(Utils::getValue<int64_t>(edge, "p63", 1), 1);
+  EXPECT_EQ(Utils::getValue<int>(edge, "p31", 1), 1);
+  EXPECT_EQ(Utils::getValue<int>(edge, "m31", 1), std::numeric_limits<int>::min());
 }
 
 TEST_F(UtilsTest, JsonTextKeepsRealsAndOrder) {
