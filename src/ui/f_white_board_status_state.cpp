@@ -235,7 +235,9 @@ void FWhiteBoardStatusState::onPageClearEnable(const std::shared_ptr<FPage>& pag
 
 void FWhiteBoardStatusState::onSendAction2Remote(const std::shared_ptr<FPage>& page,
                                                  const std::shared_ptr<FAction>&, int64_t) {
-  if (!page || page != activePage()) return;
+  // Any page of this board's manager: an action ended just before a page switch still goes out
+  // as its own page's action.
+  if (!page || !fPageManager || !fPageManager->getPageById(page->id)) return;
   // Nothing leaves the board until the session has a connection.
 }
 
