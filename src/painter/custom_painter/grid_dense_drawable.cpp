@@ -1,14 +1,6 @@
 #include "painter/custom_painter/grid_dense_drawable.h"
 
-#include "model/color_constants.h"
 #include "model/wb_bg_type.h"
-
-GridDenseDrawable::GridDenseDrawable()
-    : lineColor(DefaultBgColors::ForegroundColor()),
-      lineWidth(defaultLineWidth()),
-      linePaint(makeLinePen(lineColor, lineWidth)) {
-  bgColor = DefaultBgColors::LightBgColor();
-}
 
 void GridDenseDrawable::draw(QPainter& canvas, QSizeF size) {
   opaqueFill(canvas);
@@ -16,8 +8,3 @@ void GridDenseDrawable::draw(QPainter& canvas, QSizeF size) {
 }
 
 int GridDenseDrawable::getType() const { return WBBgType::gridDense; }
-
-void GridDenseDrawable::setLineColor(const QColor& color) {
-  lineColor = color;
-  linePaint.setColor(color);
-}

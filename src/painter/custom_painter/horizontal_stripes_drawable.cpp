@@ -2,15 +2,7 @@
 
 #include <QLineF>
 
-#include "model/color_constants.h"
 #include "model/wb_bg_type.h"
-
-HorizontalStripesDrawable::HorizontalStripesDrawable()
-    : lineColor(DefaultBgColors::ForegroundColor()),
-      lineWidth(defaultLineWidth()),
-      linePaint(makeLinePen(lineColor, lineWidth)) {
-  bgColor = DefaultBgColors::LightBgColor();
-}
 
 void HorizontalStripesDrawable::draw(QPainter& canvas, QSizeF size) {
   opaqueFill(canvas);
@@ -25,8 +17,3 @@ void HorizontalStripesDrawable::draw(QPainter& canvas, QSizeF size) {
 }
 
 int HorizontalStripesDrawable::getType() const { return WBBgType::horizontalStripes; }
-
-void HorizontalStripesDrawable::setLineColor(const QColor& color) {
-  lineColor = color;
-  linePaint.setColor(color);
-}

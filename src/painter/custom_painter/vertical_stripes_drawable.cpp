@@ -2,15 +2,7 @@
 
 #include <QLineF>
 
-#include "model/color_constants.h"
 #include "model/wb_bg_type.h"
-
-VerticalStripesDrawable::VerticalStripesDrawable()
-    : lineColor(DefaultBgColors::ForegroundColor()),
-      lineWidth(defaultLineWidth()),
-      linePaint(makeLinePen(lineColor, lineWidth)) {
-  bgColor = DefaultBgColors::LightBgColor();
-}
 
 void VerticalStripesDrawable::draw(QPainter& canvas, QSizeF size) {
   opaqueFill(canvas);
@@ -25,8 +17,3 @@ void VerticalStripesDrawable::draw(QPainter& canvas, QSizeF size) {
 }
 
 int VerticalStripesDrawable::getType() const { return WBBgType::verticalStripes; }
-
-void VerticalStripesDrawable::setLineColor(const QColor& color) {
-  lineColor = color;
-  linePaint.setColor(color);
-}
