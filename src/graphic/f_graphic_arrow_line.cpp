@@ -15,6 +15,14 @@ constexpr double kWingAngle = std::numbers::pi / 6;
 
 QPointF dir(double phi) { return {std::cos(phi), std::sin(phi)}; }
 
+// Appends a closed triangle at tip whose wings of length len point back against direction phi.
+void addSolidHead(QPainterPath& path, QPointF tip, double phi, double len) {
+  path.moveTo(tip);
+  path.lineTo(tip - len * dir(phi - kWingAngle));
+  path.lineTo(tip - len * dir(phi + kWingAngle));
+  path.closeSubpath();
+}
+
 }  // namespace
 
 ShapePaint FGraphicArrowLine::headPaintDefault() {
@@ -89,10 +97,7 @@ void FGraphicArrowLine::setSolidSingleArrow() {
   linePath.lineTo(p1 - (len - 5) * u);
   headPath = QPainterPath();
   headPath.setFillRule(Qt::WindingFill);
-  headPath.moveTo(p1);
-  headPath.lineTo(p1 - len * dir(theta - kWingAngle));
-  headPath.lineTo(p1 - len * dir(theta + kWingAngle));
-  headPath.closeSubpath();
+  addSolidHead(headPath, p1, theta, len);
 }
 
 void FGraphicArrowLine::setSolidDoubleArrow() {
@@ -106,15 +111,8 @@ void FGraphicArrowLine::setSolidDoubleArrow() {
   linePath.lineTo(p1 - (len - 5) * u);
   headPath = QPainterPath();
   headPath.setFillRule(Qt::WindingFill);
-  const double back = theta + std::numbers::pi;
-  headPath.moveTo(p0);
-  headPath.lineTo(p0 - len * dir(back - kWingAngle));
-  headPath.lineTo(p0 - len * dir(back + kWingAngle));
-  headPath.closeSubpath();
-  headPath.moveTo(p1);
-  headPath.lineTo(p1 - len * dir(theta - kWingAngle));
-  headPath.lineTo(p1 - len * dir(theta + kWingAngle));
-  headPath.closeSubpath();
+  addSolidHead(headPath, p0, theta + std::numbers::pi, len);
+  addSolidHead(headPath, p1, theta, len);
 }
 
 void FGraphicArrowLine::setHollowSingleArrow() {
