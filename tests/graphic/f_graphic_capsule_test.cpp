@@ -77,28 +77,17 @@ TEST_F(FGraphicCapsuleTest, StrokeRefreshAndImmediateBound) {
 }
 
 TEST_F(FGraphicCapsuleTest, EraserCornerCount) {
-  using T = FShapeTransparentType;
-  struct Case {
-    QRectF r;
-    bool outlineHit, filledHit;
-    const char* why;
-  };
-  const Case cases[] = {
-      {rect(90, 40, 110, 60), false, true, "wholly inside"},
-      {rect(140, 40, 160, 60), true, true, "straddles the right side"},
-      {rect(40, 45, 160, 55), false, false, "crosses, corners outside"},
-      {rect(50.5, 25.5, 52, 27), false, false, "in the cut-off corner"},
-      {rect(0, 0, 40, 20), false, false, "apart"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(
-        capsule(rect(50, 25, 150, 75), T::fullyTransparent)->isTouchRectIntersectWithLine(c.r),
-        c.outlineHit)
-        << c.why;
-    EXPECT_EQ(capsule(rect(50, 25, 150, 75), T::solid)->isTouchRectIntersectWithLine(c.r),
-              c.filledHit)
-        << c.why;
-  }
+  expectEraserHits(
+      {
+          {rect(90, 40, 110, 60), false, true, "wholly inside"},
+          {rect(140, 40, 160, 60), true, true, "straddles the right side"},
+          {rect(40, 45, 160, 55), false, false, "crosses, corners outside"},
+          {rect(50.5, 25.5, 52, 27), false, false, "in the cut-off corner"},
+          {rect(0, 0, 40, 20), false, false, "apart"},
+      },
+      [](FShapeTransparentType type, QRectF r) {
+        return capsule(rect(50, 25, 150, 75), type)->isTouchRectIntersectWithLine(r);
+      });
 }
 
 TEST_F(FGraphicCapsuleTest, PickByPointsAndLassoOverlap) {

@@ -79,24 +79,15 @@ TEST_F(FGraphicCircleTest, BoundLagsUntilDrawn) {
 }
 
 TEST_F(FGraphicCircleTest, EraserCornerCount) {
-  using T = FShapeTransparentType;
-  struct Case {
-    QRectF r;
-    bool outlineHit, filledHit;
-    const char* why;
-  };
-  const Case cases[] = {
-      {rect(90, 40, 110, 60), false, true, "wholly inside"},
-      {rect(120, 40, 140, 60), true, true, "two corners inside"},
-      {rect(60, 45, 140, 55), false, false, "crosses the outline, corners all outside"},
-      {rect(150, 0, 190, 40), false, false, "apart"},
-      {rect(0, 0, 200, 100), false, false, "around it"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(circle(T::fullyTransparent)->intersectRegion(c.r), c.outlineHit) << c.why;
-    EXPECT_EQ(circle(T::solid)->intersectRegion(c.r), c.filledHit) << c.why;
-    EXPECT_EQ(circle(T::semiTransparent)->intersectRegion(c.r), c.filledHit) << c.why;
-  }
+  expectEraserHits(
+      {
+          {rect(90, 40, 110, 60), false, true, "wholly inside"},
+          {rect(120, 40, 140, 60), true, true, "two corners inside"},
+          {rect(60, 45, 140, 55), false, false, "crosses the outline, corners all outside"},
+          {rect(150, 0, 190, 40), false, false, "apart"},
+          {rect(0, 0, 200, 100), false, false, "around it"},
+      },
+      [](FShapeTransparentType type, QRectF r) { return circle(type)->intersectRegion(r); });
 }
 
 TEST_F(FGraphicCircleTest, PickByPointsAndLasso) {

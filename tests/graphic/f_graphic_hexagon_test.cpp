@@ -60,26 +60,18 @@ TEST_F(FGraphicHexagonTest, StrokeFollowsTheSizeRatioAtEveryDraw) {
 }
 
 TEST_F(FGraphicHexagonTest, EraserTable) {
-  using T = FShapeTransparentType;
-  struct Case {
-    QRectF r;
-    bool outlineHit, filledHit;
-    const char* why;
-  };
-  const Case cases[] = {
-      {rect(0, 0, 200, 100), true, true, "holds every vertex"},
-      {rect(90, 40, 110, 60), false, true, "wholly inside"},
-      {rect(70, 10, 90, 30), true, true, "holds a vertex"},
-      {rect(95, 10, 105, 30), true, true, "crosses the top edge"},
-      {rect(139, 45, 140, 55), true, true, "vertex on the right side, its edges meet it"},
-      {rect(150, 40, 170, 60), false, false, "apart"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(hexagon(T::fullyTransparent)->isTouchRectIntersectWithLine(c.r), c.outlineHit)
-        << c.why;
-    EXPECT_EQ(hexagon(T::solid)->isTouchRectIntersectWithLine(c.r), c.filledHit) << c.why;
-    EXPECT_EQ(hexagon(T::semiTransparent)->isTouchRectIntersectWithLine(c.r), c.filledHit) << c.why;
-  }
+  expectEraserHits(
+      {
+          {rect(0, 0, 200, 100), true, true, "holds every vertex"},
+          {rect(90, 40, 110, 60), false, true, "wholly inside"},
+          {rect(70, 10, 90, 30), true, true, "holds a vertex"},
+          {rect(95, 10, 105, 30), true, true, "crosses the top edge"},
+          {rect(139, 45, 140, 55), true, true, "vertex on the right side, its edges meet it"},
+          {rect(150, 40, 170, 60), false, false, "apart"},
+      },
+      [](FShapeTransparentType type, QRectF r) {
+        return hexagon(type)->isTouchRectIntersectWithLine(r);
+      });
   // The top edge lies along the bottom side (no crossing of its own, vertices not inside), but
   // the edges that end on that side meet it.
   EXPECT_TRUE(hexagon()->isTouchRectIntersectWithLine(rect(70, 10, 130, 20)));

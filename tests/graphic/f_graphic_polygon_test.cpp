@@ -106,27 +106,18 @@ TEST_P(FGraphicPolygonTest, FillModes) {
 }
 
 TEST_P(FGraphicPolygonTest, EraserTable) {
-  using T = FShapeTransparentType;
   const QPointF v = GetParam().pixels[0];
-  struct Case {
-    QRectF r;
-    bool outlineHit, filledHit;
-    std::string why;
-  };
-  const std::vector<Case> cases = {
-      {rect(90, 50, 110, 65), false, true, "wholly inside"},
-      {rect(0, 0, 200, 100), true, true, "holds every vertex"},
-      {rect(v.x() - 2, v.y() - 2, v.x() + 2, v.y() + 2), true, true, "holds a vertex"},
-      {rect(v.x() - 4, v.y() - 4, v.x(), v.y() + 4), true, true, "vertex on the right side"},
-      {rect(v.x() - 4, v.y() - 4, v.x() + 4, v.y()), true, true, "vertex on the bottom side"},
-      {rect(95, 80, 105, 95), true, true, "crosses the lower edge"},
-      {rect(0, 0, 10, 10), false, false, "apart"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(shape(T::fullyTransparent)->intersectRegion(c.r), c.outlineHit) << c.why;
-    EXPECT_EQ(shape(T::semiTransparent)->intersectRegion(c.r), c.filledHit) << c.why;
-    EXPECT_EQ(shape(T::solid)->intersectRegion(c.r), c.filledHit) << c.why;
-  }
+  expectEraserHits(
+      {
+          {rect(90, 50, 110, 65), false, true, "wholly inside"},
+          {rect(0, 0, 200, 100), true, true, "holds every vertex"},
+          {rect(v.x() - 2, v.y() - 2, v.x() + 2, v.y() + 2), true, true, "holds a vertex"},
+          {rect(v.x() - 4, v.y() - 4, v.x(), v.y() + 4), true, true, "vertex on the right side"},
+          {rect(v.x() - 4, v.y() - 4, v.x() + 4, v.y()), true, true, "vertex on the bottom side"},
+          {rect(95, 80, 105, 95), true, true, "crosses the lower edge"},
+          {rect(0, 0, 10, 10), false, false, "apart"},
+      },
+      [this](FShapeTransparentType type, QRectF r) { return shape(type)->intersectRegion(r); });
 }
 
 TEST_P(FGraphicPolygonTest, ShapeCollapsedToAPointIsHitOnTheBorder) {

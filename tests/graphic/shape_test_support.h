@@ -1,11 +1,16 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <string>
+#include <vector>
 
 #include "graphic/f_graphic.h"
+#include "graphic/pen/f_shape_transparent_type.h"
 #include "model/global_data_manager.h"
 #include "tests/test_support.h"
 
@@ -54,5 +59,23 @@ class ShapeTest : public WbTest {
   }
   static QRectF rect(double l, double t, double r, double b) {
     return QRectF(QPointF(l, t), QPointF(r, b));
+  }
+
+  // An eraser rectangle and whether it hits the shape drawn as an outline only, and filled.
+  struct EraserCase {
+    QRectF r;
+    bool outlineHit, filledHit;
+    std::string why;
+  };
+  // `hits(type, r)` asks a fresh shape of that fill type; the semi-transparent and the solid
+  // shape are both filled.
+  template <class Hits>
+  static void expectEraserHits(const std::vector<EraserCase>& cases, Hits hits) {
+    using T = FShapeTransparentType;
+    for (const auto& c : cases) {
+      EXPECT_EQ(hits(T::fullyTransparent, c.r), c.outlineHit) << c.why;
+      EXPECT_EQ(hits(T::semiTransparent, c.r), c.filledHit) << c.why;
+      EXPECT_EQ(hits(T::solid, c.r), c.filledHit) << c.why;
+    }
   }
 };
