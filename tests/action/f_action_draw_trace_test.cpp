@@ -19,6 +19,7 @@
 #include "model/global_data_manager.h"
 #include "page/f_page.h"
 #include "painter/f_draw_requester.h"
+#include "tests/graphic/stroke_coverage.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -335,24 +336,9 @@ TEST_F(FActionDrawTraceTest, FountainStrokeThroughTheActionIsInkedWithoutHoles) 
   const auto trace = action->traceGraphic;
   const QImage img = render(*trace);
 
-  QImage pieces(img.size(), QImage::Format_ARGB32_Premultiplied);
-  pieces.fill(Qt::transparent);
-  {
-    QPainter p(&pieces);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::black);
-    for (const QPolygonF& piece : trace->pen().path.toSubpathPolygons()) p.drawPolygon(piece);
-  }
-  int covered = 0, holes = 0;
-  for (int y = 0; y < img.height(); ++y)
-    for (int x = 0; x < img.width(); ++x) {
-      if (qAlpha(pieces.pixel(x, y)) < 255) continue;
-      ++covered;
-      if (qAlpha(img.pixel(x, y)) < 200) ++holes;
-    }
-  EXPECT_GT(covered, 2000);
-  EXPECT_EQ(holes, 0);
+  const PieceCoverage cover = pieceCoverage(img, trace->pen().path);
+  EXPECT_GT(cover.covered, 2000);
+  EXPECT_EQ(cover.holes, 0);
   // The nib lies up and to the left of each sample.
   for (size_t i = 1; i + 1 < trace->points.size(); ++i) {
     const auto& s = trace->points[i];

@@ -10,6 +10,7 @@
 #include "graphic/pen/fountain_pen_with_speed.h"
 #include "graphic/pen/normal_bezier_pen.h"
 #include "model/global_data_manager.h"
+#include "tests/graphic/stroke_coverage.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -162,24 +163,9 @@ TEST_F(FGraphicTraceTest, FountainStrokeHasNoHoles) {
 
     // The union of the pieces, each filled on its own: wherever a piece covers a pixel fully,
     // the stroke must too, however the pieces overlap.
-    QImage pieces(img.size(), QImage::Format_ARGB32_Premultiplied);
-    pieces.fill(Qt::transparent);
-    {
-      QPainter p(&pieces);
-      p.setRenderHint(QPainter::Antialiasing);
-      p.setPen(Qt::NoPen);
-      p.setBrush(Qt::black);
-      for (const QPolygonF& piece : trace->pen().path.toSubpathPolygons()) p.drawPolygon(piece);
-    }
-    int covered = 0, holes = 0;
-    for (int y = 0; y < img.height(); ++y)
-      for (int x = 0; x < img.width(); ++x) {
-        if (qAlpha(pieces.pixel(x, y)) < 255) continue;
-        ++covered;
-        if (qAlpha(img.pixel(x, y)) < 200) ++holes;
-      }
-    EXPECT_GT(covered, 500) << name;
-    EXPECT_EQ(holes, 0) << name;
+    const PieceCoverage cover = pieceCoverage(img, trace->pen().path);
+    EXPECT_GT(cover.covered, 500) << name;
+    EXPECT_EQ(cover.holes, 0) << name;
     // The ink follows the samples away from the ends (the averaged outline may cut sharp turns,
     // so only the smooth strokes are probed); the nib lies up and to the left of its sample.
     if (std::string(name) == "zigzag") continue;
