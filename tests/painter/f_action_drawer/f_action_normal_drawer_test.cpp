@@ -3,12 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "graphic/f_graphic_manager.h"
-#include "page/f_page.h"
-#include "page/f_page_manager.h"
-#include "tests/painter/solid_test_graphics.h"
-#include "tests/test_support.h"
-#include "tests/ui/fake_painter_host.h"
-#include "ui/f_white_board_painter.h"
+#include "tests/painter/f_action_drawer/drawer_test_support.h"
 
 namespace {
 
@@ -18,16 +13,11 @@ class PlainAction : public FAction {
   int getType() const override { return 26; }
 };
 
-class NormalDrawerTest : public WbTest {
+class NormalDrawerTest : public DrawerTest {
  protected:
   void SetUp() override {
-    WbTest::SetUp();
-    host.manager = std::make_shared<FPageManager>(400, 300);
-    page = host.manager->generatePage();
-    host.manager->selectPage(0);
-    page->background = std::make_shared<SolidBackground>(Qt::yellow);
-    painter = std::make_shared<FWhiteBoardPainter>();
-    page->setPainter(painter);
+    DrawerTest::SetUp();
+    setUpBoard(Qt::yellow);
     painter->setWhiteboardStatus(&host);
     action = std::make_shared<PlainAction>(page);
     drawer = std::make_unique<FActionNormalDrawer>(painter.get());
@@ -40,11 +30,6 @@ class NormalDrawerTest : public WbTest {
     return g;
   }
 
-  QColor cacheAt(int x, int y) const { return painter->cacheLayer()->picture()->pixelColor(x, y); }
-
-  FakePainterHost host;
-  FPagePtr page;
-  std::shared_ptr<FWhiteBoardPainter> painter;
   std::shared_ptr<PlainAction> action;
   std::unique_ptr<FActionNormalDrawer> drawer;
 };

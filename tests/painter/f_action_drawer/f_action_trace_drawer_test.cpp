@@ -14,27 +14,17 @@
 #include "message/trn_drawer_draw_trace_msg.h"
 #include "message/trn_drawer_message_type.h"
 #include "model/global_data_manager.h"
-#include "page/f_page.h"
-#include "page/f_page_manager.h"
-#include "tests/painter/solid_test_graphics.h"
-#include "tests/test_support.h"
-#include "tests/ui/fake_painter_host.h"
-#include "ui/f_white_board_painter.h"
+#include "tests/painter/f_action_drawer/drawer_test_support.h"
 
 namespace {
 
 using T = TRNDrawerMessageType;
 
-class TraceDrawerTest : public WbTest {
+class TraceDrawerTest : public DrawerTest {
  protected:
   void SetUp() override {
-    WbTest::SetUp();
-    host.manager = std::make_shared<FPageManager>(400, 300);
-    page = host.manager->generatePage();
-    host.manager->selectPage(0);
-    page->background = std::make_shared<SolidBackground>(Qt::white);
-    painter = std::make_shared<FWhiteBoardPainter>();
-    page->setPainter(painter);
+    DrawerTest::SetUp();
+    setUpBoard(Qt::white);
     page->reload();
     painter->setWhiteboardStatus(&host);
     paint();  // the first frame sets the drawer size to 400 x 300
@@ -76,11 +66,6 @@ class TraceDrawerTest : public WbTest {
     return img;
   }
 
-  QColor cacheAt(int x, int y) const { return painter->cacheLayer()->picture()->pixelColor(x, y); }
-
-  FakePainterHost host;
-  FPagePtr page;
-  std::shared_ptr<FWhiteBoardPainter> painter;
   FUserInfoPtr user;
 };
 
