@@ -1,9 +1,8 @@
 #include <QApplication>
 
 #include "app/my_app.h"
+#include "plugins/host_messenger.h"
 #include "ui/cursor_indicator/custom_cursor_manager.h"
-#include "ui/f_white_board_status_state.h"
-#include "ui/f_whiteboard_status.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -12,13 +11,16 @@ int main(int argc, char** argv) {
   // The first launch argument is the second item: the program's name comes first.
   QStringList arguments = QCoreApplication::arguments();
   if (!arguments.isEmpty()) arguments.removeFirst();
+  // The host names its channel; the board connects once it is shown and can answer.
+  auto& host = HostMessenger::instance();
+  if (host.setupFromArguments(arguments)) {
+    // A board without its host has nobody to serve: it closes like its window would.
+    host.onClosed = [] { QApplication::closeAllWindows(); };
+  }
   MyApp root(arguments);
   root.resize(1600, 900);
   root.show();
-  // Started without the host's arguments: nobody will send the join or a tool, so the board
-  // builds its gestures itself and starts with the pen.
-  if (!FWhiteBoardStatusState::parseLaunchArguments(arguments).fromHost) {
-    root.board()->state().startStandaloneDrawing();
-  }
-  return app.exec();
+  const int code = app.exec();
+  host.setTransport(nullptr);  // the socket goes before the application object
+  return code;
 }

@@ -2,7 +2,96 @@
 
 #include <QByteArray>
 #include <QDebug>
+#include <QPointer>
 #include <QSaveFile>
+
+#include "action/f_action_manager.h"
+#include "message/f_simple_drawer_msg.h"
+#include "message/trn_drawer_message_type.h"
+#include "model/color_constants.h"
+#include "model/global_data_manager.h"
+#include "model/wb_bg_type.h"
+#include "page/f_page.h"
+#include "page/f_page_manager.h"
+#include "painter/custom_painter/dot_drawable.h"
+#include "painter/custom_painter/empty_bg_drawable.h"
+#include "ui/f_white_board_painter.h"
+#include "ui/f_white_board_status_state.h"
+#include "ui/f_whiteboard_status.h"
+
+void FWhiteBoardStatusPage::changePageManager(const std::shared_ptr<FPageManager>& manager) {
+  if (!manager) return;
+  if (s_.fPageManager) {
+    s_.fPageManager->removeListener(&s_);
+    s_.fPageManager->release();
+  }
+  s_.fPageManager = manager;
+  manager->addListener(&s_);
+  // A history that made no page must not leave the board without one to draw on.
+  if (!manager->getActivePage()) {
+    if (manager->pages.empty()) manager->generatePage();
+    manager->selectPage(0);
+  }
+  if (s_.pageManagerSwitchListener) s_.pageManagerSwitchListener->onPageManagerChange();
+  s_.currentPage = manager->getActivePage();
+  for (const auto& d : s_.dispatchers) d->attachPage(s_.currentPage);
+  if (s_.currentPage) {
+    s_.currentPage->setPainter(s_.painter);
+    s_.currentPage->reload();
+  }
+  if (s_.painter) {
+    s_.painter->requestDraw(std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::first_draw));
+  }
+}
+
+void FWhiteBoardStatusPage::onPageManagerChangedFromHistoryData(
+    const std::shared_ptr<FPageManager>& manager) {
+  changePageManager(manager);
+  const auto page = s_.activePage();
+  if (page && page->actionManager) page->actionManager->forceUpdateActionStatus();
+}
+
+void FWhiteBoardStatusPage::setDefaultPageBgDrawable() {
+  setPageBackgroundDrawable(GlobalDataManager::instance().isInfinity ? WBBgType::empty
+                                                                      : WBBgType::dot);
+}
+
+void FWhiteBoardStatusPage::setPageBackgroundDrawable(int type) {
+  if (!s_.fPageManager || s_.fPageManager->pages.empty()) return;
+  std::shared_ptr<FPageBgDrawable> background;
+  if (type == WBBgType::dot) {
+    auto dot = std::make_shared<DotDrawable>();
+    dot->setBgColor(DefaultBgColors::DarkBgColor());
+    dot->dotColor = DefaultBgColors::DotColor();
+    background = dot;
+  } else if (type == WBBgType::empty) {
+    background = std::make_shared<EmptyBgDrawable>();
+  } else {
+    return;
+  }
+  s_.fPageManager->pages.front()->setBackground(background);
+}
+
+QCoro::Task<std::optional<std::string>> FWhiteBoardStatusPage::exportSinglePage(
+    QString path, std::optional<QImage> bgImage) {
+  QPointer<FWhiteBoardStatusState> state(&s_);
+  const auto page = s_.activePage();
+  if (!page) {
+    qDebug().noquote() << "SnapShot: no current page";
+    co_return std::nullopt;
+  }
+  const auto& g = GlobalDataManager::instance();
+  QImage image = page->snapShotToImage(g.getDrawerWidth(), g.getDrawerHeight(), bgImage);
+  QString error;
+  if (!_saveImageAsPNG(image, path, &error)) {
+    qDebug().noquote() << "SnapShot: cannot write" << path << ":" << error;
+    co_return std::nullopt;
+  }
+  image = QImage();
+  const std::string written = path.toStdString();
+  if (state) state->hostPlugin.snapShotSaveSucCallback(written);
+  co_return written;
+}
 
 std::optional<QImage> FWhiteBoardStatusPage::decodeBackgroundImage(const std::string& base64) {
   const auto decoded =

@@ -1,13 +1,38 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include <QImage>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <string>
 
-// The board's pages: page hooks, the page manager's set-up and replacement, and PNG export.
+class FPageManager;
+class FWhiteBoardStatusState;
+
+// The board's pages: the page manager's replacement, the first page's background and the PNG
+// export of the current page. Works on the board state's own fields.
 class FWhiteBoardStatusPage {
  public:
+  explicit FWhiteBoardStatusPage(FWhiteBoardStatusState& state) : s_(state) {}
+
+  // Replaces the page manager; the board ends up with a current page even when the new manager
+  // brings none.
+  void changePageManager(const std::shared_ptr<FPageManager>& manager);
+  // A full history built a new manager: replace, then report the local user's undo and redo.
+  void onPageManagerChangedFromHistoryData(const std::shared_ptr<FPageManager>& manager);
+  // The first page's default background: empty on an infinite canvas, else dark dots.
+  void setDefaultPageBgDrawable();
+  // Dot (8) or empty (9) on the first page, whichever page is current; other ids do nothing.
+  void setPageBackgroundDrawable(int type);
+
+  // Writes the current page at the drawer size as a PNG file (over the host's image when one is
+  // given), then tells the host the path. Empty when nothing could be written; the host then
+  // hears nothing.
+  QCoro::Task<std::optional<std::string>> exportSinglePage(QString path,
+                                                           std::optional<QImage> bgImage);
+
   // The host's background image: strict Base64, then any image format Qt reads; none (logged)
   // when either step fails.
   static std::optional<QImage> decodeBackgroundImage(const std::string& base64);
@@ -15,4 +40,7 @@ class FWhiteBoardStatusPage {
   // Encodes the image as PNG and replaces the file at path in one step: a failed write leaves the
   // old file (or none) in place, never a truncated one. False with the reason on failure.
   static bool _saveImageAsPNG(const QImage& image, const QString& path, QString* error = nullptr);
+
+ private:
+  FWhiteBoardStatusState& s_;
 };

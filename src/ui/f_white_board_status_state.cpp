@@ -25,6 +25,7 @@
 #include "painter/custom_painter/dot_drawable.h"
 #include "ui/f_white_board_painter.h"
 #include "ui/cursor_indicator/cursor_service.h"
+#include "ui/f_white_board_status_toolbar.h"
 #include "ui/f_whiteboard_status.h"
 
 FWhiteBoardStatusState::FWhiteBoardStatusState(QStringList args) : arguments(std::move(args)) {
@@ -68,6 +69,7 @@ void FWhiteBoardStatusState::initState() {
   if (initialized_) return;
   initialized_ = true;
   WindowService::instance().addListener(this);
+  FWhiteBoardStatusToolbar(*this).setupCallback([this] { resizeCallback(); });
   FActionType::initialize();
   FGraphicType::initialize();
   TRNDrawerMessageType::initialize();
@@ -89,6 +91,8 @@ void FWhiteBoardStatusState::initState() {
   // One painter with one queue for the board's whole life; "enter_draw" is its first message.
   setWhiteboardPainter(std::make_shared<FWhiteBoardPainter>(redrawModel));
   painter->requestDraw(std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::enter_draw));
+  // Only now can the board answer: the host's calls may come in from here on.
+  hostPlugin.openChannel();
 }
 
 void FWhiteBoardStatusState::dispose() {
@@ -221,16 +225,19 @@ void FWhiteBoardStatusState::onPageSelected(const std::shared_ptr<FPage>& oldPag
 void FWhiteBoardStatusState::onPageUndoEnable(const std::shared_ptr<FPage>& page, bool enabled) {
   if (!page || page != activePage()) return;
   qDebug().noquote() << "UndoEnable:" << enabled;
+  hostPlugin.undoEnableCompleteCallback(enabled);
 }
 
 void FWhiteBoardStatusState::onPageRedoEnable(const std::shared_ptr<FPage>& page, bool enabled) {
   if (!page || page != activePage()) return;
   qDebug().noquote() << "RedoEnable:" << enabled;
+  hostPlugin.redoEnableCompleteCallback(enabled);
 }
 
 void FWhiteBoardStatusState::onPageClearEnable(const std::shared_ptr<FPage>& page, bool enabled) {
   if (!page || page != activePage()) return;
   qDebug().noquote() << "ClearEnable:" << enabled;
+  hostPlugin.clearEnableCompleteCallback(enabled);
 }
 
 void FWhiteBoardStatusState::onSendAction2Remote(const std::shared_ptr<FPage>& page,
@@ -256,6 +263,7 @@ void FWhiteBoardStatusState::changeAutoColorByBgType() {
   if (!dot) return;
   isDarkMode = dot->getBgColor().rgba() == DefaultBgColors::DarkBgColor().rgba();
   qDebug().noquote() << "isDarkMode:" << isDarkMode;
+  hostPlugin.bgColorChangeCallback(isDarkMode);
 }
 
 // ---- redraw tasks and canvas sizing ---------------------------------------------------------

@@ -22,6 +22,8 @@
 #include "page/interface/f_on_page_listener.h"
 #include "page/interface/page_manager_switch_listener.h"
 #include "painter/f_redraw_model.h"
+#include "plugins/pelorin_plugin.h"
+#include "ui/alert_banner.h"
 #include "ui/f_painter_host.h"
 
 class FPage;
@@ -166,7 +168,11 @@ class FWhiteBoardStatusState : public QObject,
   double screenRadio = 1.7777777777777777;
   QSizeF canvasSize = QSizeF(0, 0);
   std::shared_ptr<FWhiteBoardPainter> painter;
+  std::string marsHost;
+  // The host's channel; its command handler is installed at first show.
+  PelorinPlugin hostPlugin;
   bool isDarkMode = true;
+  AlertMessageHolder alertMessage;
   bool isLocalLaserShown = false;
   bool isLaserMode = false;
   bool isImageCursor = false;

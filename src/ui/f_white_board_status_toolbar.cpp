@@ -1,7 +1,31 @@
 #include "ui/f_white_board_status_toolbar.h"
 
+#include <QDebug>
+#include <QPointer>
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <climits>
+#include <stdexcept>
 #include <utility>
+
+#include "action/f_action.h"
+#include "action/f_action_app_generator.h"
+#include "action/f_action_manager.h"
+#include "action/f_action_redo4_remote.h"
+#include "action/f_action_type.h"
+#include "action/f_action_undo4_remote.h"
+#include "gesture/f_gesture_set.h"
+#include "gesture/f_gesture_trace.h"
+#include "message/f_simple_drawer_msg.h"
+#include "message/trn_drawer_message_type.h"
+#include "model/global_data_manager.h"
+#include "page/f_page.h"
+#include "ui/f_white_board_painter.h"
+#include "ui/f_white_board_status_mars.h"
+#include "ui/f_white_board_status_page.h"
+#include "ui/f_white_board_status_state.h"
+#include "ui/f_whiteboard_status.h"
 
 namespace {
 
@@ -11,6 +35,55 @@ std::optional<T> lookUp(const std::array<std::pair<const char*, T>, N>& table, c
     if (word == name) return value;
   }
   return std::nullopt;
+}
+
+// Commands that carry parameters: the message must be a JSON object.
+Json parseObject(const std::string& message) {
+  Json parsed = Json::parse(message);  // throws on bad JSON
+  if (!parsed.is_object()) throw std::invalid_argument("the message is not a JSON object");
+  return parsed;
+}
+
+// A key that must hold a text.
+std::string requireText(const Json& object, const char* key) {
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_string()) {
+    throw std::invalid_argument(std::string("\"") + key + "\" is not a text");
+  }
+  return it->get<std::string>();
+}
+
+// An optional text: missing or null gives the empty text, another kind fails.
+std::string optionalText(const Json& object, const char* key) {
+  const auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return "";
+  if (!it->is_string()) throw std::invalid_argument(std::string("\"") + key + "\" is not a text");
+  return it->get<std::string>();
+}
+
+// A word of a tool message; anything that is not a text counts as no word.
+std::string wordOf(const Json& object, const char* key) {
+  const auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+bool isNumberZero(const Json& object, const char* key) {
+  const auto it = object.find(key);
+  return it != object.end() && it->is_number() && it->get<double>() == 0.0;
+}
+
+double requireNumber(const Json& object, const char* key) {
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_number()) {
+    throw std::invalid_argument(std::string("\"") + key + "\" is not a number");
+  }
+  return it->get<double>();
+}
+
+// Whole pixels for the peers; a size from outside may be anything.
+int truncatedToInt(double v) {
+  if (!std::isfinite(v)) return 0;
+  return static_cast<int>(std::clamp(std::trunc(v), double(INT_MIN), double(INT_MAX)));
 }
 
 int hexDigit(char c) {
@@ -81,4 +154,292 @@ std::optional<QColor> FWhiteBoardStatusToolbar::colorOfText(const std::string& t
     default:
       return QColor(v[2] * 16 + v[3], v[4] * 16 + v[5], v[6] * 16 + v[7], v[0] * 16 + v[1]);
   }
+}
+
+// ---- commands -------------------------------------------------------------------------------
+
+void FWhiteBoardStatusToolbar::setupCallback(std::function<void()> resizeCallback) {
+  FWhiteBoardStatusState* state = &s_;
+  // The plug-in is the state's own: the state outlives every command it runs.
+  s_.hostPlugin.callback = [state, resize = std::move(resizeCallback)](const std::string& type,
+                                                                       const std::string& message) {
+    FWhiteBoardStatusToolbar(*state).onHostCommand(type, message, resize);
+  };
+}
+
+void FWhiteBoardStatusToolbar::enableDrawingWith(const QString& cursorKey) {
+  s_.isDrawEnabled = true;
+  s_.disableCustomCursor();
+  s_._updateCursorByDiy(cursorKey);
+}
+
+void FWhiteBoardStatusToolbar::onHostCommand(const std::string& type, const std::string& message,
+                                             const std::function<void()>& resizeCallback) {
+  // A snapshot's message can hold a whole image.
+  if (type != "SnapShot") {
+    qDebug().noquote() << QString::fromStdString("回调 type: " + type + "  , message: " + message);
+  }
+  finishTextGesture();
+
+  if (type == "LeaveWhiteBoard") {
+    qDebug().noquote() << "LeaveWhiteBoard";
+    s_.isDrawEnabled = false;
+    FWhiteBoardStatusMars(s_).endMarsConnect();
+  } else if (type == "JoinWhiteBoard") {
+    qDebug().noquote() << QString::fromStdString("JoinWhiteBoard: " + message);
+    s_.isDrawEnabled = false;
+    joinWhiteBoard(parseObject(message));
+  } else if (type == "tool_select") {
+    enableDrawingWith(s_.selectCursor);
+    selectSelectTool();
+  } else if (type == "tool_mouse") {
+    s_.isDrawEnabled = false;
+    if (const auto d = s_.localDispatcher()) d->stopGesture();
+    s_.disableCustomCursor();
+  } else if (type == "tool_pen") {
+    qDebug().noquote() << QString::fromStdString("tool_pen: " + message);
+    enableDrawingWith(s_.penCursor);
+    const Json m = parseObject(message);
+    if (const auto c = colorOfText(requireText(m, "color"))) s_.penColor = *c;
+    if (const auto pen = penTypeOfWord(wordOf(m, "brush"))) s_.penType = *pen;
+    if (const auto size = strokeSizeOfWord(wordOf(m, "size"))) s_.penStrokeWidth = *size;
+    s_.selectPenTool();
+  } else if (type == "tool_highlightpen") {
+    qDebug().noquote() << QString::fromStdString("tool_highlightpen: " + message);
+    enableDrawingWith(s_.penCursor);
+    const Json m = parseObject(message);
+    if (const auto c = colorOfText(requireText(m, "color"))) s_.markerColor = *c;
+    if (const auto size = strokeSizeOfWord(wordOf(m, "size"))) s_.markerStrokeWidth = *size;
+    s_.selectMarkerPenTool();
+  } else if (type == "tool_laserpen") {
+    s_.enableCustomCursor();
+  } else if (type == "tool_shape") {
+    qDebug().noquote() << QString::fromStdString("tool_shape: " + message);
+    enableDrawingWith(s_.shapeCursor);
+    const Json m = parseObject(message);
+    if (const auto c = colorOfText(requireText(m, "color"))) s_.lineColor = *c;
+    s_.shapeTransparentType = fillOfWord(wordOf(m, "style"));
+    if (const auto shape = lineTypeOfWord(wordOf(m, "shape"))) s_.lineType = *shape;
+    if (const auto size = strokeSizeOfWord(wordOf(m, "size"))) s_.lineStrokeWidth = *size;
+    selectLineTool();
+  } else if (type == "tool_text") {
+    enableDrawingWith(s_.textCursor);
+    const Json m = parseObject(message);
+    if (const auto c = colorOfText(requireText(m, "color"))) s_.textColor = *c;
+    if (const auto size = textSizeOfWord(wordOf(m, "size"))) s_.textFontSize = *size;
+    selectTextTool();
+  } else if (type == "tool_eraser") {
+    enableDrawingWith(s_.eraserCursor);
+    selectEraserTool();
+  } else if (type == "tool_undo") {
+    undo();
+  } else if (type == "tool_redo") {
+    redo();
+  } else if (type == "tool_clear") {
+    if (s_.painter) s_.painter->cancelSelectStatus();
+    clearAll();
+  } else if (type == "WindowResized") {
+    windowResized(parseObject(message), resizeCallback);
+  } else if (type == "ChangeScreenSource") {
+    if (s_.painter) {
+      s_.painter->requestDraw(std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::page_reset,
+                                                                 FDrawerData(s_.activePage())));
+    }
+    FWhiteBoardStatusMars mars(s_);
+    mars.changeScreenSource();
+    mars.sendWBStatusDataAsync();
+  } else if (type == "SnapShot") {
+    snapShot(parseObject(message));
+  }
+  // "tool_setting", "tool_save" and unknown types do nothing more.
+}
+
+void FWhiteBoardStatusToolbar::joinWhiteBoard(const Json& m) {
+  // Everything is read before anything changes: a bad field leaves the board as it was.
+  const std::string number = requireText(m, "number");
+  const std::string nickName = requireText(m, "nickName");
+  const std::string sessionId = requireText(m, "sessionId");
+  const std::string ownerNumber = requireText(m, "owerNumber");
+  const std::string marsHost = requireText(m, "marsHost");
+  const FRoleType role = isNumberZero(m, "role") ? FRoleType::owner : FRoleType::participant;
+  const bool isInfinity = !isNumberZero(m, "isInfinity");
+
+  s_.userManager.currentUserInfo = std::make_shared<FUserInfo>(
+      number, role, nickName, /*isRemoteMode=*/role == FRoleType::participant, ownerNumber,
+      sessionId);
+  GlobalDataManager::instance().isInfinity = isInfinity;
+  FWhiteBoardStatusPage(s_).setDefaultPageBgDrawable();
+  // The joined user's fifteen gestures, that user as the current one, its dispatcher registered.
+  s_.buildLocalGestures();
+  s_.marsHost = marsHost;
+  FWhiteBoardStatusMars(s_).initMarsConnect();
+}
+
+void FWhiteBoardStatusToolbar::windowResized(const Json& m,
+                                             const std::function<void()>& resizeCallback) {
+  if (!GlobalDataManager::instance().isInfinity) return;
+  const double width = requireNumber(m, "width");
+  const double height = requireNumber(m, "height");
+  if (width == s_.canvasSize.width() && height == s_.canvasSize.height()) {
+    s_.canvasSize = QSizeF(width, height);
+    if (resizeCallback) resizeCallback();
+    return;
+  }
+  s_.canvasSize = QSizeF(width, height);
+  const auto& user = GlobalDataManager::instance().userInfo;
+  if (user && user->roleType == FRoleType::owner) {
+    FWhiteBoardStatusMars(s_).sendWBCanvasSizeAsync(truncatedToInt(width), truncatedToInt(height), 1);
+  }
+  if (resizeCallback) resizeCallback();
+  // The peers' laser dot follows the new size once the board shows it.
+}
+
+void FWhiteBoardStatusToolbar::snapShot(const Json& m) {
+  const std::string filePath = optionalText(m, "filePath");
+  const std::string bgImg = optionalText(m, "bgImg");
+  if (filePath.empty()) return;
+  if (s_.painter) s_.painter->cancelSelectStatus();
+  std::optional<QImage> background;
+  if (!bgImg.empty()) {
+    background = FWhiteBoardStatusPage::decodeBackgroundImage(bgImg);
+    // A background that cannot be read would make a picture the host did not ask for.
+    if (!background) throw std::invalid_argument("bgImg is not a Base64 image");
+  }
+  FWhiteBoardStatusPage(s_).exportSinglePage(QString::fromStdString(filePath), background);
+}
+
+// ---- tools ----------------------------------------------------------------------------------
+
+int FWhiteBoardStatusToolbar::gestureIndexOfLineType(LineType type) {
+  switch (LineType::Value(type)) {
+    case LineType::LINE:
+      return kLineGestureIndex;
+    case LineType::PARALLELOGRAM:
+      return 5;
+    case LineType::CAPSULE:
+      return 6;
+    case LineType::RHOMBUS:
+      return 7;
+    case LineType::HEXAGON:
+      return 8;
+    case LineType::CIRCLE:
+      return 9;
+    case LineType::TRIANGLE:
+      return 10;
+    case LineType::RECT:
+      return 11;
+    case LineType::PENTAGON:
+      return 12;
+    default:
+      return kArrowLineGestureIndex;
+  }
+}
+
+void FWhiteBoardStatusToolbar::selectLineTool() {
+  const int index = gestureIndexOfLineType(s_.lineType);
+  if (const auto d = s_.localDispatcher()) d->setActiveGesture(index);
+  if (index == kLineGestureIndex || index == kArrowLineGestureIndex) {
+    updateLineToolProps();
+  } else {
+    updateShapeToolProps();
+  }
+}
+
+void FWhiteBoardStatusToolbar::selectTextTool() {
+  if (const auto d = s_.localDispatcher()) d->setActiveGesture(kTextGestureIndex);
+  updateTextToolProps();
+}
+
+void FWhiteBoardStatusToolbar::selectEraserTool() {
+  if (const auto d = s_.localDispatcher()) d->setActiveGesture(kRectErasureGestureIndex);
+}
+
+void FWhiteBoardStatusToolbar::selectSelectTool() {
+  if (const auto d = s_.localDispatcher()) d->setActiveGesture(kSelectGestureIndex);
+}
+
+namespace {
+std::shared_ptr<FGestureTrace> activeTrace(const FWhiteBoardStatusState& s) {
+  const auto d = s.localDispatcher();
+  return d ? std::dynamic_pointer_cast<FGestureTrace>(d->activeGesture()) : nullptr;
+}
+}  // namespace
+
+void FWhiteBoardStatusToolbar::updateLineToolProps() {
+  const auto trace = activeTrace(s_);
+  if (!trace) return;
+  trace->size = s_.lineStrokeWidth;
+  trace->color = s_.lineColor;
+  trace->alpha = 255;
+  // The arrow gesture also takes the arrow kind (lineType) once the board has it.
+}
+
+void FWhiteBoardStatusToolbar::updateShapeToolProps() {
+  const auto trace = activeTrace(s_);
+  if (!trace) return;
+  trace->size = s_.lineStrokeWidth;
+  trace->color = s_.lineColor;
+  trace->alpha = 255;
+  trace->fill = s_.shapeTransparentType;
+}
+
+void FWhiteBoardStatusToolbar::updateTextToolProps() {
+  // Only the text gesture takes the text size and colour; the board has no text gesture yet.
+}
+
+void FWhiteBoardStatusToolbar::stopActiveGesture() {
+  const auto d = s_.localDispatcher();
+  if (const auto g = d ? d->activeGesture() : nullptr) g->stop();
+}
+
+void FWhiteBoardStatusToolbar::finishTextGesture() {
+  // Ends a text input in progress; without a text gesture there is none.
+}
+
+void FWhiteBoardStatusToolbar::undo() {
+  const auto page = s_.activePage();
+  if (!page) return;
+  stopActiveGesture();
+  if (!page->actionManager) return;
+  const FUndoActionResult result = page->actionManager->undoAction();
+  if (!result.success) return;
+  const FActionPtr undone = page->actionManager->getActionById(result.actionId);
+  if (!undone) return;
+  // The peers undo the same action by its id.
+  auto marker = std::make_shared<FActionUndo4Remote>(page);
+  marker->isSend2Remote = true;
+  marker->userInfo = undone->userInfo;
+  marker->undoActionId = undone->id;
+  marker->end();
+}
+
+void FWhiteBoardStatusToolbar::redo() {
+  const auto page = s_.activePage();
+  if (!page) return;
+  stopActiveGesture();
+  if (!page->actionManager) return;
+  const FRedoActionResult result = page->actionManager->redoAction();
+  if (!result.success) return;
+  const FActionPtr redone = page->actionManager->getActionById(result.actionId);
+  if (!redone) return;
+  auto marker = std::make_shared<FActionRedo4Remote>(page);
+  marker->isSend2Remote = true;
+  marker->userInfo = redone->userInfo;
+  marker->redoActionId = redone->id;
+  marker->end();
+}
+
+void FWhiteBoardStatusToolbar::clearAll() {
+  const auto page = s_.activePage();
+  if (!page) return;
+  const FActionPtr action = FActionAppGenerator::generateActionWithUserInfo(
+      page, FActionType::action_clearall, GlobalDataManager::instance().userInfo);
+  if (!action) {
+    qDebug().noquote() << "tool_clear: the board has no clear-all action";
+    return;
+  }
+  // A new clear-all clears the author's own graphics (selfType), its default kind.
+  action->start();
+  action->doing();
+  action->end();
 }

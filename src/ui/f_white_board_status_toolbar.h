@@ -1,16 +1,51 @@
 #pragma once
 
 #include <QColor>
+#include <functional>
 #include <optional>
 #include <string>
+
+#include "model/json_types.h"
 
 #include "graphic/pen/f_shape_transparent_type.h"
 #include "graphic/pen/line_type.h"
 #include "graphic/pen/pen_type.h"
 
-// The host's tool commands: the words of their messages and what each selects.
+class FWhiteBoardStatusState;
+
+// The host's commands and the tool settings: turns each command into a tool choice, a property
+// change, an undo, redo or clear of the current page, a session step, a canvas size or a page
+// export. Works on the board state's own fields.
 class FWhiteBoardStatusToolbar {
  public:
+  explicit FWhiteBoardStatusToolbar(FWhiteBoardStatusState& state) : s_(state) {}
+
+  // Makes the command handler the host plug-in's command callback; the resize callback rebuilds
+  // the view for a new canvas size.
+  void setupCallback(std::function<void()> resizeCallback);
+  // One host command. Throws (logged by the plug-in) where a message cannot be used; what ran
+  // before the failing step stays done.
+  void onHostCommand(const std::string& type, const std::string& message,
+                     const std::function<void()>& resizeCallback);
+
+  void selectLineTool();
+  void selectTextTool();
+  void selectEraserTool();
+  void selectSelectTool();
+  void updateLineToolProps();
+  void updateShapeToolProps();
+  void updateTextToolProps();
+
+  // On the current page; nothing without one.
+  void undo();
+  void redo();
+  void clearAll();
+  void stopActiveGesture();
+  void finishTextGesture();
+
+  // The gesture index that selectLineTool picks for a line type.
+  static int gestureIndexOfLineType(LineType type);
+
   // "s" 2, "sm" 3, "m" 4, "ml" 5, "l" 6: pen, marker and shape sizes.
   static std::optional<int> strokeSizeOfWord(const std::string& word);
   // "s" 20, "sm" 24, "m" 28, "l" 32 ("ml" is no text size).
@@ -24,4 +59,13 @@ class FWhiteBoardStatusToolbar {
   // An optional "#" and exactly 3, 6 or 8 hexadecimal digits: RGB doubled, RRGGBB opaque,
   // AARRGGBB.
   static std::optional<QColor> colorOfText(const std::string& text);
+
+ private:
+  void joinWhiteBoard(const Json& message);
+  void windowResized(const Json& message, const std::function<void()>& resizeCallback);
+  void snapShot(const Json& message);
+  // A drawing tool: input on, the image cursor of the tool.
+  void enableDrawingWith(const QString& cursorKey);
+
+  FWhiteBoardStatusState& s_;
 };

@@ -6,6 +6,7 @@
 #include <QTouchEvent>
 
 #include "painter/f_draw_painter.h"
+#include "ui/alert_banner.h"
 #include "ui/f_white_board_painter.h"
 #include "ui/f_white_board_status_state.h"
 
@@ -21,6 +22,8 @@ FWhiteboardStatus::FWhiteboardStatus(QStringList arguments, QWidget* parent)
   setMouseTracking(true);
   connect(state_.get(), &FWhiteBoardStatusState::rebuildRequested, this,
           &FWhiteboardStatus::onRebuild);
+  // Above the canvas: the session's alerts.
+  new AlertBanner(state_->alertMessage, this);
 }
 
 FWhiteboardStatus::~FWhiteboardStatus() { state_->dispose(); }

@@ -104,7 +104,15 @@ class Host {
     stdin_.reset();
     if (!input_.empty()) sendLine(input_);
     input_.clear();
-    // Closing the link tells the board that its host is gone; it closes its window and ends.
+    inputEnded_ = true;
+    closeWhenAnswered();
+  }
+
+  // After the last command has been answered: closing the link tells the board that its host
+  // is gone, and it closes its window and ends.
+  void closeWhenAnswered() {
+    if (!inputEnded_ || unanswered_ > 0 || closing_) return;
+    closing_ = true;
     if (messenger_.transport()) messenger_.transport()->close();
     QTimer::singleShot(10000, &board_, [this] {
       note(QStringLiteral("the board did not end; stopping it"));
@@ -117,18 +125,21 @@ class Host {
   }
 
   void send(const HostCommandLine& command) {
-    channel_.invokeMethod("call", command.toArguments(), [type = command.type](const MethodResult& r) {
+    ++unanswered_;
+    channel_.invokeMethod("call", command.toArguments(), [this, type = command.type](const MethodResult& r) {
+      --unanswered_;
       if (r.isError()) {
         note(QStringLiteral("%1 refused: %2 %3")
                  .arg(QString::fromStdString(type), QString::fromStdString(r.errorCode),
                       QString::fromStdString(r.errorMessage)));
       }
+      closeWhenAnswered();
     });
   }
 
   void onBoardLinkClosed() {
     stdin_.reset();
-    note(QStringLiteral("the board closed the channel"));
+    if (!closing_) note(QStringLiteral("the board closed the channel"));
   }
 
   QString boardPath_;
@@ -136,6 +147,9 @@ class Host {
   Json join_;
   std::deque<std::string> pending_;
   std::string input_;
+  int unanswered_ = 0;
+  bool inputEnded_ = false;
+  bool closing_ = false;
   HostMessenger messenger_;
   MethodChannel channel_{PelorinPlugin::kChannelName, messenger_};
   HostChannelServer server_;
