@@ -70,3 +70,295 @@ TEST_F(ToolWordsTest, ShapeStyleAndBrushWords) {
 }
 
 }  // namespace
+
+#include "action/f_action_manager.h"
+#include "graphic/f_graphic_manager.h"
+#include "model/global_data_manager.h"
+#include "model/color_constants.h"
+#include "model/log.h"
+#include "page/f_page.h"
+#include "page/f_page_manager.h"
+#include "painter/custom_painter/dot_drawable.h"
+#include "painter/custom_painter/empty_bg_drawable.h"
+#include "tests/log_capture.h"
+#include "tests/ui/host_command_fixture.h"
+
+namespace {
+
+// What the tool commands leave behind: settings, gesture index and the active gesture's props.
+struct ToolCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> commands;
+  std::function<void(const FWhiteBoardStatusState&)> check;
+  int gestureIndex;
+  // Checked only where the board has a gesture at that index.
+  std::optional<QRgb> color = std::nullopt;
+  std::optional<double> size = std::nullopt;
+  std::optional<int> penType = std::nullopt;
+  std::optional<int> alpha = std::nullopt;
+};
+
+class ToolCommandTest : public HostCommandTest {};
+
+TEST_F(ToolCommandTest, CommandTable) {
+  const std::vector<ToolCase> cases = {
+      {"pen: three digits, size l, pressure",
+       {{"tool_pen", R"({"color":"F00","size":"l","brush":"pressure"})"}},
+       [](const auto& s) {
+         EXPECT_EQ(s.penColor.rgba(), 0xFFFF0000);
+         EXPECT_EQ(s.penStrokeWidth, 6);
+         EXPECT_EQ(s.penType, PenType::PRESSURES);
+         EXPECT_TRUE(s.isDrawEnabled);
+         EXPECT_TRUE(s.isImageCursor);
+       },
+       3, 0xFFFF0000, 6.0, 4, 255},
+      {"pen: a colour word keeps the colour, size and brush still apply",
+       {{"tool_pen", R"({"color":"red","size":"s","brush":"pressure"})"}},
+       [](const auto& s) {
+         EXPECT_EQ(s.penColor.rgba(), 0xFF000000);
+         EXPECT_EQ(s.penStrokeWidth, 2);
+         EXPECT_EQ(s.penType, PenType::PRESSURES);
+       },
+       3, 0xFF000000, 2.0, 4, 255},
+      {"pen: unknown words change nothing",
+       {{"tool_pen", R"({"color":"#00ff00","size":"xl","brush":"fountain"})"}},
+       [](const auto& s) {
+         EXPECT_EQ(s.penStrokeWidth, 3);
+         EXPECT_EQ(s.penType, PenType::NORMALPEN);
+       },
+       3, 0xFF00FF00, 3.0, 2, 255},
+      {"marker after a pressure pen: alpha 127, normal pen",
+       {{"tool_pen", R"({"color":"#000000","brush":"pressure"})"},
+        {"tool_highlightpen", R"({"color":"#8000BF50","size":"m"})"}},
+       [](const auto& s) {
+         EXPECT_EQ(s.markerColor.rgba(), 0x8000BF50);
+         EXPECT_EQ(s.markerStrokeWidth, 4);
+         EXPECT_EQ(s.penType, PenType::PRESSURES);  // the pen's own setting stays
+       },
+       3, 0x8000BF50, 4.0, 2, 127},
+      {"shape: unknown shape keeps the line, no style is fully transparent",
+       {{"tool_shape", R"({"color":"#123456","shape":"star","style":"fill"})"},
+        {"tool_shape", R"({"color":"#123456","shape":"star"})"}},
+       [](const auto& s) {
+         EXPECT_EQ(LineType::Value(s.lineType), LineType::LINE);
+         EXPECT_EQ(s.shapeTransparentType, FShapeTransparentType::fullyTransparent);
+         EXPECT_EQ(s.lineColor.rgba(), 0xFF123456);
+         EXPECT_EQ(s.lineStrokeWidth, 6);
+       },
+       2, 0xFF123456, 6.0, std::nullopt, 255},
+      {"shape: circle, fill, small",
+       {{"tool_shape", R"({"color":"#F00","shape":"circle","style":"fill","size":"s"})"}},
+       [](const auto& s) {
+         EXPECT_EQ(LineType::Value(s.lineType), LineType::CIRCLE);
+         EXPECT_EQ(s.shapeTransparentType, FShapeTransparentType::solid);
+         EXPECT_EQ(s.lineStrokeWidth, 2);
+       },
+       9, 0xFFFF0000, 2.0, std::nullopt, 255},
+      {"shape: every arrow goes to the arrow gesture",
+       {{"tool_shape", R"({"color":"#F00","shape":"hollowDArrow","style":"translucent"})"}},
+       [](const auto& s) {
+         EXPECT_EQ(LineType::Value(s.lineType), LineType::HOLLOW_DOUBLE);
+         EXPECT_EQ(s.shapeTransparentType, FShapeTransparentType::semiTransparent);
+       },
+       4, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+      {"shape: pentagon", {{"tool_shape", R"({"color":"#F00","shape":"pentagon"})"}}, nullptr, 12},
+      {"text: ml is no text size",
+       {{"tool_text", R"({"color":"#00F","size":"l"})"}, {"tool_text", R"({"color":"#00F","size":"ml"})"}},
+       [](const auto& s) {
+         EXPECT_EQ(s.textFontSize, 32);
+         EXPECT_EQ(s.textColor.rgba(), 0xFF0000FF);
+       },
+       13},
+      {"eraser", {{"tool_eraser", ""}}, [](const auto& s) { EXPECT_TRUE(s.isDrawEnabled); }, 1},
+      {"select", {{"tool_select", ""}}, [](const auto& s) { EXPECT_TRUE(s.isDrawEnabled); }, 14},
+      {"mouse stops the pen and turns input off",
+       {{"tool_pen", R"({"color":"#000"})"}, {"tool_mouse", ""}},
+       [](const auto& s) {
+         EXPECT_FALSE(s.isDrawEnabled);
+         EXPECT_FALSE(s.isImageCursor);
+         EXPECT_FALSE(s.localDispatcher()->activeGesture()->isEnabled());
+       },
+       3},
+      {"laser pen", {{"tool_pen", R"({"color":"#000"})"}, {"tool_laserpen", ""}},
+       [](const auto& s) {
+         EXPECT_FALSE(s.isDrawEnabled);
+         EXPECT_TRUE(s.isLaserMode);
+       },
+       3},
+      {"setting, save and unknown types do nothing",
+       {{"tool_pen", R"({"color":"#000"})"}, {"tool_setting", ""}, {"tool_save", ""}, {"tool_unknown", "{"}},
+       [](const auto& s) { EXPECT_TRUE(s.isDrawEnabled); },
+       3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    join();
+    for (const auto& [type, message] : c.commands) run(type, message);
+    if (c.check) c.check(*state);
+    EXPECT_EQ(activeIndex(), c.gestureIndex);
+    const auto trace = activeTrace();
+    if (!trace) continue;  // a tool the board has no gesture for yet
+    EXPECT_EQ(trace->color.rgba(), c.color.value_or(trace->color.rgba()));
+    EXPECT_EQ(trace->size, c.size.value_or(trace->size));
+    EXPECT_EQ(trace->penType, c.penType.value_or(trace->penType));
+    EXPECT_EQ(trace->alpha, c.alpha.value_or(trace->alpha));
+  }
+}
+
+TEST_F(ToolCommandTest, UnusableMessagesFailAfterTheFlagAndCursorButChangeNoSetting) {
+  const std::vector<std::pair<std::string, std::string>> bad = {
+      {"tool_pen", "not json"},        {"tool_pen", "[1]"},
+      {"tool_pen", R"({"size":"l"})"}, {"tool_pen", R"({"color":5,"size":"l"})"},
+      {"tool_highlightpen", "{"},      {"tool_shape", R"({"shape":"circle"})"},
+      {"tool_text", R"({"size":"l"})"}, {"WindowResized", "{"},
+  };
+  for (const auto& [type, message] : bad) {
+    SCOPED_TRACE(type + " " + message);
+    TearDown();
+    SetUp();
+    join();
+    EXPECT_ANY_THROW(run(type, message));
+    EXPECT_EQ(state->penStrokeWidth, 3);
+    EXPECT_EQ(state->penColor.rgba(), 0xFF000000);
+    EXPECT_EQ(LineType::Value(state->lineType), LineType::LINE);
+    EXPECT_EQ(state->textFontSize, 20);
+    EXPECT_EQ(activeIndex(), -1);  // no tool was selected
+    EXPECT_EQ(state->isDrawEnabled, type != "WindowResized");
+  }
+}
+
+TEST_F(ToolCommandTest, ThroughTheChannelABadMessageIsLoggedAndTheBoardGoesOn) {
+  join();
+  LogCapture log;
+  MethodResult answer = MethodResult::error("none", "");
+  bool answered = false;
+  hostChannel.invokeMethod("call", Json{{"type", "tool_pen"}, {"message", "{oops"}},
+                           [&](const MethodResult& r) { answer = r, answered = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answered && log.contains("命令出错"); }, 2000));
+  EXPECT_TRUE(answer.isSuccess());  // the host is not told
+  hostChannel.invokeMethod("call", Json{{"type", "tool_pen"}, {"message", R"({"color":"#00F"})"}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->penColor.rgba() == 0xFF0000FF; }, 2000));
+}
+
+struct JoinCase {
+  const char* name;
+  std::string message;
+  FRoleType role;
+  bool remote;
+  bool infinity;
+};
+
+TEST_F(ToolCommandTest, JoinTable) {
+  const std::vector<JoinCase> cases = {
+      {"role 0, isInfinity 0",
+       R"({"number":"7","role":0,"nickName":"A","sessionId":"s","owerNumber":"7","isInfinity":0,"marsHost":"h"})",
+       FRoleType::owner, false, false},
+      {"role \"0\" is a text: participant",
+       R"({"number":"7","role":"0","nickName":"A","sessionId":"s","owerNumber":"1","isInfinity":0,"marsHost":"h"})",
+       FRoleType::participant, true, false},
+      {"role 1, isInfinity missing",
+       R"({"number":"7","role":1,"nickName":"A","sessionId":"s","owerNumber":"1","marsHost":"h"})",
+       FRoleType::participant, true, true},
+      {"role 0.0, isInfinity 1",
+       R"({"number":"7","role":0.0,"nickName":"A","sessionId":"s","owerNumber":"7","isInfinity":1,"marsHost":"h"})",
+       FRoleType::owner, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    run("tool_pen", R"({"color":"#000"})");  // before joining there are no gestures to select
+    LogCapture log;
+    const auto launchDispatcher = state->localDispatcher();
+    run("JoinWhiteBoard", c.message);
+
+    const auto user = state->userManager.currentUserInfo;
+    EXPECT_EQ(user->qxNumber, "7");
+    EXPECT_EQ(user->nickName, "A");
+    EXPECT_EQ(user->sessionId, "s");
+    EXPECT_EQ(user->roleType, c.role);
+    EXPECT_EQ(user->isRemoteMode, c.remote);
+    EXPECT_EQ(GlobalDataManager::instance().userInfo, user);
+    EXPECT_EQ(GlobalDataManager::instance().isInfinity, c.infinity);
+    EXPECT_EQ(state->marsHost, "h");
+    EXPECT_FALSE(state->isDrawEnabled);
+    // Fresh gestures, none active; the launch user's dispatcher stays registered.
+    EXPECT_EQ(state->localDispatcher()->gestures().size(), 15u);
+    EXPECT_EQ(activeIndex(), -1);
+    EXPECT_NE(std::find(state->dispatchers.begin(), state->dispatchers.end(), launchDispatcher),
+              state->dispatchers.end());
+    EXPECT_EQ(state->dispatchers.back(), state->localDispatcher());
+    // The first page's background for the canvas kind.
+    const auto bg = state->fPageManager->pages.front()->background;
+    if (c.infinity) {
+      EXPECT_NE(std::dynamic_pointer_cast<EmptyBgDrawable>(bg), nullptr);
+    } else {
+      ASSERT_NE(std::dynamic_pointer_cast<DotDrawable>(bg), nullptr);
+      EXPECT_EQ(bg->getBgColor(), DefaultBgColors::DarkBgColor());
+    }
+    // No long-link library here: the connection step fails, is logged, and the board goes on.
+    EXPECT_TRUE(log.contains("捕获到异常: "));
+    run("tool_pen", R"({"color":"#000"})");
+    EXPECT_EQ(activeIndex(), 3);
+  }
+}
+
+TEST_F(ToolCommandTest, AJoinWithABadFieldChangesNothing) {
+  const std::vector<std::string> bad = {
+      R"({"number":"7","role":0,"nickName":"A","sessionId":"s","owerNumber":"7","isInfinity":1,"marsHost":5})",
+      R"({"number":"7","role":0,"nickName":"A","sessionId":"s","owerNumber":"7","isInfinity":1})",
+      R"({"number":7,"role":0,"nickName":"A","sessionId":"s","owerNumber":"7","marsHost":"h"})",
+      R"({"number":"7","role":0,"nickName":null,"sessionId":"s","owerNumber":"7","marsHost":"h"})",
+      R"({"number":"7","role":0,"nickName":"A","owerNumber":"7","marsHost":"h"})",
+      R"({"number":"7","role":0,"nickName":"A","sessionId":"s","owerNumber":["7"],"marsHost":"h"})",
+      R"(["JoinWhiteBoard"])",
+      "{",
+  };
+  for (const auto& message : bad) {
+    SCOPED_TRACE(message);
+    TearDown();
+    SetUp();
+    const auto user = state->userManager.currentUserInfo;
+    const auto bg = state->fPageManager->pages.front()->background;
+    LogCapture log;
+    EXPECT_ANY_THROW(run("JoinWhiteBoard", message));
+    EXPECT_EQ(state->userManager.currentUserInfo, user);
+    EXPECT_EQ(GlobalDataManager::instance().userInfo, user);
+    EXPECT_FALSE(GlobalDataManager::instance().isInfinity);
+    EXPECT_EQ(state->fPageManager->pages.front()->background, bg);
+    EXPECT_TRUE(state->localDispatcher()->gestures().empty());
+    EXPECT_TRUE(state->marsHost.empty());
+    EXPECT_FALSE(log.contains("捕获到异常: "));  // no connection was tried
+  }
+}
+
+TEST_F(ToolCommandTest, WindowSizeOnlyCountsOnAnInfiniteCanvas) {
+  join();  // not infinite
+  const QSizeF before = state->canvasSize;
+  run("WindowResized", R"({"width":1000,"height":500})");
+  EXPECT_EQ(state->canvasSize, before);
+  EXPECT_EQ(resizes, 0);
+
+  join(R"({"number":"1","role":0,"nickName":"A","sessionId":"s","owerNumber":"1","isInfinity":1,"marsHost":""})");
+  LogCapture log;
+  run("WindowResized", R"({"width":1000.5,"height":500})");
+  EXPECT_EQ(state->canvasSize, QSizeF(1000.5, 500));
+  EXPECT_EQ(resizes, 1);
+  EXPECT_TRUE(log.contains(R"({"ws_w":1000,"ws_h":500,"type":1})"));  // the owner sends its size
+  EXPECT_EQ(GlobalDataManager::instance().screenWidth, 1000);
+
+  LogCapture again;
+  run("WindowResized", R"({"width":1000.5,"height":500})");  // the same size: only the rebuild
+  EXPECT_EQ(resizes, 2);
+  EXPECT_FALSE(again.contains("ws_w"));
+
+  EXPECT_ANY_THROW(run("WindowResized", R"({"width":"wide","height":500})"));
+  EXPECT_ANY_THROW(run("WindowResized", R"({"width":10})"));
+  EXPECT_EQ(state->canvasSize, QSizeF(1000.5, 500));
+  EXPECT_EQ(resizes, 2);
+  EXPECT_NO_THROW(run("WindowResized", R"({"width":1e300,"height":500})"));  // no overflow
+}
+
+}  // namespace

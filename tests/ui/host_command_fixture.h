@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QTest>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gesture/f_gesture_trace.h"
+#include "message/queue/f_simple_message_queue.h"
+#include "plugins/host_messenger.h"
+#include "plugins/method_channel.h"
+#include "plugins/pelorin_plugin.h"
+#include "tests/plugins/in_process_host_transport.h"
+#include "tests/test_support.h"
+#include "ui/f_white_board_painter.h"
+#include "ui/f_white_board_status_state.h"
+#include "ui/f_white_board_status_toolbar.h"
+#include "ui/f_whiteboard_status.h"
+
+// A board state after first show, linked to an in-process host that records every callback.
+class HostCommandTest : public WbTest {
+ protected:
+  static constexpr const char* kJoinOwner =
+      R"({"number":"10001","role":0,"nickName":"Host","sessionId":"s1","owerNumber":"10001","isInfinity":0,"marsHost":"mars.example"})";
+
+  void SetUp() override {
+    WbTest::SetUp();
+    HostMessenger::resetForTests();
+    auto [boardEnd, hostEnd] = InProcessHostTransport::makePair();
+    HostMessenger::instance().setTransport(boardEnd);
+    host.setTransport(hostEnd);
+    hostEnd->open();
+    hostChannel.setMethodCallHandler([this](const MethodCall& call) {
+      callbacks.push_back(call);
+      return MethodResult::success();
+    });
+    state = std::make_unique<FWhiteBoardStatusState>(QStringList{});
+    state->initState();
+  }
+
+  void TearDown() override {
+    state.reset();
+    HostMessenger::resetForTests();
+  }
+
+  void run(const std::string& type, const std::string& message = "") {
+    FWhiteBoardStatusToolbar(*state).onHostCommand(type, message, [this] { ++resizes; });
+  }
+
+  void join(const std::string& message = kJoinOwner) { run("JoinWhiteBoard", message); }
+
+  std::shared_ptr<FGestureTrace> activeTrace() const {
+    const auto d = state->localDispatcher();
+    return d ? std::dynamic_pointer_cast<FGestureTrace>(d->activeGesture()) : nullptr;
+  }
+  int activeIndex() const { return state->localDispatcher()->currentEnableGestureIndex; }
+
+  // Draw messages posted and not yet taken by the painter, head first.
+  std::vector<int> pendingTypes() const {
+    std::vector<int> types;
+    for (const auto& m : state->painter->queue()->pending()) types.push_back(m->type);
+    return types;
+  }
+
+  // Callbacks the host has received, by method name, after the event loop has delivered them.
+  std::vector<MethodCall> callbacksAfterDelivery() {
+    // A fence: the board calls the host once more and waits until that call has arrived.
+    const size_t before = callbacks.size();
+    state->hostPlugin.dealDataSucCallback();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return callbacks.size() > before; }, 2000));
+    std::vector<MethodCall> got(callbacks.begin(), callbacks.end() - 1);
+    callbacks.clear();
+    return got;
+  }
+
+  HostMessenger host;
+  MethodChannel hostChannel{PelorinPlugin::kChannelName, host};
+  std::vector<MethodCall> callbacks;
+  std::unique_ptr<FWhiteBoardStatusState> state;
+  int resizes = 0;
+};
