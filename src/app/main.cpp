@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QTimer>
 
 #include "app/my_app.h"
 #include "plugins/host_messenger.h"
@@ -15,7 +16,8 @@ int main(int argc, char** argv) {
   auto& host = HostMessenger::instance();
   if (host.setupFromArguments(arguments)) {
     // A board without its host has nobody to serve: it closes like its window would.
-    host.onClosed = [] { QApplication::closeAllWindows(); };
+    // Deferred: a refused connection is reported while the window is still being shown.
+    host.onClosed = [] { QTimer::singleShot(0, [] { QApplication::closeAllWindows(); }); };
   }
   MyApp root(arguments);
   root.resize(1600, 900);

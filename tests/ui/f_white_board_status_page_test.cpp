@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include "tests/test_support.h"
@@ -66,6 +67,264 @@ TEST_F(PageExportHelpersTest, PngIsWrittenWholeOrNotAtAll) {
 
   EXPECT_FALSE(FWhiteBoardStatusPage::_saveImageAsPNG(image, dir.filePath("missing/dir/page.png"), &error));
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);  // no leftovers
+}
+
+}  // namespace
+
+#include "message/trn_drawer_message_type.h"
+#include "message/trn_page_msg.h"
+#include "model/color_constants.h"
+#include "page/f_page_manager.h"
+#include "painter/custom_painter/empty_bg_drawable.h"
+#include "tests/log_capture.h"
+#include "tests/ui/host_command_fixture.h"
+
+namespace {
+
+// A gesture that only counts how often it is stopped.
+class CountingGesture : public FGesture {
+ public:
+  void stop() override { ++stops; }
+  int stops = 0;
+};
+
+class PageHookTest : public DrawingBoardTest {
+ protected:
+  std::vector<std::string> methods(const std::vector<MethodCall>& calls) const {
+    std::vector<std::string> out;
+    for (const auto& c : calls) out.push_back(c.method + "=" + c.arguments["message"].dump());
+    return out;
+  }
+};
+
+TEST_F(PageHookTest, SelectingAPageHasItsEffectsInOrder) {
+  waitForPainter();
+  callbacksAfterDelivery();
+  const auto page1 = state->activePage();
+  const auto page2 = state->fPageManager->generatePage();
+  ASSERT_NE(page2, nullptr);
+
+  auto watcher = std::make_shared<FGestureDispatcher>();
+  auto counting = std::make_shared<CountingGesture>();
+  watcher->addGesture(counting);
+  watcher->setActiveGesture(0);
+  state->setGestureDispatcher(watcher);
+
+  ASSERT_TRUE(state->fPageManager->selectPage(1));
+  // Dispatchers: active gesture stopped, every gesture on the new page.
+  EXPECT_EQ(state->currentPage, page2);
+  EXPECT_EQ(counting->stops, 1);
+  EXPECT_EQ(counting->page, page2);
+  for (const auto& g : state->localDispatcher()->gestures()) {
+    if (g) {
+      EXPECT_EQ(g->page, page2);
+    }
+  }
+  // The painter: the page change, then the clear and the forced undo-redo status.
+  const auto& pending = state->painter->queue()->pending();
+  ASSERT_GE(pending.size(), 3u);
+  const auto change = std::dynamic_pointer_cast<TRNPageMsg>(pending[pending.size() - 3]);
+  ASSERT_NE(change, nullptr);
+  EXPECT_EQ(change->getOldPage(), page1);
+  EXPECT_EQ(change->getNewPage(), page2);
+  EXPECT_EQ(pending[pending.size() - 2]->type, TRNDrawerMessageType::update_clear_item_status);
+  EXPECT_EQ(pending[pending.size() - 1]->type,
+            TRNDrawerMessageType::update_undo_redo_item_status_by_force);
+
+  // The host: the dark background at once, then what the new page allows.
+  waitForPainter();
+  const auto heard = methods(callbacksAfterDelivery());
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.front(), "bgColorChangeCallback=true");
+  const std::vector<std::string> rest(heard.begin() + 1, heard.end());
+  EXPECT_EQ(rest, (std::vector<std::string>{"clearEnableCompleteCallback=false",
+                                            "undoEnableCompleteCallback=false",
+                                            "redoEnableCompleteCallback=false"}));
+}
+
+TEST_F(PageHookTest, OnlyTheCurrentPageReachesTheHost) {
+  waitForPainter();
+  callbacksAfterDelivery();
+  const auto current = state->activePage();
+  const auto other = state->fPageManager->generatePage();
+  struct Case {
+    std::shared_ptr<FPage> page;
+    std::vector<std::string> heard;
+  };
+  const std::vector<Case> cases = {
+      {other, {}},
+      {nullptr, {}},
+      {current,
+       {"undoEnableCompleteCallback=true", "redoEnableCompleteCallback=true",
+        "clearEnableCompleteCallback=false"}},
+  };
+  for (const auto& c : cases) {
+    state->onPageUndoEnable(c.page, true);
+    state->onPageRedoEnable(c.page, true);
+    state->onPageClearEnable(c.page, false);
+    EXPECT_EQ(methods(callbacksAfterDelivery()), c.heard);
+  }
+}
+
+TEST_F(PageHookTest, AnEmptyBackgroundLeavesTheDarkFlagAlone) {
+  waitForPainter();
+  callbacksAfterDelivery();
+  const auto page2 = state->fPageManager->generatePage();
+  page2->background = std::make_shared<EmptyBgDrawable>();
+  state->isDarkMode = false;
+  state->fPageManager->selectPage(1);
+  waitForPainter();
+  EXPECT_FALSE(state->isDarkMode);
+  for (const auto& m : methods(callbacksAfterDelivery())) {
+    EXPECT_EQ(m.rfind("bgColorChangeCallback", 0), std::string::npos) << m;
+  }
+}
+
+TEST_F(PageHookTest, ReplacingThePageManagerKeepsTheBoardOnAPage) {
+  waitForPainter();
+  const auto old = state->fPageManager;
+  const auto oldPage = state->activePage();
+
+  auto history = std::make_shared<FPageManager>(1920, 1080);
+  const auto loaded = history->generatePage();
+  history->selectPage(0);
+  FWhiteBoardStatusPage(*state).onPageManagerChangedFromHistoryData(history);
+  EXPECT_EQ(state->fPageManager, history);
+  EXPECT_TRUE(old->pages.empty());  // released
+  EXPECT_EQ(std::count(old->listeners.begin(), old->listeners.end(), state.get()), 0);
+  EXPECT_EQ(state->currentPage, loaded);
+  EXPECT_EQ(loaded->getPainter(), state->painter);
+  for (const auto& g : state->localDispatcher()->gestures()) {
+    if (g) {
+      EXPECT_EQ(g->page, loaded);
+    }
+  }
+  std::vector<int> tail;
+  for (const auto& m : state->painter->queue()->pending()) tail.push_back(m->type);
+  const std::vector<int> expected = {TRNDrawerMessageType::resize_layer,
+                                     TRNDrawerMessageType::update_clear_item_status,
+                                     TRNDrawerMessageType::update_undo_redo_item_status_by_force,
+                                     TRNDrawerMessageType::first_draw};
+  ASSERT_GE(tail.size(), expected.size());
+  EXPECT_EQ(std::vector<int>(tail.end() - expected.size(), tail.end()), expected);
+  // The host hears undo and redo of the new page even though nothing changed.
+  waitForPainter();
+  const auto heard = methods(callbacksAfterDelivery());
+  EXPECT_NE(std::find(heard.begin(), heard.end(), "undoEnableCompleteCallback=false"), heard.end());
+  EXPECT_NE(std::find(heard.begin(), heard.end(), "redoEnableCompleteCallback=false"), heard.end());
+
+  // A manager without pages (a history that made none) still leaves a page to draw on.
+  FWhiteBoardStatusPage(*state).changePageManager(std::make_shared<FPageManager>(1920, 1080));
+  ASSERT_NE(state->activePage(), nullptr);
+  EXPECT_EQ(state->currentPage, state->activePage());
+  (void)oldPage;
+}
+
+// ---- export ---------------------------------------------------------------------------------
+
+class SnapShotTest : public DrawingBoardTest {
+ protected:
+  // Runs the command and waits for the host to hear about the file (or for the fence).
+  std::vector<MethodCall> snapShot(const Json& message) {
+    run("SnapShot", message.dump());
+    return callbacksAfterDelivery();
+  }
+  static bool isInk(QRgb px) { return qRed(px) > 200 && qGreen(px) < 60 && qBlue(px) < 60; }
+  static bool nearDark(QRgb px) {
+    const QColor d = DefaultBgColors::DarkBgColor();
+    return std::abs(qRed(px) - d.red()) < 24 && std::abs(qGreen(px) - d.green()) < 24 &&
+           std::abs(qBlue(px) - d.blue()) < 24;
+  }
+
+  QTemporaryDir dir;
+};
+
+TEST_F(SnapShotTest, TheStrokesInkIsInThePngAndItsNameLabelIsNot) {
+  state->penStrokeWidth = 24;  // wide enough to find at the board's scale
+  // Red: black and white strokes follow the background's darkness.
+  run("tool_pen", R"({"color":"#FF0000"})");
+  drawStroke({300, 300}, {1000, 475});
+  waitForPainter();
+  ASSERT_EQ(graphicsOfLayer(FGraphic::kLayerCommitted).size(), 1u);
+  const auto labels = graphicsOfLayer(FGraphic::kLayerNameLabel);
+  ASSERT_EQ(labels.size(), 1u);
+  ASSERT_TRUE(labels[0]->shown);  // on the board, but not in the export
+  const QRect labelBox = labels[0]->getBound().toAlignedRect();
+  ASSERT_FALSE(labelBox.isEmpty());
+
+  callbacksAfterDelivery();
+  const QString path = dir.filePath("page.png");
+  const auto heard = snapShot(Json{{"filePath", path.toStdString()}});
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].method, "snapShotSaveSucCallback");
+  EXPECT_EQ(heard[0].arguments, (Json{{"message", path.toStdString()}}));
+
+  const QImage png(path);
+  ASSERT_EQ(png.size(), QSize(1600, 900));
+  int inked = 0;
+  for (int x = 340; x <= 960; x += 20) inked += isInk(png.pixel(x, qRound(300 + (x - 300) / 4.0)));
+  EXPECT_EQ(inked, 32);
+  EXPECT_TRUE(nearDark(png.pixel(400, 700)));  // the page background elsewhere
+  // Where the label is on the board, the PNG shows the background (the stroke aside).
+  int labelPixels = 0;
+  for (int y = labelBox.top(); y <= labelBox.bottom(); ++y) {
+    for (int x = labelBox.left(); x <= labelBox.right(); ++x) {
+      if (!png.rect().contains(x, y)) continue;
+      const double along = std::abs((y - 300) - (x - 300) / 4.0);
+      if (x >= 280 && x <= 1020 && along < 30) continue;  // the stroke itself
+      labelPixels += !nearDark(png.pixel(x, y));
+    }
+  }
+  EXPECT_EQ(labelPixels, 0);
+}
+
+TEST_F(SnapShotTest, TheHostsImageReplacesTheBackground) {
+  QImage red(4, 4, QImage::Format_ARGB32);
+  red.fill(Qt::red);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  red.save(&buffer, "PNG");
+  const QString path = dir.filePath("with-bg.png");
+  const auto heard = snapShot(Json{{"filePath", path.toStdString()}, {"bgImg", bytes.toBase64().toStdString()}});
+  ASSERT_EQ(heard.size(), 1u);
+  const QImage png(path);
+  ASSERT_EQ(png.size(), QSize(1600, 900));
+  for (const QPoint p : {QPoint(0, 0), QPoint(800, 450), QPoint(1599, 899)}) {
+    EXPECT_EQ(png.pixelColor(p), QColor(Qt::red)) << p.x() << "," << p.y();
+  }
+}
+
+TEST_F(SnapShotTest, NothingIsWrittenOrReportedWhenItCannotBeDone) {
+  struct Case {
+    const char* name;
+    Json message;
+    QString path;
+  };
+  const QString unreadable = dir.filePath("bad-bg.png");
+  const std::vector<Case> cases = {
+      {"bgImg not Base64", Json{{"filePath", unreadable.toStdString()}, {"bgImg", "@@@"}}, unreadable},
+      {"bgImg not an image", Json{{"filePath", unreadable.toStdString()}, {"bgImg", "aGVsbG8="}}, unreadable},
+      {"folder missing", Json{{"filePath", dir.filePath("no/such/dir/p.png").toStdString()}},
+       dir.filePath("no/such/dir/p.png")},
+      {"empty path", Json{{"filePath", ""}}, QString()},
+      {"no path", Json::object(), QString()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    try {
+      run("SnapShot", c.message.dump());
+    } catch (const std::exception&) {
+      // a bad background ends the command; the plug-in logs it
+    }
+    EXPECT_TRUE(callbacksAfterDelivery().empty());
+    if (!c.path.isEmpty()) {
+      EXPECT_FALSE(QFile::exists(c.path));
+    }
+    EXPECT_FALSE(log.contains("回调 type: SnapShot"));  // a snapshot's message may be huge
+  }
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 }  // namespace

@@ -72,6 +72,9 @@ TEST_F(ToolWordsTest, ShapeStyleAndBrushWords) {
 }  // namespace
 
 #include "action/f_action_manager.h"
+#include "action/f_action_redo4_remote.h"
+#include "action/f_action_undo4_remote.h"
+#include "message/trn_drawer_action_msg.h"
 #include "graphic/f_graphic_manager.h"
 #include "model/global_data_manager.h"
 #include "model/color_constants.h"
@@ -359,6 +362,70 @@ TEST_F(ToolCommandTest, WindowSizeOnlyCountsOnAnInfiniteCanvas) {
   EXPECT_EQ(state->canvasSize, QSizeF(1000.5, 500));
   EXPECT_EQ(resizes, 2);
   EXPECT_NO_THROW(run("WindowResized", R"({"width":1e300,"height":500})"));  // no overflow
+}
+
+}  // namespace
+
+namespace {
+
+class UndoRedoCommandTest : public DrawingBoardTest {
+ protected:
+  // The remote markers waiting in the painter's queue, oldest first.
+  template <typename Marker>
+  std::vector<std::shared_ptr<Marker>> pendingMarkers() const {
+    std::vector<std::shared_ptr<Marker>> out;
+    for (const auto& m : state->painter->queue()->pending()) {
+      const auto send = std::dynamic_pointer_cast<TRNDrawerSendActionMsg>(m);
+      if (!send) continue;
+      if (auto marker = std::dynamic_pointer_cast<Marker>(send->data.action)) out.push_back(marker);
+    }
+    return out;
+  }
+};
+
+TEST_F(UndoRedoCommandTest, MarkersGoOutOnlyWhenSomethingWasUndoneOrRedone) {
+  drawStroke({300, 300}, {900, 450});
+  waitForPainter();
+  const auto actions = state->activePage()->actionManager->getActions();
+  ASSERT_EQ(actions.size(), 1u);
+  const auto stroke = actions.front();
+
+  run("tool_undo");
+  auto undos = pendingMarkers<FActionUndo4Remote>();
+  ASSERT_EQ(undos.size(), 1u);
+  EXPECT_EQ(undos[0]->undoActionId, stroke->id);
+  EXPECT_EQ(undos[0]->userInfo, stroke->userInfo);
+  EXPECT_TRUE(undos[0]->isSend2Remote);
+  EXPECT_TRUE(state->activePage()->actionManager->getActions().size() == 1u);  // kept for redo
+  waitForPainter();
+
+  run("tool_undo");  // nothing left to undo: nothing for the peers
+  EXPECT_TRUE(pendingMarkers<FActionUndo4Remote>().empty());
+
+  run("tool_redo");
+  auto redos = pendingMarkers<FActionRedo4Remote>();
+  ASSERT_EQ(redos.size(), 1u);
+  EXPECT_EQ(redos[0]->redoActionId, stroke->id);
+  waitForPainter();
+  run("tool_redo");
+  EXPECT_TRUE(pendingMarkers<FActionRedo4Remote>().empty());
+}
+
+TEST_F(UndoRedoCommandTest, UndoStopsTheStrokeInProgress) {
+  FPointerEvent e;
+  e.pointer = 1;
+  e.position = {300, 300};
+  e.timeStamp = 1'000'000;
+  state->onPointerDown(e);
+  run("tool_undo");
+  waitForPainter();
+  // The open stroke was ended by the gesture's stop and then undone.
+  const auto actions = state->activePage()->actionManager->getActions();
+  ASSERT_EQ(actions.size(), 1u);
+  EXPECT_EQ(actions.front()->state, FAction::kStateEnded);
+  run("tool_redo");  // it was undone: it can be redone
+  ASSERT_EQ(pendingMarkers<FActionRedo4Remote>().size(), 1u);
+  EXPECT_EQ(pendingMarkers<FActionRedo4Remote>()[0]->redoActionId, actions.front()->id);
 }
 
 }  // namespace

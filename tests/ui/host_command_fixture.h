@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "gesture/f_gesture_trace.h"
+#include "gesture/f_pointer_event.h"
+#include "graphic/f_graphic.h"
+#include "graphic/f_graphic_manager.h"
+#include "page/f_page.h"
 #include "message/queue/f_simple_message_queue.h"
 #include "plugins/host_messenger.h"
 #include "plugins/method_channel.h"
@@ -79,4 +83,46 @@ class HostCommandTest : public WbTest {
   std::vector<MethodCall> callbacks;
   std::unique_ptr<FWhiteBoardStatusState> state;
   int resizes = 0;
+};
+
+// A joined board with the pen selected, able to draw strokes through the state's pointer road.
+class DrawingBoardTest : public HostCommandTest {
+ protected:
+  void SetUp() override {
+    HostCommandTest::SetUp();
+    join();
+    run("tool_pen", R"({"color":"#000000","size":"sm","brush":"normal"})");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->isWhiteboardReady(); }, 2000));
+  }
+
+  // A mouse drag in view pixels, 20 ms between events.
+  void drawStroke(QPointF from, QPointF to, int steps = 30) {
+    FPointerEvent e;
+    e.pointer = 1;
+    e.position = from;
+    e.timeStamp = 1'000'000;
+    state->onPointerDown(e);
+    e.kind = FPointerEvent::Kind::move;
+    for (int i = 1; i <= steps; ++i) {
+      e.timeStamp += 20'000;
+      e.position = from + (to - from) * (double(i) / steps);
+      state->onPointerMove(e);
+    }
+    e.kind = FPointerEvent::Kind::up;
+    e.timeStamp += 20'000;
+    state->onPointerUp(e);
+  }
+
+  // The painter has handled everything posted so far.
+  void waitForPainter() {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->painter->queue()->pending().empty(); }, 5000));
+  }
+
+  std::vector<std::shared_ptr<FGraphic>> graphicsOfLayer(int layerKind) const {
+    std::vector<std::shared_ptr<FGraphic>> out;
+    for (const auto& g : state->activePage()->graphicManager->mainList) {
+      if (g->layerKind == layerKind) out.push_back(g);
+    }
+    return out;
+  }
 };

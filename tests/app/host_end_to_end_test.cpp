@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "model/color_constants.h"
+#include "tests/test_support.h"
+
+namespace {
+
+// The real programs: wbhost starts the board executable and talks to it over the local socket.
+class HostEndToEndTest : public WbTest {
+ protected:
+  void SetUp() override {
+    WbTest::SetUp();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QT_LOGGING_RULES", "wb.verbose=false");
+    host.setProcessEnvironment(env);
+    QObject::connect(&host, &QProcess::readyReadStandardOutput, [this] {
+      output += QString::fromUtf8(host.readAllStandardOutput());
+    });
+  }
+
+  void TearDown() override {
+    if (host.state() != QProcess::NotRunning) {
+      host.kill();
+      host.waitForFinished(5000);
+    }
+  }
+
+  bool waitForLine(const QString& line, int ms = 30000) {
+    const bool seen = QTest::qWaitFor([&] { return output.split('\n').contains(line); }, ms);
+    if (!seen) {
+      ADD_FAILURE() << "stdout:\n" << output.toStdString() << "\nstderr:\n"
+                    << host.readAllStandardError().toStdString();
+    }
+    return seen;
+  }
+
+  static QString snapShotLine(const QString& path) {
+    return QStringLiteral("snapShotSaveSucCallback {\"message\":\"%1\"}").arg(path);
+  }
+
+  QTemporaryDir dir;
+  QProcess host;
+  QString output;
+};
+
+TEST_F(HostEndToEndTest, TheHostJoinsSelectsToolsAndGetsThePageAsPng) {
+  const QString first = dir.filePath("page.png");
+  const QString second = dir.filePath("typed.png");
+  QFile script(dir.filePath("commands.txt"));
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write("# tools, then a snapshot\n");
+  script.write("tool_highlightpen {\"color\":\"#00BF50\",\"size\":\"m\"}\n");
+  script.write("tool_shape {\"color\":\"#F44336\",\"shape\":\"rect\",\"style\":\"fill\"}\n");
+  script.write("tool_pen {\"color\":\"F00\",\"size\":\"l\",\"brush\":\"pressure\"}\n");
+  script.write("tool_undo\n");
+  script.write(QStringLiteral("SnapShot {\"filePath\":\"%1\"}\n").arg(first).toUtf8());
+  script.close();
+
+  host.start(WB_HOST_EXE, {"--board", WB_BOARD_EXE, "--script", script.fileName()});
+  ASSERT_TRUE(host.waitForStarted(10000));
+  ASSERT_TRUE(waitForLine(snapShotLine(first)));
+
+  const QImage png(first);
+  ASSERT_EQ(png.size(), QSize(1600, 900));
+  const QRgb dark = DefaultBgColors::DarkBgColor().rgba();
+  int background = 0, probes = 0;
+  for (int y = 10; y < 900; y += 37) {
+    for (int x = 10; x < 1600; x += 41) {
+      ++probes;
+      background += png.pixel(x, y) == dark;
+    }
+  }
+  EXPECT_GT(background, probes * 9 / 10);  // the dark dot page, dots aside
+
+  // What the user types on standard input goes to the board too.
+  host.write(QStringLiteral("SnapShot {\"filePath\":\"%1\"}\n").arg(second).toUtf8());
+  ASSERT_TRUE(waitForLine(snapShotLine(second)));
+  EXPECT_FALSE(QImage(second).isNull());
+
+  // End of input: the host closes the channel, the board closes, both end cleanly.
+  host.closeWriteChannel();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host.state() == QProcess::NotRunning; }, 15000));
+  EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(host.exitCode(), 0);
+}
+
+TEST_F(HostEndToEndTest, ABoardThatCannotStartEndsTheHost) {
+  host.start(WB_HOST_EXE, {"--board", dir.filePath("no-such-board")});
+  ASSERT_TRUE(host.waitForStarted(10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host.state() == QProcess::NotRunning; }, 15000));
+  EXPECT_NE(host.exitCode(), 0);
+}
+
+TEST_F(HostEndToEndTest, ABoardWhoseHostIsGoneCloses) {
+  QProcess board;
+  board.setProcessEnvironment(host.processEnvironment());
+  board.start(WB_BOARD_EXE, {"10001", "123456", "M", "10001", "0", "x", "--host-channel",
+                             dir.filePath("nobody-listens")});
+  ASSERT_TRUE(board.waitForStarted(10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return board.state() == QProcess::NotRunning; }, 15000));
+  EXPECT_EQ(board.exitStatus(), QProcess::NormalExit);
+}
+
+}  // namespace
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include "app/my_app.h"
+#include "graphic/f_graphic.h"
+#include "graphic/f_graphic_manager.h"
+#include "page/f_page.h"
+#include "plugins/host_messenger.h"
+#include "plugins/method_channel.h"
+#include "plugins/pelorin_plugin.h"
+#include "tests/plugins/in_process_host_transport.h"
+#include "ui/f_white_board_status_state.h"
+#include "ui/f_whiteboard_status.h"
+
+namespace {
+
+class JoinedWindowTest : public WbTest {
+ protected:
+  void TearDown() override { HostMessenger::resetForTests(); }
+
+  void mouse(QWidget* w, QEvent::Type type, QPointF pos, quint64 ms) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, pos, w->mapToGlobal(pos),
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    e.setTimestamp(ms);
+    QApplication::sendEvent(w, &e);
+  }
+};
+
+// The window as `make run` shows it: nothing draws until the host has joined and chosen the pen.
+TEST_F(JoinedWindowTest, TheBoardDrawsOnceTheHostHasJoinedIt) {
+  auto [boardEnd, hostEnd] = InProcessHostTransport::makePair();
+  HostMessenger::instance().setTransport(boardEnd);
+  HostMessenger host;
+  host.setTransport(hostEnd);
+  hostEnd->open();
+  MethodChannel channel(PelorinPlugin::kChannelName, host);
+
+  MyApp app(QStringList{"10001", "123456", "Host", "10001", "0", "0"});
+  app.resize(1600, 900);
+  app.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
+  FWhiteboardStatus* view = app.board();
+  FWhiteBoardStatusState& state = view->state();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state.isWhiteboardReady(); }, 5000));
+  EXPECT_TRUE(boardEnd->isOpen());  // connected at the end of the first show
+
+  const auto strokes = [&] {
+    int n = 0;
+    for (const auto& g : state.activePage()->graphicManager->mainList) {
+      n += g->getType() == 1 && g->layerKind == FGraphic::kLayerCommitted;
+    }
+    return n;
+  };
+  const auto drag = [&](quint64 t) {
+    mouse(view, QEvent::MouseButtonPress, {300, 300}, t);
+    for (int x = 320; x <= 900; x += 20) mouse(view, QEvent::MouseMove, {double(x), 300}, t += 20);
+    mouse(view, QEvent::MouseButtonRelease, {900, 300}, t + 20);
+  };
+
+  drag(100000);
+  QTest::qWait(50);
+  EXPECT_EQ(strokes(), 0);
+
+  channel.invokeMethod("call", Json{{"type", "JoinWhiteBoard"},
+                                    {"message", R"({"number":"10001","role":0,"nickName":"Host","sessionId":"123456","owerNumber":"10001","isInfinity":0,"marsHost":""})"}});
+  channel.invokeMethod("call", Json{{"type", "tool_pen"}, {"message", R"({"color":"#FF0000","size":"l"})"}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state.isDrawEnabled; }, 5000));
+  drag(200000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return strokes() == 1; }, 5000));
+  EXPECT_EQ(state.activePage()->graphicManager->mainList.front()->userInfo->nickName, "Host");
+}
+
+}  // namespace
