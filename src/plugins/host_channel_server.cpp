@@ -42,9 +42,13 @@ void HostChannelServer::acceptPending() {
       continue;
     }
     accepted_ = true;
-    // Deleted later, never from inside one of its own signals.
+    // Deleted later, never from inside one of its own signals; silenced at once, so that its last
+    // owner's callbacks are never called after that owner let it go.
     std::shared_ptr<LocalSocketHostTransport> transport(
-        new LocalSocketHostTransport(socket), [](LocalSocketHostTransport* t) { t->deleteLater(); });
+        new LocalSocketHostTransport(socket), [](LocalSocketHostTransport* t) {
+          t->silence();
+          t->deleteLater();
+        });
     if (onConnected) onConnected(transport);
   }
 }

@@ -57,6 +57,10 @@ void LocalSocketHostTransport::close() {
   socket_->disconnectFromServer();
 }
 
+void LocalSocketHostTransport::silence() {
+  if (socket_) socket_->disconnect(this);
+}
+
 void LocalSocketHostTransport::readAvailable() {
   if (!socket_) return;
   const std::vector<Json> messages = codec_.feed(socket_->readAll());

@@ -24,6 +24,8 @@ class LocalSocketHostTransport : public QObject, public HostTransport {
   bool isOpen() const override;
   bool send(const Json& message) override;
   void close() override;
+  // Stops hearing the socket: nothing more is reported, though the object lives on a while.
+  void silence();
 
   const QString& serverName() const { return serverName_; }
 
