@@ -1,13 +1,11 @@
 #include "page/f_page_generator.h"
 
+#include "graphic/f_graphic.h"
 #include "model/utils.h"
 
-FPageGenerator::FPageGenerator() : random_(QRandomGenerator::securelySeeded()) {}
-
 std::string FPageGenerator::generatePageId() {
-  std::string digits;
-  for (int i = 0; i < 3; ++i) digits += std::to_string(65 + random_.bounded(25));
-  return "p_" + digits + "_" + std::to_string(Utils::getCurrentTS());
+  // The same six digits as a copy's id.
+  return "p_" + FGraphic::generateCloneGraphicId() + "_" + std::to_string(Utils::getCurrentTS());
 }
 
 FPagePtr FPageGenerator::createPage() {
