@@ -8,6 +8,8 @@
 #include <chrono>
 
 #include "action/f_action_type.h"
+#include "action/f_transform_replayable.h"
+#include "gesture/f_gesture_select.h"
 #include "gesture/f_gesture_set.h"
 #include "graphic/f_graphic_type.h"
 #include "message/trn_drawer_message_type.h"
@@ -344,7 +346,9 @@ void FWhiteBoardStatusState::allTransformBySizeChange(const QString& logText) {
   qDebug().noquote() << logText;
   // Labels sit where the strokes were drawn; after a re-base they would point elsewhere.
   page->graphicManager->clearAllNameLabel();
-  // The transform and copy actions are re-based here once the board has them.
+  for (const auto& each : fPageManager->pages) {
+    if (each && each->actionManager) replayTransformsForCanvasSize(*each->actionManager);
+  }
 }
 
 void FWhiteBoardStatusState::onWindowResize() { shouldResize = false; }
@@ -384,7 +388,12 @@ double FWhiteBoardStatusState::PainterHost::devicePixelRatio() const {
   return s_.view_ ? s_.view_->devicePixelRatioF() : 1.0;
 }
 
-void FWhiteBoardStatusState::PainterHost::cancelSelectGestures() {}
+void FWhiteBoardStatusState::PainterHost::cancelSelectGestures() {
+  for (const auto& d : s_.dispatchers) {
+    if (const auto select = std::dynamic_pointer_cast<FGestureSelect>(d->activeGesture()))
+      select->stop();
+  }
+}
 
 // ---- cursors --------------------------------------------------------------------------------
 
