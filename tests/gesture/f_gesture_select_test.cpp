@@ -237,9 +237,34 @@ TEST_F(SelectGestureTest, EachDragStepRecordsTheLowerPartOnceAndMatchesAFullRebu
   const int before = drawer->belowRecordCount();
   auto t = dragOnFrame({190, 140}, {{5, 3}, {7, -2}, {-4, 6}, {10, 10}});
   EXPECT_EQ(drawer->belowRecordCount() - before, 1);
+  EXPECT_GE(drawer->shiftedStepCount(), 3);  // whole-pixel steps after the first
   const QImage stepped = *painter->cacheLayer()->picture();
   FActionNormalDrawer(painter.get()).drawToCacheLayer(t);
   EXPECT_EQ(stepped, *painter->cacheLayer()->picture());
+}
+
+TEST_F(SelectGestureTest, ShiftedTranslucentOverlapsMatchAFullRebuild) {
+  for (int i = 0; i < 4; ++i) addRect(QRectF(10 * i, 5 * i, 100, 60), QColor(0, 0, 255, 120));
+  auto a = addRect({150, 100, 60, 60}, QColor(255, 0, 0, 140));
+  auto b = addRect({170, 120, 60, 60}, QColor(0, 160, 0, 100));
+  lassoAround(QRectF(150, 100, 80, 80));
+  ASSERT_EQ(gesture->selectAction->selectedList->size(), 2u);
+  // Onto the blue ones, whole pixels each step.
+  auto t = dragOnFrame({190, 140}, {{-30, -20}, {-30, -20}, {-30, -20}, {-10, -5}});
+  const QImage stepped = *painter->cacheLayer()->picture();
+  FActionNormalDrawer(painter.get()).drawToCacheLayer(t);
+  const QImage full = *painter->cacheLayer()->picture();
+  // Where the selected graphics overlap each other translucently, drawing them into a layer of
+  // their own rounds once more: at most one level per channel.
+  int worst = 0;
+  for (int y = 0; y < full.height(); ++y) {
+    for (int x = 0; x < full.width(); ++x) {
+      const QRgb p = stepped.pixel(x, y), q = full.pixel(x, y);
+      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                        std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+    }
+  }
+  EXPECT_LE(worst, 1);
 }
 
 TEST_F(SelectGestureTest, AnotherDrawersRecordingRenewsTheLowerPart) {

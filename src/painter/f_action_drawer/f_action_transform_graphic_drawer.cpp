@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 #include "action/f_action_transform_graphic.h"
@@ -45,8 +46,7 @@ void FActionTransformGraphicDrawer::doingWithMessage(const TRNDrawerMessagePtr& 
     if (host) host->setupRectList(type, g);
   };
   const auto fullRebuild = [&](std::optional<QRectF> area, FDrawerType type) {
-    belowLayer_.reset();
-    belowGraphics_.clear();
+    releaseLayers();
     if (!area) return;
     drawToCacheLayer(action);
     queueRedraw(type, nullptr);
@@ -72,8 +72,7 @@ void FActionTransformGraphicDrawer::doingWithMessage(const TRNDrawerMessagePtr& 
         drawStepToCacheLayer(action);
         queueRedraw(FDrawerType::transform, action->selectedUI);
       }
-      belowLayer_.reset();
-      belowGraphics_.clear();
+      releaseLayers();
       return;
     }
     case T::transformgraphic_undo:
@@ -132,8 +131,88 @@ void FActionTransformGraphicDrawer::drawStepToCacheLayer(
   }
   QPainter* canvas = cache->beginRecord(false);
   belowLayer_->drawPicture(*canvas);
-  for (size_t i = split; i < store.mainList.size(); ++i) store.mainList[i]->draw(*canvas);
+  // The selection is drawn, the frame (cheap) after it.
+  std::vector<FGraphicPtr> moving(store.mainList.begin() + static_cast<std::ptrdiff_t>(split),
+                                  store.mainList.end());
+  const bool frameLast = !moving.empty() && moving.back() == action->selectedUI;
+  if (frameLast) moving.pop_back();
+  if (!drawShiftedSelection(*canvas, *action, moving)) {
+    for (const auto& g : moving) g->draw(*canvas);
+  }
+  if (frameLast) action->selectedUI->draw(*canvas);
   for (const auto& label : store.nameLabelList) label->draw(*canvas);
   cache->endRecord();
   cacheKey_ = cache->picture() ? cache->picture()->cacheKey() : 0;
+}
+
+void FActionTransformGraphicDrawer::releaseLayers() {
+  belowLayer_.reset();
+  belowGraphics_.clear();
+  movingLayer_.reset();
+  movingMatrices_.clear();
+}
+
+namespace {
+
+bool nearWhole(double v) { return std::abs(v - std::round(v)) < 1e-9; }
+
+// The step that takes `from` to `to` when it is a move by whole device pixels.
+std::optional<QPointF> wholeShift(const Matrix4& from, const Matrix4& to, double ratio) {
+  const auto inverse = from.inverted();
+  if (!inverse) return std::nullopt;
+  const Matrix4 d = to * *inverse;
+  const Matrix4 shift = Matrix4::translationValues(d.translationX(), d.translationY());
+  for (int i = 0; i < 16; ++i) {
+    if (i == 12 || i == 13) continue;
+    if (std::abs(d[i] - shift[i]) > 1e-12) return std::nullopt;
+  }
+  if (!nearWhole(d.translationX() * ratio) || !nearWhole(d.translationY() * ratio))
+    return std::nullopt;
+  return QPointF(std::round(d.translationX() * ratio) / ratio,
+                 std::round(d.translationY() * ratio) / ratio);
+}
+
+}  // namespace
+
+bool FActionTransformGraphicDrawer::drawShiftedSelection(QPainter& canvas,
+                                                         const FActionTransformGraphic& action,
+                                                         const std::vector<FGraphicPtr>& moving) {
+  // Scales and turns are drawn anew, straight onto the picture.
+  if (action.transformType != TransformType::translate) {
+    movingLayer_.reset();
+    movingMatrices_.clear();
+    return false;
+  }
+  // Only the action's own graphics, each with a matrix.
+  for (const auto& g : moving) {
+    if (!g->transformMatrix ||
+        std::find(action.graphics->begin(), action.graphics->end(), g) == action.graphics->end())
+      return false;
+  }
+  FSimpleDrawLayer* cache = whiteboardPainter->cacheLayer();
+  const double ratio = cache->devicePixelRatio();
+  std::optional<QPointF> shift;
+  bool reusable = movingLayer_ && movingMatrices_.size() == moving.size();
+  for (size_t i = 0; reusable && i < moving.size(); ++i) {
+    const auto& [g, m] = movingMatrices_[i];
+    const auto s =
+        g == moving[i] ? wholeShift(m, *moving[i]->transformMatrix, ratio) : std::nullopt;
+    reusable = s && (!shift || *s == *shift);
+    shift = s;
+  }
+  if (reusable && shift) {
+    // Whole-pixel offsets in device pixels keep every sample where drawing anew would put it.
+    canvas.drawImage(*shift, *movingLayer_->picture());
+    ++shiftedSteps_;
+    return true;
+  }
+  movingLayer_ = std::make_unique<FSimpleDrawLayer>(cache->width(), cache->height(),
+                                                    cache->devicePixelRatio());
+  QPainter* layer = movingLayer_->beginRecord(false);
+  for (const auto& g : moving) g->draw(*layer);
+  movingLayer_->endRecord();
+  movingMatrices_.clear();
+  for (const auto& g : moving) movingMatrices_.emplace_back(g, *g->transformMatrix);
+  canvas.drawImage(QPointF(0, 0), *movingLayer_->picture());
+  return true;
 }

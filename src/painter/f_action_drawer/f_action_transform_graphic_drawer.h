@@ -25,14 +25,27 @@ class FActionTransformGraphicDrawer : public FActionNormalDrawer {
   // changed or the layer size did.
   void drawStepToCacheLayer(const std::shared_ptr<FActionTransformGraphic>& action);
 
-  // How often the below layer was recorded (for tests and benchmarks).
+  // How often the below layer was recorded, and how many steps reused the moving layer (for
+  // tests and benchmarks).
   int belowRecordCount() const { return belowRecords_; }
+  int shiftedStepCount() const { return shiftedSteps_; }
 
  private:
   bool belowIsCurrent(const FActionTransformGraphic& action, const std::vector<FGraphicPtr>& order,
                       size_t split) const;
 
+  // A move by whole pixels only shifts what the selection drew: the selected graphics are drawn
+  // once into a layer of their own, and later steps of the same move place that layer at the
+  // offset. Anything else (a scale, a turn, a fraction of a pixel, another graphic among them)
+  // draws them again.
+  bool drawShiftedSelection(QPainter& canvas, const FActionTransformGraphic& action,
+                            const std::vector<FGraphicPtr>& moving);
+  void releaseLayers();
+
   std::unique_ptr<FSimpleDrawLayer> belowLayer_;
+  std::unique_ptr<FSimpleDrawLayer> movingLayer_;
+  std::vector<std::pair<FGraphicPtr, Matrix4>> movingMatrices_;
+  int shiftedSteps_ = 0;
   std::weak_ptr<FAction> belowOwner_;
   std::vector<FGraphicPtr> belowGraphics_;
   qint64 cacheKey_ = 0;
