@@ -119,7 +119,8 @@ Figures measure(int strokes) {
   auto select = std::make_shared<FActionSelect>(page);
   for (int i = 0; i < kSelected; ++i) select->selectedList->push_back(all[i * strokes / kSelected]);
   std::optional<QRectF> bound;
-  for (const auto& g : *select->selectedList) bound = bound ? bound->united(g->getBound()) : g->getBound();
+  for (const auto& g : *select->selectedList)
+    bound = bound ? bound->united(g->getBound()) : g->getBound();
   auto frame = std::make_shared<FGraphicSelected>();
   frame->setCircleRadius(5);
   frame->setSelectedRect(*bound);
@@ -187,7 +188,6 @@ int main(int argc, char** argv) {
     std::printf("%8d %10.1f %12.3f %11.3f %8.3f %18.1f\n", f.strokes, f.startMs, f.medianStepMs,
                 f.worstStepMs, f.endMs, f.fullRebuildMs);
   }
-  std::printf("from 100 to 10000 strokes: step x%.2f\n",
-              all[1].medianStepMs / all[0].medianStepMs);
+  std::printf("from 100 to 10000 strokes: step x%.2f\n", all[1].medianStepMs / all[0].medianStepMs);
   return 0;
 }

@@ -156,9 +156,9 @@ void FActionSelect::setSelectedUI(const FGraphicSelectedPtr& frame) {
 }
 
 void FActionSelect::checkSelectUIType() {
-  const bool anyNonText = std::any_of(selectedList->begin(), selectedList->end(), [](const auto& g) {
-    return g && g->shown && g->getType() != FGraphicType::typeText;
-  });
+  const bool anyNonText = std::any_of(
+      selectedList->begin(), selectedList->end(),
+      [](const auto& g) { return g && g->shown && g->getType() != FGraphicType::typeText; });
   if (selectedUI) selectedUI->selectType = anyNonText ? SelectType::normal : SelectType::noPoint;
 }
 

@@ -138,7 +138,8 @@ void FGestureSelect::selectedGraphics() {
     return;
   }
   const QRectF bound = unionOfBounds(*selectAction->selectedList).value_or(QRectF());
-  auto frame = FGraphicAppGenerator::generateGraphicAs<FGraphicSelected>(FGraphicType::typeSelected);
+  auto frame =
+      FGraphicAppGenerator::generateGraphicAs<FGraphicSelected>(FGraphicType::typeSelected);
   if (!frame) frame = std::make_shared<FGraphicSelected>();
   frame->setCircleRadius(circleRadius);
   FGraphicSelected::circleLength = circleLength;
@@ -298,7 +299,8 @@ void FSelectedTouchProcess::scaleStep(QPointF p, QPointF q) {
       sx = 1 + dx, sy = 1 + dy, a = tl;
       break;
     case FGraphicSelected::kHitTop:
-      sy = 1 - dy, a = QPointF((tl.x() + br.x()) / 2, frame->getCornerPoint(5)->y()), corner = false;
+      sy = 1 - dy, a = QPointF((tl.x() + br.x()) / 2, frame->getCornerPoint(5)->y()),
+      corner = false;
       break;
     case FGraphicSelected::kHitBottom:
       sy = 1 + dy, a = QPointF((tl.x() + br.x()) / 2, tl.y()), corner = false;
@@ -325,7 +327,8 @@ void FSelectedTouchProcess::scaleStep(QPointF p, QPointF q) {
   }
   if (!std::isfinite(sx) || !std::isfinite(sy)) return;
   const QString at = "(" + twoDecimals(a.x()) + ", " + twoDecimals(a.y()) + ")";
-  qCDebug(wbVerbose).noquote() << (corner ? "使用角点缩放，中心点: " : "使用中点缩放，中心点: ") + at;
+  qCDebug(wbVerbose).noquote() << (corner ? "使用角点缩放，中心点: " : "使用中点缩放，中心点: ") +
+                                      at;
   _postScale(corner ? "角点缩放" : "中点缩放", sx, sy, a.x(), a.y());
   transformAction->transformType = TransformType::scale;
   transformAction->doing(stepMatrix);

@@ -56,8 +56,8 @@ void FGraphicSelected::setSelectedRect(const QRectF& rect) {
   double left = rect.left();
   const double right = rect.right();
   if (right - left < kMinWidth) left = right - kMinWidth;
-  const Points corners{left, rect.top(), right, rect.top(), right, rect.bottom(), left,
-                       rect.bottom(), 0, 0};
+  const Points corners{left,          rect.top(), right,         rect.top(), right,
+                       rect.bottom(), left,       rect.bottom(), 0,          0};
   currentPoints = corners;
   const QPointF h = handleOf(currentPoints);
   currentPoints[8] = h.x();
@@ -99,8 +99,8 @@ void FGraphicSelected::onEndDraw(QPainter& canvas) {
   canvas.setPen(Qt::NoPen);
   canvas.setBrush(handleColor);
   const auto square = [&](QPointF c) {
-    canvas.drawRect(QRectF(c.x() - kHandleSide / 2, c.y() - kHandleSide / 2, kHandleSide,
-                           kHandleSide));
+    canvas.drawRect(
+        QRectF(c.x() - kHandleSide / 2, c.y() - kHandleSide / 2, kHandleSide, kHandleSide));
   };
   const QPointF tl = corner(displayPoints, 0), tr = corner(displayPoints, 1);
   const QPointF br = corner(displayPoints, 2), bl = corner(displayPoints, 3);
@@ -159,10 +159,10 @@ int FGraphicSelected::checkTransformState(QPointF p) const {
   const double r = circleRadius + 5;
   const QPointF tl = corner(currentPoints, 0), tr = corner(currentPoints, 1);
   const QPointF br = corner(currentPoints, 2), bl = corner(currentPoints, 3);
-  const std::pair<QPointF, int> handles[] = {
-      {tl, kHitTopLeft},         {bl, kHitBottomLeft},   {tr, kHitTopRight},
-      {br, kHitBottomRight},     {mid(tl, tr), kHitTop}, {mid(tr, br), kHitRight},
-      {mid(br, bl), kHitBottom}, {mid(bl, tl), kHitLeft}};
+  const std::pair<QPointF, int> handles[] = {{tl, kHitTopLeft},         {bl, kHitBottomLeft},
+                                             {tr, kHitTopRight},        {br, kHitBottomRight},
+                                             {mid(tl, tr), kHitTop},    {mid(tr, br), kHitRight},
+                                             {mid(br, bl), kHitBottom}, {mid(bl, tl), kHitLeft}};
   for (const auto& [c, code] : handles)
     if (inSquare(p, c, r)) return code;
   double q = r;
@@ -176,16 +176,26 @@ std::optional<QPointF> FGraphicSelected::getCornerPoint(int i) const {
   const QPointF tl = corner(currentPoints, 0), tr = corner(currentPoints, 1);
   const QPointF br = corner(currentPoints, 2), bl = corner(currentPoints, 3);
   switch (i) {
-    case 0: return tl;
-    case 1: return mid(tl, tr);
-    case 2: return tr;
-    case 3: return mid(tr, br);
-    case 4: return br;
-    case 5: return mid(br, bl);
-    case 6: return bl;
-    case 7: return mid(bl, tl);
-    case 8: return mid(tl, br);
-    default: return std::nullopt;
+    case 0:
+      return tl;
+    case 1:
+      return mid(tl, tr);
+    case 2:
+      return tr;
+    case 3:
+      return mid(tr, br);
+    case 4:
+      return br;
+    case 5:
+      return mid(br, bl);
+    case 6:
+      return bl;
+    case 7:
+      return mid(bl, tl);
+    case 8:
+      return mid(tl, br);
+    default:
+      return std::nullopt;
   }
 }
 

@@ -41,12 +41,14 @@ struct LassoCase {
 TEST_F(SelectActionTest, PicksWhatThePressTheLineAndTheLassoReach) {
   const std::vector<QRectF> row = {{100, 100, 40, 40}, {200, 100, 40, 40}, {300, 100, 40, 40}};
   const LassoCase cases[] = {
-      {"press on two: the lower only", {{100, 100, 50, 50}, {120, 120, 50, 50}}, {{130, 130}},
-       {0}},
+      {"press on two: the lower only", {{100, 100, 50, 50}, {120, 120, 50, 50}}, {{130, 130}}, {0}},
       {"one segment crosses three: candidate order", row, {{50, 120}, {380, 120}}, {0, 1, 2}},
-      {"three segments: crossing order", row, {{380, 120}, {280, 120}, {180, 120}, {50, 120}},
+      {"three segments: crossing order",
+       row,
+       {{380, 120}, {280, 120}, {180, 120}, {50, 120}},
        {2, 1, 0}},
-      {"enclosed, not crossed", {{180, 130, 40, 40}},
+      {"enclosed, not crossed",
+       {{180, 130, 40, 40}},
        {{100, 100}, {300, 100}, {300, 250}, {100, 250}},
        {0}},
       {"neither", {{180, 130, 40, 40}}, {{10, 10}, {60, 10}, {60, 60}}, {}},

@@ -35,7 +35,9 @@ class PickRect : public FGraphic {
     return seg.left() <= r.right() && r.left() <= seg.right() && seg.top() <= r.bottom() &&
            r.top() <= seg.bottom();
   }
-  bool intersectPath(const QPainterPath& path) override { return path.contains(getBound().center()); }
+  bool intersectPath(const QPainterPath& path) override {
+    return path.contains(getBound().center());
+  }
 
   QRectF rect;
   QColor color;

@@ -127,8 +127,8 @@ TEST_F(SelectGestureTest, QuarterTurnOfTheRotationHandle) {
   up(c + QPointF(r, 0));
   settle();
   EXPECT_FALSE(frame->isRotating);
-  EXPECT_NEAR(std::atan2(t->absoluteMatrix->entry(1, 0), t->absoluteMatrix->entry(0, 0)),
-              M_PI / 2, 1e-9);
+  EXPECT_NEAR(std::atan2(t->absoluteMatrix->entry(1, 0), t->absoluteMatrix->entry(0, 0)), M_PI / 2,
+              1e-9);
   EXPECT_EQ(at(150, 150), QColor(Qt::red));  // now upright: x 140..160, y 60..160
   EXPECT_EQ(at(110, 110), QColor(Qt::white));
   // The frame is refitted upright around the turned bar.
@@ -195,7 +195,7 @@ TEST_F(SelectGestureTest, PressOutsideEndsTheSelectionAndStartsALasso) {
   EXPECT_EQ(page->graphicManager->mainList.back(), first->selectedUI);
   down({350, 250});
   EXPECT_NE(gesture->selectAction, first);
-  EXPECT_FALSE(gesture->selectAction->selectedUI);  // a new lasso
+  EXPECT_FALSE(gesture->selectAction->selectedUI);      // a new lasso
   EXPECT_EQ(page->graphicManager->mainList.back(), g);  // the frame is gone
   up({350, 250});
   EXPECT_FALSE(gesture->selectAction);  // it picked nothing

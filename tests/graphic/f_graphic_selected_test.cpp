@@ -45,8 +45,8 @@ struct HitCase {
 };
 
 TEST_F(FrameTest, HitTestPriorityTable) {
-  const QRectF box(100, 100, 200, 100);  // TL (100,100), BR (300,200); handle at (200, 78)
-  const QRectF low(100, 100, 200, 4);    // so low that the TL and BL squares overlap
+  const QRectF box(100, 100, 200, 100);    // TL (100,100), BR (300,200); handle at (200, 78)
+  const QRectF low(100, 100, 200, 4);      // so low that the TL and BL squares overlap
   const QRectF narrow(100, 100, 12, 100);  // TR square overlaps the top-edge square
   const HitCase cases[] = {
       {"top-left", box, {105, 95}, 5},
@@ -73,7 +73,7 @@ TEST_F(FrameTest, HitTestPriorityTable) {
 TEST_F(FrameTest, NoPointFrameAnswersOnlyInsideOrNothing) {
   auto f = frameAround(QRectF(100, 100, 200, 100));
   f->selectType = SelectType::noPoint;
-  EXPECT_EQ(f->checkTransformState(QPointF(100, 100)), 0);  // a corner, but no handles
+  EXPECT_EQ(f->checkTransformState(QPointF(100, 100)), 0);   // a corner, but no handles
   EXPECT_EQ(f->checkTransformState(QPointF(300, 150)), -1);  // right edge is exclusive
   EXPECT_EQ(f->checkTransformState(QPointF(200, 63)), -1);
   // Only the dashed outline is drawn: nothing at the corner handle's extent.
@@ -165,7 +165,7 @@ TEST_F(FrameTest, RotationIconDrawsOnAWhiteDiscAndWidensTheHandle) {
   const QImage img = render(*f);
   EXPECT_EQ(img.pixelColor(200, 63), QColor(Qt::blue));
   EXPECT_EQ(img.pixelColor(200, 63 + 13), QColor(Qt::white));  // disc of radius 14.4
-  EXPECT_EQ(f->checkTransformState(QPointF(211, 63)), 16);      // half size 12 > r = 10
+  EXPECT_EQ(f->checkTransformState(QPointF(211, 63)), 16);     // half size 12 > r = 10
 }
 
 TEST_F(FrameTest, ZeroSizeRatioStillDrawsAndEnds) {
