@@ -1,8 +1,11 @@
 #include "action/f_action_app_generator.h"
 
+#include "action/f_action_clear_all.h"
+#include "action/f_action_copy.h"
 #include "action/f_action_delete.h"
 #include "action/f_action_draw_trace.h"
 #include "action/f_action_manager.h"
+#include "action/f_action_modify_graphic.h"
 #include "action/f_action_select.h"
 #include "action/f_action_transform_graphic.h"
 #include "action/f_action_type.h"
@@ -31,6 +34,16 @@ void FActionAppGenerator::registerCreators() {
   _actionGenerator.addCreator(FActionType::action_select, [](const std::shared_ptr<FPage>& page) {
     return std::make_shared<FActionSelect>(page);
   });
+  _actionGenerator.addCreator(FActionType::action_clearall, [](const std::shared_ptr<FPage>& page) {
+    return std::make_shared<FActionClearAll>(page);
+  });
+  _actionGenerator.addCreator(FActionType::action_copy, [](const std::shared_ptr<FPage>& page) {
+    return std::make_shared<FActionCopy>(page);
+  });
+  _actionGenerator.addCreator(FActionType::action_modifygraphic,
+                              [](const std::shared_ptr<FPage>& page) {
+                                return std::make_shared<FActionModifyGraphic>(page);
+                              });
 }
 
 FActionAppGenerator& FActionAppGenerator::instanceApp() {

@@ -13,7 +13,7 @@ namespace {
 using T = TRNDrawerMessageType;
 }
 
-FActionSelectDrawer::FActionSelectDrawer(FWhiteBoardPainter* painter)
+FActionSelectDrawer::FActionSelectDrawer(FWhiteboardPainterInterface* painter)
     : FActionNormalDrawer(painter) {
   codes = {T::selected_start, T::selected_doing, T::selected_end, T::selected_unselect,
            T::selected_selected};

@@ -31,7 +31,7 @@ size_t splitIndex(const FActionTransformGraphic& action, const std::vector<FGrap
 
 }  // namespace
 
-FActionTransformGraphicDrawer::FActionTransformGraphicDrawer(FWhiteBoardPainter* painter)
+FActionTransformGraphicDrawer::FActionTransformGraphicDrawer(FWhiteboardPainterInterface* painter)
     : FActionNormalDrawer(painter) {
   codes = {T::transformgraphic_start, T::transformgraphic_doing, T::transformgraphic_end,
            T::transformgraphic_undo,  T::transformgraphic_redo,  T::transformgraphic_invalidate};
