@@ -68,6 +68,18 @@ FActionPtr FActionAppGenerator::_generateAction(int type, const std::shared_ptr<
   return action;
 }
 
+FActionPtr FActionAppGenerator::generateDetachedAction(const std::shared_ptr<FPage>& page, int type,
+                                                      const FUserInfoPtr& userInfo) {
+  FActionPtr action = instanceApp()._actionGenerator.createAction(type, page);
+  if (action) action->userInfo = userInfo;
+  return action;
+}
+
+void FActionAppGenerator::addToHistory(const FActionPtr& action) {
+  const auto page = action ? action->getPage() : nullptr;
+  if (page && page->actionManager) page->actionManager->addAction(action);
+}
+
 void FActionAppGenerator::resetForTests() {
   auto& app = instanceApp();
   app._actionGenerator = FActionGenerator();

@@ -24,6 +24,7 @@
 #include "plugins/pelorin_plugin.h"
 #include "ui/alert_banner.h"
 #include "ui/f_painter_host.h"
+#include "ui/selectedbar/selected_graphic_controller.h"
 
 class FPage;
 class FPageManager;
@@ -146,6 +147,9 @@ class FWhiteBoardStatusState : public QObject,
   std::vector<FGestureDispatcherPtr> dispatchers;
   std::shared_ptr<FPageManager> fPageManager;
   PageManagerSwitchListener* pageManagerSwitchListener = nullptr;
+  // The select tool's listener: the toolbar beside a selection. Made before the gestures that
+  // hold it, so that it outlives them.
+  SelectedGraphicController selectedGraphicController;
   UserManager userManager;
   std::shared_ptr<FPage> currentPage;
   bool isDrawEnabled = false;

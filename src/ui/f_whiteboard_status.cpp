@@ -9,6 +9,7 @@
 #include "ui/alert_banner.h"
 #include "ui/f_white_board_painter.h"
 #include "ui/f_white_board_status_state.h"
+#include "ui/selectedbar/selected_bar_overlay.h"
 
 namespace {
 int64_t micros(quint64 ms) { return static_cast<int64_t>(ms) * 1000; }
@@ -24,6 +25,8 @@ FWhiteboardStatus::FWhiteboardStatus(QStringList arguments, QWidget* parent)
           &FWhiteboardStatus::onRebuild);
   // Above the canvas: the session's alerts.
   new AlertBanner(state_->alertMessage, this);
+  // Beside a selection: its toolbar, colour panel and colour wheel.
+  new SelectedBarOverlay(&state_->selectedGraphicController, this);
 }
 
 FWhiteboardStatus::~FWhiteboardStatus() { state_->dispose(); }
