@@ -93,6 +93,8 @@ void ColorSelectView::paintEvent(QPaintEvent*) {
   }
 }
 
+void ColorSelectView::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
 void ColorSelectView::mouseReleaseEvent(QMouseEvent* event) {
   const int item = itemAt(event->position());
   if (item < 0) return;

@@ -25,6 +25,8 @@ class ColorSelectView : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // Presses stop here: on the board below they would end the selection.
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;

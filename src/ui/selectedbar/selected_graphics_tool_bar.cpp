@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <functional>
@@ -148,8 +149,11 @@ SelectedGraphicsToolBar::SelectedGraphicsToolBar(QWidget* parent) : QWidget(pare
   connect(del, &QAbstractButton::clicked, this, &SelectedGraphicsToolBar::deleteClicked);
 }
 
+void SelectedGraphicsToolBar::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void SelectedGraphicsToolBar::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+
 void SelectedGraphicsToolBar::setColor(std::optional<QColor> color) {
-  color_->setProperty("swatch", color ? QVariant(*color) : QVariant());
+  setProperty("swatch", color ? QVariant(*color) : QVariant());
   color_->update();
 }
 

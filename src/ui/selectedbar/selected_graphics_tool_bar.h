@@ -26,6 +26,9 @@ class SelectedGraphicsToolBar : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // Presses between the buttons stop here: on the board below they would end the selection.
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   QAbstractButton* color_;

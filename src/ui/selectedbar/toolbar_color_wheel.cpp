@@ -111,6 +111,7 @@ void ToolbarColorWheel::pick(QPointF pos) {
 }
 
 void ToolbarColorWheel::mousePressEvent(QMouseEvent* event) {
+  event->accept();
   const QPointF pos = event->position();
   const QPointF d = pos - wheelRect().center();
   const double r = std::hypot(d.x(), d.y());

@@ -196,3 +196,19 @@ TEST(ControllerCategoryTest, SameCategoryTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControllerTest, UndoOfLoweringSeveralPutsEachBackInPlace) {
+  const auto c = addEdit(QRectF(10, 200, 20, 20), Qt::green, user);
+  const std::vector<FGraphicPtr> before = page->graphicManager->mainList;
+  select({b, c});
+  controller.onBottom();
+  settled();
+  EXPECT_EQ(page->graphicManager->mainList, (std::vector<FGraphicPtr>{b, c, a}));
+  page->actionManager->undoAction();
+  settled();
+  EXPECT_EQ(page->graphicManager->mainList, before);
+}
+
+}  // namespace
