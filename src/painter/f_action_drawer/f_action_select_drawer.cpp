@@ -6,14 +6,13 @@
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message_type.h"
 #include "model/log.h"
-#include "ui/f_painter_host.h"
-#include "ui/f_white_board_painter.h"
+#include "painter/f_painter_host.h"
 
 namespace {
 using T = TRNDrawerMessageType;
 }
 
-FActionSelectDrawer::FActionSelectDrawer(FWhiteBoardPainter* painter)
+FActionSelectDrawer::FActionSelectDrawer(FWhiteboardPainterInterface* painter)
     : FActionNormalDrawer(painter) {
   codes = {T::selected_start, T::selected_doing, T::selected_end, T::selected_unselect,
            T::selected_selected};

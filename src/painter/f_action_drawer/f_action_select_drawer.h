@@ -6,7 +6,7 @@
 // rebuilt when the selection raises its graphics or puts them back.
 class FActionSelectDrawer : public FActionNormalDrawer {
  public:
-  explicit FActionSelectDrawer(FWhiteBoardPainter* painter);
+  explicit FActionSelectDrawer(FWhiteboardPainterInterface* painter);
 
   void doingWithMessage(const TRNDrawerMessagePtr& message) override;
 };

@@ -11,8 +11,7 @@
 #include "message/trn_drawer_message_type.h"
 #include "model/log.h"
 #include "page/f_page.h"
-#include "ui/f_painter_host.h"
-#include "ui/f_white_board_painter.h"
+#include "painter/f_painter_host.h"
 
 namespace {
 
@@ -31,7 +30,7 @@ size_t splitIndex(const FActionTransformGraphic& action, const std::vector<FGrap
 
 }  // namespace
 
-FActionTransformGraphicDrawer::FActionTransformGraphicDrawer(FWhiteBoardPainter* painter)
+FActionTransformGraphicDrawer::FActionTransformGraphicDrawer(FWhiteboardPainterInterface* painter)
     : FActionNormalDrawer(painter) {
   codes = {T::transformgraphic_start, T::transformgraphic_doing, T::transformgraphic_end,
            T::transformgraphic_undo,  T::transformgraphic_redo,  T::transformgraphic_invalidate};

@@ -15,7 +15,7 @@ class FActionTransformGraphic;
 // as a full rebuild at a cost that does not grow with the page.
 class FActionTransformGraphicDrawer : public FActionNormalDrawer {
  public:
-  explicit FActionTransformGraphicDrawer(FWhiteBoardPainter* painter);
+  explicit FActionTransformGraphicDrawer(FWhiteboardPainterInterface* painter);
 
   void doingWithMessage(const TRNDrawerMessagePtr& message) override;
 
