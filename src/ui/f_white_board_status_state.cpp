@@ -25,12 +25,14 @@
 #include "painter/custom_painter/dot_drawable.h"
 #include "ui/f_white_board_painter.h"
 #include "ui/cursor_indicator/cursor_service.h"
+#include "ui/f_white_board_status_laser.h"
 #include "ui/f_white_board_status_toolbar.h"
 #include "ui/f_whiteboard_status.h"
 
 FWhiteBoardStatusState::FWhiteBoardStatusState(QStringList args) : arguments(std::move(args)) {
   // The local user's gestures come from the board's gesture set whenever they are built.
   registerBoardGestureSet();
+  cursorController.startListening();
 }
 
 FWhiteBoardStatusState::~FWhiteBoardStatusState() { dispose(); }
@@ -101,6 +103,9 @@ void FWhiteBoardStatusState::dispose() {
   WindowService::instance().removeListener(this);
   currentCursor = QCursor(Qt::ArrowCursor);
   redrawTasks.clear();
+  laserTimer.reset();
+  cursorController.dispose();
+  localCursorController.dispose();
   // The page manager keeps no listener that is gone.
   if (fPageManager) fPageManager->removeListener(this);
 }
@@ -399,7 +404,10 @@ void FWhiteBoardStatusState::_updateCursorByDiy(const QString& cursorKey) {
 
 void FWhiteBoardStatusState::disableCustomCursor() {
   if (isLaserMode) {
+    // The peers would otherwise keep showing the dot where it was last.
+    FWhiteBoardStatusLaser(*this).leaveLaserMode();
     isLaserMode = false;
+    localCursorController.clear();
     isLocalLaserShown = false;
   }
   if (isImageCursor) {
@@ -412,6 +420,7 @@ void FWhiteBoardStatusState::disableCustomCursor() {
 void FWhiteBoardStatusState::enableCustomCursor() {
   isDrawEnabled = false;
   isLaserMode = true;
+  cursorController.visible.setValue(false);
   isImageCursor = false;
 }
 
