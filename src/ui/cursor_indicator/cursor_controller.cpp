@@ -6,33 +6,9 @@
 #include <stdexcept>
 
 #include "model/global_data_manager.h"
+#include "model/json_limits.h"
 
 namespace {
-
-constexpr int kMaxJsonDepth = 16;
-
-// Nesting of brackets outside strings; laser messages are two levels deep.
-bool nestsTooDeep(const std::string& text) {
-  int depth = 0;
-  bool inString = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        inString = false;
-      }
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '{' || c == '[') {
-      if (++depth > kMaxJsonDepth) return true;
-    } else if (c == '}' || c == ']') {
-      --depth;
-    }
-  }
-  return false;
-}
 
 // A fraction of the drawing area; what lies outside (or is not finite) is pulled to the edge.
 double clampFraction(double v) {
@@ -70,7 +46,7 @@ void CursorController::startListening() {
 void CursorController::addData(const std::string& text) {
   if (disposed_) return;
   try {
-    if (nestsTooDeep(text)) throw std::invalid_argument("nested too deep");
+    if (!jsonNestsWithin(text)) throw std::invalid_argument("nested too deep");
     Json data = Json::parse(text);
     if (!data.is_object()) {
       throw std::invalid_argument(std::string("type '") + data.type_name() +
