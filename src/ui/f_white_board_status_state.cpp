@@ -25,6 +25,7 @@
 #include "painter/custom_painter/dot_drawable.h"
 #include "ui/cursor_indicator/cursor_service.h"
 #include "ui/f_white_board_painter.h"
+#include "ui/f_white_board_status_laser.h"
 #include "ui/f_white_board_status_mars.h"
 #include "ui/f_white_board_status_toolbar.h"
 #include "ui/f_whiteboard_status.h"
@@ -36,6 +37,7 @@ FWhiteBoardStatusState::FWhiteBoardStatusState(QStringList args) : arguments(std
   connect(&frameGraceTimer_, &QTimer::timeout, this, &FWhiteBoardStatusState::runNextRedrawTask);
   // The local user's gestures come from the board's gesture set whenever they are built.
   registerBoardGestureSet();
+  cursorController.startListening();
 }
 
 FWhiteBoardStatusState::~FWhiteBoardStatusState() { dispose(); }
@@ -113,6 +115,9 @@ void FWhiteBoardStatusState::dispose() {
   redrawPaceTimer_.stop();
   frameGraceTimer_.stop();
   isProcessingRedraw = false;
+  laserTimer.reset();
+  cursorController.dispose();
+  localCursorController.dispose();
   // The page manager keeps no listener that is gone.
   if (fPageManager) fPageManager->removeListener(this);
 }
@@ -383,6 +388,7 @@ void FWhiteBoardStatusState::onWindowResized() {
   const QSizeF fitted = canvasFit(viewSize.width(), viewSize.height(), screenRadio);
   auto& g = GlobalDataManager::instance();
   canvasSize = g.isInfinity ? viewSize : fitted;
+  cursorController.updateCursorPosition(fitted.width(), fitted.height());
   // The owner's window is the shared canvas of an infinite board.
   if (g.userInfo && g.userInfo->roleType == FRoleType::owner && g.isInfinity) {
     FWhiteBoardStatusMars(*this).sendWBCanvasSizeAsync(MathUtils::truncatedToInt(viewSize.width()),
@@ -437,7 +443,10 @@ void FWhiteBoardStatusState::_updateCursorByDiy(const QString& cursorKey) {
 
 void FWhiteBoardStatusState::disableCustomCursor() {
   if (isLaserMode) {
+    // The peers would otherwise keep showing the dot where it was last.
+    FWhiteBoardStatusLaser(*this).leaveLaserMode();
     isLaserMode = false;
+    localCursorController.clear();
     isLocalLaserShown = false;
   }
   if (isImageCursor) {
@@ -450,6 +459,7 @@ void FWhiteBoardStatusState::disableCustomCursor() {
 void FWhiteBoardStatusState::enableCustomCursor() {
   isDrawEnabled = false;
   isLaserMode = true;
+  cursorController.visible.setValue(false);
   isImageCursor = false;
 }
 
