@@ -19,6 +19,7 @@
 #include "page/f_page_manager.h"
 #include "painter/custom_painter/f_page_bg_drawable.h"
 #include "painter/f_action_drawer/f_action_trace_drawer.h"
+#include "painter/f_action_drawer/f_action_rect_erasure_drawer.h"
 #include "ui/f_painter_host.h"
 
 namespace {
@@ -38,6 +39,7 @@ FWhiteBoardPainter::FWhiteBoardPainter(std::optional<FRedrawModel> redrawModel)
     : redrawModel_(std::move(redrawModel)) {
   // In the order they are asked; the drawers of the other tools join this list.
   drawers_.push_back(std::make_unique<FActionTraceDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionRectErasureDrawer>(this));
 }
 
 FWhiteBoardPainter::~FWhiteBoardPainter() = default;

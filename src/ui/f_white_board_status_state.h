@@ -224,6 +224,9 @@ class FWhiteBoardStatusState : public QObject,
   QCoro::Task<> _processRedrawQueue();
   QCoro::Task<> endPressAtEdge(FPointerEvent edgeEvent);
   void dispatchToLocal(const FPointerEvent& event);
+  bool isEraserActive() const;
+  // The eraser's own cursor again once the frame after a release is shown.
+  void restoreEraserCursorAfterFrame();
   bool hasLeftDrawingArea(QPointF p, QPointF* edge) const;
 
   PainterHost painterHost_{*this};
