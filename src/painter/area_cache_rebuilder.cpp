@@ -123,7 +123,8 @@ void AreaCacheRebuilder::rebuild(FWhiteBoardPainter& painter, const std::shared_
   if (!indexMatches(*page)) buildIndex(*page);
 
   const QRectF clip = deviceAligned(area, cache->devicePixelRatio());
-  QPainter* canvas = cache->beginRecord(true);
+  QPainter* canvas = cache->beginEdit();
+  if (!canvas) return;
   canvas->save();
   canvas->setClipRect(clip);
   canvas->setCompositionMode(QPainter::CompositionMode_Source);

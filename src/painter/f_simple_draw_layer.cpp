@@ -58,7 +58,24 @@ QPainter* FSimpleDrawLayer::beginRecord(bool mergeOld) {
   return canvas_.get();
 }
 
+QPainter* FSimpleDrawLayer::beginEdit() {
+  if (recording_) return canvas_.get();
+  if (!picture_) return nullptr;
+  canvas_ = std::make_unique<QPainter>(&*picture_);
+  canvas_->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+  recording_ = true;
+  editing_ = true;
+  return canvas_.get();
+}
+
 void FSimpleDrawLayer::endRecord() {
+  if (editing_) {
+    canvas_->end();
+    canvas_.reset();
+    editing_ = false;
+    recording_ = false;
+    return;
+  }
   if (!recording_ || !recorder_) return;
   canvas_->end();
   picture_ = std::move(*recorder_);
@@ -76,7 +93,10 @@ void FSimpleDrawLayer::resizeLayer(double width, double height) {
   clear();
 }
 
-void FSimpleDrawLayer::clear() { picture_.reset(); }
+void FSimpleDrawLayer::clear() {
+  if (editing_) endRecord();  // the painter must not outlive its image
+  picture_.reset();
+}
 
 void FSimpleDrawLayer::drawPicture(QPainter& canvas) const {
   if (picture_) canvas.drawImage(QPointF(0, 0), *picture_);

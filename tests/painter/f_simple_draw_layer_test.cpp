@@ -21,6 +21,25 @@ class SimpleDrawLayerTest : public WbTest {
   }
 };
 
+TEST_F(SimpleDrawLayerTest, EditPaintsOverThePictureInPlace) {
+  FSimpleDrawLayer layer(40, 30, 2.0);
+  EXPECT_EQ(layer.beginEdit(), nullptr);  // nothing to edit yet
+  fill(layer, QRectF(0, 0, 40, 30), Qt::red);
+  QPainter* canvas = layer.beginEdit();
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_TRUE(layer.isRecording());
+  canvas->fillRect(QRectF(10, 10, 5, 5), Qt::blue);
+  layer.endRecord();
+  EXPECT_FALSE(layer.isRecording());
+  EXPECT_EQ(at(layer, 12, 12), QColor(Qt::blue));
+  EXPECT_EQ(at(layer, 2, 2), QColor(Qt::red));
+  EXPECT_EQ(layer.picture()->devicePixelRatio(), 2.0);
+  layer.beginEdit();
+  layer.clear();  // ends the edit first
+  EXPECT_FALSE(layer.isRecording());
+  EXPECT_FALSE(layer.picture().has_value());
+}
+
 TEST_F(SimpleDrawLayerTest, MergeOnTopKeepsTheOldPicture) {
   FSimpleDrawLayer layer(100, 50);
   fill(layer, QRectF(0, 0, 20, 20), Qt::red);
