@@ -4,6 +4,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <QDebug>
+#include <QTimer>
 #include <QWidget>
 #include <chrono>
 
@@ -288,8 +289,16 @@ QCoro::Task<> FWhiteBoardStatusState::_processRedrawQueue() {
     rebuild();
     // The next task waits until this one has been on screen.
     if (QPointer<FWhiteboardStatus> v = view_; v && v->isVisible()) {
-      co_await qCoro(v.data(), &FWhiteboardStatus::framePainted,
-                     std::chrono::milliseconds(kFrameWaitMs));
+      // A frame or the wait's end, through a plain connection and a timer of this object: an
+      // awaited signal with a timeout would be delivered later onto the finished wait.
+      // Whichever comes second belongs to a finished wait and is ignored.
+      const int wait = ++frameWait_;
+      const auto over = [this, wait] {
+        if (wait == frameWait_) emit frameWaitOver(++frameWait_);
+      };
+      QTimer::singleShot(kFrameWaitMs, this, over);
+      connect(v.data(), &FWhiteboardStatus::framePainted, this, over, Qt::SingleShotConnection);
+      co_await qCoro(this, &FWhiteBoardStatusState::frameWaitOver);
       if (!self) co_return;
     }
     co_await QCoro::sleepFor(std::chrono::milliseconds(kRedrawPaceMs));

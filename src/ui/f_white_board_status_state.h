@@ -191,6 +191,8 @@ class FWhiteBoardStatusState : public QObject,
  signals:
   // The view must be rebuilt (repainted, cursor refreshed).
   void rebuildRequested();
+  // The redraw loop's wait for a frame is over (the frame was shown, or it took too long).
+  void frameWaitOver(int wait);
 
  private:
   // Forwards the painter's needs to this state.
@@ -234,4 +236,5 @@ class FWhiteBoardStatusState : public QObject,
   bool initialized_ = false;
   bool disposed_ = false;
   std::map<int, EdgeExit> edgeExits_;
+  int frameWait_ = 0;
 };
