@@ -25,7 +25,6 @@
 #include "model/wb_bg_type.h"
 #include "page/f_page.h"
 #include "page/f_page_manager.h"
-#include "painter/f_action_drawer/f_action_rect_erasure_drawer.h"
 #include "ui/f_painter_host.h"
 #include "ui/f_white_board_painter.h"
 
@@ -81,7 +80,6 @@ struct Figures {
   double medianStepMs;
   double maxStepMs;
   int erased;
-  double redrawnPerStep;
   double rebuildMs;
 };
 
@@ -105,7 +103,7 @@ Figures measure(int strokes) {
     painter->getPainter(std::nullopt, false, false).paint(canvas, QSizeF(kWidth, kHeight));
   }
 
-  Figures f{strokes, 0, 0, 0, 0, 0, 0};
+  Figures f{strokes, 0, 0, 0, 0, 0};
   QElapsedTimer t;
   t.start();
   painter->onStart();
@@ -124,21 +122,15 @@ Figures measure(int strokes) {
   post(TRNDrawerMessageType::recterasure_start);
   f.pressMs = msSince(t);
   std::vector<double> steps;
-  FActionRectErasureDrawer* drawer = nullptr;
-  for (const auto& d : painter->drawers())
-    if (auto* e = dynamic_cast<FActionRectErasureDrawer*>(d.get())) drawer = e;
-  int redrawn = 0;
   for (int i = 1; i <= kDoingSteps; ++i) {
     t.start();
     action->onDoing(QPointF(400 + i * 25.0, y));
     post(TRNDrawerMessageType::recterasure_doing);
     steps.push_back(msSince(t));
-    redrawn += drawer ? drawer->areaRebuilder().lastDrawnCount() : 0;
   }
   post(TRNDrawerMessageType::recterasure_end);
   post(TRNDrawerMessageType::receerasure_drawnecreat);
   f.erased = static_cast<int>(action->deletedGraphics.size());
-  f.redrawnPerStep = double(redrawn) / kDoingSteps;
   f.maxStepMs = *std::max_element(steps.begin(), steps.end());
   std::sort(steps.begin(), steps.end());
   f.medianStepMs = steps[steps.size() / 2];
@@ -166,12 +158,12 @@ int main(int argc, char** argv) {
 
   std::printf("eraser sweep: board %dx%d, %d doing steps, strokes of %d points, times in ms\n",
               kWidth, kHeight, kDoingSteps, kPointsPerStroke);
-  std::printf("%8s %8s %12s %10s %8s %16s %14s\n", "strokes", "press", "step median",
-              "step max", "erased", "redrawn / step", "full rebuild");
+  std::printf("%8s %8s %12s %10s %8s %14s\n", "strokes", "press", "step median", "step max",
+              "erased", "full rebuild");
   for (int n : {100, 10000}) {
     const Figures f = measure(n);
-    std::printf("%8d %8.2f %12.3f %10.3f %8d %16.1f %14.1f\n", f.strokes, f.pressMs,
-                f.medianStepMs, f.maxStepMs, f.erased, f.redrawnPerStep, f.rebuildMs);
+    std::printf("%8d %8.2f %12.3f %10.3f %8d %14.1f\n", f.strokes, f.pressMs, f.medianStepMs,
+                f.maxStepMs, f.erased, f.rebuildMs);
   }
   return 0;
 }

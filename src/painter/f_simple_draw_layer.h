@@ -17,9 +17,6 @@ class FSimpleDrawLayer {
   // The canvas of the recording, in logical pixels. While already recording, the same canvas.
   QPainter* beginRecord(bool mergeOld = true);
   void endRecord();
-  // Paints over the kept picture in place, without the copy a recording makes: for changes to a
-  // small part of a large picture. None without a picture; endRecord finishes it.
-  QPainter* beginEdit();
   // A changed size drops the picture; a recording in progress keeps its own size.
   void resizeLayer(double width, double height);
   void clear();
@@ -45,5 +42,4 @@ class FSimpleDrawLayer {
   std::unique_ptr<QImage> recorder_;
   std::unique_ptr<QPainter> canvas_;
   bool recording_ = false;
-  bool editing_ = false;
 };

@@ -5,7 +5,7 @@
 #include "action/f_action_manager.h"
 #include "message/trn_drawer_message_type.h"
 #include "tests/action/eraser_test_support.h"
-#include "tests/page/page_test_support.h"
+#include "tests/painter/recording_draw_requester.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ TEST_F(RectErasureTest, DoingWithoutStartIsRecorded) {
 }
 
 TEST_F(RectErasureTest, PostsItsMessagesInOrder) {
-  auto recorder = std::make_shared<pagetest::RecordingPainter>();
+  auto recorder = std::make_shared<RecordingDrawRequester>();
   page->setPainter(recorder);
   auto a = newEraser();
   a->start(QPointF(10, 10));

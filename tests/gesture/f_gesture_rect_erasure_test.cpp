@@ -5,7 +5,7 @@
 #include "action/f_action_manager.h"
 #include "action/f_action_rect_erasure.h"
 #include "tests/action/eraser_test_support.h"
-#include "tests/page/page_test_support.h"
+#include "tests/painter/recording_draw_requester.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ class RectErasureGestureTest : public EraserTest {
  protected:
   void SetUp() override {
     EraserTest::SetUp();
-    recorder = std::make_shared<pagetest::RecordingPainter>();
+    recorder = std::make_shared<RecordingDrawRequester>();
     page->setPainter(recorder);
     gesture.userInfo = me->clone();
     gesture.attachPage(page);
@@ -25,7 +25,7 @@ class RectErasureGestureTest : public EraserTest {
     e.pointer = pointer;
     return e;
   }
-  std::shared_ptr<pagetest::RecordingPainter> recorder;
+  std::shared_ptr<RecordingDrawRequester> recorder;
   FGestureRectErasure gesture;
 };
 

@@ -21,25 +21,6 @@ class SimpleDrawLayerTest : public WbTest {
   }
 };
 
-TEST_F(SimpleDrawLayerTest, EditPaintsOverThePictureInPlace) {
-  FSimpleDrawLayer layer(40, 30, 2.0);
-  EXPECT_EQ(layer.beginEdit(), nullptr);  // nothing to edit yet
-  fill(layer, QRectF(0, 0, 40, 30), Qt::red);
-  QPainter* canvas = layer.beginEdit();
-  ASSERT_NE(canvas, nullptr);
-  EXPECT_TRUE(layer.isRecording());
-  canvas->fillRect(QRectF(10, 10, 5, 5), Qt::blue);
-  layer.endRecord();
-  EXPECT_FALSE(layer.isRecording());
-  EXPECT_EQ(at(layer, 12, 12), QColor(Qt::blue));
-  EXPECT_EQ(at(layer, 2, 2), QColor(Qt::red));
-  EXPECT_EQ(layer.picture()->devicePixelRatio(), 2.0);
-  layer.beginEdit();
-  layer.clear();  // ends the edit first
-  EXPECT_FALSE(layer.isRecording());
-  EXPECT_FALSE(layer.picture().has_value());
-}
-
 TEST_F(SimpleDrawLayerTest, MergeOnTopKeepsTheOldPicture) {
   FSimpleDrawLayer layer(100, 50);
   fill(layer, QRectF(0, 0, 20, 20), Qt::red);
@@ -115,15 +96,6 @@ TEST_F(SimpleDrawLayerTest, ResizeDuringRecordingKeepsTheRecording) {
   EXPECT_EQ(layer.picture()->width(), 40);
   EXPECT_EQ(at(layer, 5, 5), QColor(Qt::red));
   EXPECT_EQ(at(layer, 35, 35), QColor(Qt::blue));
-}
-
-TEST_F(SimpleDrawLayerTest, OldPictureStaysValidAfterReplacement) {
-  FSimpleDrawLayer layer(20, 20);
-  fill(layer, QRectF(0, 0, 20, 20), Qt::red);
-  const QImage kept = *layer.picture();
-  fill(layer, QRectF(0, 0, 20, 20), Qt::blue);
-  layer.clear();
-  EXPECT_EQ(kept.pixelColor(5, 5), QColor(Qt::red));
 }
 
 TEST_F(SimpleDrawLayerTest, PictureHasTheDevicePixelRatio) {

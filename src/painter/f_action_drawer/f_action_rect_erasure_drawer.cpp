@@ -8,13 +8,13 @@
 #include "model/log.h"
 #include "model/math_utils.h"
 #include "ui/f_painter_host.h"
-#include "ui/f_white_board_painter.h"
+#include "painter/f_whiteboard_painter_interface.h"
 
 namespace {
 using T = TRNDrawerMessageType;
 }
 
-FActionRectErasureDrawer::FActionRectErasureDrawer(FWhiteBoardPainter* painter)
+FActionRectErasureDrawer::FActionRectErasureDrawer(FWhiteboardPainterInterface* painter)
     : FActionNormalDrawer(painter) {
   codes = {T::recterasure_start,        T::recterasure_doing, T::recterasure_end,
            T::recterasure_undo,         T::recterasure_redo,  T::receerasure_drawnecreat,
@@ -25,7 +25,7 @@ void FActionRectErasureDrawer::rebuildArea(FActionRectErasure& action, std::opti
   if (const auto erased = action.takeErasedArea())
     area = area ? MathUtils::rectExpandToInclude(*area, *erased) : *erased;
   if (!area || !whiteboardPainter) return;
-  area_.rebuild(*whiteboardPainter, action.getPage(), *area);
+  whiteboardPainter->rebuildCacheArea(action.getPage(), *area);
 }
 
 void FActionRectErasureDrawer::doingWithMessage(const TRNDrawerMessagePtr& message) {
@@ -46,8 +46,6 @@ void FActionRectErasureDrawer::doingWithMessage(const TRNDrawerMessagePtr& messa
   switch (message->type) {
     case T::recterasure_start:
       qDebug().noquote() << "rect eraser drawer: start";
-      // The drawing order may have changed since the last sweep.
-      area_.reset();
       action.updateStart();
       return;
     case T::recterasure_doing:

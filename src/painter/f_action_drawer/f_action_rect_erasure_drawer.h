@@ -3,7 +3,6 @@
 #include <QRectF>
 #include <optional>
 
-#include "painter/area_cache_rebuilder.h"
 #include "painter/f_action_drawer/f_action_normal_drawer.h"
 
 class FActionRectErasure;
@@ -13,15 +12,11 @@ class FActionRectErasure;
 // the area it touched.
 class FActionRectErasureDrawer : public FActionNormalDrawer {
  public:
-  explicit FActionRectErasureDrawer(FWhiteBoardPainter* painter);
+  explicit FActionRectErasureDrawer(FWhiteboardPainterInterface* painter);
 
   void doingWithMessage(const TRNDrawerMessagePtr& message) override;
-
-  const AreaCacheRebuilder& areaRebuilder() const { return area_; }
 
  private:
   // Redraws the cache inside the area (and whatever the engines hid meanwhile).
   void rebuildArea(FActionRectErasure& action, std::optional<QRectF> area);
-
-  AreaCacheRebuilder area_;
 };
