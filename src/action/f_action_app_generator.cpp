@@ -2,6 +2,7 @@
 
 #include "action/f_action_delete.h"
 #include "action/f_action_draw_trace.h"
+#include "action/f_action_rect_erasure.h"
 #include "action/f_action_manager.h"
 #include "action/f_action_select.h"
 #include "action/f_action_transform_graphic.h"
@@ -21,6 +22,10 @@ void FActionAppGenerator::registerCreators() {
   _actionGenerator.addCreator(
       FActionType::action_normal_trace,
       [](const std::shared_ptr<FPage>& page) { return std::make_shared<FActionDrawTrace>(page); });
+  _actionGenerator.addCreator(FActionType::action_recterasure,
+                              [](const std::shared_ptr<FPage>& page) {
+                                return std::make_shared<FActionRectErasure>(page);
+                              });
   _actionGenerator.addCreator(FActionType::action_delete, [](const std::shared_ptr<FPage>& page) {
     return std::make_shared<FActionDelete>(page);
   });

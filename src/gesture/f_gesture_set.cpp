@@ -2,6 +2,7 @@
 
 #include "gesture/f_gesture_pen_strokes.h"
 #include "gesture/f_gesture_select.h"
+#include "gesture/f_gesture_rect_erasure.h"
 #include "model/user_manager.h"
 
 std::vector<FGesturePtr> makeBoardGestureSet(QObject* viewContext, SelectedGraphicController*) {
@@ -9,6 +10,7 @@ std::vector<FGesturePtr> makeBoardGestureSet(QObject* viewContext, SelectedGraph
   set[kTraceGestureIndex] = std::make_shared<FGestureDrawTrace>();
   set[kPenGestureIndex] = std::make_shared<FGestureMultiTouch>();
   set[kSelectGestureIndex] = std::make_shared<FGestureSelect>(viewContext);
+  set[kRectErasureGestureIndex] = std::make_shared<FGestureRectErasure>();
   return set;
 }
 

@@ -21,6 +21,7 @@
 #include "painter/f_action_drawer/f_action_select_drawer.h"
 #include "painter/f_action_drawer/f_action_trace_drawer.h"
 #include "painter/f_action_drawer/f_action_transform_graphic_drawer.h"
+#include "painter/f_action_drawer/f_action_rect_erasure_drawer.h"
 #include "ui/f_painter_host.h"
 
 namespace {
@@ -42,6 +43,7 @@ FWhiteBoardPainter::FWhiteBoardPainter(std::optional<FRedrawModel> redrawModel)
   drawers_.push_back(std::make_unique<FActionTraceDrawer>(this));
   drawers_.push_back(std::make_unique<FActionSelectDrawer>(this));
   drawers_.push_back(std::make_unique<FActionTransformGraphicDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionRectErasureDrawer>(this));
 }
 
 FWhiteBoardPainter::~FWhiteBoardPainter() = default;
