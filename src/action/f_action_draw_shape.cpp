@@ -142,7 +142,18 @@ std::optional<QRectF> FActionDrawShape::boundOfShape() const {
 
 std::optional<QRectF> FActionDrawShape::updateStart() { return boundOfShape(); }
 
-std::optional<QRectF> FActionDrawShape::updateEnd() { return boundOfShape(); }
+std::optional<QRectF> FActionDrawShape::updateEnd() {
+  const FGraphicPtr shape = getGraphic();
+  if (!shape) return std::nullopt;
+  if (shape->layerKind == FGraphic::kLayerDrawing) {
+    // Finished: from the shapes being drawn to the top of the drawing order.
+    const auto page = getPage();
+    if (page && page->graphicManager) page->graphicManager->removeGraphic(shape);
+    shape->layerKind = FGraphic::kLayerNormal;
+    if (page && page->graphicManager) page->graphicManager->addGraphic(shape);
+  }
+  return shape->getBound();
+}
 
 std::optional<QRectF> FActionDrawShape::updateDoing() {
   const FGraphicPtr shape = getGraphic();

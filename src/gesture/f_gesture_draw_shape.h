@@ -92,6 +92,9 @@ class FGestureDrawShapeOf : public FGestureDrawShape {
     shape->modify(props);
     const auto& g = GlobalDataManager::instance();
     shape->setCanvasSize(g.screenWidth, g.screenHeight);
+    // Kept out of the drawing order until it ends, so that a picture recorded meanwhile does
+    // not keep an outline that the drag has already left.
+    shape->layerKind = FGraphic::kLayerDrawing;
     if (page->graphicManager) page->graphicManager->addGraphic(shape);
     action->shapeGraphic = shape;
     shape->setNameLabelStartPointF(p.x(), p.y());

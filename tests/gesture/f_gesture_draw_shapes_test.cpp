@@ -56,8 +56,9 @@ class ShapeGestureTest : public WbTest {
 
   size_t historySize() const { return page->actionManager->getActions().size(); }
   bool hasShapeOfType(int type) const {
-    for (const auto& g : page->graphicManager->mainList)
-      if (g->getType() == type) return true;
+    for (const auto* list : {&page->graphicManager->mainList, &page->graphicManager->drawingList})
+      for (const auto& g : *list)
+        if (g->getType() == type) return true;
     return false;
   }
   static QPointF norm(QPointF px) { return {px.x() / 1600, px.y() / 900}; }
@@ -122,10 +123,8 @@ TEST_F(ShapeGestureSizeTest, ShapesBelowTheirMinimumAreDiscardedAndTheRestKept) 
     drag(*g, c.from, c.to);
     EXPECT_EQ(historySize(), c.kept ? 1u : 0u);
     EXPECT_FALSE(g->openAction);
-    size_t shapes = 0;
-    for (const auto& gr : page->graphicManager->mainList)
-      if (gr->layerKind != FGraphic::kLayerNameLabel) ++shapes;
-    EXPECT_EQ(shapes, c.kept ? 1u : 0u);
+    // Still among the graphics being drawn: this painter only records.
+    EXPECT_EQ(page->graphicManager->drawingList.size(), c.kept ? 1u : 0u);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -189,6 +190,23 @@ TEST_F(ShapeDrawerTest, DragIsDrawnLiveAndCommittedOnlyAtTheEnd) {
   g->onTouchEvent(event(FPointerEvent::Kind::up, {300, 200}), nullptr);
   settle();
   EXPECT_TRUE(isInk(cacheAt({200, 150})));
+}
+
+TEST_F(ShapeDrawerTest, APictureRecordedDuringADragKeepsNoOutlineOfIt) {
+  auto g = ready(std::make_shared<FGestureDrawCapsule>());
+  g->onTouchEvent(event(FPointerEvent::Kind::down, {100, 100}), nullptr);
+  g->onTouchEvent(event(FPointerEvent::Kind::move, {300, 200}), nullptr);
+  settle();
+  const FGraphicPtr shape = g->openAction->getGraphic();
+  painter->onStart();  // the whole page recorded again, as after someone else's undo
+  g->onTouchEvent(event(FPointerEvent::Kind::move, {150, 130}), nullptr);
+  g->onTouchEvent(event(FPointerEvent::Kind::up, {150, 130}), nullptr);
+  settle();
+  EXPECT_TRUE(isInk(cacheAt({125, 115})));
+  EXPECT_TRUE(isPaper(cacheAt({250, 180})));  // where the drag passed, not where it ended
+  const auto& main = page->graphicManager->mainList;
+  EXPECT_NE(std::find(main.begin(), main.end(), shape), main.end());
+  EXPECT_TRUE(page->graphicManager->drawingList.empty());
 }
 
 TEST_F(ShapeDrawerTest, DoingReportsTheOldAndTheNewOutline) {
