@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTest>
 #include <functional>
 #include <map>
@@ -193,6 +194,27 @@ TEST_F(MessageQueueTest, StartReadingOnce) {
   q.startReading();
   EXPECT_TRUE(q.isRunning());
   EXPECT_EQ(reader.starts, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MessageQueueTest, PostWakesTheLoopAndAnIdleQueueRunsNoTimer) {
+  FSimpleMessageQueue q(&reader);
+  q.startReading();
+  EXPECT_FALSE(q.isWakeScheduled());
+  q.addToQueue(make("page AB"));
+  EXPECT_TRUE(q.isWakeScheduled());
+  // Posted before the loop runs: still merged at the tail.
+  q.addToQueue(make("page BC"));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(reader.handled.size(), 1u);
+  EXPECT_EQ(describe(*reader.handled[0]), std::to_string(T::fpage_change) + ":A>C");
+  EXPECT_FALSE(q.isWakeScheduled());
+  QTest::qWait(3 * FSimpleMessageQueue::kIdleWaitMs);
+  EXPECT_FALSE(q.isWakeScheduled());
+  EXPECT_EQ(reader.handled.size(), 1u);
 }
 
 }  // namespace
