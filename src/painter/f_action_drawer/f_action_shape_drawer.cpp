@@ -5,10 +5,10 @@
 #include "model/log.h"
 #include "page/f_page.h"
 #include "graphic/f_graphic_manager.h"
-#include "ui/f_painter_host.h"
-#include "ui/f_white_board_painter.h"
+#include "painter/f_painter_host.h"
 
-FActionShapeDrawer::FActionShapeDrawer(FWhiteBoardPainter* painter, const FShapeActionCodes& codes)
+FActionShapeDrawer::FActionShapeDrawer(FWhiteboardPainterInterface* painter,
+                                       const FShapeActionCodes& codes)
     : FActionNormalDrawer(painter), codes_(codes) {
   this->codes = {codes.start, codes.doing,      codes.end,         codes.undo,
                  codes.redo,  codes.invalidate, codes.nameLabelAdd};
@@ -48,9 +48,8 @@ void FActionShapeDrawer::queueRedraw(FDrawerType type, const FGraphicPtr& graphi
   if (host) host->setupRectList(type, graphic);
 }
 
-void FActionShapeDrawer::rebuildCache(FActionDrawShape& action, const QRectF& area) {
-  (void)area;
-  drawToCacheLayer(action.shared_from_this());
+void FActionShapeDrawer::updateCache(FActionDrawShape& action, const QRectF& area) {
+  updateVisibilityInCacheLayer(action.shared_from_this(), action.getGraphic(), area);
 }
 
 void FActionShapeDrawer::doingWithDrawLineStart(FActionDrawShape& action) {
@@ -74,14 +73,14 @@ void FActionShapeDrawer::doingWithDrawLineEnd(FActionDrawShape& action) {
 void FActionShapeDrawer::doingWithDrawLineUndo(FActionDrawShape& action) {
   const auto area = action.updateUndo();
   if (!area) return;
-  rebuildCache(action, *area);
+  updateCache(action, *area);
   queueRedraw(FDrawerType::undo, nullptr);
 }
 
 void FActionShapeDrawer::doingWithDrawLineRedo(FActionDrawShape& action) {
   const auto area = action.updateRedo();
   if (!area) return;
-  rebuildCache(action, *area);
+  updateCache(action, *area);
   afterRedoRecorded();
   queueRedraw(FDrawerType::redo, nullptr);
 }
@@ -89,7 +88,7 @@ void FActionShapeDrawer::doingWithDrawLineRedo(FActionDrawShape& action) {
 void FActionShapeDrawer::doingWithDrawLineInvalidate(FActionDrawShape& action) {
   const auto area = action.updateInvalidate();
   if (!area) return;
-  rebuildCache(action, *area);
+  updateCache(action, *area);
   queueRedraw(FDrawerType::invalidate, nullptr);
 }
 

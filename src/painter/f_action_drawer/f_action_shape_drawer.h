@@ -11,7 +11,7 @@
 // undo, redo and invalidate, the page's name labels appended when one is added.
 class FActionShapeDrawer : public FActionNormalDrawer {
  public:
-  FActionShapeDrawer(FWhiteBoardPainter* painter, const FShapeActionCodes& codes);
+  FActionShapeDrawer(FWhiteboardPainterInterface* painter, const FShapeActionCodes& codes);
 
   void doingWithMessage(const TRNDrawerMessagePtr& message) override;
 
@@ -32,9 +32,8 @@ class FActionShapeDrawer : public FActionNormalDrawer {
   virtual void afterRedoRecorded() {}
 
  private:
-  // Records the picture again where the shape stood; the whole page when the painter offers
-  // nothing narrower.
-  void rebuildCache(FActionDrawShape& action, const QRectF& area);
+  // The shape was hidden or shown again: the picture is recorded again where it stands.
+  void updateCache(FActionDrawShape& action, const QRectF& area);
   void queueRedraw(FDrawerType type, const FGraphicPtr& graphic);
 
   const FShapeActionCodes codes_;
@@ -44,7 +43,7 @@ class FActionShapeDrawer : public FActionNormalDrawer {
 template <typename A>
 class FActionShapeDrawerOf : public FActionShapeDrawer {
  public:
-  explicit FActionShapeDrawerOf(FWhiteBoardPainter* painter)
+  explicit FActionShapeDrawerOf(FWhiteboardPainterInterface* painter)
       : FActionShapeDrawer(painter, A::kCodes) {}
 
  protected:
