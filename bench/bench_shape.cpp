@@ -170,9 +170,10 @@ int main(int argc, char** argv) {
   GlobalDataManager::instance().setDrawerWidth(kWidth);
   GlobalDataManager::instance().setDrawerHeight(kHeight);
 
-  std::printf("board %dx%d, one rectangle: start, %d doing steps with their frames, end; "
-              "median ms of %d shapes\n",
-              kWidth, kHeight, kDoingSteps, kShapes);
+  std::printf(
+      "board %dx%d, one rectangle: start, %d doing steps with their frames, end; "
+      "median ms of %d shapes\n",
+      kWidth, kHeight, kDoingSteps, kShapes);
   std::printf("%8s %10s %18s %10s %16s\n", "strokes", "start", "doing + frame", "end",
               "whole shape");
   measure(100);  // warms up fonts, paint engines and caches

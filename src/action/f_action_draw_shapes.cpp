@@ -21,57 +21,102 @@ void setCorners(G& g, Setter set, const std::vector<QPointF>& p, std::index_sequ
 }  // namespace
 
 // Codes: action type; start, doing, end, undo, redo, invalidate, name label add.
-const FShapeActionCodes FActionDrawLine::kCodes{
-    A::action_drawline,      T::drawline_start, T::drawline_doing,
-    T::drawline_end,         T::drawline_undo,  T::drawline_redo,
-    T::drawline_invalidate,  T::drawline_namelabel_add,
-    "send drawer line message : type ", false};
-const FShapeActionCodes FActionDrawArrowLine::kCodes{
-    A::action_drawarrowline,     T::drawarrowline_start, T::drawarrowline_doing,
-    T::drawarrowline_end,        T::drawarrowline_undo,  T::drawarrowline_redo,
-    T::drawarrowline_invalidate, T::drawarrowline_namelabel_add,
-    "send drawer arrow line message : type ", false};
-const FShapeActionCodes FActionDrawCircle::kCodes{
-    A::action_drawcircle,     T::drawcircle_start, T::drawcircle_doing,
-    T::drawcircle_end,        T::drawcircle_undo,  T::drawcircle_redo,
-    T::drawcircle_invalidate, T::drawcircle_namelabel_add,
-    "send drawer circle message : type ", true};
-const FShapeActionCodes FActionDrawRect::kCodes{
-    A::action_drawrect,     T::drawrect_start, T::drawrect_doing,
-    T::drawrect_end,        T::drawrect_undo,  T::drawrect_redo,
-    T::drawrect_invalidate, T::drawrect_namelabel_add,
-    "send drawer rect message : type ", true};
-const FShapeActionCodes FActionDrawTriangle::kCodes{
-    A::action_drawequilateraltriangle, T::drawtriangle_start, T::drawtriangle_doing,
-    T::drawtriangle_end,               T::drawtriangle_undo,  T::drawtriangle_redo,
-    T::drawtriangle_invalidate,        T::drawtriangle_namelabel_add,
-    "send drawer triangle message : type ", true};
+const FShapeActionCodes FActionDrawLine::kCodes{A::action_drawline,
+                                                T::drawline_start,
+                                                T::drawline_doing,
+                                                T::drawline_end,
+                                                T::drawline_undo,
+                                                T::drawline_redo,
+                                                T::drawline_invalidate,
+                                                T::drawline_namelabel_add,
+                                                "send drawer line message : type ",
+                                                false};
+const FShapeActionCodes FActionDrawArrowLine::kCodes{A::action_drawarrowline,
+                                                     T::drawarrowline_start,
+                                                     T::drawarrowline_doing,
+                                                     T::drawarrowline_end,
+                                                     T::drawarrowline_undo,
+                                                     T::drawarrowline_redo,
+                                                     T::drawarrowline_invalidate,
+                                                     T::drawarrowline_namelabel_add,
+                                                     "send drawer arrow line message : type ",
+                                                     false};
+const FShapeActionCodes FActionDrawCircle::kCodes{A::action_drawcircle,
+                                                  T::drawcircle_start,
+                                                  T::drawcircle_doing,
+                                                  T::drawcircle_end,
+                                                  T::drawcircle_undo,
+                                                  T::drawcircle_redo,
+                                                  T::drawcircle_invalidate,
+                                                  T::drawcircle_namelabel_add,
+                                                  "send drawer circle message : type ",
+                                                  true};
+const FShapeActionCodes FActionDrawRect::kCodes{A::action_drawrect,
+                                                T::drawrect_start,
+                                                T::drawrect_doing,
+                                                T::drawrect_end,
+                                                T::drawrect_undo,
+                                                T::drawrect_redo,
+                                                T::drawrect_invalidate,
+                                                T::drawrect_namelabel_add,
+                                                "send drawer rect message : type ",
+                                                true};
+const FShapeActionCodes FActionDrawTriangle::kCodes{A::action_drawequilateraltriangle,
+                                                    T::drawtriangle_start,
+                                                    T::drawtriangle_doing,
+                                                    T::drawtriangle_end,
+                                                    T::drawtriangle_undo,
+                                                    T::drawtriangle_redo,
+                                                    T::drawtriangle_invalidate,
+                                                    T::drawtriangle_namelabel_add,
+                                                    "send drawer triangle message : type ",
+                                                    true};
 const FShapeActionCodes FActionDrawHexagon::kCodes{
-    A::action_drawequilateralhexagon,       T::drawequilateralhexagon_start,
-    T::drawequilateralhexagon_doing,        T::drawequilateralhexagon_end,
-    T::drawequilateralhexagon_undo,         T::drawequilateralhexagon_redo,
-    T::drawequilateralhexagon_invalidate,   T::drawhexagon_namelabel_add,
+    A::action_drawequilateralhexagon,      T::drawequilateralhexagon_start,
+    T::drawequilateralhexagon_doing,       T::drawequilateralhexagon_end,
+    T::drawequilateralhexagon_undo,        T::drawequilateralhexagon_redo,
+    T::drawequilateralhexagon_invalidate,  T::drawhexagon_namelabel_add,
     "send drawer hexagon message : type ", false};
-const FShapeActionCodes FActionDrawParallelogram::kCodes{
-    A::action_drawparallelogram,     T::drawparallelogram_start, T::drawparallelogram_doing,
-    T::drawparallelogram_end,        T::drawparallelogram_undo,  T::drawparallelogram_redo,
-    T::drawparallelogram_invalidate, T::drawparallelogram_namelabel_add,
-    nullptr,                         false};
-const FShapeActionCodes FActionDrawPentagon::kCodes{
-    A::action_drawpentagon,     T::drawpentagon_start, T::drawpentagon_doing,
-    T::drawpentagon_end,        T::drawpentagon_undo,  T::drawpentagon_redo,
-    T::drawpentagon_invalidate, T::drawpentagon_namelabel_add,
-    nullptr,                    true};
-const FShapeActionCodes FActionDrawRhombus::kCodes{
-    A::action_drawrhombus,     T::drawrhombus_start, T::drawrhombus_doing,
-    T::drawrhombus_end,        T::drawrhombus_undo,  T::drawrhombus_redo,
-    T::drawrhombus_invalidate, T::drawrhombus_namelabel_add,
-    "send drawer rhombus message : type ", false};
-const FShapeActionCodes FActionDrawCapsule::kCodes{
-    A::action_drawcapsulerect, T::drawcapsule_start, T::drawcapsule_doing,
-    T::drawcapsule_end,        T::drawcapsule_undo,  T::drawcapsule_redo,
-    T::drawcapsule_invalidate, T::drawcapsule_namelabel_add,
-    nullptr,                   false};
+const FShapeActionCodes FActionDrawParallelogram::kCodes{A::action_drawparallelogram,
+                                                         T::drawparallelogram_start,
+                                                         T::drawparallelogram_doing,
+                                                         T::drawparallelogram_end,
+                                                         T::drawparallelogram_undo,
+                                                         T::drawparallelogram_redo,
+                                                         T::drawparallelogram_invalidate,
+                                                         T::drawparallelogram_namelabel_add,
+                                                         nullptr,
+                                                         false};
+const FShapeActionCodes FActionDrawPentagon::kCodes{A::action_drawpentagon,
+                                                    T::drawpentagon_start,
+                                                    T::drawpentagon_doing,
+                                                    T::drawpentagon_end,
+                                                    T::drawpentagon_undo,
+                                                    T::drawpentagon_redo,
+                                                    T::drawpentagon_invalidate,
+                                                    T::drawpentagon_namelabel_add,
+                                                    nullptr,
+                                                    true};
+const FShapeActionCodes FActionDrawRhombus::kCodes{A::action_drawrhombus,
+                                                   T::drawrhombus_start,
+                                                   T::drawrhombus_doing,
+                                                   T::drawrhombus_end,
+                                                   T::drawrhombus_undo,
+                                                   T::drawrhombus_redo,
+                                                   T::drawrhombus_invalidate,
+                                                   T::drawrhombus_namelabel_add,
+                                                   "send drawer rhombus message : type ",
+                                                   false};
+const FShapeActionCodes FActionDrawCapsule::kCodes{A::action_drawcapsulerect,
+                                                   T::drawcapsule_start,
+                                                   T::drawcapsule_doing,
+                                                   T::drawcapsule_end,
+                                                   T::drawcapsule_undo,
+                                                   T::drawcapsule_redo,
+                                                   T::drawcapsule_invalidate,
+                                                   T::drawcapsule_namelabel_add,
+                                                   nullptr,
+                                                   false};
 
 void FActionDrawLine::setEnd(int index, QPointF p) {
   if (!shapeGraphic) return;
@@ -170,7 +215,9 @@ void FActionDrawPentagon::calculatePentagonWithPoint(QPointF s, QPointF e) {
              std::make_index_sequence<5>{});
 }
 
-double FActionDrawPentagon::distance(QPointF a, QPointF b) { return ShapeDragRules::distance(a, b); }
+double FActionDrawPentagon::distance(QPointF a, QPointF b) {
+  return ShapeDragRules::distance(a, b);
+}
 
 namespace {
 template <typename Action>

@@ -77,8 +77,8 @@ class FGestureDrawShapeOf : public FGestureDrawShape {
   virtual int graphicType() const = 0;
 
   FActionDrawShapePtr createShape(QPointF p) override {
-    auto action = FActionAppGenerator::generateActionAs<A>(
-        page, A::kCodes.actionType, userInfo ? userInfo->clone() : nullptr);
+    auto action = FActionAppGenerator::generateActionAs<A>(page, A::kCodes.actionType,
+                                                           userInfo ? userInfo->clone() : nullptr);
     auto shape = FGraphicAppGenerator::generateGraphicAs<typename A::Graphic>(graphicType());
     if (!action || !shape) {
       // An action without its shape must not stay in the history.

@@ -157,8 +157,7 @@ TEST_F(ShapeActionTest, TriangleUsesAMiddlePointOnlyWhileTheLastPayloadHasOne) {
   EXPECT_EQ(t->shapeGraphic->points[2], QPointF(0.1, 0.9));
   t->doing(FShapePointMap{{"end", {0.7, 0.6}}, {"middle", {0.2, 0.8}}});
   t->updateDoing();
-  EXPECT_EQ(t->shapeGraphic->points,
-            (std::vector<QPointF>{{0.5, 0.2}, {0.7, 0.6}, {0.2, 0.8}}));
+  EXPECT_EQ(t->shapeGraphic->points, (std::vector<QPointF>{{0.5, 0.2}, {0.7, 0.6}, {0.2, 0.8}}));
   t->doing(FShapePointMap{{"end", {0.7, 0.6}}});
   t->updateDoing();
   EXPECT_NEAR(t->shapeGraphic->points[2].x(), 0.3, 1e-12);  // mirrored again

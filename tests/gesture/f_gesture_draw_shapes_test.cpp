@@ -160,7 +160,8 @@ TEST_F(ShapeGestureTest, ASizeThatIsNotANumberDiscardsTheShape) {
   EXPECT_FALSE(hasShapeOfType(FGraphicType::typeCircle));
   EXPECT_EQ(painter->types().back(), TRNDrawerMessageType::update_undo_redo_item_status);
   bool invalidated = false;
-  for (int t : painter->types()) invalidated = invalidated || t == FActionDrawCircle::kCodes.invalidate;
+  for (int t : painter->types())
+    invalidated = invalidated || t == FActionDrawCircle::kCodes.invalidate;
   EXPECT_TRUE(invalidated);
 }
 

@@ -35,7 +35,8 @@ class BoardShapeEndToEndTest : public WbTest {
   void TearDown() override { HostMessenger::resetForTests(); }
 
   void mouse(QWidget* w, QEvent::Type type, QPointF pos, quint64 ms) {
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent e(type, pos, w->mapToGlobal(pos),
                   type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
     e.setTimestamp(ms);
@@ -62,8 +63,9 @@ TEST_F(BoardShapeEndToEndTest, EveryShapeWordDrawsItsShapeWithTheMouse) {
   FWhiteboardStatus* view = app.board();
   FWhiteBoardStatusState& state = view->state();
   ASSERT_TRUE(QTest::qWaitFor([&] { return state.isWhiteboardReady(); }, 5000));
-  call("JoinWhiteBoard",
-       R"({"number":"10001","role":0,"nickName":"Host","sessionId":"123456","owerNumber":"10001","isInfinity":0,"marsHost":""})");
+  call(
+      "JoinWhiteBoard",
+      R"({"number":"10001","role":0,"nickName":"Host","sessionId":"123456","owerNumber":"10001","isInfinity":0,"marsHost":""})");
   ASSERT_TRUE(QTest::qWaitFor([&] { return state.localDispatcher() != nullptr; }, 5000));
 
   const std::vector<ShapeWord> words = {
@@ -91,8 +93,8 @@ TEST_F(BoardShapeEndToEndTest, EveryShapeWordDrawsItsShapeWithTheMouse) {
   };
   for (const auto& w : words) {
     SCOPED_TRACE(w.shape);
-    call("tool_shape", R"({"color":"#F44336","shape":")" + w.shape +
-                           R"(","style":"fill","size":"l"})");
+    call("tool_shape",
+         R"({"color":"#F44336","shape":")" + w.shape + R"(","style":"fill","size":"l"})");
     ASSERT_TRUE(QTest::qWaitFor([&] { return state.isDrawEnabled; }, 5000));
     mouse(view, QEvent::MouseButtonPress, w.from, t += 20);
     for (int i = 1; i <= 20; ++i)

@@ -2,9 +2,9 @@
 
 #include <QDebug>
 
+#include "graphic/f_graphic_manager.h"
 #include "model/log.h"
 #include "page/f_page.h"
-#include "graphic/f_graphic_manager.h"
 #include "painter/f_painter_host.h"
 
 FActionShapeDrawer::FActionShapeDrawer(FWhiteboardPainterInterface* painter,

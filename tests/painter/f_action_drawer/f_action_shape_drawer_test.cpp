@@ -99,23 +99,46 @@ class ShapeDrawerTest : public DrawerTest {
 TEST_F(ShapeDrawerTest, EveryShapeCommitsToTheCacheAndUndoRedoTakeItAwayAndBack) {
   const std::vector<ShapeCase> cases = {
       {"line", gesture<FGestureDrawLine>(), {50, 150}, {350, 150}, {{200, 150}, {100, 150}}},
-      {"arrow", [] { return arrowOf(LineType::SOLID_SINGLE); }, {50, 150}, {350, 150},
+      {"arrow",
+       [] { return arrowOf(LineType::SOLID_SINGLE); },
+       {50, 150},
+       {350, 150},
        {{200, 150}}},
-      {"parallelogram", gesture<FGestureDrawParallelogram>(), {100, 100}, {300, 200},
+      {"parallelogram",
+       gesture<FGestureDrawParallelogram>(),
+       {100, 100},
+       {300, 200},
        {{200, 150}, {70, 190}, {330, 110}}},
-      {"capsule", gesture<FGestureDrawCapsule>(), {100, 100}, {300, 200},
-       {{200, 150}, {290, 150}}},
-      {"rhombus", gesture<FGestureDrawRhombus>(), {200, 60}, {300, 240},
+      {"capsule", gesture<FGestureDrawCapsule>(), {100, 100}, {300, 200}, {{200, 150}, {290, 150}}},
+      {"rhombus",
+       gesture<FGestureDrawRhombus>(),
+       {200, 60},
+       {300, 240},
        {{200, 150}, {120, 150}, {200, 225}}},
-      {"hexagon", gesture<FGestureDrawHexagon>(), {150, 80}, {250, 220},
+      {"hexagon",
+       gesture<FGestureDrawHexagon>(),
+       {150, 80},
+       {250, 220},
        {{200, 150}, {285, 150}, {115, 150}}},
-      {"circle", gesture<FGestureDrawCircle>(), {120, 150}, {280, 150},
+      {"circle",
+       gesture<FGestureDrawCircle>(),
+       {120, 150},
+       {280, 150},
        {{200, 150}, {200, 80}, {270, 150}}},
-      {"triangle", gesture<FGestureDrawTriangle>(), {200, 60}, {300, 240},
+      {"triangle",
+       gesture<FGestureDrawTriangle>(),
+       {200, 60},
+       {300, 240},
        {{200, 180}, {120, 230}, {280, 230}}},
-      {"rect", gesture<FGestureDrawRect>(), {120, 80}, {260, 200},
+      {"rect",
+       gesture<FGestureDrawRect>(),
+       {120, 80},
+       {260, 200},
        {{190, 150}, {250, 210}, {130, 90}}},
-      {"pentagon", gesture<FGestureDrawPentagon>(), {200, 60}, {200, 200},
+      {"pentagon",
+       gesture<FGestureDrawPentagon>(),
+       {200, 60},
+       {200, 200},
        {{200, 150}, {260, 120}, {160, 200}}},
   };
   const std::vector<QPointF> paper = {{20, 280}, {380, 20}, {380, 280}};
@@ -153,8 +176,9 @@ TEST_F(ShapeDrawerTest, ArrowKindsDrawTheirHeadsAtTheirEnds) {
     LineType type;
     bool headAtStart;
   };
-  for (const Kind& k : {Kind{LineType::SOLID_SINGLE, false}, Kind{LineType::SOLID_DOUBLE, true},
-                        Kind{LineType::HOLLOW_SINGLE, false}, Kind{LineType::HOLLOW_DOUBLE, true}}) {
+  for (const Kind& k :
+       {Kind{LineType::SOLID_SINGLE, false}, Kind{LineType::SOLID_DOUBLE, true},
+        Kind{LineType::HOLLOW_SINGLE, false}, Kind{LineType::HOLLOW_DOUBLE, true}}) {
     SCOPED_TRACE(k.type.name());
     page->reset();
     page->reload();
