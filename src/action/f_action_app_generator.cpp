@@ -4,6 +4,8 @@
 #include "action/f_action_draw_shapes.h"
 #include "action/f_action_draw_trace.h"
 #include "action/f_action_manager.h"
+#include "action/f_action_select.h"
+#include "action/f_action_transform_graphic.h"
 #include "action/f_action_type.h"
 #include "page/f_page.h"
 
@@ -24,6 +26,13 @@ void FActionAppGenerator::registerCreators() {
     return std::make_shared<FActionDelete>(page);
   });
   registerShapeActions(_actionGenerator);
+  _actionGenerator.addCreator(FActionType::action_transformgraphic,
+                              [](const std::shared_ptr<FPage>& page) {
+                                return std::make_shared<FActionTransformGraphic>(page);
+                              });
+  _actionGenerator.addCreator(FActionType::action_select, [](const std::shared_ptr<FPage>& page) {
+    return std::make_shared<FActionSelect>(page);
+  });
 }
 
 FActionAppGenerator& FActionAppGenerator::instanceApp() {

@@ -2,9 +2,10 @@
 
 #include "gesture/f_gesture_draw_shapes.h"
 #include "gesture/f_gesture_pen_strokes.h"
+#include "gesture/f_gesture_select.h"
 #include "model/user_manager.h"
 
-std::vector<FGesturePtr> makeBoardGestureSet(QObject*, SelectedGraphicController*) {
+std::vector<FGesturePtr> makeBoardGestureSet(QObject* viewContext, SelectedGraphicController*) {
   std::vector<FGesturePtr> set(kGestureCount);
   set[kTraceGestureIndex] = std::make_shared<FGestureDrawTrace>();
   set[kPenGestureIndex] = std::make_shared<FGestureMultiTouch>();
@@ -18,6 +19,7 @@ std::vector<FGesturePtr> makeBoardGestureSet(QObject*, SelectedGraphicController
   set[kTriangleGestureIndex] = std::make_shared<FGestureDrawTriangle>();
   set[kRectGestureIndex] = std::make_shared<FGestureDrawRect>();
   set[kPentagonGestureIndex] = std::make_shared<FGestureDrawPentagon>();
+  set[kSelectGestureIndex] = std::make_shared<FGestureSelect>(viewContext);
   return set;
 }
 

@@ -19,7 +19,9 @@
 #include "page/f_page_manager.h"
 #include "painter/custom_painter/f_page_bg_drawable.h"
 #include "painter/f_action_drawer/f_action_shape_drawer.h"
+#include "painter/f_action_drawer/f_action_select_drawer.h"
 #include "painter/f_action_drawer/f_action_trace_drawer.h"
+#include "painter/f_action_drawer/f_action_transform_graphic_drawer.h"
 #include "ui/f_painter_host.h"
 
 namespace {
@@ -49,6 +51,8 @@ FWhiteBoardPainter::FWhiteBoardPainter(std::optional<FRedrawModel> redrawModel)
   drawers_.push_back(std::make_unique<FActionDrawTriangleDrawer>(this));
   drawers_.push_back(std::make_unique<FActionDrawRectDrawer>(this));
   drawers_.push_back(std::make_unique<FActionDrawPentagonDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionSelectDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionTransformGraphicDrawer>(this));
 }
 
 FWhiteBoardPainter::~FWhiteBoardPainter() = default;

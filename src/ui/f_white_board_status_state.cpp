@@ -5,6 +5,8 @@
 #include <chrono>
 
 #include "action/f_action_type.h"
+#include "action/f_transform_replayable.h"
+#include "gesture/f_gesture_select.h"
 #include "gesture/f_gesture_set.h"
 #include "gesture/f_gesture_trace.h"
 #include "graphic/f_graphic_manager.h"
@@ -368,7 +370,9 @@ void FWhiteBoardStatusState::allTransformBySizeChange(const QString& logText) {
   qDebug().noquote() << logText;
   // Labels sit where the strokes were drawn; after a re-base they would point elsewhere.
   page->graphicManager->clearAllNameLabel();
-  // The transform and copy actions are re-based here once the board has them.
+  for (const auto& each : fPageManager->pages) {
+    if (each && each->actionManager) replayTransformsForCanvasSize(*each->actionManager);
+  }
 }
 
 void FWhiteBoardStatusState::onWindowResize() { shouldResize = false; }
@@ -413,7 +417,12 @@ double FWhiteBoardStatusState::PainterHost::devicePixelRatio() const {
   return s_.view_ ? s_.view_->devicePixelRatioF() : 1.0;
 }
 
-void FWhiteBoardStatusState::PainterHost::cancelSelectGestures() {}
+void FWhiteBoardStatusState::PainterHost::cancelSelectGestures() {
+  for (const auto& d : s_.dispatchers) {
+    if (const auto select = std::dynamic_pointer_cast<FGestureSelect>(d->activeGesture()))
+      select->stop();
+  }
+}
 
 // ---- cursors --------------------------------------------------------------------------------
 
