@@ -1,6 +1,7 @@
 #include "action/f_action_app_generator.h"
 
 #include "action/f_action_delete.h"
+#include "action/f_action_draw_shapes.h"
 #include "action/f_action_draw_trace.h"
 #include "action/f_action_rect_erasure.h"
 #include "action/f_action_manager.h"
@@ -29,6 +30,7 @@ void FActionAppGenerator::registerCreators() {
   _actionGenerator.addCreator(FActionType::action_delete, [](const std::shared_ptr<FPage>& page) {
     return std::make_shared<FActionDelete>(page);
   });
+  registerShapeActions(_actionGenerator);
   _actionGenerator.addCreator(FActionType::action_transformgraphic,
                               [](const std::shared_ptr<FPage>& page) {
                                 return std::make_shared<FActionTransformGraphic>(page);
