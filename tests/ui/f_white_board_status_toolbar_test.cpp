@@ -202,8 +202,9 @@ TEST_F(ToolCommandTest, CommandTable) {
     for (const auto& [type, message] : c.commands) run(type, message);
     if (c.check) c.check(*state);
     EXPECT_EQ(activeIndex(), c.gestureIndex);
+    if (!c.color && !c.size && !c.penType && !c.alpha) continue;  // no setting to check
     const auto trace = activeTrace();
-    if (!trace) continue;  // a tool the board has no gesture for yet
+    ASSERT_NE(trace, nullptr) << "the tool's gesture takes no settings";
     EXPECT_EQ(trace->color.rgba(), c.color.value_or(trace->color.rgba()));
     EXPECT_EQ(trace->size, c.size.value_or(trace->size));
     EXPECT_EQ(trace->penType, c.penType.value_or(trace->penType));
