@@ -50,6 +50,8 @@ class FGraphic : public std::enable_shared_from_this<FGraphic> {
   virtual bool intersect(QPointF a, QPointF b);
   virtual bool intersectPath(const QPainterPath& path);
   virtual void release() {}
+  // After it was recorded into a cached picture: drops what it builds anew at every draw.
+  virtual void releaseDrawingData() {}
   virtual void unload() {}
   virtual void reload() {}
   virtual void setCanvasSize(int width, int height);
