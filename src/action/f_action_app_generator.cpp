@@ -1,6 +1,7 @@
 #include "action/f_action_app_generator.h"
 
 #include "action/f_action_delete.h"
+#include "action/f_action_draw_text.h"
 #include "action/f_action_draw_trace.h"
 #include "action/f_action_manager.h"
 #include "action/f_action_type.h"
@@ -22,6 +23,9 @@ void FActionAppGenerator::registerCreators() {
   _actionGenerator.addCreator(FActionType::action_delete, [](const std::shared_ptr<FPage>& page) {
     return std::make_shared<FActionDelete>(page);
   });
+  _actionGenerator.addCreator(
+      FActionType::action_recognize_text,
+      [](const std::shared_ptr<FPage>& page) { return std::make_shared<FActionDrawText>(page); });
 }
 
 FActionAppGenerator& FActionAppGenerator::instanceApp() {

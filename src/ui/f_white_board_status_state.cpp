@@ -9,6 +9,7 @@
 
 #include "action/f_action_type.h"
 #include "gesture/f_gesture_set.h"
+#include "gesture/f_gesture_text_input.h"
 #include "graphic/f_graphic_type.h"
 #include "message/trn_drawer_message_type.h"
 #include "gesture/f_gesture_trace.h"
@@ -434,6 +435,11 @@ void FWhiteBoardStatusState::onPointerDown(const FPointerEvent& event) {
   if (!isDrawEnabled || !isWhiteboardReady()) return;
   isPointerDown = true;
   edgeExits_.erase(event.pointer);  // a new press of this pointer
+  if (const auto d = localDispatcher();
+      d && std::dynamic_pointer_cast<FGestureTextInput>(d->activeGesture())) {
+    qDebug().noquote() << "text input: pointer down";
+    hostPlugin.textInputCallback();
+  }
   dispatchToLocal(event);
 }
 
