@@ -3,11 +3,13 @@
 #include <QDebug>
 #include <QGuiApplication>
 #include <QInputMethod>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -40,11 +42,7 @@ FTextInputField::FTextInputField(QWidget* parent, const QFont& font, const QColo
   document()->setDocumentMargin(0);
   setContentsMargins(0, 0, 0, 0);
   setMaximumSize(maximum);
-  setCursorWidth(kCursorWidth);
-  // The caret takes the palette's text colour; the characters their own format's colour.
-  QPalette p = palette();
-  p.setColor(QPalette::Text, kCursorColor);
-  setPalette(p);
+  setCursorWidth(0);
   setFont(font);
   document()->setDefaultFont(font);
   QTextCharFormat chars;
@@ -52,6 +50,7 @@ FTextInputField::FTextInputField(QWidget* parent, const QFont& font, const QColo
   chars.setForeground(color);
   setCurrentCharFormat(chars);
   applyLineFormat();
+  connect(this, &QTextEdit::cursorPositionChanged, viewport(), qOverload<>(&QWidget::update));
   connect(this, &QTextEdit::textChanged, this, [this] {
     applyLineFormat();
     fitToText();
@@ -77,6 +76,26 @@ void FTextInputField::fitToText() {
   const int h = int(std::ceil(std::max(doc.height(), lineHeight_ * lines)));
   resize(std::min(w, maximumWidth()), std::min(h, maximumHeight()));
   ensureCursorVisible();
+}
+
+QRectF FTextInputField::caretRect() const {
+  const QTextCursor cursor = textCursor();
+  const QTextLayout* layout = cursor.block().layout();
+  if (!layout) return {};
+  const int at = cursor.positionInBlock();
+  const QTextLine line = layout->lineForTextPosition(at);
+  if (!line.isValid()) return {};
+  const QPointF origin = layout->position();
+  const double x = origin.x() + line.cursorToX(at) - horizontalScrollBar()->value();
+  const double y = origin.y() + line.y() - verticalScrollBar()->value();
+  return QRectF(x, y, kCursorWidth, lineHeight_);
+}
+
+void FTextInputField::paintEvent(QPaintEvent* event) {
+  QTextEdit::paintEvent(event);
+  if (!hasFocus()) return;
+  QPainter p(viewport());
+  p.fillRect(caretRect(), kCursorColor);
 }
 
 void FTextInputField::focusOutEvent(QFocusEvent* event) {

@@ -16,7 +16,8 @@ class FActionDrawText;
 // with its text up to the room it is given and scrolls sideways beyond it.
 class FTextInputField : public QTextEdit {
  public:
-  // The caret's colour and width.
+  // The caret's colour and width. Qt's own caret inverts what lies under it, so the field paints
+  // its own.
   static inline const QColor kCursorColor = QColor(0x9C, 0x27, 0xB0);
   static constexpr int kCursorWidth = 2;
   // The content sits this much higher than the field's position.
@@ -29,10 +30,12 @@ class FTextInputField : public QTextEdit {
 
  protected:
   void focusOutEvent(QFocusEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void fitToText();
   void applyLineFormat();
+  QRectF caretRect() const;
 
   double lineHeight_;
 };

@@ -79,12 +79,25 @@ TEST_F(FGestureTextInputTest, ADownOpensAFieldThereInTheToolsStyle) {
   EXPECT_EQ(field->parentWidget(), &view);
   EXPECT_TRUE(field->isVisible());
   EXPECT_EQ(field->pos(), QPoint(300, 200 + FTextInputField::kTopPadding));
-  EXPECT_EQ(field->cursorWidth(), FTextInputField::kCursorWidth);
   // 24 on a bounded canvas: 900 x 24 / 918, about 23.5 pixels, whole pixels in Qt.
   EXPECT_EQ(field->font().pixelSize(), 24);
   EXPECT_EQ(field->currentCharFormat().foreground().color(), QColor(0, 200, 0));
   // The room to the drawer's right and bottom edges.
   EXPECT_EQ(field->maximumSize(), QSize(1300, 700));
+}
+
+TEST_F(FGestureTextInputTest, TheFocusedFieldShowsAPurpleCaretTwoPixelsWide) {
+  view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  down(QPointF(300, 200));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gesture->field() && gesture->field()->hasFocus(); }));
+  type("ab");
+  const QImage shot = gesture->field()->grab().toImage();
+  int caretColumns = 0;
+  for (int x = 0; x < shot.width(); ++x) {
+    if (shot.pixelColor(x, shot.height() / 2) == FTextInputField::kCursorColor) ++caretColumns;
+  }
+  EXPECT_EQ(caretColumns, FTextInputField::kCursorWidth);
 }
 
 TEST_F(FGestureTextInputTest, TypingThenADownElsewhereCommitsOneTextAtTheFirstPoint) {
