@@ -1,6 +1,5 @@
 #include "ui/f_white_board_status_state.h"
 
-#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 #include <QDebug>
@@ -30,6 +29,10 @@
 #include "ui/f_whiteboard_status.h"
 
 FWhiteBoardStatusState::FWhiteBoardStatusState(QStringList args) : arguments(std::move(args)) {
+  frameWaitTimer_.setSingleShot(true);
+  redrawPaceTimer_.setSingleShot(true);
+  connect(&frameWaitTimer_, &QTimer::timeout, this, &FWhiteBoardStatusState::onFrameShown);
+  connect(&redrawPaceTimer_, &QTimer::timeout, this, &FWhiteBoardStatusState::showNextRedrawTask);
   // The local user's gestures come from the board's gesture set whenever they are built.
   registerBoardGestureSet();
 }
@@ -57,7 +60,11 @@ QSizeF FWhiteBoardStatusState::canvasFit(double w, double h, double ratio) {
   return QSizeF(w, w / ratio);
 }
 
-void FWhiteBoardStatusState::attachView(FWhiteboardStatus* v) { view_ = v; }
+void FWhiteBoardStatusState::attachView(FWhiteboardStatus* v) {
+  if (view_) disconnect(view_, &FWhiteboardStatus::framePainted, this, nullptr);
+  view_ = v;
+  if (v) connect(v, &FWhiteboardStatus::framePainted, this, &FWhiteBoardStatusState::onFrameShown);
+}
 
 void FWhiteBoardStatusState::rebuild() {
   if (disposed_) return;
@@ -275,27 +282,39 @@ void FWhiteBoardStatusState::setupRectList(FDrawerType drawerType, const FGraphi
   _processRedrawQueue();
 }
 
-QCoro::Task<> FWhiteBoardStatusState::_processRedrawQueue() {
-  if (isProcessingRedraw) co_return;
+void FWhiteBoardStatusState::_processRedrawQueue() {
+  if (isProcessingRedraw) return;
   isProcessingRedraw = true;
-  QPointer<FWhiteBoardStatusState> self(this);
-  while (!redrawTasks.empty()) {
-    const _RedrawTask task = redrawTasks.front();
-    redrawTasks.pop_front();
-    shouldRedraw = false;
-    shouldResize = false;
-    redrawModel = FRedrawModel(task.drawerType, task.graphic);
-    rebuild();
-    // The next task waits until this one has been on screen.
-    if (QPointer<FWhiteboardStatus> v = view_; v && v->isVisible()) {
-      co_await qCoro(v.data(), &FWhiteboardStatus::framePainted,
-                     std::chrono::milliseconds(kFrameWaitMs));
-      if (!self) co_return;
-    }
-    co_await QCoro::sleepFor(std::chrono::milliseconds(kRedrawPaceMs));
-    if (!self) co_return;
+  showNextRedrawTask();
+}
+
+// Tasks are shown one at a time: each waits until the previous one has been on screen (or the
+// frame wait has passed) and then the pace. Plain timers owned by the state: a frame signal that
+// is emitted twice must not resume a wait that is already over.
+void FWhiteBoardStatusState::showNextRedrawTask() {
+  if (disposed_ || redrawTasks.empty()) {
+    isProcessingRedraw = false;
+    return;
   }
-  isProcessingRedraw = false;
+  const _RedrawTask task = redrawTasks.front();
+  redrawTasks.pop_front();
+  shouldRedraw = false;
+  shouldResize = false;
+  redrawModel = FRedrawModel(task.drawerType, task.graphic);
+  rebuild();
+  if (view_ && view_->isVisible()) {
+    awaitingFrame_ = true;
+    frameWaitTimer_.start(kFrameWaitMs);
+    return;
+  }
+  redrawPaceTimer_.start(kRedrawPaceMs);
+}
+
+void FWhiteBoardStatusState::onFrameShown() {
+  if (!awaitingFrame_) return;
+  awaitingFrame_ = false;
+  frameWaitTimer_.stop();
+  redrawPaceTimer_.start(kRedrawPaceMs);
 }
 
 void FWhiteBoardStatusState::setupRedrawCallback() {

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QSizeF>
 #include <QStringList>
+#include <QTimer>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -221,7 +222,10 @@ class FWhiteBoardStatusState : public QObject,
   };
 
   void rebuild();
-  QCoro::Task<> _processRedrawQueue();
+  void _processRedrawQueue();
+  void showNextRedrawTask();
+  // The frame of the task on show was painted, or the wait for it is over.
+  void onFrameShown();
   QCoro::Task<> endPressAtEdge(FPointerEvent edgeEvent);
   void dispatchToLocal(const FPointerEvent& event);
   bool hasLeftDrawingArea(QPointF p, QPointF* edge) const;
@@ -231,4 +235,7 @@ class FWhiteBoardStatusState : public QObject,
   bool initialized_ = false;
   bool disposed_ = false;
   std::map<int, EdgeExit> edgeExits_;
+  QTimer frameWaitTimer_;
+  QTimer redrawPaceTimer_;
+  bool awaitingFrame_ = false;
 };

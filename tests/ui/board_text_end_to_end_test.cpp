@@ -14,6 +14,7 @@
 #include "model/global_data_manager.h"
 #include "page/f_page.h"
 #include "tests/test_support.h"
+#include "ui/f_white_board_painter.h"
 #include "ui/f_white_board_status_state.h"
 #include "ui/f_white_board_status_toolbar.h"
 #include "ui/f_whiteboard_status.h"
@@ -40,6 +41,14 @@ class BoardTextEndToEndTest : public WbTest {
         if (c.red() > 180 && c.green() < 110 && c.blue() < 110) ++n;
       }
     return n;
+  }
+
+  // The painter's queue and the redraw tasks have run; grabbing the view earlier would paint
+  // frames the redraw loop is waiting for.
+  static void settle(const FWhiteBoardStatusState& state) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.painter->queue()->pending().empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isProcessingRedraw; }, 5000));
+    QTest::qWait(50);  // the queue's idle pass and the last frame
   }
 
   static std::vector<FGraphicTextPtr> texts(const FWhiteBoardStatusState& s) {
@@ -81,7 +90,8 @@ TEST_F(BoardTextEndToEndTest, TypedTextShowsIsExportedAndUndone) {
 
   ASSERT_EQ(texts(state).size(), 1u);
   EXPECT_EQ(texts(state)[0]->text, "Hello 你好");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return redIn(view->grab().toImage(), where) > 100; }, 5000));
+  settle(state);
+  EXPECT_GT(redIn(view->grab().toImage(), where), 100);
 
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("page.png"));
@@ -92,7 +102,9 @@ TEST_F(BoardTextEndToEndTest, TypedTextShowsIsExportedAndUndone) {
   EXPECT_EQ(redIn(exported, QRect(900, 600, 200, 40)), 0);  // the second field made nothing
 
   command("tool_undo");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return redIn(view->grab().toImage(), where) == 0; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !texts(state)[0]->shown; }, 5000));
+  settle(state);
+  EXPECT_EQ(redIn(view->grab().toImage(), where), 0);
 }
 
 }  // namespace
