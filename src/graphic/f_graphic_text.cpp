@@ -110,6 +110,15 @@ QRectF FGraphicText::getBound() {
   return FGraphicShape::mapRect(*transformMatrix, box);
 }
 
+QRectF FGraphicText::paintBound() {
+  const auto [sx, sy] = pixelScale();
+  const double margin = textFont(fontSize * sy, true).pixelSize() * 0.25 + 2;
+  const QRectF box = QRectF(x * sx, y * sy, measuredWidth, measuredHeight)
+                         .adjusted(-margin, -margin, margin, margin);
+  const QRectF painted = transformMatrix ? FGraphicShape::mapRect(*transformMatrix, box) : box;
+  return MathUtils::rectExpandToInclude(getBound(), painted);
+}
+
 void FGraphicText::transformEnd() {
   if (!transformMatrix) {
     transformedX = x;

@@ -37,6 +37,9 @@ class FGraphicText : public FGraphic, public FAutoUpdateColorInterface {
 
   void onDraw(QPainter& canvas) override;
   QRectF getBound() override;
+  // Where the last paint may have put ink: the bound and the measured box (all families) with a
+  // margin for glyphs that reach past a line of height 1.0, through the transform matrix.
+  QRectF paintBound() override;
   void transformEnd() override;
   // The page export: drawn as on the board, under the transform matrix.
   void snapShot(QPainter& canvas) override { draw(canvas); }

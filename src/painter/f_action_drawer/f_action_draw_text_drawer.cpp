@@ -6,9 +6,9 @@
 #include "graphic/f_graphic_manager.h"
 #include "message/trn_drawer_action_msg.h"
 #include "message/trn_drawer_message_type.h"
+#include "model/math_utils.h"
 #include "page/f_page.h"
 #include "ui/f_painter_host.h"
-#include "ui/f_white_board_painter.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ FActionDrawTextPtr textActionOf(const TRNDrawerMessagePtr& message) {
 
 }  // namespace
 
-FActionDrawTextDrawer::FActionDrawTextDrawer(FWhiteBoardPainter* painter)
+FActionDrawTextDrawer::FActionDrawTextDrawer(FWhiteboardPainterInterface* painter)
     : FActionNormalDrawer(painter) {
   codes = {T::drawtext, T::drawtextundo, T::drawtextredo, T::drawtext_namelabel_add};
 }
@@ -53,17 +53,25 @@ void FActionDrawTextDrawer::doingWithDrawTextEnd(const TRNDrawerMessagePtr& mess
   queueRedraw(FDrawerType::end, text);
 }
 
+void FActionDrawTextDrawer::updateVisibility(const FActionPtr& action, const FGraphicTextPtr& text,
+                                             const QRectF& area) {
+  // Glyphs from the fallback families, and those taller than their line, reach past the bound.
+  updateVisibilityInCacheLayer(action, text, MathUtils::rectExpandToInclude(area, text->paintBound()));
+}
+
 void FActionDrawTextDrawer::doingWithDrawTextUndo(const TRNDrawerMessagePtr& message) {
   const auto action = textActionOf(message);
-  if (!action || !action->updateUndo()) return;
-  drawToCacheLayer(action);
+  const auto area = action ? action->updateUndo() : std::nullopt;
+  if (!area) return;
+  updateVisibility(action, action->textGraphic, *area);
   queueRedraw(FDrawerType::undo, nullptr);
 }
 
 void FActionDrawTextDrawer::doingWithDrawTextRedo(const TRNDrawerMessagePtr& message) {
   const auto action = textActionOf(message);
-  if (!action || !action->updateRedo()) return;
-  drawToCacheLayer(action);
+  const auto area = action ? action->updateRedo() : std::nullopt;
+  if (!area) return;
+  updateVisibility(action, action->textGraphic, *area);
   queueRedraw(FDrawerType::redo, nullptr);
 }
 

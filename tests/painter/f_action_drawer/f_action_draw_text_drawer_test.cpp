@@ -37,7 +37,7 @@ class TextDrawerTest : public DrawerTest {
         page, FActionType::action_recognize_text, user->clone());
     auto text = FGraphicAppGenerator::generateGraphicAs<FGraphicText>(FGraphicType::typeText);
     text->userInfo = user->clone();
-    text->modify(Json::parse(R"({"text":"███","color":"#0000FF","fontSize":0.2})"));  // 60 px
+    text->modify(Json::parse(R"({"text":"███你好","color":"#0000FF","fontSize":0.2})"));  // 60 px
     page->graphicManager->addGraphic(text);
     action->textGraphic = text;
     return action;
@@ -78,6 +78,12 @@ TEST_F(TextDrawerTest, CommittedTextIsInTheCacheUndoRemovesItRedoBringsItBack) {
   action->undo();
   settle();
   EXPECT_EQ(middle(), QColor(Qt::white));
+  // Nothing left of it anywhere, the Chinese glyphs of the fallback font included.
+  int left = 0;
+  for (int y = 80; y < 200; ++y)
+    for (int x = 100; x < 400; ++x)
+      if (cacheAt(x, y) != QColor(Qt::white)) ++left;
+  EXPECT_EQ(left, 0);
   EXPECT_EQ(host.tasks.back().first, FDrawerType::undo);
 
   action->redo();
