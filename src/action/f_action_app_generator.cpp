@@ -2,6 +2,7 @@
 
 #include "action/f_action_delete.h"
 #include "action/f_action_draw_shapes.h"
+#include "action/f_action_draw_text.h"
 #include "action/f_action_draw_trace.h"
 #include "action/f_action_rect_erasure.h"
 #include "action/f_action_manager.h"
@@ -38,6 +39,9 @@ void FActionAppGenerator::registerCreators() {
   _actionGenerator.addCreator(FActionType::action_select, [](const std::shared_ptr<FPage>& page) {
     return std::make_shared<FActionSelect>(page);
   });
+  _actionGenerator.addCreator(
+      FActionType::action_recognize_text,
+      [](const std::shared_ptr<FPage>& page) { return std::make_shared<FActionDrawText>(page); });
 }
 
 FActionAppGenerator& FActionAppGenerator::instanceApp() {

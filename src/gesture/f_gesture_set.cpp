@@ -4,6 +4,7 @@
 #include "gesture/f_gesture_pen_strokes.h"
 #include "gesture/f_gesture_select.h"
 #include "gesture/f_gesture_rect_erasure.h"
+#include "gesture/f_gesture_text_input.h"
 #include "model/user_manager.h"
 
 std::vector<FGesturePtr> makeBoardGestureSet(QObject* viewContext, SelectedGraphicController*) {
@@ -22,6 +23,7 @@ std::vector<FGesturePtr> makeBoardGestureSet(QObject* viewContext, SelectedGraph
   set[kPentagonGestureIndex] = std::make_shared<FGestureDrawPentagon>();
   set[kSelectGestureIndex] = std::make_shared<FGestureSelect>(viewContext);
   set[kRectErasureGestureIndex] = std::make_shared<FGestureRectErasure>();
+  set[kTextGestureIndex] = std::make_shared<FGestureTextInput>(viewContext);
   return set;
 }
 

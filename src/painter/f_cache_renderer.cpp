@@ -32,7 +32,7 @@ void clearClip(QPainter& canvas, const QRectF& clip) {
 }  // namespace
 
 QRectF FCacheRenderer::drawnBound(FGraphic& g) {
-  const QRectF b = g.getBound();
+  const QRectF b = g.paintBound();
   if (!std::isfinite(b.left()) || !std::isfinite(b.top()) || !std::isfinite(b.right()) ||
       !std::isfinite(b.bottom()))
     return b;

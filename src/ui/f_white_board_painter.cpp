@@ -20,6 +20,7 @@
 #include "painter/custom_painter/f_page_bg_drawable.h"
 #include "painter/f_action_drawer/f_action_shape_drawer.h"
 #include "painter/f_action_drawer/f_action_select_drawer.h"
+#include "painter/f_action_drawer/f_action_draw_text_drawer.h"
 #include "painter/f_action_drawer/f_action_trace_drawer.h"
 #include "painter/f_action_drawer/f_action_transform_graphic_drawer.h"
 #include "painter/f_action_drawer/f_action_rect_erasure_drawer.h"
@@ -56,6 +57,7 @@ FWhiteBoardPainter::FWhiteBoardPainter(std::optional<FRedrawModel> redrawModel)
   drawers_.push_back(std::make_unique<FActionSelectDrawer>(this));
   drawers_.push_back(std::make_unique<FActionTransformGraphicDrawer>(this));
   drawers_.push_back(std::make_unique<FActionRectErasureDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionDrawTextDrawer>(this));
 }
 
 FWhiteBoardPainter::~FWhiteBoardPainter() = default;

@@ -10,6 +10,7 @@
 #include "gesture/f_gesture_select.h"
 #include "gesture/f_gesture_set.h"
 #include "gesture/f_gesture_rect_erasure.h"
+#include "gesture/f_gesture_text_input.h"
 #include "gesture/f_gesture_trace.h"
 #include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_type.h"
@@ -488,6 +489,11 @@ void FWhiteBoardStatusState::onPointerDown(const FPointerEvent& event) {
     qDebug().noquote() << "eraser down: pressed-eraser cursor";
     disableCustomCursor();
     _updateCursorByDiy(eraserDownCursor);
+  }
+  if (const auto d = localDispatcher();
+      d && std::dynamic_pointer_cast<FGestureTextInput>(d->activeGesture())) {
+    qDebug().noquote() << "text input: pointer down";
+    hostPlugin.textInputCallback();
   }
   dispatchToLocal(event);
 }

@@ -17,6 +17,7 @@
 #include "action/f_action_undo4_remote.h"
 #include "gesture/f_gesture_draw_shapes.h"
 #include "gesture/f_gesture_set.h"
+#include "gesture/f_gesture_text_input.h"
 #include "gesture/f_gesture_trace.h"
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message_type.h"
@@ -384,8 +385,18 @@ void FWhiteBoardStatusToolbar::updateShapeToolProps() {
   trace->fill = s_.shapeTransparentType;
 }
 
+namespace {
+std::shared_ptr<FGestureTextInput> activeTextGesture(const FWhiteBoardStatusState& s) {
+  const auto d = s.localDispatcher();
+  return d ? std::dynamic_pointer_cast<FGestureTextInput>(d->activeGesture()) : nullptr;
+}
+}  // namespace
+
 void FWhiteBoardStatusToolbar::updateTextToolProps() {
-  // Only the text gesture takes the text size and colour; the board has no text gesture yet.
+  const auto text = activeTextGesture(s_);
+  if (!text) return;
+  text->size = s_.textFontSize;
+  text->color = s_.textColor;
 }
 
 void FWhiteBoardStatusToolbar::stopActiveGesture() {
@@ -394,7 +405,7 @@ void FWhiteBoardStatusToolbar::stopActiveGesture() {
 }
 
 void FWhiteBoardStatusToolbar::finishTextGesture() {
-  // Ends a text input in progress; without a text gesture there is none.
+  if (const auto text = activeTextGesture(s_)) text->finishTextInput();
 }
 
 void FWhiteBoardStatusToolbar::undo() {

@@ -7,7 +7,7 @@
 #include "message/trn_rect_erasure_msg.h"
 #include "model/log.h"
 #include "model/math_utils.h"
-#include "ui/f_painter_host.h"
+#include "painter/f_painter_host.h"
 #include "painter/f_whiteboard_painter_interface.h"
 
 namespace {
