@@ -1,4 +1,4 @@
-.PHONY: run test setup build bench fuzz
+.PHONY: run test test-sanitize setup build bench fuzz
 
 run: build
 	scripts/run
@@ -11,6 +11,10 @@ setup:
 
 build: setup
 	scripts/build
+
+# The suite again, built with AddressSanitizer and UBSan in build-sanitize; any report fails.
+test-sanitize: setup
+	scripts/test-sanitize
 
 bench: build
 	for b in build/bench_*; do \

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -11,6 +12,11 @@ bool hasNaN(std::initializer_list<QPointF> ps) {
                      [](QPointF p) { return std::isnan(p.x()) || std::isnan(p.y()); });
 }
 }  // namespace
+
+int MathUtils::truncatedToInt(double v) {
+  if (!std::isfinite(v)) return 0;
+  return static_cast<int>(std::clamp(std::trunc(v), double(INT_MIN), double(INT_MAX)));
+}
 
 double MathUtils::_mult(QPointF p1, QPointF p2, QPointF p0) { return cross(p1 - p0, p2 - p0); }
 

@@ -10,6 +10,9 @@
 class MathUtils {
  public:
   // Segment a-b meets c-d; touching, shared ends and collinear overlap count.
+  // Whole pixels from a size that may come from outside: truncated, clamped to int, 0 when not
+  // finite.
+  static int truncatedToInt(double v);
   static bool _intersect3(QPointF a, QPointF b, QPointF c, QPointF d);
   static double _mult(QPointF p1, QPointF p2, QPointF p0);
   static bool isPointInCircle(QPointF p, double cx, double cy, double r);

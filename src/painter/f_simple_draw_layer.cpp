@@ -42,16 +42,19 @@ QImage FSimpleDrawLayer::makeImage() const {
 QPainter* FSimpleDrawLayer::beginRecord(bool mergeOld) {
   if (recording_) return canvas_.get();
   const bool continueOld = mergeOld && picture_;
-  if (continueOld && picture_->size() == pixelSize()) {
-    // Same pixels as a cleared canvas with the old picture drawn on it, for one copy.
-    recorder_ = std::make_unique<QImage>(picture_->copy());
+  const bool inPlace = continueOld && picture_->size() == pixelSize();
+  if (inPlace) {
+    // Same pixels as a cleared canvas with the old picture drawn on it. The picture is painted in
+    // place: a copy of it held elsewhere (a frame, a snapshot) detaches and keeps the old pixels.
+    recorder_ = std::make_unique<QImage>(std::move(*picture_));
+    picture_.reset();
   } else {
     recorder_ = std::make_unique<QImage>(makeImage());
   }
   canvas_ = std::make_unique<QPainter>(recorder_.get());
   canvas_->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
   if (width_ <= 0 || height_ <= 0) canvas_->setClipRect(QRectF());  // an empty recording area
-  if (continueOld && recorder_->size() != picture_->size()) {
+  if (continueOld && !inPlace) {
     canvas_->drawImage(QPointF(0, 0), *picture_);
   }
   recording_ = true;

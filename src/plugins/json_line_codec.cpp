@@ -2,6 +2,31 @@
 
 #include <QDebug>
 
+#include "model/json_limits.h"
+
+namespace {
+
+// The top-level scalars of a line too deep to read whole: parsed without building any nested
+// value, so nothing recurses over its depth.
+Json topLevelScalars(const QByteArray& line) {
+  const auto keepFlat = [](int depth, Json::parse_event_t event, Json&) {
+    const bool opens =
+        event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+    return !(opens && depth > 0);
+  };
+  const Json parsed =
+      Json::parse(line.constBegin(), line.constEnd(), keepFlat, /*allow_exceptions=*/false);
+  if (!parsed.is_object()) return Json();
+  Json flat = Json::object();
+  for (const auto& [key, value] : parsed.items()) {
+    if (value.is_string() || value.is_number() || value.is_boolean()) flat[key] = value;
+  }
+  flat[JsonLineCodec::kTooDeepKey] = true;
+  return flat;
+}
+
+}  // namespace
+
 QByteArray JsonLineCodec::encode(const Json& message) {
   const std::string text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
   QByteArray line(text.data(), static_cast<qsizetype>(text.size()));
@@ -22,6 +47,12 @@ std::vector<Json> JsonLineCodec::feed(const QByteArray& bytes) {
     scanFrom_ = lineStart;
     if (line.endsWith('\r')) line.chop(1);
     if (line.trimmed().isEmpty()) continue;
+    if (!jsonNestsWithin(std::string_view(line.constData(), line.size()))) {
+      qDebug().noquote() << "host link: a line nested deeper than" << kMaxJsonDepth
+                         << "levels was refused";
+      if (Json flat = topLevelScalars(line); flat.is_object()) messages.push_back(std::move(flat));
+      continue;
+    }
     try {
       Json message = Json::parse(line.constBegin(), line.constEnd());
       if (!message.is_object()) {

@@ -17,6 +17,10 @@ class JsonLineCodec {
   // Compact text and the line end; never throws (invalid UTF-8 in texts is replaced).
   static QByteArray encode(const Json& message);
 
+  // Marks a line that nested deeper than kMaxJsonDepth: only its top-level scalars are kept, so
+  // that the call can still be answered with an error.
+  static constexpr const char* kTooDeepKey = "\u0001tooDeep";
+
   // Adds received bytes and answers the objects of every line now complete, in order. A line that
   // is not a JSON object is logged and skipped; blank lines are ignored.
   std::vector<Json> feed(const QByteArray& bytes);

@@ -2,7 +2,9 @@
 
 #include <QDebug>
 
+#include "model/json_limits.h"
 #include "plugins/host_messenger.h"
+#include "plugins/json_line_codec.h"
 
 namespace {
 
@@ -73,7 +75,10 @@ void MethodChannel::answerCall(const Json& envelope) {
   const Json id = *idIt;
   const Json& method = envelope["method"];
   MethodResult result = MethodResult::notImplemented();
-  if (!method.is_string()) {
+  if (envelope.contains(JsonLineCodec::kTooDeepKey)) {
+    result = MethodResult::error("too-deep", "the call nests deeper than " +
+                                                 std::to_string(kMaxJsonDepth) + " levels");
+  } else if (!method.is_string()) {
     result = MethodResult::error("bad-call", "the method name is not a text");
   } else if (handler_) {
     MethodCall call{method.get<std::string>(), envelope.value("args", Json())};
@@ -96,7 +101,9 @@ void MethodChannel::takeReply(const Json& envelope) {
 
   MethodResult result = MethodResult::success(envelope.value("result", Json()));
   const auto notImplemented = envelope.find("notImplemented");
-  if (notImplemented != envelope.end() && *notImplemented == true) {
+  if (envelope.contains(JsonLineCodec::kTooDeepKey)) {
+    result = MethodResult::error("too-deep", "the reply could not be read");
+  } else if (notImplemented != envelope.end() && *notImplemented == true) {
     result = optional_ ? MethodResult::success() : MethodResult::notImplemented();
   } else if (const auto err = envelope.find("error"); err != envelope.end()) {
     const Json code = err->is_object() ? err->value("code", Json()) : Json();

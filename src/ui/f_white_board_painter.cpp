@@ -188,20 +188,58 @@ void FWhiteBoardPainter::onStart() {
   const double ratio = whiteboardStatus_ ? whiteboardStatus_->devicePixelRatio() : 1.0;
   backgroundLayer_ = std::make_unique<FSimpleDrawLayer>(size.width(), size.height(), ratio);
   cacheLayer_ = std::make_unique<FSimpleDrawLayer>(size.width(), size.height(), ratio);
-  QPainter* cache = cacheLayer_->beginRecord();
   QPainter* bg = backgroundLayer_->beginRecord();
   const auto page = currentPage();
   if (page && page->background) {
     page->background->draw(*bg, QSizeF(backgroundLayer_->width(), backgroundLayer_->height()));
   }
   backgroundLayer_->endRecord();
-  backgroundLayer_->drawPicture(*cache);
-  if (page && page->graphicManager) {
-    for (const auto& g : page->graphicManager->mainList) g->draw(*cache);
-  } else {
-    qDebug().noquote() << "painter: no graphics to record";
-  }
-  cacheLayer_->endRecord();
+  const FGraphicManager* store = page ? page->graphicManager.get() : nullptr;
+  if (!store) qDebug().noquote() << "painter: no graphics to record";
+  renderer_.drawAll(*cacheLayer_, backgroundLayer_.get(), store, false);
+}
+
+namespace {
+FGraphicManager* storeOf(const std::shared_ptr<FPage>& page) {
+  return page ? page->graphicManager.get() : nullptr;
+}
+}  // namespace
+
+void FWhiteBoardPainter::rebuildCache(const std::shared_ptr<FPage>& page) {
+  if (!cacheLayer_ || !page) return;
+  renderer_.drawAll(*cacheLayer_, backgroundLayer_.get(), storeOf(page));
+}
+
+void FWhiteBoardPainter::rebuildCacheArea(const std::shared_ptr<FPage>& page, const QRectF& area) {
+  if (!cacheLayer_ || !page) return;
+  FGraphicManager* store = storeOf(page);
+  if (!store) return rebuildCache(page);
+  renderer_.drawArea(*cacheLayer_, backgroundLayer_.get(), *store, area);
+}
+
+void FWhiteBoardPainter::rebuildCacheForGraphics(const std::shared_ptr<FPage>& page,
+                                                 const std::vector<FGraphicPtr>& graphics,
+                                                 const QRectF& area) {
+  if (!cacheLayer_ || !page) return;
+  FGraphicManager* store = storeOf(page);
+  if (!store) return rebuildCache(page);
+  renderer_.graphicsChanged(*cacheLayer_, backgroundLayer_.get(), *store, graphics, area);
+}
+
+void FWhiteBoardPainter::updateCacheForVisibility(const std::shared_ptr<FPage>& page,
+                                                  const FGraphicPtr& graphic, const QRectF& area) {
+  if (!cacheLayer_ || !page) return;
+  FGraphicManager* store = storeOf(page);
+  if (!store) return rebuildCache(page);
+  renderer_.visibilityChanged(*cacheLayer_, backgroundLayer_.get(), *store, graphic, area);
+}
+
+void FWhiteBoardPainter::appendToCache(const std::shared_ptr<FPage>& page,
+                                       const FGraphicPtr& graphic) {
+  if (!cacheLayer_) return;
+  static const std::vector<FGraphicPtr> kNoLabels;
+  const FGraphicManager* store = storeOf(page);
+  renderer_.append(*cacheLayer_, store ? store->nameLabelList : kNoLabels, graphic);
 }
 
 FDrawPainter FWhiteBoardPainter::getPainter(std::optional<FRedrawModel> model, bool shouldRedraw,

@@ -8,10 +8,12 @@
 
 #include "message/queue/f_simple_message_queue.h"
 #include "painter/f_action_drawer/f_action_normal_drawer.h"
+#include "painter/f_cache_renderer.h"
 #include "painter/f_draw_painter.h"
 #include "painter/f_draw_requester.h"
 #include "painter/f_redraw_model.h"
 #include "painter/f_simple_draw_layer.h"
+#include "painter/f_whiteboard_painter_interface.h"
 
 class FPage;
 class FPainterHost;
@@ -21,7 +23,8 @@ class FPainterHost;
 // table. Two recorded layers: the page background, and the cache (background plus every committed
 // graphic and name label) that each frame replays under the graphic in progress.
 // Made with std::make_shared: pages keep a weak reference to it.
-class FWhiteBoardPainter : public FDrawRequester,
+class FWhiteBoardPainter : public FWhiteboardPainterInterface,
+                           public FDrawRequester,
                            public FMessageQueueReader,
                            public std::enable_shared_from_this<FWhiteBoardPainter> {
  public:
@@ -30,7 +33,7 @@ class FWhiteBoardPainter : public FDrawRequester,
 
   // The board state owns the painter and outlives it. The first call creates and starts the queue.
   void setWhiteboardStatus(FPainterHost* status);
-  FPainterHost* whiteboardStatus() const { return whiteboardStatus_; }
+  FPainterHost* whiteboardStatus() const override { return whiteboardStatus_; }
 
   void requestDraw(std::shared_ptr<TRNDrawerMessage> message) override;
   void onDoingMessage(const TRNDrawerMessagePtr& message) override;
@@ -49,14 +52,25 @@ class FWhiteBoardPainter : public FDrawRequester,
   // Resizes the layers to the paint size and redraws.
   void relayoutDrawer();
 
-  FSimpleDrawLayer* backgroundLayer() const { return backgroundLayer_.get(); }
-  FSimpleDrawLayer* cacheLayer() const { return cacheLayer_.get(); }
+  FSimpleDrawLayer* backgroundLayer() const override { return backgroundLayer_.get(); }
+  FSimpleDrawLayer* cacheLayer() const override { return cacheLayer_.get(); }
   FSimpleMessageQueue* queue() const { return queue_.get(); }
   // Asked in order; the first drawer that lists a code gets its messages.
   std::vector<std::unique_ptr<FActionNormalDrawer>>& drawers() { return drawers_; }
-  QSizeF layerSize() const { return layerSize_; }
+  QSizeF layerSize() const override { return layerSize_; }
   // The page at the page manager's current index, none without one.
-  std::shared_ptr<FPage> currentPage() const;
+  std::shared_ptr<FPage> currentPage() const override;
+
+  void rebuildCache(const std::shared_ptr<FPage>& page) override;
+  void rebuildCacheArea(const std::shared_ptr<FPage>& page, const QRectF& area) override;
+  void rebuildCacheForGraphics(const std::shared_ptr<FPage>& page,
+                               const std::vector<FGraphicPtr>& graphics,
+                               const QRectF& area = QRectF()) override;
+  void updateCacheForVisibility(const std::shared_ptr<FPage>& page, const FGraphicPtr& graphic,
+                                const QRectF& area) override;
+  void appendToCache(const std::shared_ptr<FPage>& page, const FGraphicPtr& graphic) override;
+  const FGraphicSpatialIndex& graphicIndex() const override { return renderer_.index(); }
+  FCacheRenderer& cacheRenderer() { return renderer_; }
 
  private:
   void paintFrame(QPainter& canvas, const QSizeF& size);
@@ -79,6 +93,7 @@ class FWhiteBoardPainter : public FDrawRequester,
 
   std::unique_ptr<FSimpleDrawLayer> backgroundLayer_;
   std::unique_ptr<FSimpleDrawLayer> cacheLayer_;
+  FCacheRenderer renderer_;
   std::vector<std::unique_ptr<FActionNormalDrawer>> drawers_;
   std::unique_ptr<FSimpleMessageQueue> queue_;
   FPainterHost* whiteboardStatus_ = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/f_white_board_status_page.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QDebug>
 #include <QPointer>
@@ -53,7 +54,7 @@ void FWhiteBoardStatusPage::onPageManagerChangedFromHistoryData(
 
 void FWhiteBoardStatusPage::setDefaultPageBgDrawable() {
   setPageBackgroundDrawable(GlobalDataManager::instance().isInfinity ? WBBgType::empty
-                                                                      : WBBgType::dot);
+                                                                     : WBBgType::dot);
 }
 
 void FWhiteBoardStatusPage::setPageBackgroundDrawable(int type) {
@@ -94,9 +95,9 @@ QCoro::Task<std::optional<std::string>> FWhiteBoardStatusPage::exportSinglePage(
 }
 
 std::optional<QImage> FWhiteBoardStatusPage::decodeBackgroundImage(const std::string& base64) {
-  const auto decoded =
-      QByteArray::fromBase64Encoding(QByteArray::fromStdString(base64),
-                                     QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+  const auto decoded = QByteArray::fromBase64Encoding(
+      QByteArray::fromStdString(base64),
+      QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
   if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok) {
     qDebug().noquote() << "SnapShot: bgImg is not Base64";
     return std::nullopt;
@@ -109,19 +110,50 @@ std::optional<QImage> FWhiteBoardStatusPage::decodeBackgroundImage(const std::st
   return image;
 }
 
-bool FWhiteBoardStatusPage::_saveImageAsPNG(const QImage& image, const QString& path, QString* error) {
-  QSaveFile file(path);
+namespace {
+
+FWhiteBoardStatusPage::SaveFileFactory& saveFileFactory() {
+  static FWhiteBoardStatusPage::SaveFileFactory factory;
+  return factory;
+}
+
+}  // namespace
+
+void FWhiteBoardStatusPage::setSaveFileFactory(SaveFileFactory factory) {
+  saveFileFactory() = std::move(factory);
+}
+
+bool FWhiteBoardStatusPage::_saveImageAsPNG(const QImage& image, const QString& path,
+                                            QString* error) {
   const auto fail = [&](const QString& why) {
     if (error) *error = why;
-    file.cancelWriting();
     return false;
   };
   if (image.isNull()) return fail(QStringLiteral("no image"));
-  if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
-  if (!image.save(&file, "PNG")) return fail(QStringLiteral("PNG encoding failed"));
-  if (!file.commit()) {
-    if (error) *error = file.errorString();
-    return false;
+  // Encoded in memory first, so the file sees one write whose result can be checked.
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+      return fail(QStringLiteral("PNG encoding failed"));
+    }
   }
+  const auto& factory = saveFileFactory();
+  std::unique_ptr<QSaveFile> file = factory ? factory(path) : std::make_unique<QSaveFile>(path);
+  // Unbuffered: a buffered write reports success before the bytes reach the disk.
+  if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail(file->errorString());
+  const auto abandon = [&](const QString& why) {
+    file->cancelWriting();
+    return fail(why);
+  };
+  for (qint64 done = 0; done < png.size();) {
+    const qint64 n = file->write(png.constData() + done, png.size() - done);
+    if (n <= 0)
+      return abandon(file->errorString().isEmpty() ? QStringLiteral("short write")
+                                                   : file->errorString());
+    done += n;
+  }
+  if (!file->flush()) return abandon(file->errorString());
+  if (!file->commit()) return fail(file->errorString());
   return true;
 }

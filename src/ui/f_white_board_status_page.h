@@ -3,7 +3,9 @@
 #include <qcoro/qcorotask.h>
 
 #include <QImage>
+#include <QSaveFile>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +42,10 @@ class FWhiteBoardStatusPage {
   // Encodes the image as PNG and replaces the file at path in one step: a failed write leaves the
   // old file (or none) in place, never a truncated one. False with the reason on failure.
   static bool _saveImageAsPNG(const QImage& image, const QString& path, QString* error = nullptr);
+
+  // Makes the file that the PNG goes through; tests swap in one that fails part way.
+  using SaveFileFactory = std::function<std::unique_ptr<QSaveFile>(const QString& path)>;
+  static void setSaveFileFactory(SaveFileFactory factory);
 
  private:
   FWhiteBoardStatusState& s_;

@@ -1,34 +1,37 @@
 #include "ui/f_white_board_status_state.h"
 
-#include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotimer.h>
-
 #include <QDebug>
 #include <QWidget>
 #include <chrono>
 
 #include "action/f_action_type.h"
 #include "gesture/f_gesture_set.h"
-#include "graphic/f_graphic_type.h"
-#include "message/trn_drawer_message_type.h"
 #include "gesture/f_gesture_trace.h"
+#include "graphic/f_graphic_manager.h"
+#include "graphic/f_graphic_type.h"
+#include "message/f_simple_drawer_msg.h"
+#include "message/trn_drawer_message_type.h"
+#include "message/trn_page_msg.h"
 #include "model/color_constants.h"
 #include "model/f_image_constants.h"
 #include "model/global_data_manager.h"
 #include "model/log.h"
+#include "model/math_utils.h"
 #include "model/wb_bg_type.h"
-#include "message/f_simple_drawer_msg.h"
-#include "message/trn_page_msg.h"
-#include "graphic/f_graphic_manager.h"
 #include "page/f_page.h"
 #include "page/f_page_manager.h"
 #include "painter/custom_painter/dot_drawable.h"
-#include "ui/f_white_board_painter.h"
 #include "ui/cursor_indicator/cursor_service.h"
+#include "ui/f_white_board_painter.h"
+#include "ui/f_white_board_status_mars.h"
 #include "ui/f_white_board_status_toolbar.h"
 #include "ui/f_whiteboard_status.h"
 
 FWhiteBoardStatusState::FWhiteBoardStatusState(QStringList args) : arguments(std::move(args)) {
+  redrawPaceTimer_.setSingleShot(true);
+  connect(&redrawPaceTimer_, &QTimer::timeout, this, &FWhiteBoardStatusState::onRedrawPaceElapsed);
+  frameGraceTimer_.setSingleShot(true);
+  connect(&frameGraceTimer_, &QTimer::timeout, this, &FWhiteBoardStatusState::runNextRedrawTask);
   // The local user's gestures come from the board's gesture set whenever they are built.
   registerBoardGestureSet();
 }
@@ -56,7 +59,11 @@ QSizeF FWhiteBoardStatusState::canvasFit(double w, double h, double ratio) {
   return QSizeF(w, w / ratio);
 }
 
-void FWhiteBoardStatusState::attachView(FWhiteboardStatus* v) { view_ = v; }
+void FWhiteBoardStatusState::attachView(FWhiteboardStatus* v) {
+  if (view_) disconnect(view_, &FWhiteboardStatus::framePainted, this, nullptr);
+  view_ = v;
+  if (v) connect(v, &FWhiteboardStatus::framePainted, this, &FWhiteBoardStatusState::onFramePainted);
+}
 
 void FWhiteBoardStatusState::rebuild() {
   if (disposed_) return;
@@ -101,6 +108,9 @@ void FWhiteBoardStatusState::dispose() {
   WindowService::instance().removeListener(this);
   currentCursor = QCursor(Qt::ArrowCursor);
   redrawTasks.clear();
+  redrawPaceTimer_.stop();
+  frameGraceTimer_.stop();
+  isProcessingRedraw = false;
   // The page manager keeps no listener that is gone.
   if (fPageManager) fPageManager->removeListener(this);
 }
@@ -274,27 +284,41 @@ void FWhiteBoardStatusState::setupRectList(FDrawerType drawerType, const FGraphi
   _processRedrawQueue();
 }
 
-QCoro::Task<> FWhiteBoardStatusState::_processRedrawQueue() {
-  if (isProcessingRedraw) co_return;
+// Rebuild, then wait 16 ms before the next task. Frames normally come well within that; when one
+// is late, the next task waits for it (at most kFrameGraceMs), so that no task goes unshown.
+void FWhiteBoardStatusState::_processRedrawQueue() {
+  if (isProcessingRedraw) return;
   isProcessingRedraw = true;
-  QPointer<FWhiteBoardStatusState> self(this);
-  while (!redrawTasks.empty()) {
-    const _RedrawTask task = redrawTasks.front();
-    redrawTasks.pop_front();
-    shouldRedraw = false;
-    shouldResize = false;
-    redrawModel = FRedrawModel(task.drawerType, task.graphic);
-    rebuild();
-    // The next task waits until this one has been on screen.
-    if (QPointer<FWhiteboardStatus> v = view_; v && v->isVisible()) {
-      co_await qCoro(v.data(), &FWhiteboardStatus::framePainted,
-                     std::chrono::milliseconds(kFrameWaitMs));
-      if (!self) co_return;
-    }
-    co_await QCoro::sleepFor(std::chrono::milliseconds(kRedrawPaceMs));
-    if (!self) co_return;
+  runNextRedrawTask();
+}
+
+void FWhiteBoardStatusState::runNextRedrawTask() {
+  frameGraceTimer_.stop();
+  if (disposed_ || redrawTasks.empty()) {
+    isProcessingRedraw = false;
+    return;
   }
-  isProcessingRedraw = false;
+  const _RedrawTask task = redrawTasks.front();
+  redrawTasks.pop_front();
+  shouldRedraw = false;
+  shouldResize = false;
+  redrawModel = FRedrawModel(task.drawerType, task.graphic);
+  awaitingFrame_ = view_ && view_->isVisible();
+  rebuild();
+  redrawPaceTimer_.start(kRedrawPaceMs);
+}
+
+void FWhiteBoardStatusState::onRedrawPaceElapsed() {
+  if (awaitingFrame_ && view_ && view_->isVisible()) {
+    frameGraceTimer_.start(kFrameGraceMs);
+    return;
+  }
+  runNextRedrawTask();
+}
+
+void FWhiteBoardStatusState::onFramePainted() {
+  awaitingFrame_ = false;
+  if (frameGraceTimer_.isActive()) runNextRedrawTask();
 }
 
 void FWhiteBoardStatusState::setupRedrawCallback() {
@@ -355,6 +379,11 @@ void FWhiteBoardStatusState::onWindowResized() {
   const QSizeF fitted = canvasFit(viewSize.width(), viewSize.height(), screenRadio);
   auto& g = GlobalDataManager::instance();
   canvasSize = g.isInfinity ? viewSize : fitted;
+  // The owner's window is the shared canvas of an infinite board.
+  if (g.userInfo && g.userInfo->roleType == FRoleType::owner && g.isInfinity) {
+    FWhiteBoardStatusMars(*this).sendWBCanvasSizeAsync(MathUtils::truncatedToInt(viewSize.width()),
+                                                       MathUtils::truncatedToInt(viewSize.height()), 1);
+  }
   shouldResize = true;
   shouldRedraw = false;
   redrawModel.reset();
@@ -470,15 +499,18 @@ void FWhiteBoardStatusState::onPointerMove(const FPointerEvent& event) {
   endPressAtEdge(atEdge);
 }
 
-QCoro::Task<> FWhiteBoardStatusState::endPressAtEdge(FPointerEvent edgeEvent) {
-  QPointer<FWhiteBoardStatusState> self(this);
+void FWhiteBoardStatusState::endPressAtEdge(FPointerEvent edgeEvent) {
   edgeExits_[edgeEvent.pointer] = EdgeExit{};
   dispatchToLocal(edgeEvent);
-  co_await QCoro::sleepFor(std::chrono::milliseconds(kEdgeUpDelayMs));
-  if (!self || disposed_) co_return;
+  // The state is the timer's context: nothing runs once it is gone.
+  QTimer::singleShot(kEdgeUpDelayMs, this, [this, edgeEvent] { finishPressAtEdge(edgeEvent); });
+}
+
+void FWhiteBoardStatusState::finishPressAtEdge(FPointerEvent edgeEvent) {
+  if (disposed_) return;
   const auto it = edgeExits_.find(edgeEvent.pointer);
   // A new press of the same pointer during the wait owns the pointer now.
-  if (it == edgeExits_.end()) co_return;
+  if (it == edgeExits_.end()) return;
   edgeEvent.kind = FPointerEvent::Kind::up;
   dispatchToLocal(edgeEvent);
   if (it->second.realUpSeen) {

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
 #include <QColor>
 #include <QCursor>
 #include <QObject>
 #include <QPointer>
 #include <QSizeF>
 #include <QStringList>
+#include <QTimer>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -58,9 +57,9 @@ class FWhiteBoardStatusState : public QObject,
  public:
   static constexpr int kRedrawPaceMs = 16;
   static constexpr int kEdgeUpDelayMs = 20;
-  // A frame normally follows a rebuild at once; a hidden window paints none, so the redraw loop
-  // goes on after this long.
-  static constexpr int kFrameWaitMs = 250;
+  // A task whose frame has not been painted 16 ms on is given this long more for it; a hidden
+  // or stalled window must not stop the loop.
+  static constexpr int kFrameGraceMs = 250;
 
   explicit FWhiteBoardStatusState(QStringList arguments);
   ~FWhiteBoardStatusState() override;
@@ -221,8 +220,12 @@ class FWhiteBoardStatusState : public QObject,
   };
 
   void rebuild();
-  QCoro::Task<> _processRedrawQueue();
-  QCoro::Task<> endPressAtEdge(FPointerEvent edgeEvent);
+  void _processRedrawQueue();
+  void runNextRedrawTask();
+  void onRedrawPaceElapsed();
+  void onFramePainted();
+  void endPressAtEdge(FPointerEvent edgeEvent);
+  void finishPressAtEdge(FPointerEvent edgeEvent);
   void dispatchToLocal(const FPointerEvent& event);
   bool hasLeftDrawingArea(QPointF p, QPointF* edge) const;
 
@@ -231,4 +234,9 @@ class FWhiteBoardStatusState : public QObject,
   bool initialized_ = false;
   bool disposed_ = false;
   std::map<int, EdgeExit> edgeExits_;
+  // Pace the redraw tasks; owned here so that nothing fires after the state is gone.
+  QTimer redrawPaceTimer_;
+  QTimer frameGraceTimer_;
+  // The task last shown has not reached a painted frame yet.
+  bool awaitingFrame_ = false;
 };

@@ -20,6 +20,9 @@
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message_type.h"
 #include "model/global_data_manager.h"
+#include "model/json_limits.h"
+#include "model/log.h"
+#include "model/math_utils.h"
 #include "page/f_page.h"
 #include "ui/f_white_board_painter.h"
 #include "ui/f_white_board_status_mars.h"
@@ -39,9 +42,10 @@ std::optional<T> lookUp(const std::array<std::pair<const char*, T>, N>& table, c
 
 // Commands that carry parameters: the message must be a JSON object.
 Json parseObject(const std::string& message) {
-  Json parsed = Json::parse(message);  // throws on bad JSON
-  if (!parsed.is_object()) throw std::invalid_argument("the message is not a JSON object");
-  return parsed;
+  auto parsed = parseBoundedJson(message);
+  if (!parsed) throw std::invalid_argument("the message is not JSON or nests too deep");
+  if (!parsed->is_object()) throw std::invalid_argument("the message is not a JSON object");
+  return std::move(*parsed);
 }
 
 // A key that must hold a text.
@@ -78,12 +82,6 @@ double requireNumber(const Json& object, const char* key) {
     throw std::invalid_argument(std::string("\"") + key + "\" is not a number");
   }
   return it->get<double>();
-}
-
-// Whole pixels for the peers; a size from outside may be anything.
-int truncatedToInt(double v) {
-  if (!std::isfinite(v)) return 0;
-  return static_cast<int>(std::clamp(std::trunc(v), double(INT_MIN), double(INT_MAX)));
 }
 
 int hexDigit(char c) {
@@ -175,10 +173,9 @@ void FWhiteBoardStatusToolbar::enableDrawingWith(const QString& cursorKey) {
 
 void FWhiteBoardStatusToolbar::onHostCommand(const std::string& type, const std::string& message,
                                              const std::function<void()>& resizeCallback) {
-  // A snapshot's message can hold a whole image.
-  if (type != "SnapShot") {
-    qDebug().noquote() << QString::fromStdString("回调 type: " + type + "  , message: " + message);
-  }
+  // A message can hold a whole image: only its start is logged.
+  qDebug().noquote() << QString::fromStdString("回调 type: " + type + "  , message: ") +
+                            logExcerpt(message);
   finishTextGesture();
 
   if (type == "LeaveWhiteBoard") {
@@ -186,7 +183,7 @@ void FWhiteBoardStatusToolbar::onHostCommand(const std::string& type, const std:
     s_.isDrawEnabled = false;
     FWhiteBoardStatusMars(s_).endMarsConnect();
   } else if (type == "JoinWhiteBoard") {
-    qDebug().noquote() << QString::fromStdString("JoinWhiteBoard: " + message);
+    qDebug().noquote() << "JoinWhiteBoard:" << logExcerpt(message);
     s_.isDrawEnabled = false;
     joinWhiteBoard(parseObject(message));
   } else if (type == "tool_select") {
@@ -197,7 +194,7 @@ void FWhiteBoardStatusToolbar::onHostCommand(const std::string& type, const std:
     if (const auto d = s_.localDispatcher()) d->stopGesture();
     s_.disableCustomCursor();
   } else if (type == "tool_pen") {
-    qDebug().noquote() << QString::fromStdString("tool_pen: " + message);
+    qDebug().noquote() << "tool_pen:" << logExcerpt(message);
     enableDrawingWith(s_.penCursor);
     const Json m = parseObject(message);
     if (const auto c = colorOfText(requireText(m, "color"))) s_.penColor = *c;
@@ -205,7 +202,7 @@ void FWhiteBoardStatusToolbar::onHostCommand(const std::string& type, const std:
     if (const auto size = strokeSizeOfWord(wordOf(m, "size"))) s_.penStrokeWidth = *size;
     s_.selectPenTool();
   } else if (type == "tool_highlightpen") {
-    qDebug().noquote() << QString::fromStdString("tool_highlightpen: " + message);
+    qDebug().noquote() << "tool_highlightpen:" << logExcerpt(message);
     enableDrawingWith(s_.penCursor);
     const Json m = parseObject(message);
     if (const auto c = colorOfText(requireText(m, "color"))) s_.markerColor = *c;
@@ -214,7 +211,7 @@ void FWhiteBoardStatusToolbar::onHostCommand(const std::string& type, const std:
   } else if (type == "tool_laserpen") {
     s_.enableCustomCursor();
   } else if (type == "tool_shape") {
-    qDebug().noquote() << QString::fromStdString("tool_shape: " + message);
+    qDebug().noquote() << "tool_shape:" << logExcerpt(message);
     enableDrawingWith(s_.shapeCursor);
     const Json m = parseObject(message);
     if (const auto c = colorOfText(requireText(m, "color"))) s_.lineColor = *c;
@@ -288,7 +285,8 @@ void FWhiteBoardStatusToolbar::windowResized(const Json& m,
   s_.canvasSize = QSizeF(width, height);
   const auto& user = GlobalDataManager::instance().userInfo;
   if (user && user->roleType == FRoleType::owner) {
-    FWhiteBoardStatusMars(s_).sendWBCanvasSizeAsync(truncatedToInt(width), truncatedToInt(height), 1);
+    FWhiteBoardStatusMars(s_).sendWBCanvasSizeAsync(MathUtils::truncatedToInt(width),
+                                              MathUtils::truncatedToInt(height), 1);
   }
   if (resizeCallback) resizeCallback();
   // The peers' laser dot follows the new size once the board shows it.

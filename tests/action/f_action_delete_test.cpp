@@ -24,7 +24,7 @@ class FActionDeleteTest : public WbTest {
   void SetUp() override {
     WbTest::SetUp();
     page = std::make_shared<FPage>();
-    painter = std::make_shared<RecordingPainter>();
+    painter = std::make_shared<RecordingDrawRequester>();
     page->setPainter(painter);
     user = makeUser("100");
     GlobalDataManager::instance().userInfo = user;
@@ -50,7 +50,7 @@ class FActionDeleteTest : public WbTest {
   }
 
   FPagePtr page;
-  std::shared_ptr<RecordingPainter> painter;
+  std::shared_ptr<RecordingDrawRequester> painter;
   FUserInfoPtr user;
   int boxes = 0;
 };

@@ -20,19 +20,13 @@
 #include "page/f_page.h"
 #include "painter/f_draw_requester.h"
 #include "tests/graphic/stroke_coverage.h"
+#include "tests/painter/recording_draw_requester.h"
 #include "tests/test_support.h"
 
 namespace {
 
 using T = TRNDrawerMessageType;
 
-class RecordingPainter : public FDrawRequester {
- public:
-  void requestDraw(std::shared_ptr<TRNDrawerMessage> message) override {
-    messages.push_back(std::move(message));
-  }
-  std::vector<TRNDrawerMessagePtr> messages;
-};
 
 class FActionDrawTraceTest : public WbTest {
  protected:
@@ -116,7 +110,7 @@ class FActionDrawTraceTest : public WbTest {
     return img;
   }
 
-  std::shared_ptr<RecordingPainter> painter = std::make_shared<RecordingPainter>();
+  std::shared_ptr<RecordingDrawRequester> painter = std::make_shared<RecordingDrawRequester>();
   FPagePtr page;
   FUserInfoPtr user;
   size_t handled = 0;

@@ -169,7 +169,7 @@ std::string listsOf(const FActionManager& m, const std::string& user) {
 TEST_P(HistorySequenceTest, EndsWithExpectedListsAndResults) {
   const HistoryCase& c = GetParam();
   auto page = std::make_shared<FPage>();
-  auto painter = std::make_shared<RecordingPainter>();
+  auto painter = std::make_shared<RecordingDrawRequester>();
   page->setPainter(painter);
   FActionManager& m = *page->actionManager;
   GlobalDataManager::instance().userInfo = makeUser("100");
@@ -437,7 +437,7 @@ INSTANTIATE_TEST_SUITE_P(Roles, ClearCheckTest, ::testing::ValuesIn(kClearCases)
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FActionManagerTest, AddingDeletionRightAfterUndoKeepsRedoList) {
-  auto painter = std::make_shared<RecordingPainter>();
+  auto painter = std::make_shared<RecordingDrawRequester>();
   page->setPainter(painter);
   history().addAction(makeAction(page, "a1", makeUser("100")));
   history().undoAction();

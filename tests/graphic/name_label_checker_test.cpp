@@ -25,7 +25,7 @@ class NameLabelCheckerTest : public WbTest {
     WbTest::SetUp();
     NameLabelChecker::setClock([this] { return clock; });
     page = std::make_shared<FPage>();
-    painter = std::make_shared<RecordingPainter>();
+    painter = std::make_shared<RecordingDrawRequester>();
     page->setPainter(painter);
     user = makeUser("100", FRoleType::owner, "Alice");
     GlobalDataManager::instance().userInfo = user;
@@ -54,7 +54,7 @@ class NameLabelCheckerTest : public WbTest {
 
   int64_t clock = 1'700'000'000'000;
   FPagePtr page;
-  std::shared_ptr<RecordingPainter> painter;
+  std::shared_ptr<RecordingDrawRequester> painter;
   FUserInfoPtr user;
 };
 
@@ -78,6 +78,13 @@ TEST_F(NameLabelCheckerTest, RetiresDrawnLabelOnFirstCheckAfterThreeSeconds) {
   EXPECT_EQ(del->userInfo, user);
   EXPECT_FALSE(label->shown);
   EXPECT_THAT(page->actionManager->getActions(), IsEmpty());
+  // The label is on the cached picture: the page is drawn again without it.
+  const auto redraws = painter->simpleOfType(TRNDrawerMessageType::redraw);
+  ASSERT_EQ(redraws.size(), 1u);
+  EXPECT_EQ(redraws[0]->getPage(), page);
+  const auto types = painter->types();
+  EXPECT_LT(std::find(types.begin(), types.end(), TRNDrawerMessageType::delete_end),
+            std::find(types.begin(), types.end(), TRNDrawerMessageType::redraw));
   for (const int t : painter->types()) EXPECT_NE(t, TRNDrawerMessageType::send_remote_action);
 
   // Until the painter takes the message the label is still stored: it is not deleted twice.

@@ -19,6 +19,7 @@
 #include "message/trn_rect_erasure_msg.h"
 #include "page/f_page.h"
 #include "tests/test_support.h"
+#include "tests/action/plain_action.h"
 
 namespace {
 
@@ -29,12 +30,6 @@ class IdleReader : public FMessageQueueReader {
  public:
   void onStart() override {}
   void onDoingMessage(const TRNDrawerMessagePtr&) override {}
-};
-
-class PlainAction : public FAction {
- public:
-  using FAction::FAction;
-  int getType() const override { return 8; }
 };
 
 class FakeGraphic : public FGraphic {

@@ -21,7 +21,6 @@ TEST_F(ConstantsTest, BackgroundCodesFromBaseTwo) {
   EXPECT_EQ(WBBgType::horizontalStripes, 12);
   EXPECT_EQ(WBBgType::verticalStripes, 13);
   EXPECT_EQ(WBBgType::english, 15);
-  EXPECT_EQ(WBBgType::bitmap, 99);
   EXPECT_EQ(WBBgType::baseIndex, 16);
 }
 

@@ -159,7 +159,7 @@ TEST_F(FPageManagerTest, ReleaseUnloadsLoadedPagesEmptiesListAndKeepsCp) {
   const auto p0 = manager->generatePage();
   const auto p1 = manager->generatePage();
   manager->selectPage(1);
-  auto painter = std::make_shared<RecordingPainter>();
+  auto painter = std::make_shared<RecordingDrawRequester>();
   p1->setPainter(painter);
   p1->reload();
   manager->release();

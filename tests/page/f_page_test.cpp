@@ -46,10 +46,10 @@ class FPageTest : public WbTest {
   void SetUp() override {
     WbTest::SetUp();
     page = std::make_shared<FPage>();
-    painter = std::make_shared<RecordingPainter>();
+    painter = std::make_shared<RecordingDrawRequester>();
   }
   FPagePtr page;
-  std::shared_ptr<RecordingPainter> painter;
+  std::shared_ptr<RecordingDrawRequester> painter;
 };
 
 TEST_F(FPageTest, NewPageHasDotBackgroundOwnStoreAndHistory) {

@@ -15,30 +15,11 @@
 #include "model/global_data_manager.h"
 #include "page/f_page.h"
 #include "painter/f_draw_requester.h"
+#include "tests/painter/recording_draw_requester.h"
 
 // Helpers of the page, history, deletion and label tests.
 namespace pagetest {
 
-// Keeps every message posted to it, in order.
-class RecordingPainter : public FDrawRequester {
- public:
-  void requestDraw(std::shared_ptr<TRNDrawerMessage> message) override {
-    messages.push_back(std::move(message));
-  }
-  std::vector<int> types() const {
-    std::vector<int> t;
-    for (const auto& m : messages) t.push_back(m->type);
-    return t;
-  }
-  std::vector<std::shared_ptr<FSimpleDrawerMsg>> simpleOfType(int type) const {
-    std::vector<std::shared_ptr<FSimpleDrawerMsg>> out;
-    for (const auto& m : messages)
-      if (m->type == type)
-        if (auto s = std::dynamic_pointer_cast<FSimpleDrawerMsg>(m)) out.push_back(s);
-    return out;
-  }
-  std::vector<std::shared_ptr<TRNDrawerMessage>> messages;
-};
 
 // An action that writes its undo and redo hooks into a shared log as "undo:<id>" / "redo:<id>".
 class LoggingAction : public FAction {

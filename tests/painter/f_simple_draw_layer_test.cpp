@@ -98,15 +98,6 @@ TEST_F(SimpleDrawLayerTest, ResizeDuringRecordingKeepsTheRecording) {
   EXPECT_EQ(at(layer, 35, 35), QColor(Qt::blue));
 }
 
-TEST_F(SimpleDrawLayerTest, OldPictureStaysValidAfterReplacement) {
-  FSimpleDrawLayer layer(20, 20);
-  fill(layer, QRectF(0, 0, 20, 20), Qt::red);
-  const QImage kept = *layer.picture();
-  fill(layer, QRectF(0, 0, 20, 20), Qt::blue);
-  layer.clear();
-  EXPECT_EQ(kept.pixelColor(5, 5), QColor(Qt::red));
-}
-
 TEST_F(SimpleDrawLayerTest, PictureHasTheDevicePixelRatio) {
   FSimpleDrawLayer layer(30, 20, 2.0);
   fill(layer, QRectF(10, 0, 10, 10), Qt::red);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message.h"
 #include "painter/f_draw_requester.h"
 
@@ -24,6 +25,13 @@ class RecordingDrawRequester : public FDrawRequester {
     std::vector<std::shared_ptr<T>> out;
     for (const auto& m : messages)
       if (auto t = std::dynamic_pointer_cast<T>(m)) out.push_back(t);
+    return out;
+  }
+
+  std::vector<std::shared_ptr<FSimpleDrawerMsg>> simpleOfType(int type) const {
+    std::vector<std::shared_ptr<FSimpleDrawerMsg>> out;
+    for (const auto& m : messagesOf<FSimpleDrawerMsg>())
+      if (m->type == type) out.push_back(m);
     return out;
   }
 

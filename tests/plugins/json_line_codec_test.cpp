@@ -2,72 +2,60 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
+#include "model/json_limits.h"
+#include "plugins/host_messenger.h"
+#include "plugins/method_channel.h"
+#include "tests/plugins/in_process_host_transport.h"
 #include "tests/test_support.h"
 
 namespace {
 
-class JsonLineCodecTest : public WbTest {};
-
-TEST_F(JsonLineCodecTest, EncodesOneCompactLine) {
-  Json m = Json::object();
-  m["type"] = "tool_pen";
-  m["message"] = "{\"color\":\"#FF0000\"}\nsecond line";
-  m["size"] = 14.0;
-  m["nick"] = "小明";
-  const QByteArray line = JsonLineCodec::encode(m);
-  ASSERT_TRUE(line.endsWith('\n'));
-  EXPECT_EQ(line.count('\n'), 1);  // the newline inside the text is escaped
-  EXPECT_EQ(line, QByteArray(R"({"type":"tool_pen","message":"{\"color\":\"#FF0000\"}\nsecond line","size":14.0,"nick":"小明"})") + '\n');
+QByteArray deepCall(int depth) {
+  return QByteArray(R"({"channel":"c","id":7,"method":"m","args":)") +
+         QByteArray(depth, '[') + QByteArray(depth, ']') + "}\n";
 }
 
-TEST_F(JsonLineCodecTest, InvalidUtf8IsReplacedNotThrown) {
-  Json m = Json::object();
-  m["bad"] = std::string("a\xff" "b");
-  EXPECT_NO_THROW(JsonLineCodec::encode(m));
-}
-
-TEST_F(JsonLineCodecTest, SplitsChunksIntoObjects) {
-  struct Case {
-    const char* name;
-    std::vector<QByteArray> chunks;
-    std::vector<std::string> expected;  // compact dumps
-  };
-  const std::vector<Case> cases = {
-      {"one line", {"{\"a\":1}\n"}, {R"({"a":1})"}},
-      {"two in one chunk", {"{\"a\":1}\n{\"b\":2}\n"}, {R"({"a":1})", R"({"b":2})"}},
-      {"split inside a line", {"{\"a\":", "1}\n{\"b\"", ":2}\n"}, {R"({"a":1})", R"({"b":2})"}},
-      {"crlf and blanks", {"{\"a\":1}\r\n\r\n   \n"}, {R"({"a":1})"}},
-      {"unfinished line waits", {"{\"a\":1}\n{\"b\":2}"}, {R"({"a":1})"}},
-      {"not json skipped", {"hello\n{\"a\":1}\n"}, {R"({"a":1})"}},
-      {"not an object skipped", {"[1,2]\n\"x\"\n{\"a\":1}\n"}, {R"({"a":1})"}},
-      {"invalid utf8 skipped", {"{\"a\":\"\xff\"}\n{\"b\":2}\n"}, {R"({"b":2})"}},
-      {"order of keys kept", {"{\"z\":1,\"a\":2}\n"}, {R"({"z":1,"a":2})"}},
-  };
-  for (const auto& c : cases) {
-    JsonLineCodec codec;
-    std::vector<std::string> got;
-    for (const auto& chunk : c.chunks) {
-      for (const auto& m : codec.feed(chunk)) got.push_back(m.dump());
-    }
-    EXPECT_EQ(got, c.expected) << c.name;
-    EXPECT_FALSE(codec.overflowed()) << c.name;
-  }
-}
-
-TEST_F(JsonLineCodecTest, RealsAndIntegersStayApart) {
+TEST(JsonLineCodecTest, ADeepLineKeepsOnlyItsTopLevelScalarsAndIsMarked) {
   JsonLineCodec codec;
-  const auto got = codec.feed("{\"r\":14.0,\"i\":14}\n");
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_TRUE(got[0]["r"].is_number_float());
-  EXPECT_TRUE(got[0]["i"].is_number_integer());
+  const auto messages = codec.feed(deepCall(100000) + R"({"next":true})" "\n");
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_TRUE(messages[0].contains(JsonLineCodec::kTooDeepKey));
+  EXPECT_EQ(messages[0].value("id", 0), 7);
+  EXPECT_FALSE(messages[0].contains("args"));
+  EXPECT_EQ(messages[1], (Json{{"next", true}}));  // the line after it is read as usual
+  // A line within the limit is read whole.
+  const auto shallow = codec.feed(deepCall(kMaxJsonDepth - 1));
+  ASSERT_EQ(shallow.size(), 1u);
+  EXPECT_FALSE(shallow[0].contains(JsonLineCodec::kTooDeepKey));
+  EXPECT_TRUE(shallow[0].contains("args"));
 }
 
-TEST_F(JsonLineCodecTest, OverlongLineStopsTheCodec) {
-  JsonLineCodec codec(16);
-  EXPECT_EQ(codec.feed("{\"a\":1}\n").size(), 1u);
-  EXPECT_TRUE(codec.feed("{\"text\":\"0123456789abcdef").empty());
-  EXPECT_TRUE(codec.overflowed());
-  EXPECT_TRUE(codec.feed("\"}\n{\"a\":1}\n").empty());  // nothing more is trusted
+class DeepCallTest : public WbTest {};
+
+TEST_F(DeepCallTest, ATooDeepCallIsAnsweredWithAnErrorAndNeverHandled) {
+  HostMessenger board;
+  auto [boardEnd, hostEnd] = InProcessHostTransport::makePair();
+  board.setTransport(boardEnd);
+  board.open();
+  hostEnd->open();
+  std::vector<Json> replies;
+  hostEnd->onMessage = [&](const Json& m) { replies.push_back(m); };
+  MethodChannel channel("c", board);
+  int handled = 0;
+  channel.setMethodCallHandler([&](const MethodCall&) {
+    ++handled;
+    return MethodResult::success();
+  });
+
+  JsonLineCodec codec;
+  for (const auto& envelope : codec.feed(deepCall(100000))) hostEnd->send(envelope);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !replies.empty(); }, 2000));
+  EXPECT_EQ(handled, 0);
+  EXPECT_EQ(replies[0].value("id", 0), 7);
+  ASSERT_TRUE(replies[0].contains("error"));
+  EXPECT_EQ(replies[0]["error"]["code"], "too-deep");
 }
 
 }  // namespace

@@ -18,18 +18,11 @@
 #include "tests/painter/solid_test_graphics.h"
 #include "tests/test_support.h"
 #include "tests/ui/fake_painter_host.h"
+#include "tests/action/plain_action.h"
 
 namespace {
 
 using T = TRNDrawerMessageType;
-
-class PlainAction : public FAction {
- public:
-  using FAction::FAction;
-  int getType() const override { return 26; }
-  void release() override { released = true; }
-  bool released = false;
-};
 
 // Takes the codes it lists and records what reaches it.
 class ProbeDrawer : public FActionNormalDrawer {

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QDir>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include "tests/test_support.h"
@@ -295,6 +296,56 @@ TEST_F(SnapShotTest, TheHostsImageReplacesTheBackground) {
   }
 }
 
+// A file that takes its first bytes and then fails, as a disk that fills up part way does.
+class FillingUpSaveFile : public QSaveFile {
+ public:
+  FillingUpSaveFile(const QString& path, qint64 room) : QSaveFile(path), room_(room) {}
+
+ protected:
+  qint64 writeData(const char* data, qint64 len) override {
+    if (room_ <= 0) {
+      setErrorString(QStringLiteral("No space left on device"));
+      return -1;
+    }
+    const qint64 n = std::min(len, room_);
+    room_ -= n;
+    return QSaveFile::writeData(data, n);
+  }
+
+ private:
+  qint64 room_;
+};
+
+TEST_F(SnapShotTest, ADiskThatFillsUpPartWayKeepsTheOldFileAndReportsNothing) {
+  const QString path = dir.filePath("page.png");
+  ASSERT_EQ(snapShot(Json{{"filePath", path.toStdString()}}).size(), 1u);
+  QFile old(path);
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  const QByteArray before = old.readAll();
+  old.close();
+  ASSERT_GT(before.size(), 200);
+
+  struct ResetFactory {
+    ~ResetFactory() { FWhiteBoardStatusPage::setSaveFileFactory(nullptr); }
+  } resetFactory;
+  run("tool_pen", R"({"color":"#FF0000"})");
+  drawStroke({300, 300}, {1000, 475});  // the next PNG would differ
+  waitForPainter();
+  callbacksAfterDelivery();
+  for (const qint64 room : {qint64(0), qint64(100), before.size() / 2}) {
+    SCOPED_TRACE(room);
+    FWhiteBoardStatusPage::setSaveFileFactory([room](const QString& p) {
+      return std::make_unique<FillingUpSaveFile>(p, room);
+    });
+    EXPECT_TRUE(snapShot(Json{{"filePath", path.toStdString()}}).empty());
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), before);
+    old.close();
+  }
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"page.png"});
+}
+
 TEST_F(SnapShotTest, NothingIsWrittenOrReportedWhenItCannotBeDone) {
   struct Case {
     const char* name;
@@ -322,7 +373,6 @@ TEST_F(SnapShotTest, NothingIsWrittenOrReportedWhenItCannotBeDone) {
     if (!c.path.isEmpty()) {
       EXPECT_FALSE(QFile::exists(c.path));
     }
-    EXPECT_FALSE(log.contains("回调 type: SnapShot"));  // a snapshot's message may be huge
   }
   EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QThread>
 
 #include "action/f_action_manager.h"
 #include "gesture/f_gesture_pen_strokes.h"
@@ -13,6 +14,9 @@
 #include "page/f_page_manager.h"
 #include "painter/custom_painter/dot_drawable.h"
 #include "ui/f_white_board_painter.h"
+#include "model/f_user_info.h"
+#include "model/wb_bg_type.h"
+#include "tests/log_capture.h"
 #include "tests/test_support.h"
 #include "ui/f_whiteboard_status.h"
 
@@ -103,8 +107,12 @@ TEST_F(BoardStateTest, CanvasFitTable) {
 }
 
 TEST_F(BoardStateTest, ToolDefaultsAfterFirstShow) {
+  WBBgType::reset();
   FWhiteBoardStatusState state({});
   state.initState();
+  // The background codes count from 2; the bitmap code is set on its own.
+  EXPECT_EQ(WBBgType::grid, 3);
+  EXPECT_EQ(WBBgType::bitmap, 99);
   EXPECT_EQ(state.lineColor.rgba(), 0xFFF44336);
   EXPECT_EQ(state.lineStrokeWidth, 6);
   EXPECT_EQ(state.penColor.rgba(), 0xFF000000);
@@ -178,6 +186,51 @@ TEST_F(BoardViewFixture, RedrawTasksAreShownOnePerFrameInQueuingOrder) {
                                              "FDrawerType.end", "FDrawerType.undo"}));
   EXPECT_TRUE(s.redrawTasks.empty());
   EXPECT_FALSE(s.redrawModel.has_value());
+}
+
+TEST_F(BoardViewFixture, FramesSlowerThanTheGraceTimeStillShowEveryTaskInOrder) {
+  auto& s = view->state();
+  QObject::connect(view.get(), &FWhiteboardStatus::framePainting, [] {
+    QThread::msleep(FWhiteBoardStatusState::kFrameGraceMs + 50);  // a very slow frame
+  });
+  s.setupRectList(FDrawerType::start, nullptr);
+  s.setupRectList(FDrawerType::doing, nullptr);
+  s.setupRectList(FDrawerType::end, nullptr);
+  ASSERT_TRUE(waitIdle());
+  std::vector<std::string> shown;
+  for (const auto& f : frames) {
+    if (f.rfind("FDrawerType.", 0) == 0) shown.push_back(f);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"FDrawerType.start", "FDrawerType.doing",
+                                             "FDrawerType.end"}));
+}
+
+TEST_F(BoardViewFixture, FramesThatNeverComeDoNotStopTheLoopNorOutliveTheView) {
+  auto& s = view->state();
+  view->setUpdatesEnabled(false);  // a stalled window: no frame is painted
+  s.setupRectList(FDrawerType::start, nullptr);
+  s.setupRectList(FDrawerType::doing, nullptr);
+  ASSERT_TRUE(waitIdle());
+  EXPECT_TRUE(s.redrawTasks.empty());
+  // Gone while a task waits for its frame: nothing of it runs later.
+  s.setupRectList(FDrawerType::end, nullptr);
+  view.reset();
+  QTest::qWait(FWhiteBoardStatusState::kFrameGraceMs + 100);
+}
+
+TEST_F(BoardViewFixture, AnInfiniteOwnersResizeSendsItsWindowAsTheCanvasSize) {
+  auto& g = GlobalDataManager::instance();
+  g.isInfinity = true;
+  struct Case {
+    FRoleType role;
+    bool sends;
+  };
+  for (const Case c : {Case{FRoleType::owner, true}, Case{FRoleType::participant, false}}) {
+    g.userInfo = std::make_shared<FUserInfo>("100", c.role, "Ann");
+    LogCapture log;
+    view->state().onWindowResized();
+    EXPECT_EQ(log.contains(R"(发送canvas size 打印一下 -> {"ws_w":800,"ws_h":450,"type":1})"), c.sends);
+  }
 }
 
 TEST_F(BoardViewFixture, FullRedrawRequestedBeforeTheFrameWins) {

@@ -1,15 +1,42 @@
 #pragma once
 
 #include <QPointF>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
+
+// An optional pressure in the space of a double: a stroke keeps millions of samples, and
+// std::optional<double> would add eight bytes of padding to each. Not-a-number stands for none.
+class PenPressure {
+ public:
+  PenPressure() = default;
+  PenPressure(std::nullopt_t) {}
+  PenPressure(double v) : value_(v) {}
+  PenPressure(const std::optional<double>& v) : value_(v.value_or(kNone)) {}
+
+  bool has_value() const { return !std::isnan(value_); }
+  explicit operator bool() const { return has_value(); }
+  double operator*() const { return value_; }
+  double value_or(double fallback) const { return has_value() ? value_ : fallback; }
+  operator std::optional<double>() const {
+    return has_value() ? std::optional<double>(value_) : std::nullopt;
+  }
+  bool operator==(const PenPressure& other) const {
+    return has_value() == other.has_value() && (!has_value() || value_ == other.value_);
+  }
+
+ private:
+  static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+  double value_ = kNone;
+};
 
 // One sample of a pen stroke, in normalised board coordinates.
 class PenPoint {
  public:
   PenPoint() = default;
-  PenPoint(int64_t eventTime, QPointF point, std::optional<double> pressure = std::nullopt,
+  PenPoint(int64_t eventTime, QPointF point, PenPressure pressure = std::nullopt,
            int toolType = 1)
       : eventTime(eventTime), point(point), pressure(pressure), toolType(toolType) {}
 
@@ -19,6 +46,6 @@ class PenPoint {
 
   int64_t eventTime = 0;
   QPointF point;
-  std::optional<double> pressure;
+  PenPressure pressure;
   int toolType = 1;
 };

@@ -12,9 +12,9 @@
 #include "model/log.h"
 
 FSimpleMessageQueue::FSimpleMessageQueue(FMessageQueueReader* painter) : painter_(painter) {
-  idleTimer_.setSingleShot(true);
-  idleTimer_.setInterval(kIdleWaitMs);
-  QObject::connect(&idleTimer_, &QTimer::timeout, [this] { _loop(); });
+  wakeTimer_.setSingleShot(true);
+  wakeTimer_.setInterval(0);
+  QObject::connect(&wakeTimer_, &QTimer::timeout, [this] { _loop(); });
 }
 
 void FSimpleMessageQueue::addToQueue(const TRNDrawerMessagePtr& message) {
@@ -24,6 +24,8 @@ void FSimpleMessageQueue::addToQueue(const TRNDrawerMessagePtr& message) {
   if (queue_.empty() || !lastMessage_ || !lastMessage_->isSameMessage(*message)) {
     lastMessage_ = message;
     queue_.push_back(message);
+    // Posted from outside the loop: wake it. Posts made while it drains join the same pass.
+    if (running_ && !draining_ && !wakeTimer_.isActive()) wakeTimer_.start();
     return;
   }
   merge(*lastMessage_, *message);
@@ -85,12 +87,13 @@ void FSimpleMessageQueue::startReading() {
 void FSimpleMessageQueue::_loop() {
   if (!running_) return;
   // Messages posted by the painter while it handles one join this same pass.
+  draining_ = true;
   while (!queue_.empty()) {
     const TRNDrawerMessagePtr message = queue_.front();
     queue_.pop_front();
     handle(message);
   }
-  idleTimer_.start();
+  draining_ = false;
 }
 
 void FSimpleMessageQueue::handle(const TRNDrawerMessagePtr& message) {

@@ -17,11 +17,12 @@ class FMessageQueueReader {
 };
 
 // The draw-message queue in front of the painter. A message that repeats the one waiting at the
-// tail is merged into it or dropped, so that the pointer moves gathered while the reading loop
-// waits reach the painter as one piece of work.
+// tail is merged into it or dropped, so that the pointer moves gathered before the reading loop
+// runs reach the painter as one piece of work. The loop runs when a message is posted to an
+// empty queue, as the next event of the thread; an idle queue runs no timer.
 class FSimpleMessageQueue {
  public:
-  // How long the reading loop waits on an empty queue.
+  // The longest a posted message waits for the reading loop (it runs as the next event).
   static constexpr int kIdleWaitMs = 20;
 
   // The reader must outlive the queue (the painter owns it).
@@ -34,18 +35,21 @@ class FSimpleMessageQueue {
   void startReading();
 
   bool isRunning() const { return running_; }
+  // Whether the reading loop is due to run (false on an idle board).
+  bool isWakeScheduled() const { return wakeTimer_.isActive(); }
   // Messages waiting, head first.
   const std::deque<TRNDrawerMessagePtr>& pending() const { return queue_; }
 
  private:
-  // Drains the queue, then waits kIdleWaitMs and drains again, for as long as the queue lives.
+  // Drains the queue, including what the painter posts meanwhile.
   void _loop();
   void merge(TRNDrawerMessage& last, const TRNDrawerMessage& message);
   void handle(const TRNDrawerMessagePtr& message);
 
   std::deque<TRNDrawerMessagePtr> queue_;
   bool running_ = false;
+  bool draining_ = false;
   TRNDrawerMessagePtr lastMessage_;
   FMessageQueueReader* painter_;
-  QTimer idleTimer_;
+  QTimer wakeTimer_;
 };

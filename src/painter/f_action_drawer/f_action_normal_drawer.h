@@ -7,14 +7,14 @@
 #include "graphic/f_graphic.h"
 #include "message/trn_drawer_message.h"
 
-class FWhiteBoardPainter;
+#include "painter/f_whiteboard_painter_interface.h"
 
 // Base of the drawers: each takes the draw messages of one kind of action, runs the action's
 // painter-side hook, brings the cache picture up to date and queues a redraw task.
 class FActionNormalDrawer {
  public:
   // The painter owns its drawers and outlives them.
-  explicit FActionNormalDrawer(FWhiteBoardPainter* painter) : whiteboardPainter(painter) {}
+  explicit FActionNormalDrawer(FWhiteboardPainterInterface* painter) : whiteboardPainter(painter) {}
   virtual ~FActionNormalDrawer() = default;
   FActionNormalDrawer(const FActionNormalDrawer&) = delete;
   FActionNormalDrawer& operator=(const FActionNormalDrawer&) = delete;
@@ -30,8 +30,17 @@ class FActionNormalDrawer {
   void drawToCacheLayer(const FActionPtr& action);
   // Draws the page's name labels, then the graphic, over the current cache picture.
   void drawNameLabelToCacheLayer(const FActionPtr& action, const FGraphicPtr& graphic = nullptr);
+  // Records the cache anew only inside the area of the action's page (logical pixels).
+  void drawAreaToCacheLayer(const FActionPtr& action, const QRectF& area);
+  // After graphics of the action's page moved, changed or left it: records again where they were,
+  // where they are and the area.
+  void redrawGraphicsInCacheLayer(const FActionPtr& action, const std::vector<FGraphicPtr>& graphics,
+                                  const QRectF& area = QRectF());
+  // After the graphic was hidden or shown again; area as the action's hook reports it.
+  void updateVisibilityInCacheLayer(const FActionPtr& action, const FGraphicPtr& graphic,
+                                    const QRectF& area);
 
-  FWhiteBoardPainter* whiteboardPainter;
+  FWhiteboardPainterInterface* whiteboardPainter;
 
  protected:
   std::vector<int> codes;

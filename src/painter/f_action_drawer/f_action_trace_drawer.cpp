@@ -6,14 +6,13 @@
 #include "message/trn_drawer_draw_trace_msg.h"
 #include "message/trn_drawer_message_type.h"
 #include "model/log.h"
-#include "ui/f_painter_host.h"
-#include "ui/f_white_board_painter.h"
+#include "painter/f_painter_host.h"
 
 namespace {
 using T = TRNDrawerMessageType;
 }
 
-FActionTraceDrawer::FActionTraceDrawer(FWhiteBoardPainter* painter) : FActionNormalDrawer(painter) {
+FActionTraceDrawer::FActionTraceDrawer(FWhiteboardPainterInterface* painter) : FActionNormalDrawer(painter) {
   codes = {T::drawtrace_start,        T::drawtrace_drawing, T::drawtrace_end,
            T::drawtrace_undo,         T::drawtrace_redo,    T::drawtrace_invalidate,
            T::drawtrace_namelabel_add};
@@ -50,20 +49,29 @@ void FActionTraceDrawer::doingWithMessage(const TRNDrawerMessagePtr& message) {
       return;
     case T::drawtrace_undo:
       qDebug().noquote() << "trace drawer: undo";
-      if (!action->updateUndo()) return;
-      drawToCacheLayer(action);
+      {
+        const auto area = action->updateUndo();
+        if (!area) return;
+        updateVisibilityInCacheLayer(action, trace, *area);
+      }
       queueRedraw(FDrawerType::undo, nullptr);
       return;
     case T::drawtrace_redo:
       qDebug().noquote() << "trace drawer: redo";
-      if (!action->updateRedo()) return;
-      drawToCacheLayer(action);
+      {
+        const auto area = action->updateRedo();
+        if (!area) return;
+        updateVisibilityInCacheLayer(action, trace, *area);
+      }
       queueRedraw(FDrawerType::redo, trace);
       return;
     case T::drawtrace_invalidate:
       qDebug().noquote() << "trace drawer: invalidate";
-      if (!action->updateInvalidate()) return;
-      drawToCacheLayer(action);
+      {
+        const auto area = action->updateInvalidate();
+        if (!area) return;
+        updateVisibilityInCacheLayer(action, trace, *area);
+      }
       queueRedraw(FDrawerType::invalidate, nullptr);
       return;
     case T::drawtrace_namelabel_add:

@@ -6,7 +6,7 @@
 // appended to the cache picture, a rebuilt picture after undo, redo and invalidate.
 class FActionTraceDrawer : public FActionNormalDrawer {
  public:
-  explicit FActionTraceDrawer(FWhiteBoardPainter* painter);
+  explicit FActionTraceDrawer(FWhiteboardPainterInterface* painter);
 
   void doingWithMessage(const TRNDrawerMessagePtr& message) override;
 };

@@ -73,7 +73,7 @@ QByteArray CustomCursorManager::_convertPngToBgraManual(const QByteArray& bytes)
   return out;
 }
 
-std::vector<CustomCursorManager::CursorSpec> CustomCursorManager::startupCursors() {
+std::vector<CustomCursorManager::CursorEntry> CustomCursorManager::startupCursors() {
   using F = FinalResolutionHelper;
   return {
       {QStringLiteral("select"), &F::getCursorImagePath, HotSpotPosition::topLeft},
@@ -85,15 +85,15 @@ std::vector<CustomCursorManager::CursorSpec> CustomCursorManager::startupCursors
   };
 }
 
-int CustomCursorManager::registerCursors(const std::vector<CursorSpec>& specs) {
+int CustomCursorManager::registerCursors(const std::vector<CursorEntry>& entries) {
   int registered = 0;
-  for (const auto& spec : specs) {
-    const QString path = spec.path ? spec.path() : QString();
+  for (const auto& entry : entries) {
+    const QString path = entry.path ? entry.path() : QString();
     try {
-      if (!registerCursorFromPng(spec.key, path, spec.hotSpot).isEmpty()) ++registered;
+      if (!registerCursorFromPng(entry.key, path, entry.hotSpot).isEmpty()) ++registered;
     } catch (const std::exception& e) {
       // One unreadable image must not keep the board from starting.
-      qDebug().noquote() << "cursor" << spec.key << "not registered (" + path + "):"
+      qDebug().noquote() << "cursor" << entry.key << "not registered (" + path + "):"
                          << QString::fromUtf8(e.what()) << "- the arrow is used";
     }
   }

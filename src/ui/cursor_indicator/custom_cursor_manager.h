@@ -16,7 +16,7 @@ QPointF hotSpotFor(HotSpotPosition position, int w, int h);
 class CustomCursorManager {
  public:
   // One cursor of the start-up table: key, path chooser, hot spot.
-  struct CursorSpec {
+  struct CursorEntry {
     QString key;
     std::function<QString()> path;
     HotSpotPosition hotSpot;
@@ -29,10 +29,10 @@ class CustomCursorManager {
   static QByteArray _convertPngToBgraManual(const QByteArray& bytes);
 
   // select, text, eraser, pen, shape, eraserD, in this order.
-  static std::vector<CursorSpec> startupCursors();
+  static std::vector<CursorEntry> startupCursors();
   // Registers each in order. A cursor whose image cannot be read is logged and left out, so
   // its key shows the arrow; the rest still register. Answers how many registered.
-  static int registerCursors(const std::vector<CursorSpec>& specs);
+  static int registerCursors(const std::vector<CursorEntry>& entries);
 
   // "assets/images/x.png" -> the file in the application's assets folder.
   static QString resolveAssetPath(const QString& assetPath);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTest>
 #include <functional>
 #include <map>
@@ -125,52 +126,6 @@ class MessageQueueTest : public WbTest {
   RecordingReader reader;
 };
 
-struct MergeCase {
-  const char* name;
-  std::vector<std::string> posts;
-  std::vector<std::string> queued;
-};
-
-TEST_F(MessageQueueTest, MergeRulesAtTheTail) {
-  const std::string c = std::to_string(T::update_clear_item_status) + ":";
-  const std::string u = std::to_string(T::update_undo_redo_item_status) + ":";
-  const std::string pg = std::to_string(T::fpage_change) + ":";
-  const std::string cp = std::to_string(T::copy_end) + ":";
-  const std::string sd = std::to_string(T::send_remote_action) + ":";
-  const std::string cn = std::to_string(T::cancel_select_status) + ":";
-  const std::string dr = std::to_string(T::drawtrace_drawing) + ":";
-  const std::string te = std::to_string(T::drawtrace_end) + ":";
-  const std::string ts = std::to_string(T::drawtrace_start) + ":";
-  const std::string tu = std::to_string(T::drawtrace_undo) + ":";
-  const std::string lb = std::to_string(T::drawtrace_namelabel_add) + ":";
-  const MergeCase cases[] = {
-      {"same status twice with one action", {"undoredo A", "undoredo A"}, {u + "A"}},
-      {"same status with two actions", {"undoredo A", "undoredo B"}, {u + "A", u + "B"}},
-      {"only the tail is compared",
-       {"clear A", "undoredo A", "clear A"},
-       {c + "A", u + "A", c + "A"}},
-      {"two messages without data", {"cancel", "cancel"}, {cn + "-"}},
-      {"page changes keep the first old and the last new", {"page AB", "page BC"}, {pg + "A>C"}},
-      {"copy lists are joined in posting order", {"copy A", "copy B"}, {cp + "AB"}},
-      {"send of one action twice", {"send A", "send A"}, {sd + "A"}},
-      {"drawing of one stroke twice", {"drawing A", "drawing A"}, {dr + "A"}},
-      {"drawing of A, B, then A again", {"drawing A", "drawing B", "drawing A"}, {dr + "AB"}},
-      {"trace end after its drawing", {"drawing A", "traceend A"}, {dr + "A", te + "A"}},
-      {"trace phases never merge",
-       {"tracestart A", "tracestart A", "traceend A", "traceend A", "traceundo A", "traceundo A"},
-       {ts + "A", ts + "A", te + "A", te + "A", tu + "A", tu + "A"}},
-      {"label of another stroke is dropped", {"label A", "label B"}, {lb + "A"}},
-      {"different kinds are all queued",
-       {"clear A", "page AB", "copy A"},
-       {c + "A", pg + "A>B", cp + "A"}},
-  };
-  for (const auto& tc : cases) {
-    FSimpleMessageQueue q(&reader);
-    for (const auto& p : tc.posts) q.addToQueue(make(p));
-    EXPECT_EQ(waiting(q), tc.queued) << tc.name;
-  }
-}
-
 TEST_F(MessageQueueTest, EmptyQueueAlwaysTakesTheMessage) {
   FSimpleMessageQueue q(&reader);
   q.startReading();
@@ -239,6 +194,27 @@ TEST_F(MessageQueueTest, StartReadingOnce) {
   q.startReading();
   EXPECT_TRUE(q.isRunning());
   EXPECT_EQ(reader.starts, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MessageQueueTest, PostWakesTheLoopAndAnIdleQueueRunsNoTimer) {
+  FSimpleMessageQueue q(&reader);
+  q.startReading();
+  EXPECT_FALSE(q.isWakeScheduled());
+  q.addToQueue(make("page AB"));
+  EXPECT_TRUE(q.isWakeScheduled());
+  // Posted before the loop runs: still merged at the tail.
+  q.addToQueue(make("page BC"));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(reader.handled.size(), 1u);
+  EXPECT_EQ(describe(*reader.handled[0]), std::to_string(T::fpage_change) + ":A>C");
+  EXPECT_FALSE(q.isWakeScheduled());
+  QTest::qWait(3 * FSimpleMessageQueue::kIdleWaitMs);
+  EXPECT_FALSE(q.isWakeScheduled());
+  EXPECT_EQ(reader.handled.size(), 1u);
 }
 
 }  // namespace

@@ -4,14 +4,9 @@
 
 #include "graphic/f_graphic_manager.h"
 #include "tests/painter/f_action_drawer/drawer_test_support.h"
+#include "tests/action/plain_action.h"
 
 namespace {
-
-class PlainAction : public FAction {
- public:
-  using FAction::FAction;
-  int getType() const override { return 26; }
-};
 
 class NormalDrawerTest : public DrawerTest {
  protected:

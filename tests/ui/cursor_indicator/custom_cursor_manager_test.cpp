@@ -128,23 +128,23 @@ TEST_F(CustomCursorTest, StartupRegistersAllSixFromTheAssets) {
     FinalResolutionHelper::setDisplayProvider([scale] {
       return FinalResolutionHelper::DisplayInfo{1920, scale};
     });
-    const auto specs = CustomCursorManager::startupCursors();
+    const auto entries = CustomCursorManager::startupCursors();
     std::vector<QString> keys;
-    for (const auto& s : specs) keys.push_back(s.key);
+    for (const auto& s : entries) keys.push_back(s.key);
     EXPECT_EQ(keys, (std::vector<QString>{"select", "text", "eraser", "pen", "shape", "eraserD"}));
-    EXPECT_EQ(CustomCursorManager::registerCursors(specs), 6);
+    EXPECT_EQ(CustomCursorManager::registerCursors(entries), 6);
     for (const auto& k : keys) EXPECT_TRUE(CursorService::isRegistered(k)) << k.toStdString();
   }
 }
 
 TEST_F(CustomCursorTest, UnreadableCursorFallsBackToTheArrowAndStartupGoesOn) {
-  std::vector<CustomCursorManager::CursorSpec> specs = {
+  std::vector<CustomCursorManager::CursorEntry> entries = {
       {"select", [] { return QString("assets/images/nothing_here.png"); },
        HotSpotPosition::topLeft},
       {"pen", [] { return QString("assets/images/ico_mouse_pen.png"); },
        HotSpotPosition::bottomLeft},
   };
-  EXPECT_EQ(CustomCursorManager::registerCursors(specs), 1);
+  EXPECT_EQ(CustomCursorManager::registerCursors(entries), 1);
   EXPECT_FALSE(CursorService::isRegistered("select"));
   EXPECT_EQ(CursorService::cursorFor("select").shape(), Qt::ArrowCursor);
   EXPECT_EQ(CursorService::cursorFor("pen").shape(), Qt::BitmapCursor);

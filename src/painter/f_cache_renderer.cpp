@@ -1,0 +1,289 @@
+#include "painter/f_cache_renderer.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "graphic/f_graphic_manager.h"
+#include "painter/f_simple_draw_layer.h"
+
+namespace {
+
+bool overlaps(const QRectF& a, const QRectF& b) {
+  return a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom() &&
+         b.top() < a.bottom();
+}
+
+QRectF unite(const QRectF& a, const QRectF& b) {
+  if (a.isEmpty()) return b;
+  if (b.isEmpty()) return a;
+  return a.united(b);
+}
+
+// Clears the clipped area to transparent, as a fresh recording starts.
+void clearClip(QPainter& canvas, const QRectF& clip) {
+  canvas.setCompositionMode(QPainter::CompositionMode_Clear);
+  canvas.fillRect(clip, Qt::transparent);
+  canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+}  // namespace
+
+QRectF FCacheRenderer::drawnBound(FGraphic& g) {
+  const QRectF b = g.getBound();
+  if (!std::isfinite(b.left()) || !std::isfinite(b.top()) || !std::isfinite(b.right()) ||
+      !std::isfinite(b.bottom()))
+    return b;
+  return b.normalized().adjusted(-kFringe, -kFringe, kFringe, kFringe);
+}
+
+bool FCacheRenderer::describes(const FSimpleDrawLayer& cache, const FGraphicManager* store) const {
+  return store && store == store_ && &cache == layer_ && cache.picture() &&
+         cache.picture()->size() == layerPixels_;
+}
+
+void FCacheRenderer::reset() {
+  index_.clear();
+  snapshots_.clear();
+  snapshotBytes_ = 0;
+  layer_ = nullptr;
+  store_ = nullptr;
+}
+
+QRectF FCacheRenderer::takeDirtyArea() {
+  const QRectF area = dirty_;
+  dirty_ = QRectF();
+  return area;
+}
+
+void FCacheRenderer::markDirty(const FSimpleDrawLayer& cache, const QRect& device) {
+  dirty_ = unite(dirty_, logicalRect(cache, device));
+}
+
+QRect FCacheRenderer::deviceRect(const FSimpleDrawLayer& cache, const QRectF& area) const {
+  if (area.isEmpty() || !cache.picture()) return QRect();
+  const double r = cache.devicePixelRatio();
+  const QRect whole(QPoint(0, 0), cache.picture()->size());
+  const double l = std::clamp(std::floor(area.left() * r), 0.0, double(whole.width()));
+  const double t = std::clamp(std::floor(area.top() * r), 0.0, double(whole.height()));
+  const double rr = std::clamp(std::ceil(area.right() * r), 0.0, double(whole.width()));
+  const double b = std::clamp(std::ceil(area.bottom() * r), 0.0, double(whole.height()));
+  if (!(rr > l) || !(b > t)) return QRect();
+  return QRect(int(l), int(t), int(rr - l), int(b - t));
+}
+
+QRectF FCacheRenderer::logicalRect(const FSimpleDrawLayer& cache, const QRect& device) const {
+  const double r = cache.devicePixelRatio();
+  return QRectF(device.x() / r, device.y() / r, device.width() / r, device.height() / r);
+}
+
+void FCacheRenderer::indexGraphic(const FGraphicPtr& g) { index_.insert(g, drawnBound(*g)); }
+
+QRectF FCacheRenderer::indexedBound(const FGraphicPtr& g) {
+  if (const auto b = index_.boundOf(g.get())) return *b;
+  indexGraphic(g);
+  return index_.boundOf(g.get()).value_or(QRectF());
+}
+
+void FCacheRenderer::drawAll(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
+                             const FGraphicManager* store, bool labelPass) {
+  reset();
+  QPainter* canvas = cache.beginRecord(false);
+  if (background) background->drawPicture(*canvas);
+  if (store) {
+    for (const auto& g : store->mainList) {
+      g->draw(*canvas);
+      indexGraphic(g);
+    }
+    if (labelPass)
+      for (const auto& label : store->nameLabelList) label->draw(*canvas);
+  }
+  cache.endRecord();
+  if (!cache.picture()) return;
+  layer_ = &cache;
+  store_ = store;
+  layerPixels_ = cache.picture()->size();
+  markDirty(cache, QRect(QPoint(0, 0), layerPixels_));
+}
+
+void FCacheRenderer::drawArea(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
+                              const FGraphicManager& store, const QRectF& area) {
+  if (!describes(cache, &store)) {
+    drawAll(cache, background, &store);
+    return;
+  }
+  const QRect device = deviceRect(cache, area);
+  if (device.isEmpty()) return;
+  const QRectF clip = logicalRect(cache, device);
+  std::unordered_set<const FGraphic*> found;
+  for (const auto& g : index_.query(clip)) found.insert(g.get());
+  // A graphic that reached the page without being drawn here yet is filed on the way.
+  const auto inArea = [&](const FGraphicPtr& g) {
+    if (found.count(g.get())) return true;
+    if (index_.contains(g.get())) return false;
+    indexGraphic(g);
+    return overlaps(indexedBound(g), clip);
+  };
+
+  QPainter* canvas = cache.beginRecord(true);
+  canvas->save();
+  canvas->setClipRect(clip);
+  clearClip(*canvas, clip);
+  if (background) background->drawPicture(*canvas);
+  std::vector<FGraphicPtr> drawn;
+  for (const auto& g : store.mainList) {
+    if (!inArea(g)) continue;
+    g->draw(*canvas);
+    drawn.push_back(g);
+  }
+  for (const auto& label : store.nameLabelList)
+    if (inArea(label)) label->draw(*canvas);
+  canvas->restore();
+  cache.endRecord();
+  // What was drawn may have moved since it was filed.
+  for (const auto& g : drawn) indexGraphic(g);
+  invalidateSnapshots(device);
+  markDirty(cache, device);
+}
+
+void FCacheRenderer::append(FSimpleDrawLayer& cache, const std::vector<FGraphicPtr>& labels,
+                            const FGraphicPtr& graphic) {
+  if (labels.empty() && !graphic) return;
+  const bool keep = describes(cache, store_) && store_;
+  QRect graphicDevice;
+  if (graphic && keep) {
+    graphicDevice = deviceRect(cache, drawnBound(*graphic));
+    keepSnapshot(cache, graphic, graphicDevice);
+  }
+  QPainter* canvas = cache.beginRecord(true);
+  for (const auto& label : labels) label->draw(*canvas);
+  if (graphic) graphic->draw(*canvas);
+  cache.endRecord();
+  if (!keep) {
+    // Not a picture of the indexed page: the index no longer describes it.
+    reset();
+    if (cache.picture()) markDirty(cache, QRect(QPoint(0, 0), cache.picture()->size()));
+    return;
+  }
+  for (const auto& label : labels) {
+    indexGraphic(label);
+    const QRect device = deviceRect(cache, *index_.boundOf(label.get()));
+    invalidateSnapshots(device);
+    markDirty(cache, device);
+  }
+  if (!graphic) return;
+  indexGraphic(graphic);
+  const QRect drawnDevice = deviceRect(cache, *index_.boundOf(graphic.get()));
+  // The kept pixels must cover all that the graphic drew; else they cannot take it back.
+  if (!snapshots_.empty() && snapshots_.back().key == graphic.get() &&
+      !graphicDevice.contains(drawnDevice)) {
+    snapshotBytes_ -= snapshots_.back().pixels.sizeInBytes();
+    snapshots_.pop_back();
+  }
+  markDirty(cache, drawnDevice.united(graphicDevice));
+}
+
+void FCacheRenderer::keepSnapshot(FSimpleDrawLayer& cache, const FGraphicPtr& graphic,
+                                  const QRect& device) {
+  if (device.isEmpty() || !cache.picture()) return;
+  Snapshot shot{graphic.get(), graphic, device, cache.picture()->copy(device)};
+  shot.pixels.setDevicePixelRatio(1);  // blitted back in device pixels
+  const qsizetype bytes = shot.pixels.sizeInBytes();
+  if (bytes > kMaxSnapshotBytes) return;
+  snapshots_.push_back(std::move(shot));
+  snapshotBytes_ += bytes;
+  // The oldest go first: only the latest graphics are worth a blit.
+  while (snapshots_.size() > kMaxSnapshots || snapshotBytes_ > kMaxSnapshotBytes) {
+    snapshotBytes_ -= snapshots_.front().pixels.sizeInBytes();
+    snapshots_.erase(snapshots_.begin());
+  }
+}
+
+void FCacheRenderer::invalidateSnapshots(const QRect& device) {
+  if (device.isEmpty()) return;
+  std::erase_if(snapshots_, [&](const Snapshot& s) {
+    if (!s.device.intersects(device)) return false;
+    snapshotBytes_ -= s.pixels.sizeInBytes();
+    return true;
+  });
+}
+
+bool FCacheRenderer::takeBackBySnapshot(FSimpleDrawLayer& cache, const FGraphicPtr& graphic) {
+  const auto it = std::find_if(snapshots_.rbegin(), snapshots_.rend(),
+                               [&](const Snapshot& s) { return s.key == graphic.get(); });
+  if (it == snapshots_.rend() || it->graphic.lock() != graphic) return false;
+  // Anything appended after it over the same pixels would be wiped by the blit.
+  for (auto later = snapshots_.rbegin(); later != it; ++later)
+    if (later->device.intersects(it->device)) return false;
+  const QRect device = it->device;
+  QPainter* canvas = cache.beginRecord(true);
+  canvas->save();
+  canvas->resetTransform();
+  canvas->setCompositionMode(QPainter::CompositionMode_Source);
+  canvas->drawImage(device.topLeft(), it->pixels);
+  canvas->restore();
+  cache.endRecord();
+  snapshotBytes_ -= it->pixels.sizeInBytes();
+  snapshots_.erase(std::next(it).base());
+  markDirty(cache, device);
+  return true;
+}
+
+bool FCacheRenderer::isOnTop(const FGraphicManager& store, const FGraphicPtr& graphic) {
+  const QRectF bound = indexedBound(graphic);
+  // Labels are drawn once more over everything.
+  for (const auto& label : store.nameLabelList)
+    if (overlaps(indexedBound(label), bound)) return false;
+  for (auto it = store.mainList.rbegin(); it != store.mainList.rend(); ++it) {
+    if (*it == graphic) return true;
+    if ((*it)->shown && overlaps(indexedBound(*it), bound)) return false;
+  }
+  return false;  // not in the drawing order at all
+}
+
+void FCacheRenderer::visibilityChanged(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
+                                       const FGraphicManager& store, const FGraphicPtr& graphic,
+                                       const QRectF& area) {
+  if (!graphic || !describes(cache, &store)) {
+    drawAll(cache, background, &store);
+    return;
+  }
+  if (!graphic->shown) {
+    if (takeBackBySnapshot(cache, graphic)) return;
+    const QRectF where = unite(area, indexedBound(graphic));
+    drawArea(cache, background, store, where);
+    return;
+  }
+  // Shown again: on top of all it overlaps, drawing it over the picture is the full recording.
+  const QRectF before = indexedBound(graphic);
+  indexGraphic(graphic);
+  if (index_.boundOf(graphic.get()) == before && isOnTop(store, graphic)) {
+    const QRect device = deviceRect(cache, before);
+    keepSnapshot(cache, graphic, device);
+    QPainter* canvas = cache.beginRecord(true);
+    graphic->draw(*canvas);
+    cache.endRecord();
+    indexGraphic(graphic);
+    markDirty(cache, device);
+    return;
+  }
+  drawArea(cache, background, store, unite(unite(area, before), indexedBound(graphic)));
+}
+
+void FCacheRenderer::graphicsChanged(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
+                                     const FGraphicManager& store,
+                                     const std::vector<FGraphicPtr>& graphics, const QRectF& area) {
+  if (!describes(cache, &store)) {
+    drawAll(cache, background, &store);
+    return;
+  }
+  QRectF where = area;
+  for (const auto& g : graphics) {
+    if (!g) continue;
+    where = unite(where, indexedBound(g));  // where it was drawn
+    indexGraphic(g);
+    where = unite(where, indexedBound(g));  // where it is now
+  }
+  drawArea(cache, background, store, where);
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QRectF>
+#include <memory>
+#include <vector>
+
+#include "graphic/f_graphic.h"
+#include "painter/f_graphic_spatial_index.h"
+
+class FGraphicManager;
+class FSimpleDrawLayer;
+
+// Keeps the cache picture equal to a full recording of its page (background, every shown graphic
+// in the drawing order, the name labels again on top) while recording only what a change touches.
+// A spatial index of the page's graphics finds what overlaps a changed area, which is recorded
+// again clipped to itself; the pixels under the latest appended graphics are kept, so that taking
+// one of them back is a blit.
+class FCacheRenderer {
+ public:
+  // Snapshots kept for taking back the latest appended graphics, and their memory bound.
+  static constexpr size_t kMaxSnapshots = 32;
+  static constexpr qsizetype kMaxSnapshotBytes = 64LL * 1024 * 1024;
+  // Grown around a graphic's bound for the anti-aliased fringe, in logical pixels.
+  static constexpr double kFringe = 2.0;
+
+  FCacheRenderer() = default;
+  FCacheRenderer(const FCacheRenderer&) = delete;
+  FCacheRenderer& operator=(const FCacheRenderer&) = delete;
+
+  // Records the whole cache from the page's store (none: the background alone). labelPass draws
+  // the labels once more on top of everything.
+  void drawAll(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
+               const FGraphicManager* store, bool labelPass = true);
+  // Records the cache again inside the area only (logical pixels, grown to whole device pixels).
+  void drawArea(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
+                const FGraphicManager& store, const QRectF& area);
+  // Draws the labels, then the graphic, over the cache picture (a stroke or a shape that has just
+  // been committed); the pixels under the graphic are kept for taking it back.
+  void append(FSimpleDrawLayer& cache, const std::vector<FGraphicPtr>& labels,
+              const FGraphicPtr& graphic);
+  // After the graphic was hidden or shown again (undo, redo, invalidate); area is what the
+  // action reports. A blit, a draw on top, or an area recording, whichever gives the full
+  // recording's pixels.
+  void visibilityChanged(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
+                         const FGraphicManager& store, const FGraphicPtr& graphic,
+                         const QRectF& area);
+  // After graphics moved, changed or left the page: records again where they were, where they
+  // are and the given area.
+  void graphicsChanged(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
+                       const FGraphicManager& store, const std::vector<FGraphicPtr>& graphics,
+                       const QRectF& area = QRectF());
+
+  // Whether the cache holds this store's page and the index describes it.
+  bool describes(const FSimpleDrawLayer& cache, const FGraphicManager* store) const;
+  // Forgets the page: the next change records the whole cache.
+  void reset();
+
+  FGraphicSpatialIndex& index() { return index_; }
+  const FGraphicSpatialIndex& index() const { return index_; }
+  size_t snapshotCount() const { return snapshots_.size(); }
+  // The union of what changed in the cache since the last take, logical pixels; for repaints.
+  QRectF takeDirtyArea();
+
+  // The drawn bound of a graphic as filed in the index: its bound grown by the fringe.
+  static QRectF drawnBound(FGraphic& g);
+
+ private:
+  struct Snapshot {
+    const FGraphic* key;
+    std::weak_ptr<FGraphic> graphic;
+    QRect device;
+    QImage pixels;
+  };
+
+  QRect deviceRect(const FSimpleDrawLayer& cache, const QRectF& area) const;
+  QRectF logicalRect(const FSimpleDrawLayer& cache, const QRect& device) const;
+  void indexGraphic(const FGraphicPtr& g);
+  QRectF indexedBound(const FGraphicPtr& g);
+  void invalidateSnapshots(const QRect& device);
+  bool takeBackBySnapshot(FSimpleDrawLayer& cache, const FGraphicPtr& graphic);
+  bool isOnTop(const FGraphicManager& store, const FGraphicPtr& graphic);
+  void keepSnapshot(FSimpleDrawLayer& cache, const FGraphicPtr& graphic, const QRect& device);
+  void markDirty(const FSimpleDrawLayer& cache, const QRect& device);
+
+  FGraphicSpatialIndex index_;
+  const FSimpleDrawLayer* layer_ = nullptr;
+  const FGraphicManager* store_ = nullptr;
+  QSize layerPixels_;
+  std::vector<Snapshot> snapshots_;  // oldest first
+  qsizetype snapshotBytes_ = 0;
+  QRectF dirty_;
+};

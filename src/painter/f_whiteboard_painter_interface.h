@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QRectF>
+#include <QSizeF>
+#include <memory>
+#include <vector>
+
+#include "graphic/f_graphic.h"
+
+class FPage;
+class FPainterHost;
+class FSimpleDrawLayer;
+class FGraphicSpatialIndex;
+
+// What the drawers need of the board painter: its two layers, the board state, and the ways of
+// bringing the cache picture up to date, from a full recording down to one area.
+class FWhiteboardPainterInterface {
+ public:
+  virtual ~FWhiteboardPainterInterface() = default;
+
+  virtual FSimpleDrawLayer* backgroundLayer() const = 0;
+  virtual FSimpleDrawLayer* cacheLayer() const = 0;
+  // The board state; none before the painter is given one.
+  virtual FPainterHost* whiteboardStatus() const = 0;
+  // The page at the page manager's current index, none without one.
+  virtual std::shared_ptr<FPage> currentPage() const = 0;
+  virtual QSizeF layerSize() const = 0;
+
+  // Records the cache anew from the page: background, every shown graphic, labels on top.
+  virtual void rebuildCache(const std::shared_ptr<FPage>& page) = 0;
+  // Records the cache anew only inside the area (logical pixels), from the graphics the spatial
+  // index finds overlapping it, clipped to it. The pixels equal those of a full recording.
+  virtual void rebuildCacheArea(const std::shared_ptr<FPage>& page, const QRectF& area) = 0;
+  // After graphics moved, changed or left the page (erase, delete, transform, edit): records
+  // again where they were drawn, where they are now, and the given area.
+  virtual void rebuildCacheForGraphics(const std::shared_ptr<FPage>& page,
+                                       const std::vector<FGraphicPtr>& graphics,
+                                       const QRectF& area = QRectF()) = 0;
+  // After one graphic was hidden or shown again (undo, redo, invalidate); area as its action
+  // reports it.
+  virtual void updateCacheForVisibility(const std::shared_ptr<FPage>& page,
+                                        const FGraphicPtr& graphic, const QRectF& area) = 0;
+  // Draws the page's labels, then the graphic, over the cache picture (something committed).
+  virtual void appendToCache(const std::shared_ptr<FPage>& page, const FGraphicPtr& graphic) = 0;
+  // Where each graphic of the page in the cache lies.
+  virtual const FGraphicSpatialIndex& graphicIndex() const = 0;
+};
