@@ -20,6 +20,7 @@
 #include "graphic/f_graphic_quadrilateral.h"
 #include "graphic/f_graphic_trace.h"
 #include "graphic/f_graphic_triangle.h"
+#include "model/json_limits.h"
 #include "model/utils.h"
 #include "parser/page/f_page_loader.h"
 #include "parser/page/f_simple_saver4_remote.h"
@@ -30,24 +31,6 @@ namespace {
 long envNumber(const char* name, long fallback) {
   const char* v = std::getenv(name);
   return v && *v ? std::strtol(v, nullptr, 10) : fallback;
-}
-
-// Deepest nesting of brackets in a JSON text, strings skipped: the parser recurses per level.
-int nestingDepth(const std::string& text) {
-  int depth = 0, deepest = 0;
-  bool inString = false, escaped = false;
-  for (char c : text) {
-    if (inString) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') inString = false;
-      continue;
-    }
-    if (c == '"') inString = true;
-    else if (c == '[' || c == '{') deepest = std::max(deepest, ++depth);
-    else if (c == ']' || c == '}') --depth;
-  }
-  return deepest;
 }
 
 class Mutator {
@@ -251,11 +234,10 @@ TEST_F(RemoteMessageFuzz, MutatedMessagesNeverCrashTheReaders) {
     std::string text = message.dump();
     if (mutator.chance(30))
       for (size_t n = mutator.below(3) + 1; n > 0; --n) mutator.mutateText(text);
-    if (nestingDepth(text) > 64) continue;
-    const Json decoded = Json::parse(text, nullptr, false);
-    if (decoded.is_discarded()) continue;
+    const auto decoded = parseBoundedJson(text);
+    if (!decoded) continue;
     ++parsed;
-    ASSERT_NO_THROW(feed(decoded, *page, painter)) << "seed " << seed << " iteration " << i << ": " << text;
+    ASSERT_NO_THROW(feed(*decoded, *page, painter)) << "seed " << seed << " iteration " << i << ": " << text;
   }
   qInstallMessageHandler(nullptr);
   EXPECT_GT(parsed, iterations / 2);
