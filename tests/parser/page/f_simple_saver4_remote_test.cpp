@@ -47,15 +47,16 @@ TEST_F(SimpleSaver4RemoteTest, StrokeActionMessage) {
   action->traceGraphic = trace;
 
   const Json message = saver.saveAction4Remote(*action, 1700000000123);
-  EXPECT_EQ(Utils::convertComplexMapToJson(message),
-            R"({"a":{"id":"p_123_1700000000000_a_1_ABC_1700000000.25","type":0,"state":2,)"
-            R"("a_u_info":{"id":"100","roleType":1,"isRemoteMode":false,"nickName":"Ann","isCacheMsg":false},)"
-            R"("gid":"g_1_ABC_5"},)"
-            R"("g":{"id":"g_1_ABC_5","transform":null,"type":1,"delete":1,)"
-            R"("props":{"index":0,"color":"#000000","alpha":255},"nl_p_x":0.5,"nl_p_y":0.25,)"
-            R"("curWidth":1600,"curHeight":900,"pc":"#000000","ps":4.0,"pt":2,)"
-            R"("points":[[0.5,0.25,1.0],[0.75,0.5,1.0]]},)"
-            R"("ts":1700000000123,"a_cp_id":"p_123_1700000000000"})");
+  EXPECT_EQ(
+      Utils::convertComplexMapToJson(message),
+      R"({"a":{"id":"p_123_1700000000000_a_1_ABC_1700000000.25","type":0,"state":2,)"
+      R"("a_u_info":{"id":"100","roleType":1,"isRemoteMode":false,"nickName":"Ann","isCacheMsg":false},)"
+      R"("gid":"g_1_ABC_5"},)"
+      R"("g":{"id":"g_1_ABC_5","transform":null,"type":1,"delete":1,)"
+      R"("props":{"index":0,"color":"#000000","alpha":255},"nl_p_x":0.5,"nl_p_y":0.25,)"
+      R"("curWidth":1600,"curHeight":900,"pc":"#000000","ps":4.0,"pt":2,)"
+      R"("points":[[0.5,0.25,1.0],[0.75,0.5,1.0]]},)"
+      R"("ts":1700000000123,"a_cp_id":"p_123_1700000000000"})");
 }
 
 TEST_F(SimpleSaver4RemoteTest, MarkerWithoutSaverOrGraphic) {
@@ -118,7 +119,8 @@ TEST_F(SimpleSaver4RemoteTest, PageStatus) {
 TEST_F(SimpleSaver4RemoteTest, CanvasSize) {
   EXPECT_EQ(Utils::convertComplexMapToJson(saver.saveWBCanvasSize4Remote(1600, 900, 1)),
             R"({"ws_w":1600,"ws_h":900,"type":1})");
-  EXPECT_EQ(saver.saveWBCanvasSize4Remote(3840, 2160, 0).dump(), R"({"ws_w":3840,"ws_h":2160,"type":0})");
+  EXPECT_EQ(saver.saveWBCanvasSize4Remote(3840, 2160, 0).dump(),
+            R"({"ws_w":3840,"ws_h":2160,"type":0})");
 }
 
 }  // namespace
