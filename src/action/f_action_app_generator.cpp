@@ -3,6 +3,8 @@
 #include "action/f_action_delete.h"
 #include "action/f_action_draw_trace.h"
 #include "action/f_action_manager.h"
+#include "action/f_action_select.h"
+#include "action/f_action_transform_graphic.h"
 #include "action/f_action_type.h"
 #include "page/f_page.h"
 
@@ -21,6 +23,13 @@ void FActionAppGenerator::registerCreators() {
       [](const std::shared_ptr<FPage>& page) { return std::make_shared<FActionDrawTrace>(page); });
   _actionGenerator.addCreator(FActionType::action_delete, [](const std::shared_ptr<FPage>& page) {
     return std::make_shared<FActionDelete>(page);
+  });
+  _actionGenerator.addCreator(FActionType::action_transformgraphic,
+                              [](const std::shared_ptr<FPage>& page) {
+                                return std::make_shared<FActionTransformGraphic>(page);
+                              });
+  _actionGenerator.addCreator(FActionType::action_select, [](const std::shared_ptr<FPage>& page) {
+    return std::make_shared<FActionSelect>(page);
   });
 }
 

@@ -8,6 +8,7 @@
 #include "graphic/f_graphic_name_label.h"
 #include "graphic/f_graphic_pentagon.h"
 #include "graphic/f_graphic_quadrilateral.h"
+#include "graphic/f_graphic_selected.h"
 #include "graphic/f_graphic_trace.h"
 #include "graphic/f_graphic_triangle.h"
 #include "graphic/f_graphic_type.h"
@@ -37,6 +38,8 @@ FGraphicAppGenerator::FGraphicAppGenerator() {
                                [] { return std::make_shared<FGraphicCapsule>(); });
   _graphicGenerator.addCreator(FGraphicType::typeHexagon,
                                [] { return std::make_shared<FGraphicHexagon>(); });
+  _graphicGenerator.addCreator(FGraphicType::typeSelected,
+                               [] { return std::make_shared<FGraphicSelected>(); });
 }
 
 FGraphicAppGenerator& FGraphicAppGenerator::instance() {

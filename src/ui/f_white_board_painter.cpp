@@ -18,7 +18,9 @@
 #include "page/f_page.h"
 #include "page/f_page_manager.h"
 #include "painter/custom_painter/f_page_bg_drawable.h"
+#include "painter/f_action_drawer/f_action_select_drawer.h"
 #include "painter/f_action_drawer/f_action_trace_drawer.h"
+#include "painter/f_action_drawer/f_action_transform_graphic_drawer.h"
 #include "ui/f_painter_host.h"
 
 namespace {
@@ -38,6 +40,8 @@ FWhiteBoardPainter::FWhiteBoardPainter(std::optional<FRedrawModel> redrawModel)
     : redrawModel_(std::move(redrawModel)) {
   // In the order they are asked; the drawers of the other tools join this list.
   drawers_.push_back(std::make_unique<FActionTraceDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionSelectDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionTransformGraphicDrawer>(this));
 }
 
 FWhiteBoardPainter::~FWhiteBoardPainter() = default;

@@ -5,6 +5,8 @@
 #include <chrono>
 
 #include "action/f_action_type.h"
+#include "action/f_transform_replayable.h"
+#include "gesture/f_gesture_select.h"
 #include "gesture/f_gesture_set.h"
 #include "gesture/f_gesture_trace.h"
 #include "graphic/f_graphic_manager.h"
@@ -23,6 +25,7 @@
 #include "painter/custom_painter/dot_drawable.h"
 #include "ui/cursor_indicator/cursor_service.h"
 #include "ui/f_white_board_painter.h"
+#include "ui/f_white_board_status_laser.h"
 #include "ui/f_white_board_status_mars.h"
 #include "ui/f_white_board_status_toolbar.h"
 #include "ui/f_whiteboard_status.h"
@@ -34,6 +37,7 @@ FWhiteBoardStatusState::FWhiteBoardStatusState(QStringList args) : arguments(std
   connect(&frameGraceTimer_, &QTimer::timeout, this, &FWhiteBoardStatusState::runNextRedrawTask);
   // The local user's gestures come from the board's gesture set whenever they are built.
   registerBoardGestureSet();
+  cursorController.startListening();
 }
 
 FWhiteBoardStatusState::~FWhiteBoardStatusState() { dispose(); }
@@ -111,6 +115,9 @@ void FWhiteBoardStatusState::dispose() {
   redrawPaceTimer_.stop();
   frameGraceTimer_.stop();
   isProcessingRedraw = false;
+  laserTimer.reset();
+  cursorController.dispose();
+  localCursorController.dispose();
   // The page manager keeps no listener that is gone.
   if (fPageManager) fPageManager->removeListener(this);
 }
@@ -368,7 +375,9 @@ void FWhiteBoardStatusState::allTransformBySizeChange(const QString& logText) {
   qDebug().noquote() << logText;
   // Labels sit where the strokes were drawn; after a re-base they would point elsewhere.
   page->graphicManager->clearAllNameLabel();
-  // The transform and copy actions are re-based here once the board has them.
+  for (const auto& each : fPageManager->pages) {
+    if (each && each->actionManager) replayTransformsForCanvasSize(*each->actionManager);
+  }
 }
 
 void FWhiteBoardStatusState::onWindowResize() { shouldResize = false; }
@@ -379,6 +388,7 @@ void FWhiteBoardStatusState::onWindowResized() {
   const QSizeF fitted = canvasFit(viewSize.width(), viewSize.height(), screenRadio);
   auto& g = GlobalDataManager::instance();
   canvasSize = g.isInfinity ? viewSize : fitted;
+  cursorController.updateCursorPosition(fitted.width(), fitted.height());
   // The owner's window is the shared canvas of an infinite board.
   if (g.userInfo && g.userInfo->roleType == FRoleType::owner && g.isInfinity) {
     FWhiteBoardStatusMars(*this).sendWBCanvasSizeAsync(MathUtils::truncatedToInt(viewSize.width()),
@@ -413,7 +423,12 @@ double FWhiteBoardStatusState::PainterHost::devicePixelRatio() const {
   return s_.view_ ? s_.view_->devicePixelRatioF() : 1.0;
 }
 
-void FWhiteBoardStatusState::PainterHost::cancelSelectGestures() {}
+void FWhiteBoardStatusState::PainterHost::cancelSelectGestures() {
+  for (const auto& d : s_.dispatchers) {
+    if (const auto select = std::dynamic_pointer_cast<FGestureSelect>(d->activeGesture()))
+      select->stop();
+  }
+}
 
 // ---- cursors --------------------------------------------------------------------------------
 
@@ -428,7 +443,10 @@ void FWhiteBoardStatusState::_updateCursorByDiy(const QString& cursorKey) {
 
 void FWhiteBoardStatusState::disableCustomCursor() {
   if (isLaserMode) {
+    // The peers would otherwise keep showing the dot where it was last.
+    FWhiteBoardStatusLaser(*this).leaveLaserMode();
     isLaserMode = false;
+    localCursorController.clear();
     isLocalLaserShown = false;
   }
   if (isImageCursor) {
@@ -441,6 +459,7 @@ void FWhiteBoardStatusState::disableCustomCursor() {
 void FWhiteBoardStatusState::enableCustomCursor() {
   isDrawEnabled = false;
   isLaserMode = true;
+  cursorController.visible.setValue(false);
   isImageCursor = false;
 }
 

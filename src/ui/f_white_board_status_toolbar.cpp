@@ -289,7 +289,7 @@ void FWhiteBoardStatusToolbar::windowResized(const Json& m,
                                               MathUtils::truncatedToInt(height), 1);
   }
   if (resizeCallback) resizeCallback();
-  // The peers' laser dot follows the new size once the board shows it.
+  s_.cursorController.updateCursorPosition(width, height);
 }
 
 void FWhiteBoardStatusToolbar::snapShot(const Json& m) {

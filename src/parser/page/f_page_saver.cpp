@@ -4,6 +4,7 @@
 #include "parser/graphic/f_graphic_shape_codecs.h"
 #include "parser/graphic/f_graphic_text_codec.h"
 #include "parser/graphic/f_graphic_trace_codec.h"
+#include "parser/page/f_page_bg_codecs.h"
 
 namespace {
 
@@ -57,4 +58,5 @@ FSimplePageSaver::FSimplePageSaver() {
 #ifdef WB_HAS_TEXT_GRAPHIC
   addGraphicSaver(30, std::make_shared<FGraphicTextSaver>());
 #endif
+  registerPageBgSavers(bgSavers);
 }

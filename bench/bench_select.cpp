@@ -1,0 +1,193 @@
+// Prints what dragging a selection of 20 strokes costs per step, through 60 steps, on pages of
+// 100 and of 10 000 strokes: the transform drawer's step (graphics moved, cache picture made
+// anew) plus the frame that shows it. A step must cost about the same on both pages and stay
+// under a frame (16 ms); the full rebuild that each step would otherwise be is printed beside it.
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "action/f_action_app_generator.h"
+#include "action/f_action_select.h"
+#include "action/f_action_transform_graphic.h"
+#include "action/f_action_type.h"
+#include "graphic/f_graphic_app_generator.h"
+#include "graphic/f_graphic_manager.h"
+#include "graphic/f_graphic_selected.h"
+#include "graphic/f_graphic_trace.h"
+#include "graphic/f_graphic_type.h"
+#include "message/f_simple_drawer_msg.h"
+#include "message/trn_drawer_message_type.h"
+#include "model/global_data_manager.h"
+#include "model/wb_bg_type.h"
+#include "page/f_page.h"
+#include "page/f_page_manager.h"
+#include "painter/f_action_drawer/f_action_normal_drawer.h"
+#include "ui/f_painter_host.h"
+#include "ui/f_white_board_painter.h"
+
+namespace {
+
+constexpr int kWidth = 1600;
+constexpr int kHeight = 900;
+constexpr int kPointsPerStroke = 200;
+constexpr int kSelected = 20;
+constexpr int kSteps = 60;
+
+class BenchHost : public FPainterHost {
+ public:
+  QSizeF canvasSize() const override { return QSizeF(kWidth, kHeight); }
+  QSizeF viewLogicalSize() const override { return canvasSize(); }
+  double devicePixelRatio() const override { return 1.0; }
+  std::shared_ptr<FPageManager> pageManager() const override { return manager; }
+  void setupRectList(FDrawerType, const FGraphicPtr&) override {}
+  void setupRedrawCallback() override {}
+  void allTransformBySizeChange(const QString&) override {}
+  void cancelSelectGestures() override {}
+  bool shouldResize() const override { return false; }
+  void clearRepaintValues() override {}
+
+  std::shared_ptr<FPageManager> manager;
+};
+
+FGraphicTracePtr makeStroke(QRandomGenerator& rng) {
+  auto trace = FGraphicAppGenerator::generateGraphicAs<FGraphicTrace>(FGraphicType::typeTrace);
+  trace->setPen(PenType::NORMALPEN);
+  trace->setPenSize(30);
+  trace->setPenColor(QColor::fromHsv(rng.bounded(360), 200, 200));
+  trace->setCanvasSize(3840, 2160);
+  std::vector<PenPoint> samples;
+  double x = rng.generateDouble(), y = rng.generateDouble();
+  for (int i = 0; i < kPointsPerStroke; ++i) {
+    x = std::clamp(x + (rng.generateDouble() - 0.5) * 0.01, 0.0, 1.0);
+    y = std::clamp(y + (rng.generateDouble() - 0.5) * 0.01, 0.0, 1.0);
+    samples.emplace_back(1000 + i * 16, QPointF(x, y), 0.5);
+  }
+  trace->setPointList(samples);
+  trace->setTransformedPointList();
+  return trace;
+}
+
+double ms(const std::function<void()>& step) {
+  QElapsedTimer timer;
+  timer.start();
+  step();
+  return double(timer.nsecsElapsed()) / 1e6;
+}
+
+struct Figures {
+  int strokes;
+  double startMs;
+  double medianStepMs;
+  double worstStepMs;
+  double endMs;
+  double fullRebuildMs;
+};
+
+Figures measure(int strokes) {
+  QRandomGenerator rng(42);
+  BenchHost host;
+  host.manager = std::make_shared<FPageManager>(kWidth, kHeight);
+  const FPagePtr page = host.manager->generatePage();
+  host.manager->selectPage(0);
+  std::vector<FGraphicPtr> all;
+  for (int i = 0; i < strokes; ++i) {
+    auto trace = makeStroke(rng);
+    trace->layerKind = FGraphic::kLayerCommitted;
+    page->graphicManager->addGraphic(trace);
+    all.push_back(trace);
+  }
+  auto painter = std::make_shared<FWhiteBoardPainter>();
+  page->setPainter(painter);
+  page->reload();
+  painter->setWhiteboardStatus(&host);
+
+  QImage screen(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  const auto paintFrame = [&](std::optional<FRedrawModel> model) {
+    QPainter canvas(&screen);
+    painter->getPainter(std::move(model), false, false).paint(canvas, QSizeF(kWidth, kHeight));
+  };
+  paintFrame(std::nullopt);
+
+  // A selection of 20 strokes spread through the drawing order, raised with its frame on top.
+  auto user = std::make_shared<FUserInfo>("100", FRoleType::owner, "Ann");
+  auto select = std::make_shared<FActionSelect>(page);
+  for (int i = 0; i < kSelected; ++i) select->selectedList->push_back(all[i * strokes / kSelected]);
+  std::optional<QRectF> bound;
+  for (const auto& g : *select->selectedList)
+    bound = bound ? bound->united(g->getBound()) : g->getBound();
+  auto frame = std::make_shared<FGraphicSelected>();
+  frame->setCircleRadius(5);
+  frame->setSelectedRect(*bound);
+  select->setSelectedUI(frame);
+  select->selected();
+  page->graphicManager->addGraphic(frame);
+  FActionNormalDrawer(painter.get()).drawToCacheLayer(select);
+
+  auto action = FActionAppGenerator::generateActionAs<FActionTransformGraphic>(
+      page, FActionType::action_transformgraphic, user);
+  action->setGraphics(select->selectedList);
+  action->setSelectedUI(frame);
+  action->transformType = TransformType::translate;
+  action->start();
+  const auto deliver = [&](int type) {
+    painter->onDoingMessage(std::make_shared<FSimpleDrawerMsg>(type, FActionPtr(action)));
+  };
+
+  Figures f{strokes, 0, 0, 0, 0, 0};
+  f.startMs = ms([&] { deliver(TRNDrawerMessageType::transformgraphic_start); });
+  std::vector<double> steps;
+  for (int i = 0; i < kSteps; ++i) {
+    action->doing(Matrix4::translationValues(4, 2));
+    steps.push_back(ms([&] {
+      deliver(TRNDrawerMessageType::transformgraphic_doing);
+      paintFrame(FRedrawModel(FDrawerType::transform, frame));
+    }));
+  }
+  std::sort(steps.begin(), steps.end());
+  f.medianStepMs = steps[steps.size() / 2];
+  f.worstStepMs = steps.back();
+  action->end();
+  f.endMs = ms([&] { deliver(TRNDrawerMessageType::transformgraphic_end); });
+  f.fullRebuildMs = ms([&] { FActionNormalDrawer(painter.get()).drawToCacheLayer(action); });
+  return f;
+}
+
+void quietDebugLines(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtDebugMsg) return;
+  std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  qInstallMessageHandler(quietDebugLines);
+  FGraphicType::initialize();
+  FActionType::initialize();
+  TRNDrawerMessageType::initialize();
+  WBBgType::baseIndex = 2;
+  WBBgType::bitmap = 99;
+  WBBgType::initialized();
+  GlobalDataManager::instance().setDrawerWidth(kWidth);
+  GlobalDataManager::instance().setDrawerHeight(kHeight);
+
+  std::printf("board %dx%d, drag of %d strokes through %d steps, times in ms\n", kWidth, kHeight,
+              kSelected, kSteps);
+  std::printf("%8s %10s %12s %11s %8s %18s\n", "strokes", "start", "step median", "step worst",
+              "end", "full rebuild/step");
+  std::vector<Figures> all;
+  for (int n : {100, 10000}) {
+    const Figures f = measure(n);
+    all.push_back(f);
+    std::printf("%8d %10.1f %12.3f %11.3f %8.3f %18.1f\n", f.strokes, f.startMs, f.medianStepMs,
+                f.worstStepMs, f.endMs, f.fullRebuildMs);
+  }
+  std::printf("from 100 to 10000 strokes: step x%.2f\n", all[1].medianStepMs / all[0].medianStepMs);
+  return 0;
+}

@@ -1,0 +1,217 @@
+#include "painter/f_action_drawer/f_action_transform_graphic_drawer.h"
+
+#include <QDebug>
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "action/f_action_transform_graphic.h"
+#include "graphic/f_graphic_manager.h"
+#include "message/f_simple_drawer_msg.h"
+#include "message/trn_drawer_message_type.h"
+#include "model/log.h"
+#include "page/f_page.h"
+#include "painter/f_painter_host.h"
+
+namespace {
+
+using T = TRNDrawerMessageType;
+
+// Where the part that moves begins in the drawing order: the first transformed graphic or the
+// frame. Everything before it is unchanged by the transform.
+size_t splitIndex(const FActionTransformGraphic& action, const std::vector<FGraphicPtr>& order) {
+  std::unordered_set<const FGraphic*> moving;
+  for (const auto& g : *action.graphics) moving.insert(g.get());
+  if (action.selectedUI) moving.insert(action.selectedUI.get());
+  const auto it = std::find_if(order.begin(), order.end(),
+                               [&](const FGraphicPtr& g) { return moving.count(g.get()) > 0; });
+  return static_cast<size_t>(it - order.begin());
+}
+
+}  // namespace
+
+FActionTransformGraphicDrawer::FActionTransformGraphicDrawer(FWhiteboardPainterInterface* painter)
+    : FActionNormalDrawer(painter) {
+  codes = {T::transformgraphic_start, T::transformgraphic_doing, T::transformgraphic_end,
+           T::transformgraphic_undo,  T::transformgraphic_redo,  T::transformgraphic_invalidate};
+}
+
+void FActionTransformGraphicDrawer::doingWithMessage(const TRNDrawerMessagePtr& message) {
+  const auto* simple = dynamic_cast<const FSimpleDrawerMsg*>(message.get());
+  const auto action = simple ? simple->getActionAs<FActionTransformGraphic>() : nullptr;
+  if (!action) return;
+  FPainterHost* host = whiteboardPainter ? whiteboardPainter->whiteboardStatus() : nullptr;
+  const auto queueRedraw = [host](FDrawerType type, const FGraphicPtr& g) {
+    if (host) host->setupRectList(type, g);
+  };
+  const auto fullRebuild = [&](std::optional<QRectF> area, FDrawerType type) {
+    releaseLayers();
+    if (!area) return;
+    drawToCacheLayer(action);
+    queueRedraw(type, nullptr);
+  };
+
+  switch (message->type) {
+    case T::transformgraphic_start:
+      qDebug().noquote() << "transform drawer: start";
+      if (!action->updateStart()) return;
+      drawStepToCacheLayer(action);
+      queueRedraw(FDrawerType::transform, nullptr);
+      return;
+    case T::transformgraphic_doing:
+      qCDebug(wbVerbose).noquote() << "transform drawer: doing";
+      if (!action->updateDoing()) return;
+      drawStepToCacheLayer(action);
+      queueRedraw(FDrawerType::transform, action->selectedUI);
+      return;
+    case T::transformgraphic_end: {
+      qDebug().noquote() << "transform drawer: end";
+      const auto area = action->updateEnd();
+      if (area || action->startRect) {
+        drawStepToCacheLayer(action);
+        queueRedraw(FDrawerType::transform, action->selectedUI);
+      }
+      releaseLayers();
+      return;
+    }
+    case T::transformgraphic_undo:
+      qDebug().noquote() << "transform drawer: undo";
+      fullRebuild(action->updateUndo(), FDrawerType::undo);
+      return;
+    case T::transformgraphic_redo:
+      qDebug().noquote() << "transform drawer: redo";
+      fullRebuild(action->updateRedo(), FDrawerType::redo);
+      return;
+    case T::transformgraphic_invalidate:
+      qDebug().noquote() << "transform drawer: invalidate";
+      fullRebuild(action->updateInvalidate(), FDrawerType::invalidate);
+      return;
+    default:
+      return;
+  }
+}
+
+bool FActionTransformGraphicDrawer::belowIsCurrent(const FActionTransformGraphic& action,
+                                                   const std::vector<FGraphicPtr>& order,
+                                                   size_t split) const {
+  FSimpleDrawLayer* cache = whiteboardPainter->cacheLayer();
+  if (!belowLayer_ || !belowLayer_->picture()) return false;
+  if (belowOwner_.lock().get() != &action) return false;
+  if (!cache->picture() || cache->picture()->cacheKey() != cacheKey_) return false;
+  if (belowLayer_->width() != cache->width() || belowLayer_->height() != cache->height() ||
+      belowLayer_->devicePixelRatio() != cache->devicePixelRatio())
+    return false;
+  const auto end = order.begin() + static_cast<std::ptrdiff_t>(split);
+  return std::equal(order.begin(), end, belowGraphics_.begin(), belowGraphics_.end());
+}
+
+void FActionTransformGraphicDrawer::drawStepToCacheLayer(
+    const std::shared_ptr<FActionTransformGraphic>& action) {
+  FSimpleDrawLayer* cache = whiteboardPainter ? whiteboardPainter->cacheLayer() : nullptr;
+  const FPagePtr page = action ? action->getPage() : nullptr;
+  if (!cache || !page || !page->graphicManager) {
+    drawToCacheLayer(action);
+    return;
+  }
+  const auto& store = *page->graphicManager;
+  const size_t split = splitIndex(*action, store.mainList);
+  if (!belowIsCurrent(*action, store.mainList, split)) {
+    const std::vector<FGraphicPtr> below(
+        store.mainList.begin(), store.mainList.begin() + static_cast<std::ptrdiff_t>(split));
+    belowLayer_ = std::make_unique<FSimpleDrawLayer>(cache->width(), cache->height(),
+                                                     cache->devicePixelRatio());
+    QPainter* canvas = belowLayer_->beginRecord(false);
+    if (FSimpleDrawLayer* bg = whiteboardPainter->backgroundLayer()) bg->drawPicture(*canvas);
+    for (const auto& g : below) g->draw(*canvas);
+    belowLayer_->endRecord();
+    belowOwner_ = action;
+    belowGraphics_ = below;
+    ++belowRecords_;
+  }
+  QPainter* canvas = cache->beginRecord(false);
+  belowLayer_->drawPicture(*canvas);
+  // The selection is drawn, the frame (cheap) after it.
+  std::vector<FGraphicPtr> moving(store.mainList.begin() + static_cast<std::ptrdiff_t>(split),
+                                  store.mainList.end());
+  const bool frameLast = !moving.empty() && moving.back() == action->selectedUI;
+  if (frameLast) moving.pop_back();
+  if (!drawShiftedSelection(*canvas, *action, moving)) {
+    for (const auto& g : moving) g->draw(*canvas);
+  }
+  if (frameLast) action->selectedUI->draw(*canvas);
+  for (const auto& label : store.nameLabelList) label->draw(*canvas);
+  cache->endRecord();
+  cacheKey_ = cache->picture() ? cache->picture()->cacheKey() : 0;
+}
+
+void FActionTransformGraphicDrawer::releaseLayers() {
+  belowLayer_.reset();
+  belowGraphics_.clear();
+  movingLayer_.reset();
+  movingMatrices_.clear();
+}
+
+namespace {
+
+bool nearWhole(double v) { return std::abs(v - std::round(v)) < 1e-9; }
+
+// The step that takes `from` to `to` when it is a move by whole device pixels.
+std::optional<QPointF> wholeShift(const Matrix4& from, const Matrix4& to, double ratio) {
+  const auto inverse = from.inverted();
+  if (!inverse) return std::nullopt;
+  const Matrix4 d = to * *inverse;
+  const Matrix4 shift = Matrix4::translationValues(d.translationX(), d.translationY());
+  for (int i = 0; i < 16; ++i) {
+    if (i == 12 || i == 13) continue;
+    if (std::abs(d[i] - shift[i]) > 1e-12) return std::nullopt;
+  }
+  if (!nearWhole(d.translationX() * ratio) || !nearWhole(d.translationY() * ratio))
+    return std::nullopt;
+  return QPointF(std::round(d.translationX() * ratio) / ratio,
+                 std::round(d.translationY() * ratio) / ratio);
+}
+
+}  // namespace
+
+bool FActionTransformGraphicDrawer::drawShiftedSelection(QPainter& canvas,
+                                                         const FActionTransformGraphic& action,
+                                                         const std::vector<FGraphicPtr>& moving) {
+  // Scales and turns are drawn anew, straight onto the picture.
+  if (action.transformType != TransformType::translate) {
+    movingLayer_.reset();
+    movingMatrices_.clear();
+    return false;
+  }
+  // Only the action's own graphics, each with a matrix.
+  for (const auto& g : moving) {
+    if (!g->transformMatrix ||
+        std::find(action.graphics->begin(), action.graphics->end(), g) == action.graphics->end())
+      return false;
+  }
+  FSimpleDrawLayer* cache = whiteboardPainter->cacheLayer();
+  const double ratio = cache->devicePixelRatio();
+  std::optional<QPointF> shift;
+  bool reusable = movingLayer_ && movingMatrices_.size() == moving.size();
+  for (size_t i = 0; reusable && i < moving.size(); ++i) {
+    const auto& [g, m] = movingMatrices_[i];
+    const auto s =
+        g == moving[i] ? wholeShift(m, *moving[i]->transformMatrix, ratio) : std::nullopt;
+    reusable = s && (!shift || *s == *shift);
+    shift = s;
+  }
+  if (reusable && shift) {
+    // Whole-pixel offsets in device pixels keep every sample where drawing anew would put it.
+    canvas.drawImage(*shift, *movingLayer_->picture());
+    ++shiftedSteps_;
+    return true;
+  }
+  movingLayer_ = std::make_unique<FSimpleDrawLayer>(cache->width(), cache->height(),
+                                                    cache->devicePixelRatio());
+  QPainter* layer = movingLayer_->beginRecord(false);
+  for (const auto& g : moving) g->draw(*layer);
+  movingLayer_->endRecord();
+  movingMatrices_.clear();
+  for (const auto& g : moving) movingMatrices_.emplace_back(g, *g->transformMatrix);
+  canvas.drawImage(QPointF(0, 0), *movingLayer_->picture());
+  return true;
+}

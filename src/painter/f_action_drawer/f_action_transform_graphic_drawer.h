@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "painter/f_action_drawer/f_action_normal_drawer.h"
+#include "painter/f_simple_draw_layer.h"
+
+class FActionTransformGraphic;
+
+// The drawer of moves, scales and rotations of a selection. The moved graphics are committed
+// ones, so the cache picture shows every step. A selection is raised above everything else for
+// as long as it lasts, so what lies below it stays the same through a drag: that part is kept in
+// a layer of its own and each step redraws only the raised part over it, giving the same pixels
+// as a full rebuild at a cost that does not grow with the page.
+class FActionTransformGraphicDrawer : public FActionNormalDrawer {
+ public:
+  explicit FActionTransformGraphicDrawer(FWhiteboardPainterInterface* painter);
+
+  void doingWithMessage(const TRNDrawerMessagePtr& message) override;
+
+  // The cache picture made anew as below layer plus the drawing order from the first transformed
+  // graphic (or frame) on, plus the name labels. The below layer is recorded again whenever it
+  // no longer matches: another action, another drawer recorded the cache, the order below
+  // changed or the layer size did.
+  void drawStepToCacheLayer(const std::shared_ptr<FActionTransformGraphic>& action);
+
+  // How often the below layer was recorded, and how many steps reused the moving layer (for
+  // tests and benchmarks).
+  int belowRecordCount() const { return belowRecords_; }
+  int shiftedStepCount() const { return shiftedSteps_; }
+
+ private:
+  bool belowIsCurrent(const FActionTransformGraphic& action, const std::vector<FGraphicPtr>& order,
+                      size_t split) const;
+
+  // A move by whole pixels only shifts what the selection drew: the selected graphics are drawn
+  // once into a layer of their own, and later steps of the same move place that layer at the
+  // offset. Anything else (a scale, a turn, a fraction of a pixel, another graphic among them)
+  // draws them again.
+  bool drawShiftedSelection(QPainter& canvas, const FActionTransformGraphic& action,
+                            const std::vector<FGraphicPtr>& moving);
+  void releaseLayers();
+
+  std::unique_ptr<FSimpleDrawLayer> belowLayer_;
+  std::unique_ptr<FSimpleDrawLayer> movingLayer_;
+  std::vector<std::pair<FGraphicPtr, Matrix4>> movingMatrices_;
+  int shiftedSteps_ = 0;
+  std::weak_ptr<FAction> belowOwner_;
+  std::vector<FGraphicPtr> belowGraphics_;
+  qint64 cacheKey_ = 0;
+  int belowRecords_ = 0;
+};

@@ -1,0 +1,292 @@
+#include "gesture/f_gesture_select.h"
+
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+#include <cmath>
+
+#include "action/f_action_manager.h"
+#include "painter/f_action_drawer/f_action_normal_drawer.h"
+#include "painter/f_action_drawer/f_action_transform_graphic_drawer.h"
+#include "tests/action/select_test_support.h"
+#include "tests/log_capture.h"
+
+namespace {
+
+// Drives the select tool as the board view does: pointer events in view pixels (no offsets here).
+class SelectGestureTest : public SelectBoardTest {
+ protected:
+  void SetUp() override {
+    SelectBoardTest::SetUp();
+    gesture = std::make_shared<FGestureSelect>();
+    gesture->userInfo = user;
+    gesture->attachPage(page);
+  }
+
+  bool send(FPointerEvent::Kind kind, QPointF p, int pointer = 1) {
+    FPointerEvent e;
+    e.kind = kind;
+    e.pointer = pointer;
+    e.position = p;
+    return gesture->onTouchEvent(e, nullptr);
+  }
+  void down(QPointF p, int id = 1) { send(FPointerEvent::Kind::down, p, id); }
+  void move(QPointF p, int id = 1) { send(FPointerEvent::Kind::move, p, id); }
+  bool up(QPointF p, int id = 1) { return send(FPointerEvent::Kind::up, p, id); }
+
+  // A lasso drawn round the rectangle.
+  void lassoAround(QRectF r) {
+    const QRectF o = r.adjusted(-20, -20, 20, 20);
+    down(o.topLeft());
+    move(o.topRight());
+    move(o.bottomRight());
+    move(o.bottomLeft());
+    up(o.bottomLeft());
+    settle();
+  }
+
+  // Press at a, move by each step, release; answers the transform action of the drag.
+  FActionTransformGraphicPtr dragOnFrame(QPointF a, const std::vector<QPointF>& steps) {
+    down(a);
+    const auto action = gesture->selectedTouchProcess.transformAction;
+    QPointF p = a;
+    for (QPointF s : steps) {
+      p += s;
+      move(p);
+      settle();
+    }
+    up(p);
+    settle();
+    return action;
+  }
+
+  FActionTransformGraphicDrawer* transformDrawer() {
+    for (const auto& d : painter->drawers())
+      if (auto* t = dynamic_cast<FActionTransformGraphicDrawer*>(d.get())) return t;
+    return nullptr;
+  }
+
+  QColor at(int x, int y) { return cacheAt(x, y); }
+
+  std::shared_ptr<FGestureSelect> gesture;
+};
+
+TEST_F(SelectGestureTest, MoveLandsTheGraphicsAndUndoRedoReturnThem) {
+  addRect({50, 50, 40, 40}, Qt::red);
+  addRect({150, 50, 40, 40}, Qt::blue);
+  lassoAround(QRectF(50, 50, 140, 40));
+  ASSERT_TRUE(gesture->selectAction);
+  ASSERT_EQ(gesture->selectAction->selectedList->size(), 2u);
+  auto t = dragOnFrame({100, 70}, {{50, 50}, {50, 50}});
+  ASSERT_TRUE(t);
+  EXPECT_EQ(at(170, 170), QColor(Qt::red));
+  EXPECT_EQ(at(270, 170), QColor(Qt::blue));
+  EXPECT_EQ(at(70, 70), QColor(Qt::white));
+
+  gesture->stop();  // undo ends the selection first
+  ASSERT_TRUE(page->actionManager->undoAction().success);
+  settle();
+  EXPECT_EQ(at(70, 70), QColor(Qt::red));
+  EXPECT_EQ(at(170, 70), QColor(Qt::blue));
+  EXPECT_EQ(at(170, 170), QColor(Qt::white));
+  ASSERT_TRUE(page->actionManager->redoAction().success);
+  settle();
+  EXPECT_EQ(at(170, 170), QColor(Qt::red));
+}
+
+TEST_F(SelectGestureTest, CornerScaleAndRotationLandAtTheirPixels) {
+  auto g = addRect({100, 100, 100, 100}, Qt::red);
+  lassoAround(g->rect);
+  // Bottom-right corner by (+100, +100): twice the size about the top-left corner.
+  dragOnFrame({200, 200}, {{100, 100}});
+  EXPECT_EQ(at(290, 290), QColor(Qt::red));
+  EXPECT_EQ(at(95, 150), QColor(Qt::white));
+  gesture->stop();
+  page->actionManager->undoAction();
+  settle();
+  EXPECT_EQ(at(150, 150), QColor(Qt::red));
+  EXPECT_EQ(at(250, 250), QColor(Qt::white));
+}
+
+TEST_F(SelectGestureTest, QuarterTurnOfTheRotationHandle) {
+  auto bar = addRect({100, 100, 100, 20}, Qt::red);
+  lassoAround(bar->rect);
+  const auto frame = gesture->selectAction->selectedUI;
+  const QPointF c = *frame->getCornerPoint(8);  // (150, 110)
+  const QPointF handle(frame->currentPoints[8], frame->currentPoints[9] - 15);
+  const double r = c.y() - handle.y();
+  // Along the arc in five steps, clockwise on the screen.
+  down(handle);
+  auto t = gesture->selectedTouchProcess.transformAction;
+  for (int i = 1; i <= 5; ++i) {
+    const double a = -M_PI / 2 + i * M_PI / 10;
+    move(c + QPointF(r * std::cos(a), r * std::sin(a)));
+    EXPECT_TRUE(frame->isRotating);
+  }
+  settle();
+  up(c + QPointF(r, 0));
+  settle();
+  EXPECT_FALSE(frame->isRotating);
+  EXPECT_NEAR(std::atan2(t->absoluteMatrix->entry(1, 0), t->absoluteMatrix->entry(0, 0)), M_PI / 2,
+              1e-9);
+  EXPECT_EQ(at(150, 150), QColor(Qt::red));  // now upright: x 140..160, y 60..160
+  EXPECT_EQ(at(110, 110), QColor(Qt::white));
+  // The frame is refitted upright around the turned bar.
+  EXPECT_NEAR(frame->getWidth(), 20, 1e-6);
+  EXPECT_NEAR(frame->getHeight(), 100, 1e-6);
+}
+
+struct ScaleCase {
+  const char* what;
+  QRectF graphic;
+  QPointF press;
+  QPointF by;
+  double sx, sy;
+  QPointF fixed;  // a point the step keeps in place
+};
+
+TEST_F(SelectGestureTest, ScaleFactorsOfHandles) {
+  const QRectF wide(100, 100, 200, 100), tall(100, 100, 100, 100);
+  const ScaleCase cases[] = {
+      {"top edge sideways", tall, {150, 100}, {30, 0}, 1, 1, {150, 200}},
+      {"top edge up 10", tall, {150, 100}, {0, -10}, 1, 1.1, {150, 200}},
+      {"bottom-right (+20, +10)", wide, {300, 200}, {20, 10}, 1.1, 1.1, {100, 100}},
+      {"bottom-right (+20, -10)", wide, {300, 200}, {20, -10}, 1, 1, {100, 100}},
+      {"left edge left 20", wide, {100, 150}, {-20, 0}, 1.1, 1, {300, 150}},
+  };
+  for (const auto& c : cases) {
+    page->graphicManager->clearAll();
+    gesture->stop();
+    auto g = addRect(c.graphic, Qt::red);
+    lassoAround(g->rect);
+    auto t = dragOnFrame(c.press, {c.by});
+    ASSERT_TRUE(t) << c.what;
+    const Matrix4 m = t->absoluteMatrix.value_or(Matrix4::identity());
+    EXPECT_NEAR(m.entry(0, 0), c.sx, 1e-9) << c.what;
+    EXPECT_NEAR(m.entry(1, 1), c.sy, 1e-9) << c.what;
+    const QPointF f = m.map(c.fixed);
+    EXPECT_NEAR(f.x(), c.fixed.x(), 1e-9) << c.what;
+    EXPECT_NEAR(f.y(), c.fixed.y(), 1e-9) << c.what;
+  }
+}
+
+TEST_F(SelectGestureTest, FrameNeverShrinksBelowTenPixels) {
+  auto g = addRect({100, 100, 100, 100}, Qt::red);
+  lassoAround(g->rect);
+  // One long step of the left edge past the right one: the factor would be negative.
+  auto t = dragOnFrame({100, 150}, {{250, 0}});
+  const Matrix4 m = *t->absoluteMatrix;
+  for (double v : m.storage()) EXPECT_TRUE(std::isfinite(v));
+  EXPECT_NEAR(m.entry(0, 0), 0.1, 1e-9);
+  EXPECT_NEAR(g->getBound().width(), 10, 1e-9);
+  // Below the minimum no step shrinks it further, but it can still grow.
+  gesture->stop();
+  g->rect = QRectF(100, 100, 8, 100);
+  g->transformMatrix.reset();
+  lassoAround(g->rect);
+  EXPECT_NEAR(dragOnFrame({108, 150}, {{-5, 0}})->absoluteMatrix->entry(0, 0), 1, 1e-12);
+}
+
+TEST_F(SelectGestureTest, PressOutsideEndsTheSelectionAndStartsALasso) {
+  auto g = addRect({100, 100, 40, 40}, Qt::red);
+  lassoAround(g->rect);
+  const auto first = gesture->selectAction;
+  ASSERT_TRUE(first && first->selectedUI);
+  EXPECT_EQ(page->graphicManager->mainList.back(), first->selectedUI);
+  down({350, 250});
+  EXPECT_NE(gesture->selectAction, first);
+  EXPECT_FALSE(gesture->selectAction->selectedUI);      // a new lasso
+  EXPECT_EQ(page->graphicManager->mainList.back(), g);  // the frame is gone
+  up({350, 250});
+  EXPECT_FALSE(gesture->selectAction);  // it picked nothing
+}
+
+TEST_F(SelectGestureTest, DuplicateUpIsIgnoredAndLogged) {
+  down({10, 10});
+  EXPECT_TRUE(up({10, 10}));
+  LogCapture log;
+  EXPECT_FALSE(up({10, 10}));
+  EXPECT_TRUE(log.contains("Ignored duplicate PointerUp/PointerCancel for pointer 1"));
+}
+
+TEST_F(SelectGestureTest, PressOnTheFrameWithoutMovingLeavesNoHistory) {
+  auto g = addRect({100, 100, 40, 40}, Qt::red);
+  lassoAround(g->rect);
+  dragOnFrame({120, 120}, {});
+  EXPECT_TRUE(page->actionManager->getActions().empty());
+}
+
+TEST_F(SelectGestureTest, EachDragStepRecordsTheLowerPartOnceAndMatchesAFullRebuild) {
+  // A crowded page: the selection sits in the middle of the drawing order until raised.
+  QRandomGenerator rng(7);
+  std::vector<PickRectPtr> all;
+  for (int i = 0; i < 60; ++i) {
+    const QRectF r(rng.bounded(360), rng.bounded(260), 30, 30);
+    if (r.adjusted(-1, -1, 1, 1).contains(QPointF(190, 140))) continue;  // the press picks ours
+    all.push_back(addRect(r, QColor::fromHsv(rng.bounded(360), 200, 220, 160)));
+  }
+  auto moved = addRect({180, 130, 20, 20}, Qt::black);
+  for (int i = 0; i < 20; ++i)
+    addRect(QRectF(rng.bounded(360), rng.bounded(260), 30, 30), Qt::green);
+  // Pick only the black one: a press right on it.
+  down({190, 140});
+  up({190, 140});
+  settle();
+  ASSERT_EQ(*gesture->selectAction->selectedList, std::vector<FGraphicPtr>{moved});
+  auto* drawer = transformDrawer();
+  const int before = drawer->belowRecordCount();
+  auto t = dragOnFrame({190, 140}, {{5, 3}, {7, -2}, {-4, 6}, {10, 10}});
+  EXPECT_EQ(drawer->belowRecordCount() - before, 1);
+  EXPECT_GE(drawer->shiftedStepCount(), 3);  // whole-pixel steps after the first
+  const QImage stepped = *painter->cacheLayer()->picture();
+  FActionNormalDrawer(painter.get()).drawToCacheLayer(t);
+  EXPECT_EQ(stepped, *painter->cacheLayer()->picture());
+}
+
+TEST_F(SelectGestureTest, ShiftedTranslucentOverlapsMatchAFullRebuild) {
+  for (int i = 0; i < 4; ++i) addRect(QRectF(10 * i, 5 * i, 100, 60), QColor(0, 0, 255, 120));
+  auto a = addRect({150, 100, 60, 60}, QColor(255, 0, 0, 140));
+  auto b = addRect({170, 120, 60, 60}, QColor(0, 160, 0, 100));
+  lassoAround(QRectF(150, 100, 80, 80));
+  ASSERT_EQ(gesture->selectAction->selectedList->size(), 2u);
+  // Onto the blue ones, whole pixels each step.
+  auto t = dragOnFrame({190, 140}, {{-30, -20}, {-30, -20}, {-30, -20}, {-10, -5}});
+  const QImage stepped = *painter->cacheLayer()->picture();
+  FActionNormalDrawer(painter.get()).drawToCacheLayer(t);
+  const QImage full = *painter->cacheLayer()->picture();
+  // Where the selected graphics overlap each other translucently, drawing them into a layer of
+  // their own rounds once more: at most one level per channel.
+  int worst = 0;
+  for (int y = 0; y < full.height(); ++y) {
+    for (int x = 0; x < full.width(); ++x) {
+      const QRgb p = stepped.pixel(x, y), q = full.pixel(x, y);
+      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                        std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+    }
+  }
+  EXPECT_LE(worst, 1);
+}
+
+TEST_F(SelectGestureTest, AnotherDrawersRecordingRenewsTheLowerPart) {
+  auto g = addRect({100, 100, 40, 40}, Qt::red);
+  auto other = addRect({10, 10, 40, 40}, Qt::blue);
+  lassoAround(g->rect);
+  auto* drawer = transformDrawer();
+  const int before = drawer->belowRecordCount();
+  down({120, 120});
+  auto t = gesture->selectedTouchProcess.transformAction;
+  move({130, 120});
+  settle();
+  // Meanwhile a peer hides the blue one and its drawer rebuilds the picture.
+  other->shown = false;
+  FActionNormalDrawer(painter.get()).drawToCacheLayer(t);
+  move({140, 120});
+  settle();
+  up({140, 120});
+  settle();
+  EXPECT_EQ(drawer->belowRecordCount() - before, 2);
+  EXPECT_EQ(at(20, 20), QColor(Qt::white));
+  EXPECT_EQ(at(125, 110), QColor(Qt::red));
+}
+
+}  // namespace
