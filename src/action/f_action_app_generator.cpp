@@ -1,7 +1,9 @@
 #include "action/f_action_app_generator.h"
 
 #include "action/f_action_delete.h"
+#include "action/f_action_draw_shapes.h"
 #include "action/f_action_draw_trace.h"
+#include "action/f_action_rect_erasure.h"
 #include "action/f_action_manager.h"
 #include "action/f_action_select.h"
 #include "action/f_action_transform_graphic.h"
@@ -21,9 +23,14 @@ void FActionAppGenerator::registerCreators() {
   _actionGenerator.addCreator(
       FActionType::action_normal_trace,
       [](const std::shared_ptr<FPage>& page) { return std::make_shared<FActionDrawTrace>(page); });
+  _actionGenerator.addCreator(FActionType::action_recterasure,
+                              [](const std::shared_ptr<FPage>& page) {
+                                return std::make_shared<FActionRectErasure>(page);
+                              });
   _actionGenerator.addCreator(FActionType::action_delete, [](const std::shared_ptr<FPage>& page) {
     return std::make_shared<FActionDelete>(page);
   });
+  registerShapeActions(_actionGenerator);
   _actionGenerator.addCreator(FActionType::action_transformgraphic,
                               [](const std::shared_ptr<FPage>& page) {
                                 return std::make_shared<FActionTransformGraphic>(page);

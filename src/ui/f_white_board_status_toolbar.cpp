@@ -15,6 +15,7 @@
 #include "action/f_action_redo4_remote.h"
 #include "action/f_action_type.h"
 #include "action/f_action_undo4_remote.h"
+#include "gesture/f_gesture_draw_shapes.h"
 #include "gesture/f_gesture_set.h"
 #include "gesture/f_gesture_trace.h"
 #include "message/f_simple_drawer_msg.h"
@@ -313,21 +314,21 @@ int FWhiteBoardStatusToolbar::gestureIndexOfLineType(LineType type) {
     case LineType::LINE:
       return kLineGestureIndex;
     case LineType::PARALLELOGRAM:
-      return 5;
+      return kParallelogramGestureIndex;
     case LineType::CAPSULE:
-      return 6;
+      return kCapsuleGestureIndex;
     case LineType::RHOMBUS:
-      return 7;
+      return kRhombusGestureIndex;
     case LineType::HEXAGON:
-      return 8;
+      return kHexagonGestureIndex;
     case LineType::CIRCLE:
-      return 9;
+      return kCircleGestureIndex;
     case LineType::TRIANGLE:
-      return 10;
+      return kTriangleGestureIndex;
     case LineType::RECT:
-      return 11;
+      return kRectGestureIndex;
     case LineType::PENTAGON:
-      return 12;
+      return kPentagonGestureIndex;
     default:
       return kArrowLineGestureIndex;
   }
@@ -369,7 +370,9 @@ void FWhiteBoardStatusToolbar::updateLineToolProps() {
   trace->size = s_.lineStrokeWidth;
   trace->color = s_.lineColor;
   trace->alpha = 255;
-  // The arrow gesture also takes the arrow kind (lineType) once the board has it.
+  if (s_.lineType == LineType::LINE) return;
+  if (auto arrow = std::dynamic_pointer_cast<FGestureDrawArrowLine>(trace))
+    arrow->lineType = s_.lineType;
 }
 
 void FWhiteBoardStatusToolbar::updateShapeToolProps() {

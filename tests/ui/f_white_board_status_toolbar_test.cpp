@@ -72,6 +72,7 @@ TEST_F(ToolWordsTest, ShapeStyleAndBrushWords) {
 }  // namespace
 
 #include "action/f_action_manager.h"
+#include "gesture/f_gesture_draw_shapes.h"
 #include "action/f_action_redo4_remote.h"
 #include "action/f_action_undo4_remote.h"
 #include "message/trn_drawer_action_msg.h"
@@ -208,6 +209,23 @@ TEST_F(ToolCommandTest, CommandTable) {
     EXPECT_EQ(trace->penType, c.penType.value_or(trace->penType));
     EXPECT_EQ(trace->alpha, c.alpha.value_or(trace->alpha));
   }
+}
+
+TEST_F(ToolCommandTest, ShapeToolPushesTheArrowKindAndTheFill) {
+  join();
+  run("tool_shape", R"({"color":"#F00","shape":"solidDArrow","size":"m"})");
+  auto arrow = std::dynamic_pointer_cast<FGestureDrawArrowLine>(activeTrace());
+  ASSERT_TRUE(arrow);
+  EXPECT_EQ(LineType::Value(arrow->lineType), LineType::SOLID_DOUBLE);
+  EXPECT_EQ(arrow->size, 4.0);
+  run("tool_shape", R"({"color":"#F00","shape":"hollowArrow"})");
+  EXPECT_EQ(LineType::Value(arrow->lineType), LineType::HOLLOW_SINGLE);
+
+  run("tool_shape", R"({"color":"#00F","shape":"rhombus","style":"translucent"})");
+  auto rhombus = std::dynamic_pointer_cast<FGestureDrawRhombus>(activeTrace());
+  ASSERT_TRUE(rhombus);
+  EXPECT_EQ(rhombus->fill, FShapeTransparentType::semiTransparent);
+  EXPECT_EQ(rhombus->color.rgba(), 0xFF0000FF);
 }
 
 TEST_F(ToolCommandTest, UnusableMessagesFailAfterTheFlagAndCursorButChangeNoSetting) {
