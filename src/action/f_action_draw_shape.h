@@ -110,6 +110,13 @@ class FActionDrawShapeOf : public FActionDrawShape {
       : FActionDrawShape(page, codes) {}
 
   std::shared_ptr<FGraphic> getGraphic() const override { return shapeGraphic; }
+  // A peer's message names the graphic; only one of the member's own class is taken.
+  bool setGraphic(const std::shared_ptr<FGraphic>& graphic) override {
+    auto shape = std::dynamic_pointer_cast<G>(graphic);
+    if (!shape) return false;
+    shapeGraphic = std::move(shape);
+    return true;
+  }
 
   void sendTRNDrawerMessage(int code) override {
     if (!getPainter()) return;
