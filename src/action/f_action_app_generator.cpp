@@ -3,7 +3,10 @@
 #include "action/f_action_clear_all.h"
 #include "action/f_action_copy.h"
 #include "action/f_action_delete.h"
+#include "action/f_action_draw_shapes.h"
+#include "action/f_action_draw_text.h"
 #include "action/f_action_draw_trace.h"
+#include "action/f_action_rect_erasure.h"
 #include "action/f_action_manager.h"
 #include "action/f_action_modify_graphic.h"
 #include "action/f_action_select.h"
@@ -24,9 +27,14 @@ void FActionAppGenerator::registerCreators() {
   _actionGenerator.addCreator(
       FActionType::action_normal_trace,
       [](const std::shared_ptr<FPage>& page) { return std::make_shared<FActionDrawTrace>(page); });
+  _actionGenerator.addCreator(FActionType::action_recterasure,
+                              [](const std::shared_ptr<FPage>& page) {
+                                return std::make_shared<FActionRectErasure>(page);
+                              });
   _actionGenerator.addCreator(FActionType::action_delete, [](const std::shared_ptr<FPage>& page) {
     return std::make_shared<FActionDelete>(page);
   });
+  registerShapeActions(_actionGenerator);
   _actionGenerator.addCreator(FActionType::action_transformgraphic,
                               [](const std::shared_ptr<FPage>& page) {
                                 return std::make_shared<FActionTransformGraphic>(page);
@@ -44,6 +52,9 @@ void FActionAppGenerator::registerCreators() {
                               [](const std::shared_ptr<FPage>& page) {
                                 return std::make_shared<FActionModifyGraphic>(page);
                               });
+  _actionGenerator.addCreator(
+      FActionType::action_recognize_text,
+      [](const std::shared_ptr<FPage>& page) { return std::make_shared<FActionDrawText>(page); });
 }
 
 FActionAppGenerator& FActionAppGenerator::instanceApp() {

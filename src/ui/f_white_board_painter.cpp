@@ -22,9 +22,12 @@
 #include "painter/f_action_drawer/f_action_copy_drawer.h"
 #include "painter/f_action_drawer/f_action_delete_drawer.h"
 #include "painter/f_action_drawer/f_action_modify_graphic_drawer.h"
+#include "painter/f_action_drawer/f_action_shape_drawer.h"
 #include "painter/f_action_drawer/f_action_select_drawer.h"
+#include "painter/f_action_drawer/f_action_draw_text_drawer.h"
 #include "painter/f_action_drawer/f_action_trace_drawer.h"
 #include "painter/f_action_drawer/f_action_transform_graphic_drawer.h"
+#include "painter/f_action_drawer/f_action_rect_erasure_drawer.h"
 #include "ui/f_painter_host.h"
 
 namespace {
@@ -42,14 +45,27 @@ int drawerLength(double v) {
 
 FWhiteBoardPainter::FWhiteBoardPainter(std::optional<FRedrawModel> redrawModel)
     : redrawModel_(std::move(redrawModel)) {
+  renderer_.setThreadPool(QThreadPool::globalInstance());
   // In the order they are asked; the drawers of the other tools join this list.
   drawers_.push_back(std::make_unique<FActionTraceDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionLineDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionArrowLineDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionParallelogramDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionCapsuleDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionRhombusDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionHexagonDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionDrawCircleDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionDrawTriangleDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionDrawRectDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionDrawPentagonDrawer>(this));
   drawers_.push_back(std::make_unique<FActionSelectDrawer>(this));
   drawers_.push_back(std::make_unique<FActionTransformGraphicDrawer>(this));
   drawers_.push_back(std::make_unique<FActionClearAllDrawer>(this));
   drawers_.push_back(std::make_unique<FActionDeleteDrawer>(this));
   drawers_.push_back(std::make_unique<FActionCopyDrawer>(this));
   drawers_.push_back(std::make_unique<FActionModifyGraphicDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionRectErasureDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionDrawTextDrawer>(this));
 }
 
 FWhiteBoardPainter::~FWhiteBoardPainter() = default;

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "model/json_limits.h"
 #include "model/json_types.h"
 #include "model/utils.h"
 #include "ui/f_white_board_status_state.h"
@@ -30,4 +31,20 @@ void FWhiteBoardStatusMars::sendWBCanvasSizeAsync(int width, int height, int typ
   message["type"] = type;
   qDebug().noquote() << QStringLiteral("发送canvas size 打印一下 -> ") +
                             QString::fromStdString(Utils::convertComplexMapToJson(message));
+}
+
+void FWhiteBoardStatusMars::onLaserPen(const std::string& content) {
+  const std::optional<Json> data = parseBoundedJson(content);
+  const Json* active = data && data->is_object() && data->contains("is_active")
+                           ? &(*data)["is_active"]
+                           : nullptr;
+  if (!active || !active->is_boolean()) {
+    qDebug().noquote() << QStringLiteral("laserPen without is_active dropped");
+    return;
+  }
+  if (active->get<bool>() != s_.isRemoteLaserActive) {
+    s_.isRemoteLaserActive = active->get<bool>();
+    s_.hostPlugin.laserActiveCallback(s_.isRemoteLaserActive);
+  }
+  s_.cursorController.addData(content);
 }

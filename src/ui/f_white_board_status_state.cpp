@@ -1,6 +1,7 @@
 #include "ui/f_white_board_status_state.h"
 
 #include <QDebug>
+#include <QTimer>
 #include <QWidget>
 #include <chrono>
 
@@ -8,6 +9,8 @@
 #include "action/f_transform_replayable.h"
 #include "gesture/f_gesture_select.h"
 #include "gesture/f_gesture_set.h"
+#include "gesture/f_gesture_rect_erasure.h"
+#include "gesture/f_gesture_text_input.h"
 #include "gesture/f_gesture_trace.h"
 #include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_type.h"
@@ -25,6 +28,7 @@
 #include "painter/custom_painter/dot_drawable.h"
 #include "ui/cursor_indicator/cursor_service.h"
 #include "ui/f_white_board_painter.h"
+#include "ui/f_white_board_status_laser.h"
 #include "ui/f_white_board_status_mars.h"
 #include "ui/f_white_board_status_toolbar.h"
 #include "ui/f_whiteboard_status.h"
@@ -36,6 +40,7 @@ FWhiteBoardStatusState::FWhiteBoardStatusState(QStringList args) : arguments(std
   connect(&frameGraceTimer_, &QTimer::timeout, this, &FWhiteBoardStatusState::runNextRedrawTask);
   // The local user's gestures come from the board's gesture set whenever they are built.
   registerBoardGestureSet();
+  cursorController.startListening();
 }
 
 FWhiteBoardStatusState::~FWhiteBoardStatusState() { dispose(); }
@@ -113,6 +118,9 @@ void FWhiteBoardStatusState::dispose() {
   redrawPaceTimer_.stop();
   frameGraceTimer_.stop();
   isProcessingRedraw = false;
+  laserTimer.reset();
+  cursorController.dispose();
+  localCursorController.dispose();
   // The page manager keeps no listener that is gone.
   if (fPageManager) fPageManager->removeListener(this);
 }
@@ -384,6 +392,7 @@ void FWhiteBoardStatusState::onWindowResized() {
   const QSizeF fitted = canvasFit(viewSize.width(), viewSize.height(), screenRadio);
   auto& g = GlobalDataManager::instance();
   canvasSize = g.isInfinity ? viewSize : fitted;
+  cursorController.updateCursorPosition(fitted.width(), fitted.height());
   // The owner's window is the shared canvas of an infinite board.
   if (g.userInfo && g.userInfo->roleType == FRoleType::owner && g.isInfinity) {
     FWhiteBoardStatusMars(*this).sendWBCanvasSizeAsync(MathUtils::truncatedToInt(viewSize.width()),
@@ -438,7 +447,10 @@ void FWhiteBoardStatusState::_updateCursorByDiy(const QString& cursorKey) {
 
 void FWhiteBoardStatusState::disableCustomCursor() {
   if (isLaserMode) {
+    // The peers would otherwise keep showing the dot where it was last.
+    FWhiteBoardStatusLaser(*this).leaveLaserMode();
     isLaserMode = false;
+    localCursorController.clear();
     isLocalLaserShown = false;
   }
   if (isImageCursor) {
@@ -451,6 +463,7 @@ void FWhiteBoardStatusState::disableCustomCursor() {
 void FWhiteBoardStatusState::enableCustomCursor() {
   isDrawEnabled = false;
   isLaserMode = true;
+  cursorController.visible.setValue(false);
   isImageCursor = false;
 }
 
@@ -473,7 +486,38 @@ void FWhiteBoardStatusState::onPointerDown(const FPointerEvent& event) {
   if (!isDrawEnabled || !isWhiteboardReady()) return;
   isPointerDown = true;
   edgeExits_.erase(event.pointer);  // a new press of this pointer
+  if (isEraserActive()) {
+    qDebug().noquote() << "eraser down: pressed-eraser cursor";
+    disableCustomCursor();
+    _updateCursorByDiy(eraserDownCursor);
+  }
+  if (const auto d = localDispatcher();
+      d && std::dynamic_pointer_cast<FGestureTextInput>(d->activeGesture())) {
+    qDebug().noquote() << "text input: pointer down";
+    hostPlugin.textInputCallback();
+  }
   dispatchToLocal(event);
+}
+
+bool FWhiteBoardStatusState::isEraserActive() const {
+  const auto d = localDispatcher();
+  return d && std::dynamic_pointer_cast<FGestureRectErasure>(d->activeGesture()) != nullptr;
+}
+
+void FWhiteBoardStatusState::restoreEraserCursorAfterFrame() {
+  const auto restore = [this] {
+    if (!isEraserActive()) return;
+    qDebug().noquote() << "eraser up: eraser cursor";
+    disableCustomCursor();
+    _updateCursorByDiy(eraserCursor);
+  };
+  if (!view_) {
+    restore();
+    return;
+  }
+  connect(view_.data(), &FWhiteboardStatus::framePainted, this, restore,
+          Qt::SingleShotConnection);
+  rebuild();
 }
 
 bool FWhiteBoardStatusState::hasLeftDrawingArea(QPointF p, QPointF* edge) const {
@@ -540,7 +584,9 @@ void FWhiteBoardStatusState::onPointerUp(const FPointerEvent& event) {
     } else {
       it->second.realUpSeen = true;
     }
+    restoreEraserCursorAfterFrame();
     return;
   }
   dispatchToLocal(event);
+  restoreEraserCursorAfterFrame();
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "painter/f_redraw_model.h"
 #include "plugins/pelorin_plugin.h"
 #include "ui/alert_banner.h"
+#include "ui/cursor_indicator/cursor_controller.h"
 #include "ui/f_painter_host.h"
 #include "ui/selectedbar/selected_graphic_controller.h"
 
@@ -178,6 +180,15 @@ class FWhiteBoardStatusState : public QObject,
   AlertMessageHolder alertMessage;
   bool isLocalLaserShown = false;
   bool isLaserMode = false;
+  // The peers' laser dot and the own one.
+  CursorController cursorController;
+  LocalCursorController localCursorController;
+  // Position of the last laser "Move" sent, and the pending trailing send.
+  std::optional<QPointF> lastLaserPosition;
+  std::unique_ptr<QTimer> laserTimer;
+  // Hands a laser message to the peers; the session sets it while a connection exists.
+  std::function<void(const std::string&)> laserPenSender;
+  bool isRemoteLaserActive = false;
   bool isImageCursor = false;
   QString selectCursor = QStringLiteral("select");
   QString textCursor = QStringLiteral("text");
@@ -231,6 +242,9 @@ class FWhiteBoardStatusState : public QObject,
   void endPressAtEdge(FPointerEvent edgeEvent);
   void finishPressAtEdge(FPointerEvent edgeEvent);
   void dispatchToLocal(const FPointerEvent& event);
+  bool isEraserActive() const;
+  // The eraser's own cursor again once the frame after a release is shown.
+  void restoreEraserCursorAfterFrame();
   bool hasLeftDrawingArea(QPointF p, QPointF* edge) const;
 
   PainterHost painterHost_{*this};

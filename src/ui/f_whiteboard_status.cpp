@@ -8,11 +8,21 @@
 #include "painter/f_draw_painter.h"
 #include "ui/alert_banner.h"
 #include "ui/f_white_board_painter.h"
+#include "model/f_image_constants.h"
+#include "model/global_data_manager.h"
+#include "ui/f_white_board_status_laser.h"
 #include "ui/f_white_board_status_state.h"
 #include "ui/selectedbar/selected_bar_overlay.h"
 
 namespace {
 int64_t micros(quint64 ms) { return static_cast<int64_t>(ms) * 1000; }
+
+constexpr double kLaserDotSize = 64;
+
+const QImage& laserImage() {
+  static const QImage img(FImageConstants::assetPath(QStringLiteral("images/ico_mouse_laser.png")));
+  return img;
+}
 }  // namespace
 
 FWhiteboardStatus::FWhiteboardStatus(QStringList arguments, QWidget* parent)
@@ -27,6 +37,9 @@ FWhiteboardStatus::FWhiteboardStatus(QStringList arguments, QWidget* parent)
   new AlertBanner(state_->alertMessage, this);
   // Beside a selection: its toolbar, colour panel and colour wheel.
   new SelectedBarOverlay(&state_->selectedGraphicController, this);
+  localDotWatch_ = state_->localCursorController.position.listen([this](const QPointF&) { update(); });
+  peerDotWatch_ = state_->cursorController.position.listen([this](const QPointF&) { update(); });
+  peerDotShownWatch_ = state_->cursorController.visible.listen([this](bool) { update(); });
 }
 
 FWhiteboardStatus::~FWhiteboardStatus() { state_->dispose(); }
@@ -73,6 +86,7 @@ void FWhiteboardStatus::paintEvent(QPaintEvent*) {
   } else {
     state_->clearRepaintValues();
   }
+  paintLaserDot(p);
   p.end();
   emit framePainted();
 }
@@ -102,8 +116,56 @@ void FWhiteboardStatus::mousePressEvent(QMouseEvent* event) {
          1.0, FPointerDevice::mouse});
 }
 
+void FWhiteboardStatus::paintLaserDot(QPainter& p) {
+  const QImage& img = laserImage();
+  if (state_->isLaserMode) {
+    const QPointF at = state_->localCursorController.position.value();
+    if (!state_->isLocalLaserShown || at == QPointF(0, 0)) return;
+    p.drawImage(QRectF(at.x() - kLaserDotSize / 2, at.y() - kLaserDotSize / 2, kLaserDotSize,
+                       kLaserDotSize),
+                img);
+    return;
+  }
+  if (!state_->cursorController.visible.value()) return;
+  const auto& g = GlobalDataManager::instance();
+  const double w = g.getDrawerWidth();
+  const double h = g.getDrawerHeight();
+  // The peers' dot keeps its size relative to the shared screen.
+  const double s = w / h > double(g.screenWidth) / g.screenHeight ? h / g.screenHeight
+                                                                   : w / g.screenWidth;
+  const QPointF at = state_->cursorController.position.value();
+  const double size = s * kLaserDotSize;
+  p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  p.drawImage(QRectF(at.x() + g.offsetX - size / 2, at.y() + g.offsetY - size / 2, size, size),
+              img);
+}
+
+void FWhiteboardStatus::trackLaser(QPointF position) {
+  if (!state_->isLaserMode) {
+    laserInside_ = false;
+    return;
+  }
+  laserLast_ = position;
+  const bool inside = canvasRect().contains(position);
+  FWhiteBoardStatusLaser laser(*state_);
+  if (inside == laserInside_) {
+    if (inside) laser._handleCursorMovement(position, QStringLiteral("Move"));
+    return;
+  }
+  laserInside_ = inside;
+  laser._handleCursorMovement(position, inside ? QStringLiteral("Enter") : QStringLiteral("Exit"));
+}
+
+void FWhiteboardStatus::leaveEvent(QEvent* event) {
+  QWidget::leaveEvent(event);
+  if (!laserInside_ || !state_->isLaserMode) return;
+  laserInside_ = false;
+  FWhiteBoardStatusLaser(*state_)._handleCursorMovement(laserLast_, QStringLiteral("Exit"));
+}
+
 void FWhiteboardStatus::mouseMoveEvent(QMouseEvent* event) {
   refreshCursor(event->position());
+  trackLaser(event->position());
   if (event->source() != Qt::MouseEventNotSynthesized) return;
   route({FPointerEvent::Kind::move, kMousePointer, event->position(), micros(event->timestamp()),
          1.0, FPointerDevice::mouse});

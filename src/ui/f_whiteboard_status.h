@@ -6,8 +6,10 @@
 #include <set>
 
 #include "gesture/f_pointer_event.h"
+#include "utils/value_notifier.h"
 
 class FWhiteBoardStatusState;
+class QPainter;
 class QTabletEvent;
 class QTouchEvent;
 
@@ -40,6 +42,7 @@ class FWhiteboardStatus : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void tabletEvent(QTabletEvent* event) override;
   bool event(QEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
  private:
   void onRebuild();
@@ -47,8 +50,17 @@ class FWhiteboardStatus : public QWidget {
   void handleTouch(QTouchEvent* event);
   // Downs only inside the canvas; moves and ups only for pointers that went down there.
   void route(const FPointerEvent& e);
+  // Laser mode: entering, hovering over and leaving the canvas move the laser pointer.
+  void trackLaser(QPointF position);
+  void paintLaserDot(QPainter& p);
 
   std::unique_ptr<FWhiteBoardStatusState> state_;
   std::set<int> pressedPointers_;
   bool shownOnce_ = false;
+  bool laserInside_ = false;
+  QPointF laserLast_;
+  // Repaint when either laser dot moves or shows.
+  ValueNotifier<QPointF>::Subscription localDotWatch_;
+  ValueNotifier<QPointF>::Subscription peerDotWatch_;
+  ValueNotifier<bool>::Subscription peerDotShownWatch_;
 };

@@ -6,8 +6,7 @@
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message_type.h"
 #include "model/log.h"
-#include "ui/f_painter_host.h"
-#include "ui/f_white_board_painter.h"
+#include "painter/f_painter_host.h"
 
 namespace {
 using T = TRNDrawerMessageType;

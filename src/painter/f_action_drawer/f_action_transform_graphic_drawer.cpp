@@ -11,8 +11,7 @@
 #include "message/trn_drawer_message_type.h"
 #include "model/log.h"
 #include "page/f_page.h"
-#include "ui/f_painter_host.h"
-#include "ui/f_white_board_painter.h"
+#include "painter/f_painter_host.h"
 
 namespace {
 

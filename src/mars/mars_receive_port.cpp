@@ -1,0 +1,151 @@
+#include "mars/mars_receive_port.h"
+
+#include <QMetaObject>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+// The library's C interface; wbcore does not link the library itself.
+#include "../../native/include/dorvak_mars.h"
+
+struct MarsPortRegistry {
+  std::mutex mutex;
+  std::map<qint64, MarsReceivePort*> ports;
+  qint64 nextId = 1;
+
+  static MarsPortRegistry& instance() {
+    static MarsPortRegistry registry;
+    return registry;
+  }
+
+  // Queued under the lock: a port cannot go away meanwhile, and posts from several library
+  // threads keep the order in which they were made.
+  static bool post(qint64 port, MarsPortMessage message) {
+    auto& r = instance();
+    std::lock_guard lock(r.mutex);
+    auto it = r.ports.find(port);
+    if (it == r.ports.end()) return false;
+    MarsReceivePort* target = it->second;
+    QMetaObject::invokeMethod(
+        target, [target, m = std::move(message)]() mutable { target->deliver(std::move(m)); },
+        Qt::QueuedConnection);
+    return true;
+  }
+};
+
+namespace {
+
+bool postCommand(int64_t port, const char* command, const char* content, bool flag) {
+  MarsPortMessage m;
+  m.kind = MarsPortMessage::Kind::commandList;
+  m.command = command ? command : "";
+  m.content = content ? content : "";
+  m.flag = flag;
+  return MarsPortRegistry::post(port, std::move(m));
+}
+
+bool postInteger(int64_t port, int64_t value) {
+  MarsPortMessage m;
+  m.kind = MarsPortMessage::Kind::integer;
+  m.value = value;
+  return MarsPortRegistry::post(port, std::move(m));
+}
+
+bool postBytes(int64_t port, const uint8_t* data, size_t length) {
+  MarsPortMessage m;
+  m.kind = MarsPortMessage::Kind::bytes;
+  if (data) m.bytes = QByteArray(reinterpret_cast<const char*>(data), qsizetype(length));
+  m.record = MessageContentPair::read(data, data ? length : 0);
+  return MarsPortRegistry::post(port, std::move(m));
+}
+
+int64_t readInt64(const uint8_t* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  return static_cast<int64_t>(v);
+}
+
+}  // namespace
+
+MessageContentPair MessageContentPair::read(const uint8_t* data, size_t length) {
+  MessageContentPair pair;
+  if (length < 32) {
+    pair.error = QStringLiteral("Invalid message length: %1").arg(length);
+    return pair;
+  }
+  const auto contents = static_cast<uint64_t>(readInt64(data));
+  pair.syncCount = readInt64(data + 8);
+  const auto update = static_cast<uint64_t>(readInt64(data + 16));
+  pair.fetchType = readInt64(data + 24);
+  if (contents == 0 && pair.syncCount > 0) {
+    pair.error = QStringLiteral("Invalid syncContents pointer with count %1").arg(pair.syncCount);
+    return pair;
+  }
+  if (pair.syncCount < 0) {
+    pair.error = QStringLiteral("Invalid syncCount %1").arg(pair.syncCount);
+    return pair;
+  }
+  const auto* texts = reinterpret_cast<const char* const*>(static_cast<uintptr_t>(contents));
+  for (qint64 i = 0; i < pair.syncCount; ++i) {
+    if (!texts[i]) {
+      pair.error = QStringLiteral("Invalid sync content pointer at %1").arg(i);
+      pair.syncContents.clear();
+      return pair;
+    }
+    pair.syncContents.emplace_back(texts[i]);
+  }
+  if (update)
+    pair.update = std::string(reinterpret_cast<const char*>(static_cast<uintptr_t>(update)));
+  return pair;
+}
+
+QString MarsPortMessage::kindName() const {
+  switch (kind) {
+    case Kind::commandList:
+      return QStringLiteral("List");
+    case Kind::integer:
+      return QStringLiteral("int");
+    case Kind::bytes:
+      return QStringLiteral("Uint8List");
+  }
+  return {};
+}
+
+MarsReceivePort::MarsReceivePort(QObject* parent) : QObject(parent) {
+  auto& r = MarsPortRegistry::instance();
+  std::lock_guard lock(r.mutex);
+  id_ = r.nextId++;
+  r.ports[id_] = this;
+}
+
+MarsReceivePort::~MarsReceivePort() { close(); }
+
+void MarsReceivePort::listen(Listener listener) {
+  listener_ = std::move(listener);
+  auto waiting = std::move(waiting_);
+  waiting_.clear();
+  for (auto& m : waiting) deliver(std::move(m));
+}
+
+void MarsReceivePort::close() {
+  if (closed_) return;
+  closed_ = true;
+  auto& r = MarsPortRegistry::instance();
+  std::lock_guard lock(r.mutex);
+  r.ports.erase(id_);
+  waiting_.clear();
+}
+
+void MarsReceivePort::deliver(MarsPortMessage message) {
+  if (closed_) return;
+  if (!listener_) {
+    waiting_.push_back(std::move(message));
+    return;
+  }
+  listener_(message);
+}
+
+const void* MarsReceivePort::nativeApi() {
+  static const DorvakPortApi api{DORVAK_PORT_API_VERSION, &postCommand, &postInteger, &postBytes};
+  return &api;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "painter/custom_painter/abs_bg_drawable.h"
+
+// Six groups of four ruled lines for handwriting in Latin letters, on white.
+class EnglishDrawable : public AbsBgDrawable {
+ public:
+  EnglishDrawable();
+  void draw(QPainter& canvas, QSizeF size) override;
+  int getType() const override;
+  QColor getLineColor() const override { return lineColor; }
+  void setLineColor(const QColor& color);
+
+  QColor lineColor;
+  double lineWidth;
+  // Moves every group up by this fraction of the height.
+  double verticalShift = -0.02;
+  QPen linePaint;
+};

@@ -1,0 +1,193 @@
+#include "parser/page/f_page_bg_codecs.h"
+
+#include <cstdint>
+#include <stdexcept>
+
+#include "model/color_constants.h"
+#include "model/utils.h"
+#include "model/wb_bg_type.h"
+#include "painter/custom_painter/coordinate_grid_drawable.h"
+#include "painter/custom_painter/dot_drawable.h"
+#include "painter/custom_painter/empty_bg_drawable.h"
+#include "painter/custom_painter/english_drawable.h"
+#include "painter/custom_painter/f_page_path_bitmap_drawable.h"
+#include "painter/custom_painter/four_line_staff_drawable.h"
+#include "painter/custom_painter/grid_dense_drawable.h"
+#include "painter/custom_painter/grid_drawable.h"
+#include "painter/custom_painter/horizontal_stripes_drawable.h"
+#include "painter/custom_painter/tianzige_drawable.h"
+#include "painter/custom_painter/vertical_stripes_drawable.h"
+
+namespace {
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+QColor colorFromText(std::string s) {
+  for (const std::string cut : {"#", "0x"}) {
+    for (size_t at; (at = s.find(cut)) != std::string::npos;) s.erase(at, cut.size());
+  }
+  if (s.size() == 6) s = "FF" + s;
+  // Up to 64 bits of digits, of which the low 32 are the colour.
+  if (s.empty() || s.size() > 16) throw std::invalid_argument("FormatException: colour " + s);
+  uint64_t v = 0;
+  for (char c : s) {
+    const int d = hexDigit(c);
+    if (d < 0) throw std::invalid_argument("FormatException: colour " + s);
+    v = v << 4 | uint64_t(d);
+  }
+  return QColor::fromRgba(static_cast<QRgb>(v & 0xFFFFFFFFu));
+}
+
+// Line colour and background colour: every ruled pattern.
+template <typename D>
+std::shared_ptr<FPageBgDrawable> loadRuled(const Json& object) {
+  auto d = std::make_shared<D>();
+  if (auto c = FPageBgColorCodec::readKey(object, "c")) d->setBgColor(*c);
+  if (auto lc = FPageBgColorCodec::readKey(object, "lc")) d->setLineColor(*lc);
+  return d;
+}
+
+template <typename D>
+std::shared_ptr<D> own(const std::shared_ptr<FPageBgDrawable>& background) {
+  auto d = std::dynamic_pointer_cast<D>(background);
+  if (!d) throw std::invalid_argument("background of another kind");
+  return d;
+}
+
+template <typename D>
+Json saveRuled(const std::shared_ptr<FPageBgDrawable>& background) {
+  const auto d = own<D>(background);
+  Json o = Json::object();
+  o["lc"] = FPageBgColorCodec::write(d->getLineColor());
+  o["c"] = FPageBgColorCodec::write(d->getBgColor());
+  return o;
+}
+
+}  // namespace
+
+std::optional<QColor> FPageBgColorCodec::read(const Json& value) {
+  if (value.is_string()) return colorFromText(value.get<std::string>());
+  if (value.is_number_unsigned()) {
+    return QColor::fromRgba(static_cast<QRgb>(value.get<uint64_t>() & 0xFFFFFFFFu));
+  }
+  if (value.is_number_integer()) {
+    return QColor::fromRgba(static_cast<QRgb>(static_cast<uint64_t>(value.get<int64_t>())));
+  }
+  return std::nullopt;
+}
+
+std::string FPageBgColorCodec::write(const QColor& color) { return Utils::colorToHex8(color); }
+
+std::optional<QColor> FPageBgColorCodec::readKey(const Json& object, const char* key) {
+  if (!object.is_object()) return std::nullopt;
+  const auto it = object.find(key);
+  if (it == object.end()) return std::nullopt;
+  return read(*it);
+}
+
+#define WB_RULED_CODEC(Prefix, Drawable)                                                     \
+  std::shared_ptr<FPageBgDrawable> Prefix##BgLoader::load(const Json& object) const {       \
+    return loadRuled<Drawable>(object);                                                      \
+  }                                                                                          \
+  Json Prefix##BgSaver::save(const std::shared_ptr<FPageBgDrawable>& background) const {    \
+    return saveRuled<Drawable>(background);                                                  \
+  }
+
+WB_RULED_CODEC(FGridDrawable, GridDrawable)
+WB_RULED_CODEC(FGridDenseDrawable, GridDenseDrawable)
+WB_RULED_CODEC(FTianzigeDrawable, TianzigeDrawable)
+WB_RULED_CODEC(FFourLineStaffDrawable, FourLineStaffDrawable)
+WB_RULED_CODEC(FCoordinateGridDrawable, CoordinateGridDrawable)
+WB_RULED_CODEC(FHorizontalStripesDrawable, HorizontalStripesDrawable)
+WB_RULED_CODEC(FVerticalStripesDrawable, VerticalStripesDrawable)
+WB_RULED_CODEC(FEnglishDrawable, EnglishDrawable)
+#undef WB_RULED_CODEC
+
+std::shared_ptr<FPageBgDrawable> FDotDrawableBgLoader::load(const Json& object) const {
+  auto d = std::make_shared<DotDrawable>();
+  if (auto c = FPageBgColorCodec::readKey(object, "c")) d->setBgColor(*c);
+  if (auto dc = FPageBgColorCodec::readKey(object, "dc")) d->dotColor = *dc;
+  return d;
+}
+
+Json FDotDrawableBgSaver::save(const std::shared_ptr<FPageBgDrawable>& background) const {
+  const auto d = own<DotDrawable>(background);
+  Json o = Json::object();
+  o["dc"] = FPageBgColorCodec::write(d->dotColor);
+  o["c"] = FPageBgColorCodec::write(d->getBgColor());
+  return o;
+}
+
+std::shared_ptr<FPageBgDrawable> FEmptyDrawableBgLoader::load(const Json& object) const {
+  auto d = std::make_shared<EmptyBgDrawable>();
+  if (auto c = FPageBgColorCodec::readKey(object, "c")) d->setBgColor(*c);
+  return d;
+}
+
+Json FEmptyDrawableBgSaver::save(const std::shared_ptr<FPageBgDrawable>& background) const {
+  const auto d = own<EmptyBgDrawable>(background);
+  Json o = Json::object();
+  o["c"] = FPageBgColorCodec::write(d->getBgColor());
+  return o;
+}
+
+std::shared_ptr<FPageBgDrawable> FPagePathBitmapDrawableLoader::load(const Json& object) const {
+  auto d = std::make_shared<FPagePathBitmapDrawable>();
+  d->setBgColor(QColor::fromRgba(0));
+  if (object.is_object()) {
+    if (const auto p = object.find("p"); p != object.end()) {
+      if (!p->is_string()) throw std::invalid_argument("type error: \"p\" is not a text");
+      d->url = QString::fromStdString(p->get<std::string>());
+    }
+  }
+  if (!object.is_object() || !object.contains("c")) {
+    d->setBgColor(DefaultBgColors::DarkBgColor());
+  } else if (auto c = FPageBgColorCodec::readKey(object, "c")) {
+    d->setBgColor(*c);
+  }
+  return d;
+}
+
+Json FPagePathBitmapDrawableSaver::save(const std::shared_ptr<FPageBgDrawable>& background) const {
+  const auto d = std::dynamic_pointer_cast<FPagePathBitmapDrawable>(background);
+  Json o = Json::object();
+  if (!d) return o;
+  o["p"] = d->url.toStdString();
+  o["c"] = FPageBgColorCodec::write(d->getBgColor());
+  return o;
+}
+
+void registerPageBgLoaders(std::map<int, std::shared_ptr<FPageBgLoader>>& t) {
+  t[WBBgType::grid] = std::make_shared<FGridDrawableBgLoader>();
+  t[WBBgType::emptySecond] = std::make_shared<FEmptyDrawableBgLoader>();
+  t[WBBgType::tianzige] = std::make_shared<FTianzigeDrawableBgLoader>();
+  t[WBBgType::gridDense] = std::make_shared<FGridDenseDrawableBgLoader>();
+  t[WBBgType::dot] = std::make_shared<FDotDrawableBgLoader>();
+  t[WBBgType::empty] = std::make_shared<FEmptyDrawableBgLoader>();
+  t[WBBgType::fourLineStaff] = std::make_shared<FFourLineStaffDrawableBgLoader>();
+  t[WBBgType::coordinateGrid] = std::make_shared<FCoordinateGridDrawableBgLoader>();
+  t[WBBgType::horizontalStripes] = std::make_shared<FHorizontalStripesDrawableBgLoader>();
+  t[WBBgType::verticalStripes] = std::make_shared<FVerticalStripesDrawableBgLoader>();
+  t[WBBgType::english] = std::make_shared<FEnglishDrawableBgLoader>();
+  t[WBBgType::bitmap] = std::make_shared<FPagePathBitmapDrawableLoader>();
+}
+
+void registerPageBgSavers(std::map<int, std::shared_ptr<FPageBgSaver>>& t) {
+  t[WBBgType::grid] = std::make_shared<FGridDrawableBgSaver>();
+  t[WBBgType::emptySecond] = std::make_shared<FEmptyDrawableBgSaver>();
+  t[WBBgType::tianzige] = std::make_shared<FTianzigeDrawableBgSaver>();
+  t[WBBgType::gridDense] = std::make_shared<FGridDenseDrawableBgSaver>();
+  t[WBBgType::dot] = std::make_shared<FDotDrawableBgSaver>();
+  t[WBBgType::empty] = std::make_shared<FEmptyDrawableBgSaver>();
+  t[WBBgType::fourLineStaff] = std::make_shared<FFourLineStaffDrawableBgSaver>();
+  t[WBBgType::coordinateGrid] = std::make_shared<FCoordinateGridDrawableBgSaver>();
+  t[WBBgType::horizontalStripes] = std::make_shared<FHorizontalStripesDrawableBgSaver>();
+  t[WBBgType::verticalStripes] = std::make_shared<FVerticalStripesDrawableBgSaver>();
+  t[WBBgType::english] = std::make_shared<FEnglishDrawableBgSaver>();
+  t[WBBgType::bitmap] = std::make_shared<FPagePathBitmapDrawableSaver>();
+}

@@ -1,0 +1,73 @@
+#include "utils/network_source.h"
+
+#include <QDebug>
+#include <QNetworkInformation>
+
+namespace {
+
+class QtNetworkSource : public NetworkSource {
+ public:
+  explicit QtNetworkSource(QNetworkInformation* info) : info_(info), lastTypes_(types()) {
+    connect(info_, &QNetworkInformation::transportMediumChanged, this,
+            [this] { typesMayHaveChanged(); });
+    connect(info_, &QNetworkInformation::reachabilityChanged, this,
+            [this](QNetworkInformation::Reachability r) {
+              emit reachabilityChanged(r == QNetworkInformation::Reachability::Online);
+              typesMayHaveChanged();
+            });
+  }
+
+  QCoro::Task<QList<ConnectivityResult>> checkConnectivity() override { co_return types(); }
+  QCoro::Task<bool> hasInternetAccess() override {
+    co_return info_->reachability() == QNetworkInformation::Reachability::Online;
+  }
+
+ private:
+  QList<ConnectivityResult> types() const {
+    if (info_->reachability() == QNetworkInformation::Reachability::Disconnected)
+      return {ConnectivityResult::none};
+    switch (info_->transportMedium()) {
+      case QNetworkInformation::TransportMedium::Ethernet:
+        return {ConnectivityResult::ethernet};
+      case QNetworkInformation::TransportMedium::WiFi:
+        return {ConnectivityResult::wifi};
+      case QNetworkInformation::TransportMedium::Cellular:
+        return {ConnectivityResult::mobile};
+      case QNetworkInformation::TransportMedium::Bluetooth:
+        return {ConnectivityResult::bluetooth};
+      default:
+        return {ConnectivityResult::other};
+    }
+  }
+  void typesMayHaveChanged() {
+    const auto now = types();
+    if (now == lastTypes_) return;
+    lastTypes_ = now;
+    emit connectivityChanged(now);
+  }
+
+  QNetworkInformation* info_;
+  QList<ConnectivityResult> lastTypes_;
+};
+
+// Containers and CI machines have no network service to ask: the loopback always works there.
+class FixedNetworkSource : public NetworkSource {
+ public:
+  QCoro::Task<QList<ConnectivityResult>> checkConnectivity() override {
+    co_return QList<ConnectivityResult>{ConnectivityResult::other};
+  }
+  QCoro::Task<bool> hasInternetAccess() override { co_return true; }
+};
+
+}  // namespace
+
+std::unique_ptr<NetworkSource> makeDefaultNetworkSource() {
+  if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability) &&
+      QNetworkInformation::instance())
+    return std::make_unique<QtNetworkSource>(QNetworkInformation::instance());
+  qDebug().noquote() << QStringLiteral(
+                            "no network information backend could be loaded (available: %1); "
+                            "the network counts as reachable")
+                            .arg(QNetworkInformation::availableBackends().join(", "));
+  return std::make_unique<FixedNetworkSource>();
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <memory>
+
+#include "utils/network_status.h"
+
+// Where the network monitor learns about the computer's network.
+class NetworkSource : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+  ~NetworkSource() override = default;
+
+  virtual QCoro::Task<QList<ConnectivityResult>> checkConnectivity() = 0;
+  // Whether the internet is reachable right now.
+  virtual QCoro::Task<bool> hasInternetAccess() = 0;
+
+ signals:
+  void connectivityChanged(const QList<ConnectivityResult>& types);
+  void reachabilityChanged(bool connected);
+};
+
+// QNetworkInformation where a backend loads; otherwise one fixed reachable status, and a log
+// line that says why.
+std::unique_ptr<NetworkSource> makeDefaultNetworkSource();
