@@ -1,4 +1,4 @@
-.PHONY: run test test-sanitize setup build bench
+.PHONY: run test test-sanitize setup build bench fuzz
 
 run: build
 	scripts/run
@@ -20,3 +20,8 @@ bench: build
 	for b in build/bench_*; do \
 	  if [ -f "$$b" ] && [ -x "$$b" ]; then QT_QPA_PLATFORM=offscreen "$$b" || exit 1; fi; \
 	done
+
+# The peer-message fuzz test, longer than in the suite; WB_FUZZ_SEED picks another sequence.
+fuzz: build
+	QT_QPA_PLATFORM=offscreen WB_FUZZ_ITERATIONS=$${WB_FUZZ_ITERATIONS:-1000000} \
+	  build/wbtests --gtest_filter='RemoteMessageFuzz.*'

@@ -65,6 +65,12 @@ class FAction : public std::enable_shared_from_this<FAction> {
   virtual void release() {}
   // The graphic the action made as its own (a drawing action's shape, stroke or text), if any.
   virtual std::shared_ptr<FGraphic> getGraphic() const { return nullptr; }
+  // Gives a drawing action the graphic a peer's message names; false when the action holds no
+  // graphic of that kind.
+  virtual bool setGraphic(const std::shared_ptr<FGraphic>& graphic) {
+    (void)graphic;
+    return false;
+  }
 
   std::shared_ptr<FPage> getPage() const { return page.lock(); }
   // The page's painter while the page is current, else empty.

@@ -187,3 +187,10 @@ void FActionDrawTrace::release() {
 FGraphicNameLabelPtr FActionDrawTrace::requestNameLabel(QPointF start) {
   return FGraphicNameLabel::initialNameLabel(start, userInfo, getPage());
 }
+
+bool FActionDrawTrace::setGraphic(const std::shared_ptr<FGraphic>& graphic) {
+  auto trace = std::dynamic_pointer_cast<FGraphicTrace>(graphic);
+  if (!trace) return false;
+  traceGraphic = std::move(trace);
+  return true;
+}

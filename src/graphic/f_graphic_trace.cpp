@@ -179,7 +179,8 @@ bool FGraphicTrace::modify(const Json& props) {
   }
   if (!FGraphic::modify(props)) return false;
   if (color) setPenColor(*color);
-  if (newAlpha) alpha = *newAlpha;
+  // A peer may send any integer; the stroke is drawn with 0..255 only.
+  if (newAlpha) alpha = std::clamp(*newAlpha, 0, 255);
   return true;
 }
 

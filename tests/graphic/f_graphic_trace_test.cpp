@@ -285,6 +285,11 @@ TEST_F(FGraphicTraceTest, ModifyChecksValuesBeforeChangingAnything) {
     EXPECT_EQ(trace.alpha, 77);
     EXPECT_EQ(trace.getPenColor(), QColor(0x12, 0xAB, 0x34));
   }
+  EXPECT_TRUE(trace.modify({{"alpha", 999}}));
+  EXPECT_EQ(trace.alpha, 255);
+  EXPECT_TRUE(trace.modify({{"alpha", -4}}));
+  EXPECT_EQ(trace.alpha, 0);
+  EXPECT_TRUE(trace.modify({{"alpha", 77}}));
   EXPECT_TRUE(trace.modify({{"color", 12}}));  // not a text: ignored
   EXPECT_EQ(trace.getPenColor(), QColor(0x12, 0xAB, 0x34));
   trace.setGraphicColor(0xFFFFFFFF);

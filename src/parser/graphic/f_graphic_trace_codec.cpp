@@ -1,0 +1,76 @@
+#include "parser/graphic/f_graphic_trace_codec.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "graphic/f_graphic_trace.h"
+#include "model/utils.h"
+#include "parser/format_error.h"
+#include "parser/parser_utils.h"
+#include "ui/f_white_board_status_toolbar.h"
+
+std::optional<Json> FGraphicTraceSaver::saveChildToString(Json map, FGraphic& graphic) {
+  auto* trace = dynamic_cast<FGraphicTrace*>(&graphic);
+  if (!trace) return std::nullopt;
+  map["pc"] = ParserUtils::colorToString(trace->getPenColor(), false);
+  map["ps"] = double(trace->penSize);
+  map["pt"] = trace->penType().pt();
+  map["points"] = ParserUtils::penPoint2FloatArray(trace->points);
+  return map;
+}
+
+namespace {
+
+// One entry of "points": (0, 0) and pressure 1.0 unless the entry gives them.
+PenPoint readPenPoint(const Json& entry) {
+  PenPoint p(0, QPointF(0, 0), 1.0, 1);
+  if (entry.size() >= 2) p.point = ParserUtils::requirePoint(entry, "points");
+  if (entry.size() >= 3)
+    p.pressure = std::clamp(ParserUtils::requireReal(entry[2], "points"), 0.0, 1.0);
+  return p;
+}
+
+}  // namespace
+
+FGraphicPtr FGraphicTraceLoader::loadChildToGraphic4Remote(const Json& map) {
+  auto trace = std::make_shared<FGraphicTrace>();
+  applyCanvasSize(map, *trace);
+
+  if (const Json* pt = ParserUtils::find(map, "pt"))
+    trace->setPen(PenType::fromInt(ParserUtils::requireInt(*pt, "pt")));
+  if (const Json* ps = ParserUtils::find(map, "ps"))
+    trace->setPenSize(ParserUtils::clampStrokeSize(ParserUtils::realFromText(*ps, "ps")));
+  std::optional<QColor> color;
+  if (const Json* pc = ParserUtils::find(map, "pc"))
+    color = ParserUtils::hexStringToColor(Utils::textOf(*pc), "pc");
+
+  if (const Json* props = ParserUtils::find(map, "props")) {
+    if (!props->is_object()) throw FormatError("props", "not an object");
+    const Json* alphaValue = ParserUtils::find(*props, "alpha");
+    if (!alphaValue) throw FormatError("props.alpha", "missing");
+    const int alpha = std::clamp(ParserUtils::requireInt(*alphaValue, "props.alpha"), 0, 255);
+    if (!color) {
+      const Json* c = ParserUtils::find(*props, "color");
+      const std::string text = c ? Utils::textOf(*c) : std::string();
+      if (text.find('#') != std::string::npos) {
+        color = FWhiteBoardStatusToolbar::colorOfText(text);
+        if (!color) throw FormatError("props.color", "not a colour text: " + text);
+      }
+    }
+    if (color) {
+      trace->setPenColor(*color);
+      trace->modify(Json{{"color", ParserUtils::colorToString(*color, true)}, {"alpha", alpha}});
+    }
+  } else if (color) {
+    trace->setPenColor(*color);
+  }
+
+  if (const Json* points = ParserUtils::find(map, "points"); points && points->is_array()) {
+    std::vector<PenPoint> list;
+    for (const Json& entry : ParserUtils::requireList(*points, "points"))
+      if (entry.is_array()) list.push_back(readPenPoint(entry));
+    trace->setPointList(list);
+    trace->setTransformedPointList();
+  }
+  return trace;
+}

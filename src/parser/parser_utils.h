@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QColor>
+#include <QPointF>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "graphic/pen/pen_point.h"
+#include "model/json_types.h"
+#include "model/matrix4.h"
+
+// The encodings every codec shares (colour texts, matrices as six numbers, pen samples as number
+// lists) and the strict reads of peer values. Strict reads throw FormatError naming the key.
+class ParserUtils {
+ public:
+  // Most items one list of a peer message may hold: a stroke of an hour at the pen's sampling
+  // rate stays well below it, and a peer cannot make us copy an unbounded list.
+  static constexpr size_t kMaxListItems = 100000;
+  // Stroke and font sizes outside these are clamped: no tool makes them, and a huge width would
+  // make every repaint of the page crawl.
+  static constexpr double kMaxStrokeSize = 200.0;
+  static constexpr double kMinFontSize = 1.0;
+  static constexpr double kMaxFontSize = 500.0;
+  // Canvas sizes a graphic may claim to have been drawn for.
+  static constexpr int kMaxCanvasSide = 100000;
+  // A transform that shrinks the area below this factor makes a graphic vanish.
+  static constexpr double kMinMatrixDeterminant = 1e-12;
+
+  ParserUtils() = delete;
+
+  // Every "#" and "0x" removed, six digits get alpha FF, then base 16; the low 32 bits are
+  // AARRGGBB. Throws FormatError under `key` for text that is not hexadecimal.
+  static QColor hexStringToColor(const std::string& text, const std::string& key = "color");
+  // "#AARRGGBB" with alpha, "#RRGGBB" without; upper case.
+  static std::string colorToString(const QColor& c, bool withAlpha);
+
+  // [a, b, c, d, tx, ty], each cut to 12 decimals.
+  static Json matrixToFloatArray(const Matrix4& m);
+  // From the first six numbers; throws std::out_of_range for fewer.
+  static Matrix4 floatArray2Matrix(const std::vector<double>& values);
+  // Finite entries and a scale that keeps some area.
+  static bool isUsableMatrix(const Matrix4& m);
+
+  // [x, y] cut to 4 decimals, plus the pressure when it is above 0.
+  static Json penPoint2FloatArray(const std::vector<PenPoint>& points);
+
+  // ---- strict reads of peer values --------------------------------------------------------
+  static const Json* find(const Json& map, const std::string& key);
+  static std::string requireString(const Json& map, const std::string& key);
+  // A JSON integer (not a real) that fits an int.
+  static int requireInt(const Json& value, const std::string& key);
+  // A finite number of either kind.
+  static double requireReal(const Json& value, const std::string& key);
+  // The value's text form parsed as a finite real ("0.1" and 0.1 alike).
+  static double realFromText(const Json& value, const std::string& key);
+  // The value's text form parsed as an integer ("3" and 3 alike, not 3.0).
+  static long long intFromText(const Json& value, const std::string& key);
+  // A list of at most kMaxListItems entries.
+  static const Json& requireList(const Json& value, const std::string& key);
+  // A list whose items 0 and 1 are finite numbers.
+  static QPointF requirePoint(const Json& entry, const std::string& key);
+  // "curWidth" and "curHeight": absent together, or both integers (clamped to 0..kMaxCanvasSide).
+  static std::optional<std::pair<int, int>> readCanvasSize(const Json& map);
+  static double clampStrokeSize(double size);
+  static double clampFontSize(double size);
+};

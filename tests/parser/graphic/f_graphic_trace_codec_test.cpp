@@ -1,0 +1,164 @@
+#include "parser/graphic/f_graphic_trace_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "graphic/f_graphic_trace.h"
+#include "tests/log_capture.h"
+#include "parser/parser_utils.h"
+#include "tests/test_support.h"
+
+namespace {
+
+class GraphicTraceCodecTest : public WbTest {
+ protected:
+  std::shared_ptr<FGraphicTrace> load(const std::string& text) {
+    return std::dynamic_pointer_cast<FGraphicTrace>(loader.load4Remote(Json::parse(text)));
+  }
+  FGraphicTraceSaver saver;
+  FGraphicTraceLoader loader;
+};
+
+TEST_F(GraphicTraceCodecTest, WritesCommonThenTraceKeys) {
+  FGraphicTrace trace;
+  trace.gid = "g_1";
+  trace.setPenColor(QColor(0x12, 0x34, 0x56));
+  trace.setPenSize(4);
+  trace.setPointList({PenPoint(5, {0.5, 0.25}), PenPoint(6, {0.123456789, -0.98765}, 0.5)});
+  trace.setCanvasSize(1600, 900);
+  trace.setNameLabelStartPointF(0.5, 0.25);
+  const auto g = saver.save4Remote(trace);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->dump(),
+            R"({"id":"g_1","transform":null,"type":1,"delete":1,"props":{"index":-1,"color":"#123456","alpha":255},)"
+            R"("nl_p_x":0.5,"nl_p_y":0.25,"curWidth":1600,"curHeight":900,)"
+            R"("pc":"#123456","ps":4.0,"pt":2,"points":[[0.5,0.25,1.0],[0.1234,-0.9876,0.5]]})");
+}
+
+TEST_F(GraphicTraceCodecTest, PenKindOnTheWire) {
+  struct Case {
+    PenType written;
+    int pt;
+    PenType read;
+  };
+  const Case cases[] = {
+      {PenType::NORMALPEN, 2, PenType::NORMALPEN},
+      {PenType::FUNTAINPEN, 3, PenType::FOUNTAINPEN_WITHSPEED},
+      {PenType::PRESSURES, 3, PenType::FOUNTAINPEN_WITHSPEED},
+      {PenType::FOUNTAINPEN_WITHSPEED, 3, PenType::FOUNTAINPEN_WITHSPEED},
+  };
+  for (const auto& c : cases) {
+    FGraphicTrace trace;
+    trace.gid = "g";
+    trace.setPen(c.written);
+    const auto g = saver.save4Remote(trace);
+    ASSERT_TRUE(g);
+    EXPECT_EQ((*g)["pt"], c.pt);
+    const auto back = std::dynamic_pointer_cast<FGraphicTrace>(loader.load4Remote(*g));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->penType(), c.read);
+  }
+  // Codes outside 1..4 draw with the fountain pen.
+  for (const char* text : {R"({"id":"g","pt":0})", R"({"id":"g","pt":7})"}) {
+    auto t = load(text);
+    ASSERT_TRUE(t);
+    EXPECT_FALSE(t->hasNormalPen());
+  }
+}
+
+TEST_F(GraphicTraceCodecTest, ReadsTraceKeys) {
+  struct Case {
+    const char* name;
+    const char* json;
+    bool loads;
+    QRgb color;
+    int alpha;
+  };
+  const QRgb black = 0xFF000000;
+  const Case cases[] = {
+      {"pc", R"({"id":"g","pc":"#102030"})", true, 0xFF102030, 255},
+      {"props colour without pc", R"({"id":"g","props":{"color":"#102030","alpha":128}})", true,
+       0xFF102030, 128},
+      {"props colour without #", R"({"id":"g","props":{"color":"102030","alpha":128}})", true,
+       black, 255},
+      {"pc wins over props", R"({"id":"g","pc":"#0000FF","props":{"color":"#FF0000","alpha":7}})",
+       true, 0xFF0000FF, 7},
+      {"alpha clamped", R"({"id":"g","pc":"#102030","props":{"alpha":999}})", true, 0xFF102030, 255},
+      {"alpha clamped low", R"({"id":"g","pc":"#102030","props":{"alpha":-5}})", true, 0xFF102030, 0},
+      {"pt real", R"({"id":"g","pt":2.0})", false, 0, 0},
+      {"pc not a colour", R"({"id":"g","pc":"#XYZ"})", false, 0, 0},
+      {"props not an object", R"({"id":"g","props":[1]})", false, 0, 0},
+      {"props alpha real", R"({"id":"g","props":{"alpha":1.0}})", false, 0, 0},
+      {"props alpha missing", R"({"id":"g","props":{"color":"#102030"}})", false, 0, 0},
+      {"props bad colour", R"({"id":"g","props":{"color":"#12","alpha":1}})", false, 0, 0},
+      {"ps text", R"({"id":"g","ps":"x"})", false, 0, 0},
+      {"no id", R"({"pc":"#102030"})", false, 0, 0},
+      {"id a number", R"({"id":5})", false, 0, 0},
+      {"one canvas side", R"({"id":"g","curWidth":100})", false, 0, 0},
+      {"canvas side real", R"({"id":"g","curWidth":100,"curHeight":9.0})", false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    auto t = load(c.json);
+    ASSERT_EQ(bool(t), c.loads);
+    if (!t) {
+      EXPECT_TRUE(log.contains("graphic skipped")) << "a log line names the failure";
+      continue;
+    }
+    EXPECT_EQ(t->getPenColor().rgba(), c.color);
+    EXPECT_EQ(t->alpha, c.alpha);
+  }
+}
+
+TEST_F(GraphicTraceCodecTest, ReadsPoints) {
+  auto t = load(R"({"id":"g","points":[[0.5,0.25],[0.5],7,"x",[0.1,0.2,0.5],[0.3,0.4,0]]})");
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->points.size(), 4u);  // the number and the text are skipped
+  EXPECT_EQ(t->points[0].point, QPointF(0.5, 0.25));
+  EXPECT_EQ(t->points[0].pressure, 1.0);
+  EXPECT_EQ(t->points[1].point, QPointF(0, 0));  // [0.5]: too short for a point
+  EXPECT_EQ(t->points[1].pressure, 1.0);
+  EXPECT_EQ(t->points[2].pressure, 0.5);
+  EXPECT_EQ(t->points[3].pressure, 0.0);
+  EXPECT_EQ(t->transformedPoints.size(), 4u);
+  // Strict entries and the cap.
+  EXPECT_FALSE(load(R"({"id":"g","points":[[0.5,"x"]]})"));
+  EXPECT_FALSE(load(R"({"id":"g","points":[[0.5,0.5,"x"]]})"));
+  Json inf = Json::parse(R"({"id":"g"})");
+  inf["points"] = {{0.5, std::numeric_limits<double>::infinity()}};
+  EXPECT_FALSE(loader.load4Remote(inf));
+  EXPECT_TRUE(load(R"({"id":"g","points":"x"})"));  // not a list: no points
+  Json many = Json::parse(R"({"id":"g"})");
+  many["points"] = Json::array();
+  for (size_t i = 0; i <= ParserUtils::kMaxListItems; ++i) many["points"].push_back({0.5, 0.5});
+  EXPECT_FALSE(loader.load4Remote(many));
+}
+
+TEST_F(GraphicTraceCodecTest, RoundTripKeepsTheStroke) {
+  GlobalDataManager::instance().isInfinity = true;
+  FGraphicTrace trace;
+  trace.gid = "g_round";
+  trace.setPen(PenType::NORMALPEN);
+  trace.setPenColor(QColor(200, 10, 30));
+  trace.setPenSize(6);
+  trace.setCanvasSize(1920, 1080);
+  trace.setPointList({PenPoint(0, {0.1, 0.2}), PenPoint(0, {0.3, 0.4}), PenPoint(0, {0.5, 0.1})});
+  trace.transform(Matrix4::translationValues(10, 20));
+  trace.shown = false;
+  const auto back = std::dynamic_pointer_cast<FGraphicTrace>(loader.load4Remote(*saver.save4Remote(trace)));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->gid, "g_round");
+  EXPECT_EQ(back->getPenColor(), trace.getPenColor());
+  EXPECT_EQ(back->penSize, 6);
+  EXPECT_EQ(back->curWidth, 1920);
+  EXPECT_EQ(back->curHeight, 1080);
+  EXPECT_FALSE(back->shown);
+  ASSERT_TRUE(back->transformMatrix);
+  EXPECT_EQ(*back->transformMatrix, *trace.transformMatrix);
+  ASSERT_EQ(back->points.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(back->points[i].point, trace.points[i].point);
+}
+
+}  // namespace
