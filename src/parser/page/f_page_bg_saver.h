@@ -1,11 +1,4 @@
 #pragma once
 
-#include "model/json_types.h"
-#include "painter/custom_painter/f_page_bg_drawable.h"
-
-// Writes a page background as the "bg" object of the page status.
-class FPageBgSaver {
- public:
-  virtual ~FPageBgSaver() = default;
-  virtual Json save(FPageBgDrawable& background) = 0;
-};
+// One background codec interface for pages and the page status.
+#include "parser/page/f_page_bg_codecs.h"

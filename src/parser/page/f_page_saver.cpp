@@ -1,6 +1,8 @@
 #include "parser/page/f_page_saver.h"
 
 #include "parser/action/f_action_draw_codecs.h"
+#include "parser/action/f_action_marker_codecs.h"
+#include "parser/page/f_page_bg_codecs.h"
 #include "parser/graphic/f_graphic_shape_codecs.h"
 #include "parser/graphic/f_graphic_text_codec.h"
 #include "parser/graphic/f_graphic_trace_codec.h"
@@ -35,6 +37,8 @@ FSimplePageSaver::FSimplePageSaver() {
   a.addActionSaver(14, std::make_shared<FActionDrawLineSaver>());
   a.addActionSaver(15, std::make_shared<FActionDrawArrowLineSaver>());
   a.addActionSaver(0, std::make_shared<FActionDrawTraceSaver>());
+  a.addActionSaver(61, std::make_shared<FActionUndoSaver>());
+  a.addActionSaver(62, std::make_shared<FActionRedoSaver>());
   a.addActionSaver(17, std::make_shared<FActionDrawCircleSaver>());
   a.addActionSaver(21, std::make_shared<FActionDrawTriangleSaver>());
   a.addActionSaver(19, std::make_shared<FActionDrawRectSaver>());
@@ -45,6 +49,7 @@ FSimplePageSaver::FSimplePageSaver() {
   a.addActionSaver(24, std::make_shared<FActionDrawParallelogramSaver>());
   a.addActionSaver(67, std::make_shared<FActionDrawTextSaver>());
 
+  registerPageBgSavers(bgSavers);
   addGraphicSaver(9, std::make_shared<FGraphicLineSaver>());
   addGraphicSaver(13, std::make_shared<FGraphicArrowLineSaver>());
   addGraphicSaver(1, std::make_shared<FGraphicTraceSaver>());

@@ -43,7 +43,7 @@ Json FSimpleSaver4Remote::saveWBStatus4Remote(const FPageManager* pageManager) c
         const int type = page->background->getType();
         if (const auto saver = getBgSaver(type)) {
           p["bgt"] = type;
-          p["bg"] = saver->save(*page->background);
+          p["bg"] = saver->save(page->background);
         }
       }
       pages.push_back(std::move(p));
