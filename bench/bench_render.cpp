@@ -1,6 +1,10 @@
 // Prints, for pages of N committed strokes, what one frame costs when it replays the cache layer,
-// what committing one more stroke to the cache costs, and what a full rebuild of the cache costs.
-// A frame and a commit must stay flat as N grows; only the rebuild grows with the page.
+// what committing one more stroke to the cache costs, what a full rebuild of the cache costs,
+// what undo and redo of the latest stroke and of a stroke in the middle of the z-order cost next
+// to redrawing the strokes that overlap it, and the bytes each stored point holds.
+// A frame, a commit and the latest stroke's undo must stay flat as N grows.
+#include <malloc.h>
+
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -29,14 +33,16 @@
 
 namespace {
 
-constexpr int kWidth = 1600;
-constexpr int kHeight = 900;
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+// 6 on the shared 3840-wide screen: 3 pixels at 1920.
+constexpr double kPenSize = 6;
 constexpr int kPointsPerStroke = 200;
 
 // A board state of a fixed size that only counts what the painter asks of it.
 class BenchHost : public FPainterHost {
  public:
-  QSizeF canvasSize() const override { return QSizeF(kWidth, kHeight); }
+  QSizeF canvasSize() const override { return size; }
   QSizeF viewLogicalSize() const override { return canvasSize(); }
   double devicePixelRatio() const override { return 1.0; }
   std::shared_ptr<FPageManager> pageManager() const override { return manager; }
@@ -48,6 +54,7 @@ class BenchHost : public FPainterHost {
   void clearRepaintValues() override {}
 
   std::shared_ptr<FPageManager> manager;
+  QSizeF size{kWidth, kHeight};
   int tasks = 0;
 };
 
@@ -55,7 +62,7 @@ class BenchHost : public FPainterHost {
 FGraphicTracePtr makeStroke(QRandomGenerator& rng) {
   auto trace = FGraphicAppGenerator::generateGraphicAs<FGraphicTrace>(FGraphicType::typeTrace);
   trace->setPen(PenType::NORMALPEN);
-  trace->setPenSize(30);
+  trace->setPenSize(kPenSize);
   trace->setPenColor(QColor::fromHsv(rng.bounded(360), 200, 200));
   std::vector<PenPoint> samples;
   double x = rng.generateDouble();
@@ -88,7 +95,15 @@ struct Figures {
   double liveFrameMs;
   double commitMs;
   double rebuildMs;
+  double undoLatestMs;
+  double redoLatestMs;
+  double undoMiddleMs;
+  double redoMiddleMs;
+  double overlapRedrawMs;
+  double bytesPerPoint;
 };
+
+size_t heapInUse() { return mallinfo2().uordblks; }
 
 Figures measure(int strokes) {
   QRandomGenerator rng(42);
@@ -96,10 +111,17 @@ Figures measure(int strokes) {
   host.manager = std::make_shared<FPageManager>(kWidth, kHeight);
   const FPagePtr page = host.manager->generatePage();
   host.manager->selectPage(0);
+  const size_t heapBefore = heapInUse();
+  std::vector<std::shared_ptr<FActionDrawTrace>> actions;
   for (int i = 0; i < strokes; ++i) {
+    auto action = std::make_shared<FActionDrawTrace>(page);
     auto trace = makeStroke(rng);
     trace->layerKind = FGraphic::kLayerCommitted;
+    trace->setTransformedPointList();
+    trace->end(std::nullopt);
     page->graphicManager->addGraphic(trace);
+    action->traceGraphic = trace;
+    actions.push_back(action);
   }
 
   auto painter = std::make_shared<FWhiteBoardPainter>();
@@ -114,9 +136,66 @@ Figures measure(int strokes) {
   };
   paintFrame(std::nullopt);  // the first frame takes the paint size
 
-  Figures f{strokes, 0, 0, 0, 0};
+  Figures f{strokes, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   // Each rebuild draws every stroke again: a few runs suffice, one for the largest page.
   f.rebuildMs = medianMs(strokes >= 10000 ? 1 : 3, [&] { painter->onStart(); });
+  // What the page holds once drawn: samples, bounds and the index, paths dropped.
+  const double layerBytes = 2.0 * kWidth * kHeight * 4;
+  f.bytesPerPoint =
+      (double(heapInUse() - heapBefore) - layerBytes) / (double(strokes) * kPointsPerStroke);
+
+  // Undo and redo through the trace drawer, as the history posts them. The latest stroke is
+  // committed through the drawer first, so that its pixels are kept.
+  const auto send = [&](int code, const std::shared_ptr<FActionDrawTrace>& a) {
+    painter->onDoingMessage(std::make_shared<TRNDrawerDrawTraceMsg>(code, a));
+  };
+  {
+    auto latest = std::make_shared<FActionDrawTrace>(page);
+    latest->traceGraphic = makeStroke(rng);
+    latest->traceGraphic->layerKind = FGraphic::kLayerDrawing;
+    page->graphicManager->addGraphic(latest->traceGraphic);
+    send(TRNDrawerMessageType::drawtrace_end, latest);
+    std::vector<double> undo, redo;
+    QElapsedTimer timer;
+    for (int i = 0; i < 21; ++i) {
+      timer.start();
+      send(TRNDrawerMessageType::drawtrace_undo, latest);
+      undo.push_back(double(timer.nsecsElapsed()) / 1e6);
+      timer.start();
+      send(TRNDrawerMessageType::drawtrace_redo, latest);
+      redo.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(undo.begin(), undo.end());
+    std::sort(redo.begin(), redo.end());
+    f.undoLatestMs = undo[undo.size() / 2];
+    f.redoLatestMs = redo[redo.size() / 2];
+  }
+  {
+    const auto& middle = actions[actions.size() / 2];
+    const QRectF area = middle->traceGraphic->getBound();
+    // The floor: drawing the strokes that overlap the middle one, clipped to its bound.
+    QImage scratch(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    f.overlapRedrawMs = medianMs(9, [&] {
+      QPainter p(&scratch);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setClipRect(area);
+      for (const auto& g : painter->graphicIndex().query(area)) g->draw(p);
+    });
+    std::vector<double> undo, redo;
+    QElapsedTimer timer;
+    for (int i = 0; i < 9; ++i) {
+      timer.start();
+      send(TRNDrawerMessageType::drawtrace_undo, middle);
+      undo.push_back(double(timer.nsecsElapsed()) / 1e6);
+      timer.start();
+      send(TRNDrawerMessageType::drawtrace_redo, middle);
+      redo.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(undo.begin(), undo.end());
+    std::sort(redo.begin(), redo.end());
+    f.undoMiddleMs = undo[undo.size() / 2];
+    f.redoMiddleMs = redo[redo.size() / 2];
+  }
   f.frameMs = medianMs(60, [&] { paintFrame(std::nullopt); });
   const FGraphicTracePtr inProgress = makeStroke(rng);
   f.liveFrameMs = medianMs(60, [&] { paintFrame(FRedrawModel(FDrawerType::doing, inProgress)); });
@@ -134,6 +213,46 @@ Figures measure(int strokes) {
   size_t next = 0;
   f.commitMs = medianMs(int(ends.size()), [&] { painter->onDoingMessage(ends[next++]); });
   return f;
+}
+
+// A frame as the view paints it: black backdrop, the painter's frame (cache blit and the stroke in
+// progress), against the plain blit of one full image.
+void measureFrames(int width, int height) {
+  QRandomGenerator rng(7);
+  BenchHost host;
+  host.size = QSizeF(width, height);
+  host.manager = std::make_shared<FPageManager>(width, height);
+  const FPagePtr page = host.manager->generatePage();
+  host.manager->selectPage(0);
+  GlobalDataManager::instance().setDrawerWidth(width);
+  GlobalDataManager::instance().setDrawerHeight(height);
+  for (int i = 0; i < 1000; ++i) {
+    auto trace = makeStroke(rng);
+    trace->layerKind = FGraphic::kLayerCommitted;
+    page->graphicManager->addGraphic(trace);
+  }
+  auto painter = std::make_shared<FWhiteBoardPainter>();
+  page->setPainter(painter);
+  painter->setWhiteboardStatus(&host);
+  QImage screen(width, height, QImage::Format_ARGB32_Premultiplied);
+  const FGraphicTracePtr inProgress = makeStroke(rng);
+  inProgress->isDrawing = true;
+  const auto frame = [&](std::optional<FRedrawModel> model) {
+    QPainter canvas(&screen);
+    canvas.fillRect(screen.rect(), Qt::black);
+    painter->getPainter(std::move(model), false, false).paint(canvas, QSizeF(width, height));
+  };
+  frame(std::nullopt);
+  const double frameMs = medianMs(60, [&] { frame(FRedrawModel(FDrawerType::doing, inProgress)); });
+  const QImage full = *painter->cacheLayer()->picture();
+  const double blitMs = medianMs(60, [&] {
+    QPainter canvas(&screen);
+    canvas.drawImage(QPointF(0, 0), full);
+  });
+  std::printf("frame at %dx%d: %.3f ms, plain blit %.3f ms, frame/blit %.2f\n", width, height,
+              frameMs, blitMs, frameMs / blitMs);
+  GlobalDataManager::instance().setDrawerWidth(kWidth);
+  GlobalDataManager::instance().setDrawerHeight(kHeight);
 }
 
 void quietDebugLines(QtMsgType type, const QMessageLogContext&, const QString& text) {
@@ -157,18 +276,29 @@ int main(int argc, char** argv) {
 
   std::printf("board %dx%d, %d points per stroke, median times in ms\n", kWidth, kHeight,
               kPointsPerStroke);
-  std::printf("%8s %12s %16s %12s %14s\n", "strokes", "cache frame", "frame + stroke", "commit",
-              "full rebuild");
+  std::printf("%8s %12s %16s %12s %14s %10s %10s %10s %10s %14s %10s\n", "strokes", "cache frame",
+              "frame + stroke", "commit", "full rebuild", "undo last", "redo last", "undo mid",
+              "redo mid", "overlap redraw", "B/point");
   std::vector<Figures> all;
   for (int n : {100, 1000, 10000}) {
     const Figures f = measure(n);
     all.push_back(f);
-    std::printf("%8d %12.3f %16.3f %12.3f %14.1f\n", f.strokes, f.frameMs, f.liveFrameMs,
-                f.commitMs, f.rebuildMs);
+    std::printf("%8d %12.3f %16.3f %12.3f %14.1f %10.3f %10.3f %10.3f %10.3f %14.3f %10.1f\n",
+                f.strokes, f.frameMs, f.liveFrameMs, f.commitMs, f.rebuildMs, f.undoLatestMs,
+                f.redoLatestMs, f.undoMiddleMs, f.redoMiddleMs, f.overlapRedrawMs, f.bytesPerPoint);
   }
+  const Figures& h = all[0];
   const Figures& k1 = all[1];
   const Figures& k10 = all[2];
   std::printf("from 1000 to 10000 strokes: frame x%.2f, commit x%.2f, full rebuild x%.1f\n",
               k10.frameMs / k1.frameMs, k10.commitMs / k1.commitMs, k10.rebuildMs / k1.rebuildMs);
+  std::printf("undo/redo of the latest stroke, 10000 against 100 strokes: x%.2f / x%.2f\n",
+              k10.undoLatestMs / h.undoLatestMs, k10.redoLatestMs / h.redoLatestMs);
+  std::printf("middle stroke at 10000: undo %.2f x and redo %.2f x the redraw of its overlaps\n",
+              k10.undoMiddleMs / k10.overlapRedrawMs, k10.redoMiddleMs / k10.overlapRedrawMs);
+  std::printf("full rebuild per stroke at 10000: %.3f ms; bytes per stored point: %.1f\n",
+              k10.rebuildMs / k10.strokes, k10.bytesPerPoint);
+  measureFrames(1920, 1080);
+  measureFrames(3840, 2160);
   return 0;
 }

@@ -1,7 +1,10 @@
 #include "action/f_action_app_generator.h"
 
 #include "action/f_action_delete.h"
+#include "action/f_action_draw_shapes.h"
+#include "action/f_action_draw_text.h"
 #include "action/f_action_draw_trace.h"
+#include "action/f_action_rect_erasure.h"
 #include "action/f_action_manager.h"
 #include "action/f_action_select.h"
 #include "action/f_action_transform_graphic.h"
@@ -21,9 +24,14 @@ void FActionAppGenerator::registerCreators() {
   _actionGenerator.addCreator(
       FActionType::action_normal_trace,
       [](const std::shared_ptr<FPage>& page) { return std::make_shared<FActionDrawTrace>(page); });
+  _actionGenerator.addCreator(FActionType::action_recterasure,
+                              [](const std::shared_ptr<FPage>& page) {
+                                return std::make_shared<FActionRectErasure>(page);
+                              });
   _actionGenerator.addCreator(FActionType::action_delete, [](const std::shared_ptr<FPage>& page) {
     return std::make_shared<FActionDelete>(page);
   });
+  registerShapeActions(_actionGenerator);
   _actionGenerator.addCreator(FActionType::action_transformgraphic,
                               [](const std::shared_ptr<FPage>& page) {
                                 return std::make_shared<FActionTransformGraphic>(page);
@@ -31,6 +39,9 @@ void FActionAppGenerator::registerCreators() {
   _actionGenerator.addCreator(FActionType::action_select, [](const std::shared_ptr<FPage>& page) {
     return std::make_shared<FActionSelect>(page);
   });
+  _actionGenerator.addCreator(
+      FActionType::action_recognize_text,
+      [](const std::shared_ptr<FPage>& page) { return std::make_shared<FActionDrawText>(page); });
 }
 
 FActionAppGenerator& FActionAppGenerator::instanceApp() {

@@ -1,14 +1,29 @@
 #include "gesture/f_gesture_set.h"
 
+#include "gesture/f_gesture_draw_shapes.h"
 #include "gesture/f_gesture_pen_strokes.h"
 #include "gesture/f_gesture_select.h"
+#include "gesture/f_gesture_rect_erasure.h"
+#include "gesture/f_gesture_text_input.h"
 #include "model/user_manager.h"
 
 std::vector<FGesturePtr> makeBoardGestureSet(QObject* viewContext, SelectedGraphicController*) {
   std::vector<FGesturePtr> set(kGestureCount);
   set[kTraceGestureIndex] = std::make_shared<FGestureDrawTrace>();
   set[kPenGestureIndex] = std::make_shared<FGestureMultiTouch>();
+  set[kLineGestureIndex] = std::make_shared<FGestureDrawLine>();
+  set[kArrowLineGestureIndex] = std::make_shared<FGestureDrawArrowLine>();
+  set[kParallelogramGestureIndex] = std::make_shared<FGestureDrawParallelogram>();
+  set[kCapsuleGestureIndex] = std::make_shared<FGestureDrawCapsule>();
+  set[kRhombusGestureIndex] = std::make_shared<FGestureDrawRhombus>();
+  set[kHexagonGestureIndex] = std::make_shared<FGestureDrawHexagon>();
+  set[kCircleGestureIndex] = std::make_shared<FGestureDrawCircle>();
+  set[kTriangleGestureIndex] = std::make_shared<FGestureDrawTriangle>();
+  set[kRectGestureIndex] = std::make_shared<FGestureDrawRect>();
+  set[kPentagonGestureIndex] = std::make_shared<FGestureDrawPentagon>();
   set[kSelectGestureIndex] = std::make_shared<FGestureSelect>(viewContext);
+  set[kRectErasureGestureIndex] = std::make_shared<FGestureRectErasure>();
+  set[kTextGestureIndex] = std::make_shared<FGestureTextInput>(viewContext);
   return set;
 }
 

@@ -38,6 +38,8 @@ class FGraphic : public std::enable_shared_from_this<FGraphic> {
   virtual void draw(QPainter& canvas);
   virtual void onDraw(QPainter& canvas) = 0;
   virtual QRectF getBound() = 0;
+  // Where drawing may put ink, in pixels; wider than the bound for graphics that paint past it.
+  virtual QRectF paintBound() { return getBound(); }
   // Accumulates a pixel-space step: transformMatrix := m * transformMatrix.
   virtual void transform(const Matrix4& m);
   virtual void transformEnd() {}
@@ -50,6 +52,8 @@ class FGraphic : public std::enable_shared_from_this<FGraphic> {
   virtual bool intersect(QPointF a, QPointF b);
   virtual bool intersectPath(const QPainterPath& path);
   virtual void release() {}
+  // After it was recorded into a cached picture: drops what it builds anew at every draw.
+  virtual void releaseDrawingData() {}
   virtual void unload() {}
   virtual void reload() {}
   virtual void setCanvasSize(int width, int height);

@@ -9,6 +9,7 @@
 #include "graphic/f_graphic_pentagon.h"
 #include "graphic/f_graphic_quadrilateral.h"
 #include "graphic/f_graphic_selected.h"
+#include "graphic/f_graphic_text.h"
 #include "graphic/f_graphic_trace.h"
 #include "graphic/f_graphic_triangle.h"
 #include "graphic/f_graphic_type.h"
@@ -40,6 +41,8 @@ FGraphicAppGenerator::FGraphicAppGenerator() {
                                [] { return std::make_shared<FGraphicHexagon>(); });
   _graphicGenerator.addCreator(FGraphicType::typeSelected,
                                [] { return std::make_shared<FGraphicSelected>(); });
+  _graphicGenerator.addCreator(FGraphicType::typeText,
+                               [] { return std::make_shared<FGraphicText>(); });
 }
 
 FGraphicAppGenerator& FGraphicAppGenerator::instance() {

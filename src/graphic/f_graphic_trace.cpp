@@ -13,6 +13,7 @@ FGraphicTrace::FGraphicTrace() { setPen(PenType::NORMALPEN); }
 int FGraphicTrace::getType() const { return FGraphicType::typeTrace; }
 
 void FGraphicTrace::setPen(PenType type) {
+  pathReleased_ = false;
   auto& paint = singlePathDrawer.paint;
   if (type == PenType::NORMALPEN) {
     pen_ = std::make_unique<NormalBezierPen>();
@@ -55,18 +56,68 @@ void FGraphicTrace::addPoint(const PenPoint& sample) {
 }
 
 void FGraphicTrace::setPointList(const std::vector<PenPoint>& list) {
-  pen_->resetPath();
   std::vector<PenPoint> clones;
   clones.reserve(list.size());
-  for (const auto& sample : list) {
-    clones.push_back(sample.clone());
-    if (clones.size() == 1)
-      pen_->moveTo(clones.back());
-    else
-      pen_->lineTo(clones.back());
-  }
-  end(std::nullopt);
+  for (const auto& sample : list) clones.push_back(sample.clone());
   points = std::move(clones);
+  buildPath();
+}
+
+void FGraphicTrace::buildPathOf(Pen& pen, const std::vector<PenPoint>& samples) {
+  pen.resetPath();
+  // The points are clones already: each carries a pressure and tool type 1.
+  for (size_t i = 0; i < samples.size(); ++i) {
+    if (i == 0)
+      pen.moveTo(samples[i]);
+    else
+      pen.lineTo(samples[i]);
+  }
+  // What end does without a sample, for both pens.
+  pen.end();
+}
+
+void FGraphicTrace::buildPath() {
+  pathReleased_ = false;
+  buildPathOf(*pen_, points);
+  points.shrink_to_fit();
+  transformedPoints.shrink_to_fit();
+}
+
+void FGraphicTrace::adoptDrawnPath(const QRectF& pathBound) {
+  if (layerKind != kLayerCommitted || isDrawing) return;
+  pen_->resetPath();
+  singlePathDrawer.path = pen_->path;
+  releasedBound_ = pathBound;
+  pathReleased_ = true;
+}
+
+std::optional<FGraphicTrace::RenderCopy> FGraphicTrace::renderCopy() {
+  if (!shown) return std::nullopt;
+  setPenSize(penSize);
+  RenderCopy copy;
+  if (hasNormalPen())
+    copy.pen = std::make_unique<NormalBezierPen>();
+  else
+    copy.pen = std::make_unique<FountainPenWithSpeed>();
+  copy.pen->setCanvasSize(curWidth, curHeight);
+  copy.pen->width = pen_->width;
+  // The paint keeps the opacity, as after a draw.
+  QColor color = singlePathDrawer.paint.color;
+  color.setAlpha(std::clamp(alpha, 0, 255));
+  singlePathDrawer.paint.color = color;
+  singlePathDrawer.paint.blendMode = QPainter::CompositionMode_SourceOver;
+  copy.drawer.paint = singlePathDrawer.paint;
+  copy.transform = transformMatrix;
+  copy.grow = hasNormalPen() ? pen_->width : 2;
+  copy.points = &points;
+  return copy;
+}
+
+void FGraphicTrace::releasePath() {
+  releasedBound_ = pen_->path.boundingRect();
+  pen_->resetPath();
+  singlePathDrawer.path = pen_->path;
+  pathReleased_ = true;
 }
 
 void FGraphicTrace::setTransformedPointList() {
@@ -89,6 +140,9 @@ void FGraphicTrace::transformPoints() {
 }
 
 void FGraphicTrace::end(const std::optional<PenPoint>& sample) {
+  // The samples of a finished stroke stay as long as the page: no spare capacity.
+  points.shrink_to_fit();
+  transformedPoints.shrink_to_fit();
   if (sample) {
     if (hasNormalPen())
       pen_->endWithPoint(*sample);
@@ -103,7 +157,9 @@ void FGraphicTrace::end(const std::optional<PenPoint>& sample) {
 void FGraphicTrace::onDraw(QPainter& canvas) {
   if (!shown) return;
   setPenSize(penSize);
-  setPointList(points);
+  // A stroke being drawn has its path built piece by piece as its samples arrive; any other is
+  // built from its samples at the current pixel scale.
+  if (!isDrawing || pathReleased_) buildPath();
   singlePathDrawer.path = pen_->path;
   QColor color = singlePathDrawer.paint.color;
   color.setAlpha(std::clamp(alpha, 0, 255));
@@ -112,9 +168,15 @@ void FGraphicTrace::onDraw(QPainter& canvas) {
   singlePathDrawer.draw(canvas);
 }
 
+void FGraphicTrace::releaseDrawingData() {
+  // A committed stroke lives in the cache picture: its path is built again when next drawn.
+  if (layerKind == kLayerCommitted && !isDrawing && !pathReleased_) releasePath();
+}
+
 QRectF FGraphicTrace::getBound() {
   const double grow = hasNormalPen() ? pen_->width : 2;
-  const QRectF r = pen_->path.boundingRect().adjusted(-grow, -grow, grow, grow);
+  const QRectF path = pathReleased_ ? releasedBound_ : pen_->path.boundingRect();
+  const QRectF r = path.adjusted(-grow, -grow, grow, grow);
   if (!transformMatrix) return r;
   return transformMatrix->toTransform().mapRect(r);
 }

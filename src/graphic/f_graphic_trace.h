@@ -55,6 +55,23 @@ class FGraphicTrace : public FGraphic, public FAutoUpdateColorInterface {
   Json getProps() override;
   bool modify(const Json& props) override;
   void release() override;
+  void releaseDrawingData() override;
+
+  // What another thread needs to draw the stroke as draw does, without touching the trace: a
+  // fresh pen of the same kind and width, the paint, the matrix and the samples (read only; the
+  // caller keeps the trace unchanged meanwhile). None while hidden.
+  struct RenderCopy {
+    std::unique_ptr<Pen> pen;
+    FSinglePathDrawer drawer;
+    std::optional<Matrix4> transform;
+    double grow = 0;  // what getBound adds around the path
+    const std::vector<PenPoint>* points = nullptr;
+  };
+  std::optional<RenderCopy> renderCopy();
+  // The path of the samples as the pen builds it.
+  static void buildPathOf(Pen& pen, const std::vector<PenPoint>& samples);
+  // After another thread drew it: a committed stroke keeps only the bound of the path drawn.
+  void adoptDrawnPath(const QRectF& pathBound);
 
   int alpha = 255;
   FSinglePathDrawer singlePathDrawer;
@@ -64,6 +81,13 @@ class FGraphicTrace : public FGraphic, public FAutoUpdateColorInterface {
 
  private:
   QPointF toPixels(QPointF normalised) const;
+  // The pen's path from the points, at the current pixel scale.
+  void buildPath();
+  // Drops the path of a committed stroke, keeping its bound.
+  void releasePath();
+
+  bool pathReleased_ = false;
+  QRectF releasedBound_;
 
   std::unique_ptr<Pen> pen_;
 };

@@ -7,6 +7,7 @@
 
 #include "graphic/f_graphic_manager.h"
 #include "painter/f_simple_draw_layer.h"
+#include "painter/f_tiled_recorder.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void clearClip(QPainter& canvas, const QRectF& clip) {
 }  // namespace
 
 QRectF FCacheRenderer::drawnBound(FGraphic& g) {
-  const QRectF b = g.getBound();
+  const QRectF b = g.paintBound();
   if (!std::isfinite(b.left()) || !std::isfinite(b.top()) || !std::isfinite(b.right()) ||
       !std::isfinite(b.bottom()))
     return b;
@@ -78,7 +79,10 @@ QRectF FCacheRenderer::logicalRect(const FSimpleDrawLayer& cache, const QRect& d
   return QRectF(device.x() / r, device.y() / r, device.width() / r, device.height() / r);
 }
 
-void FCacheRenderer::indexGraphic(const FGraphicPtr& g) { index_.insert(g, drawnBound(*g)); }
+void FCacheRenderer::indexGraphic(const FGraphicPtr& g) {
+  index_.insert(g, drawnBound(*g));
+  g->releaseDrawingData();
+}
 
 QRectF FCacheRenderer::indexedBound(const FGraphicPtr& g) {
   if (const auto b = index_.boundOf(g.get())) return *b;
@@ -90,8 +94,20 @@ void FCacheRenderer::drawAll(FSimpleDrawLayer& cache, const FSimpleDrawLayer* ba
                              const FGraphicManager* store, bool labelPass) {
   reset();
   QPainter* canvas = cache.beginRecord(false);
-  if (background) background->drawPicture(*canvas);
-  if (store) {
+  const QImage* recording = dynamic_cast<QImage*>(canvas->device());
+  const bool tiled = pool_ && store && recording && store->mainList.size() >= kTiledFrom;
+  if (tiled) {
+    const QImage* bg = background && background->picture() ? &*background->picture() : nullptr;
+    const auto bounds = FTiledRecorder::record(*canvas, recording->size(), cache.devicePixelRatio(),
+                                               bg, *store, labelPass, pool_);
+    for (const auto& [g, bound] : bounds) index_.insert(g, bound);
+    // Hidden graphics are filed too, so that showing one again finds its place.
+    for (const auto& g : store->mainList)
+      if (!index_.contains(g.get())) indexGraphic(g);
+  } else {
+    if (background) background->drawPicture(*canvas);
+  }
+  if (store && !tiled) {
     for (const auto& g : store->mainList) {
       g->draw(*canvas);
       indexGraphic(g);

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QRect>
 #include <QRectF>
+#include <QThreadPool>
 #include <memory>
 #include <vector>
 
@@ -57,6 +58,11 @@ class FCacheRenderer {
   // Forgets the page: the next change records the whole cache.
   void reset();
 
+  // Whole recordings of pages larger than a few graphics are painted in bands on this pool;
+  // none: on the calling thread.
+  void setThreadPool(QThreadPool* pool) { pool_ = pool; }
+  static constexpr size_t kTiledFrom = 16;
+
   FGraphicSpatialIndex& index() { return index_; }
   const FGraphicSpatialIndex& index() const { return index_; }
   size_t snapshotCount() const { return snapshots_.size(); }
@@ -85,6 +91,7 @@ class FCacheRenderer {
   void markDirty(const FSimpleDrawLayer& cache, const QRect& device);
 
   FGraphicSpatialIndex index_;
+  QThreadPool* pool_ = nullptr;
   const FSimpleDrawLayer* layer_ = nullptr;
   const FGraphicManager* store_ = nullptr;
   QSize layerPixels_;

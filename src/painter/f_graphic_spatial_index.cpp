@@ -10,7 +10,6 @@ constexpr int64_t kMaxCellsPerGraphic = 1024;
 // Cell coordinates stay well inside an int whatever the bound.
 constexpr double kMaxCellCoordinate = 1 << 20;
 
-
 template <typename T>
 void eraseValue(std::vector<T>& list, T value) {
   const auto it = std::find(list.begin(), list.end(), value);

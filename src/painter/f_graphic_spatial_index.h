@@ -38,7 +38,7 @@ class FGraphicSpatialIndex {
     QRectF bound;
     bool oversized = false;
     int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // cells covered, inclusive
-    mutable uint64_t stamp = 0;             // last query that saw it
+    mutable uint64_t stamp = 0;            // last query that saw it
   };
 
   static uint64_t cellKey(int x, int y);

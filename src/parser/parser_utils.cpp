@@ -12,7 +12,8 @@
 namespace {
 
 void removeAll(std::string& s, const std::string& what) {
-  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at)) s.erase(at, what.size());
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at))
+    s.erase(at, what.size());
 }
 
 // Leading and trailing blanks are tolerated, as the peers' number parser does.
@@ -64,8 +65,8 @@ bool ParserUtils::isUsableMatrix(const Matrix4& m) {
 Json ParserUtils::penPoint2FloatArray(const std::vector<PenPoint>& points) {
   Json out = Json::array();
   for (const auto& p : points) {
-    Json entry = Json::array({MathUtils::keepDecimal(4, p.point.x()),
-                              MathUtils::keepDecimal(4, p.point.y())});
+    Json entry = Json::array(
+        {MathUtils::keepDecimal(4, p.point.x()), MathUtils::keepDecimal(4, p.point.y())});
     if (p.pressure && *p.pressure > 0) entry.push_back(*p.pressure);
     out.push_back(std::move(entry));
   }
@@ -131,7 +132,8 @@ const Json& ParserUtils::requireList(const Json& value, const std::string& key) 
 }
 
 QPointF ParserUtils::requirePoint(const Json& entry, const std::string& key) {
-  if (!entry.is_array() || entry.size() < 2) throw FormatError(key, "a point is not a list of two numbers");
+  if (!entry.is_array() || entry.size() < 2)
+    throw FormatError(key, "a point is not a list of two numbers");
   return QPointF(requireReal(entry[0], key), requireReal(entry[1], key));
 }
 

@@ -18,9 +18,12 @@
 #include "page/f_page.h"
 #include "page/f_page_manager.h"
 #include "painter/custom_painter/f_page_bg_drawable.h"
+#include "painter/f_action_drawer/f_action_shape_drawer.h"
 #include "painter/f_action_drawer/f_action_select_drawer.h"
+#include "painter/f_action_drawer/f_action_draw_text_drawer.h"
 #include "painter/f_action_drawer/f_action_trace_drawer.h"
 #include "painter/f_action_drawer/f_action_transform_graphic_drawer.h"
+#include "painter/f_action_drawer/f_action_rect_erasure_drawer.h"
 #include "ui/f_painter_host.h"
 
 namespace {
@@ -38,10 +41,23 @@ int drawerLength(double v) {
 
 FWhiteBoardPainter::FWhiteBoardPainter(std::optional<FRedrawModel> redrawModel)
     : redrawModel_(std::move(redrawModel)) {
+  renderer_.setThreadPool(QThreadPool::globalInstance());
   // In the order they are asked; the drawers of the other tools join this list.
   drawers_.push_back(std::make_unique<FActionTraceDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionLineDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionArrowLineDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionParallelogramDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionCapsuleDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionRhombusDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionHexagonDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionDrawCircleDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionDrawTriangleDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionDrawRectDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionDrawPentagonDrawer>(this));
   drawers_.push_back(std::make_unique<FActionSelectDrawer>(this));
   drawers_.push_back(std::make_unique<FActionTransformGraphicDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionRectErasureDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionDrawTextDrawer>(this));
 }
 
 FWhiteBoardPainter::~FWhiteBoardPainter() = default;

@@ -1,6 +1,7 @@
 #include "ui/f_white_board_status_state.h"
 
 #include <QDebug>
+#include <QTimer>
 #include <QWidget>
 #include <chrono>
 
@@ -8,6 +9,8 @@
 #include "action/f_transform_replayable.h"
 #include "gesture/f_gesture_select.h"
 #include "gesture/f_gesture_set.h"
+#include "gesture/f_gesture_rect_erasure.h"
+#include "gesture/f_gesture_text_input.h"
 #include "gesture/f_gesture_trace.h"
 #include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_type.h"
@@ -490,7 +493,38 @@ void FWhiteBoardStatusState::onPointerDown(const FPointerEvent& event) {
   if (!isDrawEnabled || !isWhiteboardReady()) return;
   isPointerDown = true;
   edgeExits_.erase(event.pointer);  // a new press of this pointer
+  if (isEraserActive()) {
+    qDebug().noquote() << "eraser down: pressed-eraser cursor";
+    disableCustomCursor();
+    _updateCursorByDiy(eraserDownCursor);
+  }
+  if (const auto d = localDispatcher();
+      d && std::dynamic_pointer_cast<FGestureTextInput>(d->activeGesture())) {
+    qDebug().noquote() << "text input: pointer down";
+    hostPlugin.textInputCallback();
+  }
   dispatchToLocal(event);
+}
+
+bool FWhiteBoardStatusState::isEraserActive() const {
+  const auto d = localDispatcher();
+  return d && std::dynamic_pointer_cast<FGestureRectErasure>(d->activeGesture()) != nullptr;
+}
+
+void FWhiteBoardStatusState::restoreEraserCursorAfterFrame() {
+  const auto restore = [this] {
+    if (!isEraserActive()) return;
+    qDebug().noquote() << "eraser up: eraser cursor";
+    disableCustomCursor();
+    _updateCursorByDiy(eraserCursor);
+  };
+  if (!view_) {
+    restore();
+    return;
+  }
+  connect(view_.data(), &FWhiteboardStatus::framePainted, this, restore,
+          Qt::SingleShotConnection);
+  rebuild();
 }
 
 bool FWhiteBoardStatusState::hasLeftDrawingArea(QPointF p, QPointF* edge) const {
@@ -557,7 +591,9 @@ void FWhiteBoardStatusState::onPointerUp(const FPointerEvent& event) {
     } else {
       it->second.realUpSeen = true;
     }
+    restoreEraserCursorAfterFrame();
     return;
   }
   dispatchToLocal(event);
+  restoreEraserCursorAfterFrame();
 }

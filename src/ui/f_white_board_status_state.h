@@ -256,6 +256,9 @@ class FWhiteBoardStatusState : public QObject,
   void endPressAtEdge(FPointerEvent edgeEvent);
   void finishPressAtEdge(FPointerEvent edgeEvent);
   void dispatchToLocal(const FPointerEvent& event);
+  bool isEraserActive() const;
+  // The eraser's own cursor again once the frame after a release is shown.
+  void restoreEraserCursorAfterFrame();
   bool hasLeftDrawingArea(QPointF p, QPointF* edge) const;
 
   PainterHost painterHost_{*this};

@@ -15,7 +15,9 @@
 #include "action/f_action_redo4_remote.h"
 #include "action/f_action_type.h"
 #include "action/f_action_undo4_remote.h"
+#include "gesture/f_gesture_draw_shapes.h"
 #include "gesture/f_gesture_set.h"
+#include "gesture/f_gesture_text_input.h"
 #include "gesture/f_gesture_trace.h"
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message_type.h"
@@ -313,21 +315,21 @@ int FWhiteBoardStatusToolbar::gestureIndexOfLineType(LineType type) {
     case LineType::LINE:
       return kLineGestureIndex;
     case LineType::PARALLELOGRAM:
-      return 5;
+      return kParallelogramGestureIndex;
     case LineType::CAPSULE:
-      return 6;
+      return kCapsuleGestureIndex;
     case LineType::RHOMBUS:
-      return 7;
+      return kRhombusGestureIndex;
     case LineType::HEXAGON:
-      return 8;
+      return kHexagonGestureIndex;
     case LineType::CIRCLE:
-      return 9;
+      return kCircleGestureIndex;
     case LineType::TRIANGLE:
-      return 10;
+      return kTriangleGestureIndex;
     case LineType::RECT:
-      return 11;
+      return kRectGestureIndex;
     case LineType::PENTAGON:
-      return 12;
+      return kPentagonGestureIndex;
     default:
       return kArrowLineGestureIndex;
   }
@@ -369,7 +371,9 @@ void FWhiteBoardStatusToolbar::updateLineToolProps() {
   trace->size = s_.lineStrokeWidth;
   trace->color = s_.lineColor;
   trace->alpha = 255;
-  // The arrow gesture also takes the arrow kind (lineType) once the board has it.
+  if (s_.lineType == LineType::LINE) return;
+  if (auto arrow = std::dynamic_pointer_cast<FGestureDrawArrowLine>(trace))
+    arrow->lineType = s_.lineType;
 }
 
 void FWhiteBoardStatusToolbar::updateShapeToolProps() {
@@ -381,8 +385,18 @@ void FWhiteBoardStatusToolbar::updateShapeToolProps() {
   trace->fill = s_.shapeTransparentType;
 }
 
+namespace {
+std::shared_ptr<FGestureTextInput> activeTextGesture(const FWhiteBoardStatusState& s) {
+  const auto d = s.localDispatcher();
+  return d ? std::dynamic_pointer_cast<FGestureTextInput>(d->activeGesture()) : nullptr;
+}
+}  // namespace
+
 void FWhiteBoardStatusToolbar::updateTextToolProps() {
-  // Only the text gesture takes the text size and colour; the board has no text gesture yet.
+  const auto text = activeTextGesture(s_);
+  if (!text) return;
+  text->size = s_.textFontSize;
+  text->color = s_.textColor;
 }
 
 void FWhiteBoardStatusToolbar::stopActiveGesture() {
@@ -391,7 +405,7 @@ void FWhiteBoardStatusToolbar::stopActiveGesture() {
 }
 
 void FWhiteBoardStatusToolbar::finishTextGesture() {
-  // Ends a text input in progress; without a text gesture there is none.
+  if (const auto text = activeTextGesture(s_)) text->finishTextInput();
 }
 
 void FWhiteBoardStatusToolbar::undo() {

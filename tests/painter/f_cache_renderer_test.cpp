@@ -115,26 +115,26 @@ TEST_P(CacheRendererSequenceTest, EveryStepEqualsAFullRecording) {
 
 INSTANTIATE_TEST_SUITE_P(
     Strokes, CacheRendererSequenceTest,
-    ::testing::Values(
-        Sequence{"latest", {{T::drawtrace_undo, 8}, {T::drawtrace_redo, 8}}},
-        Sequence{"middle", {{T::drawtrace_undo, 4}, {T::drawtrace_redo, 4}}},
-        Sequence{"bottom", {{T::drawtrace_undo, 0}, {T::drawtrace_redo, 0}}},
-        Sequence{"invalidate", {{T::drawtrace_invalidate, 8}, {T::drawtrace_invalidate, 3}}},
-        Sequence{"latest three back and forth",
-                 {{T::drawtrace_undo, 8},
-                  {T::drawtrace_undo, 7},
-                  {T::drawtrace_undo, 6},
-                  {T::drawtrace_redo, 6},
-                  {T::drawtrace_redo, 7},
-                  {T::drawtrace_redo, 8}}},
-        Sequence{"interleaved",
-                 {{T::drawtrace_undo, 8},
-                  {T::drawtrace_undo, 2},
-                  {T::drawtrace_redo, 8},
-                  {T::drawtrace_undo, 5},
-                  {T::drawtrace_redo, 2},
-                  {T::drawtrace_undo, 8},
-                  {T::drawtrace_redo, 5}}}),
+    ::testing::Values(Sequence{"latest", {{T::drawtrace_undo, 8}, {T::drawtrace_redo, 8}}},
+                      Sequence{"middle", {{T::drawtrace_undo, 4}, {T::drawtrace_redo, 4}}},
+                      Sequence{"bottom", {{T::drawtrace_undo, 0}, {T::drawtrace_redo, 0}}},
+                      Sequence{"invalidate",
+                               {{T::drawtrace_invalidate, 8}, {T::drawtrace_invalidate, 3}}},
+                      Sequence{"latest three back and forth",
+                               {{T::drawtrace_undo, 8},
+                                {T::drawtrace_undo, 7},
+                                {T::drawtrace_undo, 6},
+                                {T::drawtrace_redo, 6},
+                                {T::drawtrace_redo, 7},
+                                {T::drawtrace_redo, 8}}},
+                      Sequence{"interleaved",
+                               {{T::drawtrace_undo, 8},
+                                {T::drawtrace_undo, 2},
+                                {T::drawtrace_redo, 8},
+                                {T::drawtrace_undo, 5},
+                                {T::drawtrace_redo, 2},
+                                {T::drawtrace_undo, 8},
+                                {T::drawtrace_redo, 5}}}),
     [](const auto& info) {
       std::string name = info.param.name;
       for (char& c : name)
@@ -167,6 +167,24 @@ TEST_F(CacheRendererTest, AreaRecordingOfChangedGraphicsEqualsAFullRecording) {
   page->graphicManager->removeGraphic(strokes[6]->traceGraphic);
   painter->rebuildCacheForGraphics(page, {strokes[6]->traceGraphic});
   painter->rebuildCacheArea(page, QRectF(37.3, 12.8, 150.2, 99.9));
+  EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0);
+}
+
+TEST_F(CacheRendererTest, ARecordingInBandsOnThePoolEqualsOneInOrder) {
+  auto user = std::make_shared<FUserInfo>("200", FRoleType::participant, "many");
+  for (int i = 0; i < 40; ++i) {
+    std::vector<PenPoint> samples;
+    for (int k = 0; k <= 30; ++k)
+      samples.emplace_back(k, QPointF((20 + 9 * i + 3 * k) / 400.0, (10 + 9 * k) / 300.0), 0.5);
+    strokes.push_back(commit(user, QColor(30 * (i % 8), 90, 255 - 25 * (i % 10), 100 + 3 * i),
+                             30 + 5 * (i % 7), samples));
+  }
+  strokes[2]->traceGraphic->shown = false;  // hidden ones stay out
+  ASSERT_GE(page->graphicManager->mainList.size(), FCacheRenderer::kTiledFrom);
+  painter->rebuildCache(page);
+  EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0);
+  // The bounds filed from the bands serve the next area recording.
+  send(T::drawtrace_undo, strokes[20]);
   EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0);
 }
 

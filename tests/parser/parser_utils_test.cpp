@@ -18,12 +18,12 @@ TEST_F(ParserUtilsTest, ColourTexts) {
     std::optional<QRgb> argb;  // empty: a format error
   };
   const Case cases[] = {
-      {"#1A2B3C", 0xFF1A2B3C}, {"1A2B3C", 0xFF1A2B3C},  {"0x1A2B3C", 0xFF1A2B3C},
-      {"#801A2B3C", 0x801A2B3C}, {"#fff", 0x00000FFF},  {"#1a2b3c", 0xFF1A2B3C},
-      {"#FFFF0000", 0xFFFF0000}, {"#FF0000", 0xFFFF0000}, {"0x0x#12", 0x00000012},
+      {"#1A2B3C", 0xFF1A2B3C},     {"1A2B3C", 0xFF1A2B3C},  {"0x1A2B3C", 0xFF1A2B3C},
+      {"#801A2B3C", 0x801A2B3C},   {"#fff", 0x00000FFF},    {"#1a2b3c", 0xFF1A2B3C},
+      {"#FFFF0000", 0xFFFF0000},   {"#FF0000", 0xFFFF0000}, {"0x0x#12", 0x00000012},
       {"#123456789A", 0x3456789A},  // beyond eight digits: the low 32 bits
-      {"", std::nullopt},        {"0X12", std::nullopt}, {"#GG0000", std::nullopt},
-      {"#", std::nullopt},       {"-1", std::nullopt},   {"#12345678901234567", std::nullopt},
+      {"", std::nullopt},          {"0X12", std::nullopt},  {"#GG0000", std::nullopt},
+      {"#", std::nullopt},         {"-1", std::nullopt},    {"#12345678901234567", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -54,7 +54,8 @@ TEST_F(ParserUtilsTest, FormatErrorNamesTheKey) {
 }
 
 TEST_F(ParserUtilsTest, MatrixToSixNumbersAndBack) {
-  EXPECT_EQ(ParserUtils::matrixToFloatArray(Matrix4::identity()).dump(), "[1.0,0.0,0.0,1.0,0.0,0.0]");
+  EXPECT_EQ(ParserUtils::matrixToFloatArray(Matrix4::identity()).dump(),
+            "[1.0,0.0,0.0,1.0,0.0,0.0]");
   const Matrix4 t = Matrix4::translationValues(12.5, -3);
   const Json six = ParserUtils::matrixToFloatArray(t);
   EXPECT_EQ(six.dump(), "[1.0,0.0,0.0,1.0,12.5,-3.0]");
@@ -73,9 +74,14 @@ TEST_F(ParserUtilsTest, UsableMatrices) {
   };
   const double inf = std::numeric_limits<double>::infinity();
   const Case cases[] = {
-      {{1, 0, 0, 1, 0, 0}, true},      {{2, 0, 0, 2, 5, 5}, true},  {{0.01, 0, 0, 0.01, 0, 0}, true},
-      {{0, 0, 0, 0, 0, 0}, false},     {{1, 2, 2, 4, 0, 0}, false}, {{1, 0, 0, 1, inf, 0}, false},
-      {{std::nan(""), 0, 0, 1, 0, 0}, false}, {{1e200, 0, 0, 1e200, 0, 0}, false},
+      {{1, 0, 0, 1, 0, 0}, true},
+      {{2, 0, 0, 2, 5, 5}, true},
+      {{0.01, 0, 0, 0.01, 0, 0}, true},
+      {{0, 0, 0, 0, 0, 0}, false},
+      {{1, 2, 2, 4, 0, 0}, false},
+      {{1, 0, 0, 1, inf, 0}, false},
+      {{std::nan(""), 0, 0, 1, 0, 0}, false},
+      {{1e200, 0, 0, 1e200, 0, 0}, false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ParserUtils::isUsableMatrix(ParserUtils::floatArray2Matrix(c.six)), c.usable)
@@ -103,7 +109,8 @@ TEST_F(ParserUtilsTest, NumbersFromText) {
   EXPECT_DOUBLE_EQ(ParserUtils::realFromText(Json("0.1"), "cr"), 0.1);
   EXPECT_DOUBLE_EQ(ParserUtils::realFromText(Json(3), "ps"), 3.0);
   EXPECT_DOUBLE_EQ(ParserUtils::realFromText(Json(" 2.5 "), "ps"), 2.5);
-  for (const Json& bad : {Json("x"), Json(""), Json(true), Json(), Json("inf"), Json("nan"), Json("1e999")})
+  for (const Json& bad :
+       {Json("x"), Json(""), Json(true), Json(), Json("inf"), Json("nan"), Json("1e999")})
     EXPECT_THROW(ParserUtils::realFromText(bad, "ps"), FormatError) << bad.dump();
   EXPECT_EQ(ParserUtils::intFromText(Json("3"), "plt"), 3);
   EXPECT_EQ(ParserUtils::intFromText(Json(3), "plt"), 3);

@@ -37,34 +37,53 @@ class Mutator {
  public:
   explicit Mutator(uint64_t seed) : rng_(seed) {}
 
-  size_t below(size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<size_t>(0, n - 1)(rng_); }
+  size_t below(size_t n) {
+    return n == 0 ? 0 : std::uniform_int_distribution<size_t>(0, n - 1)(rng_);
+  }
   bool chance(int percent) { return int(below(100)) < percent; }
 
   Json randomValue() {
     switch (below(16)) {
-      case 0: return Json();
-      case 1: return Json(chance(50));
-      case 2: return Json(int64_t(below(5)) - 2);
-      case 3: return Json(std::numeric_limits<int64_t>::max());
-      case 4: return Json(std::numeric_limits<uint64_t>::max());
-      case 5: return Json(double(below(2000)) / 1000.0 - 1.0);
-      case 6: return Json(1e308 * (chance(50) ? 10 : 1));  // may overflow to infinity
-      case 7: return Json(-0.0);
-      case 8: return Json(std::string(chance(50) ? "#FF0000" : "0X12"));
-      case 9: return Json(std::string(chance(50) ? "3" : "x"));
-      case 10: return Json::array();
-      case 11: return Json::array({0.5, 0.5});
-      case 12: return Json::array({Json::array({0.1, 0.2}), Json::array({0.3})});
-      case 13: return Json::object();
-      case 14: return Json(std::string(below(8), 'a'));
-      default: return Json::array({1, 0, 0, 1, 0, 0});
+      case 0:
+        return Json();
+      case 1:
+        return Json(chance(50));
+      case 2:
+        return Json(int64_t(below(5)) - 2);
+      case 3:
+        return Json(std::numeric_limits<int64_t>::max());
+      case 4:
+        return Json(std::numeric_limits<uint64_t>::max());
+      case 5:
+        return Json(double(below(2000)) / 1000.0 - 1.0);
+      case 6:
+        return Json(1e308 * (chance(50) ? 10 : 1));  // may overflow to infinity
+      case 7:
+        return Json(-0.0);
+      case 8:
+        return Json(std::string(chance(50) ? "#FF0000" : "0X12"));
+      case 9:
+        return Json(std::string(chance(50) ? "3" : "x"));
+      case 10:
+        return Json::array();
+      case 11:
+        return Json::array({0.5, 0.5});
+      case 12:
+        return Json::array({Json::array({0.1, 0.2}), Json::array({0.3})});
+      case 13:
+        return Json::object();
+      case 14:
+        return Json(std::string(below(8), 'a'));
+      default:
+        return Json::array({1, 0, 0, 1, 0, 0});
     }
   }
 
   // One change somewhere in the tree: replace, delete, duplicate or grow a value.
   void mutate(Json& root) {
     Json* node = &root;
-    for (int depth = 0; depth < 6 && (node->is_object() || node->is_array()) && !node->empty(); ++depth) {
+    for (int depth = 0; depth < 6 && (node->is_object() || node->is_array()) && !node->empty();
+         ++depth) {
       if (chance(35)) break;
       const size_t i = below(node->size());
       if (node->is_array()) {
@@ -83,8 +102,9 @@ class Mutator {
       const Json copy = (*node)[below(node->size())];
       for (size_t n = below(4) + 1; n > 0; --n) node->push_back(copy);
     } else if (node->is_object() && chance(20)) {
-      static const char* keys[] = {"id", "gid", "type", "pt", "ps", "pc", "points", "transform",
-                                   "props", "curWidth", "curHeight", "pp", "rect", "cr", "a_u_info"};
+      static const char* keys[] = {"id",        "gid",    "type",      "pt",    "ps",
+                                   "pc",        "points", "transform", "props", "curWidth",
+                                   "curHeight", "pp",     "rect",      "cr",    "a_u_info"};
       (*node)[keys[below(std::size(keys))]] = randomValue();
     } else {
       *node = randomValue();
@@ -96,10 +116,17 @@ class Mutator {
     if (s.empty()) return;
     const size_t at = below(s.size());
     switch (below(4)) {
-      case 0: s.erase(at, below(4) + 1); break;
-      case 1: s.insert(at, 1, "[]{}\",:0123456789.eE-#"[below(22)]); break;
-      case 2: s[at] = char(below(256)); break;
-      default: s.insert(at, s.substr(below(s.size()), below(16)));
+      case 0:
+        s.erase(at, below(4) + 1);
+        break;
+      case 1:
+        s.insert(at, 1, "[]{}\",:0123456789.eE-#"[below(22)]);
+        break;
+      case 2:
+        s[at] = char(below(256));
+        break;
+      default:
+        s.insert(at, s.substr(below(s.size()), below(16)));
     }
   }
 
@@ -130,7 +157,8 @@ class RemoteMessageFuzz : public WbTest {
     auto& generator = FActionAppGenerator::instanceApp().generator();
     for (int code : {14, 15, 17, 19, 21, 22, 24, 63, 64, 65, 67})
       if (!generator.hasCreator(code))
-        generator.addCreator(code, [code](const FPagePtr& p) { return std::make_shared<HoldingAction>(p, code); });
+        generator.addCreator(
+            code, [code](const FPagePtr& p) { return std::make_shared<HoldingAction>(p, code); });
     source = std::make_shared<FPage>();
     source->id = "p_source";
     corpus = buildCorpus();
@@ -155,7 +183,8 @@ class RemoteMessageFuzz : public WbTest {
       out.push_back(message);
     };
     auto trace = std::make_shared<FGraphicTrace>();
-    trace->setPointList({PenPoint(0, {0.1, 0.2}, 0.5), PenPoint(0, {0.3, 0.4}), PenPoint(0, {0.5, 0.1})});
+    trace->setPointList(
+        {PenPoint(0, {0.1, 0.2}, 0.5), PenPoint(0, {0.3, 0.4}), PenPoint(0, {0.5, 0.1})});
     add(trace, 0);
     auto line = std::make_shared<FGraphicLine>();
     line->points = {QPointF(0.1, 0.1), QPointF(0.5, 0.5)};
@@ -237,7 +266,8 @@ TEST_F(RemoteMessageFuzz, MutatedMessagesNeverCrashTheReaders) {
     const auto decoded = parseBoundedJson(text);
     if (!decoded) continue;
     ++parsed;
-    ASSERT_NO_THROW(feed(*decoded, *page, painter)) << "seed " << seed << " iteration " << i << ": " << text;
+    ASSERT_NO_THROW(feed(*decoded, *page, painter))
+        << "seed " << seed << " iteration " << i << ": " << text;
   }
   qInstallMessageHandler(nullptr);
   EXPECT_GT(parsed, iterations / 2);

@@ -72,6 +72,7 @@ TEST_F(ToolWordsTest, ShapeStyleAndBrushWords) {
 }  // namespace
 
 #include "action/f_action_manager.h"
+#include "gesture/f_gesture_draw_shapes.h"
 #include "action/f_action_redo4_remote.h"
 #include "action/f_action_undo4_remote.h"
 #include "message/trn_drawer_action_msg.h"
@@ -201,13 +202,31 @@ TEST_F(ToolCommandTest, CommandTable) {
     for (const auto& [type, message] : c.commands) run(type, message);
     if (c.check) c.check(*state);
     EXPECT_EQ(activeIndex(), c.gestureIndex);
+    if (!c.color && !c.size && !c.penType && !c.alpha) continue;  // no setting to check
     const auto trace = activeTrace();
-    if (!trace) continue;  // a tool the board has no gesture for yet
+    ASSERT_NE(trace, nullptr) << "the tool's gesture takes no settings";
     EXPECT_EQ(trace->color.rgba(), c.color.value_or(trace->color.rgba()));
     EXPECT_EQ(trace->size, c.size.value_or(trace->size));
     EXPECT_EQ(trace->penType, c.penType.value_or(trace->penType));
     EXPECT_EQ(trace->alpha, c.alpha.value_or(trace->alpha));
   }
+}
+
+TEST_F(ToolCommandTest, ShapeToolPushesTheArrowKindAndTheFill) {
+  join();
+  run("tool_shape", R"({"color":"#F00","shape":"solidDArrow","size":"m"})");
+  auto arrow = std::dynamic_pointer_cast<FGestureDrawArrowLine>(activeTrace());
+  ASSERT_TRUE(arrow);
+  EXPECT_EQ(LineType::Value(arrow->lineType), LineType::SOLID_DOUBLE);
+  EXPECT_EQ(arrow->size, 4.0);
+  run("tool_shape", R"({"color":"#F00","shape":"hollowArrow"})");
+  EXPECT_EQ(LineType::Value(arrow->lineType), LineType::HOLLOW_SINGLE);
+
+  run("tool_shape", R"({"color":"#00F","shape":"rhombus","style":"translucent"})");
+  auto rhombus = std::dynamic_pointer_cast<FGestureDrawRhombus>(activeTrace());
+  ASSERT_TRUE(rhombus);
+  EXPECT_EQ(rhombus->fill, FShapeTransparentType::semiTransparent);
+  EXPECT_EQ(rhombus->color.rgba(), 0xFF0000FF);
 }
 
 TEST_F(ToolCommandTest, UnusableMessagesFailAfterTheFlagAndCursorButChangeNoSetting) {

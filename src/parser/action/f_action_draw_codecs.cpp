@@ -31,7 +31,8 @@ std::optional<Json> FActionDrawGraphicSaver::saveChildToString(Json map, FAction
 }
 
 FActionPtr FActionDrawGraphicLoader::loadChildToAction(const Json& map, const FPagePtr& page) {
-  FActionPtr action = FActionAppGenerator::instanceApp().generator().createAction(actionType_, page);
+  FActionPtr action =
+      FActionAppGenerator::instanceApp().generator().createAction(actionType_, page);
   if (!action) {
     qDebug().noquote() << QStringLiteral("FActionDrawGraphicLoader: no action class for ") +
                               QString::fromStdString(FActionType::nameOf(actionType_));
@@ -43,8 +44,8 @@ FActionPtr FActionDrawGraphicLoader::loadChildToAction(const Json& map, const FP
   const FGraphicPtr graphic = graphicOnPage(page, gid);
   if (!graphic) return nullptr;
   if (graphic->getType() != graphicType_)
-    throw FormatError("gid", gid + " is a " + FGraphicType::nameOf(graphic->getType()) + ", not a " +
-                                 FGraphicType::nameOf(graphicType_));
+    throw FormatError("gid", gid + " is a " + FGraphicType::nameOf(graphic->getType()) +
+                                 ", not a " + FGraphicType::nameOf(graphicType_));
   if (!action->setGraphic(graphic)) {
     qDebug().noquote() << QStringLiteral("FActionDrawGraphicLoader: ") +
                               QString::fromStdString(FActionType::nameOf(actionType_)) +

@@ -44,14 +44,14 @@ class FActionDrawTraceLoader : public FActionLoader {
   FActionPtr loadChildToAction(const Json& map, const FPagePtr& page) override;
 };
 
-#define WB_DRAW_ACTION_CODEC(Name, actionCode, graphicCode)                            \
-  class Name##Saver : public FActionDrawGraphicSaver {                                 \
-   public:                                                                             \
-    Name##Saver() : FActionDrawGraphicSaver(actionCode) {}                             \
-  };                                                                                   \
-  class Name##Loader : public FActionDrawGraphicLoader {                               \
-   public:                                                                             \
-    Name##Loader() : FActionDrawGraphicLoader(actionCode, graphicCode) {}              \
+#define WB_DRAW_ACTION_CODEC(Name, actionCode, graphicCode)               \
+  class Name##Saver : public FActionDrawGraphicSaver {                    \
+   public:                                                                \
+    Name##Saver() : FActionDrawGraphicSaver(actionCode) {}                \
+  };                                                                      \
+  class Name##Loader : public FActionDrawGraphicLoader {                  \
+   public:                                                                \
+    Name##Loader() : FActionDrawGraphicLoader(actionCode, graphicCode) {} \
   };
 
 // Codes of FActionType and FGraphicType, spelled out so that this header needs neither table.

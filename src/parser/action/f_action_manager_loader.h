@@ -9,7 +9,9 @@
 class FActionManagerLoader {
  public:
   // A second loader for a code replaces the first.
-  void addActionLoader(int type, std::shared_ptr<FActionLoader> loader) { loaders_[type] = std::move(loader); }
+  void addActionLoader(int type, std::shared_ptr<FActionLoader> loader) {
+    loaders_[type] = std::move(loader);
+  }
   std::shared_ptr<FActionLoader> getActionLoader(int type) const {
     const auto it = loaders_.find(type);
     return it == loaders_.end() ? nullptr : it->second;

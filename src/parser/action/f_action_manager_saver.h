@@ -9,7 +9,9 @@
 class FActionManagerSaver {
  public:
   // A second saver for a code replaces the first.
-  void addActionSaver(int type, std::shared_ptr<FActionSaver> saver) { savers_[type] = std::move(saver); }
+  void addActionSaver(int type, std::shared_ptr<FActionSaver> saver) {
+    savers_[type] = std::move(saver);
+  }
   std::shared_ptr<FActionSaver> getActionSaver(int type) const {
     const auto it = savers_.find(type);
     return it == savers_.end() ? nullptr : it->second;

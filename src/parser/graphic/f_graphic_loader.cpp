@@ -39,7 +39,8 @@ FGraphicPtr FGraphicLoader::load4Remote(const Json& map) {
 }
 
 void FGraphicLoader::applyCanvasSize(const Json& map, FGraphic& graphic) {
-  if (const auto size = ParserUtils::readCanvasSize(map)) graphic.setCanvasSize(size->first, size->second);
+  if (const auto size = ParserUtils::readCanvasSize(map))
+    graphic.setCanvasSize(size->first, size->second);
 }
 
 void FGraphicLoader::applyCommonKeys(const Json& map, FGraphic& graphic) {

@@ -49,7 +49,8 @@ void readStrokeColor(const Json& map, Shape& shape, bool requireText = false) {
 // "pt" of a closed shape: an integer fill-mode code; an unknown code throws.
 template <typename Shape>
 void readFillMode(const Json& map, Shape& shape) {
-  if (const Json* pt = ParserUtils::find(map, "pt")) shape.setShapeType(ParserUtils::requireInt(*pt, "pt"));
+  if (const Json* pt = ParserUtils::find(map, "pt"))
+    shape.setShapeType(ParserUtils::requireInt(*pt, "pt"));
 }
 
 // A list of points, each a list whose items 0 and 1 are numbers; empty when the key is absent.
@@ -57,7 +58,8 @@ std::optional<Points> readPointList(const Json& map, const char* key) {
   const Json* v = ParserUtils::find(map, key);
   if (!v) return std::nullopt;
   Points out;
-  for (const Json& entry : ParserUtils::requireList(*v, key)) out.push_back(ParserUtils::requirePoint(entry, key));
+  for (const Json& entry : ParserUtils::requireList(*v, key))
+    out.push_back(ParserUtils::requirePoint(entry, key));
   return out;
 }
 
@@ -199,7 +201,8 @@ FGraphicPtr FGraphicHexagonLoader::loadChildToGraphic4Remote(const Json& map) {
     // else is an error, as is a value without a length.
     if (!pp->is_array() && !pp->is_object() && !pp->is_string())
       throw FormatError("pp", "has no length");
-    const size_t length = pp->is_string() ? QString::fromStdString(pp->get<std::string>()).size() : pp->size();
+    const size_t length =
+        pp->is_string() ? QString::fromStdString(pp->get<std::string>()).size() : pp->size();
     if (length == 6) {
       if (!pp->is_array()) throw FormatError("pp", "not a list");
       Points v;
@@ -230,7 +233,8 @@ template <typename Polygon>
 std::pair<std::shared_ptr<Polygon>, Points> loadPolygon(const Json& map, const char* key) {
   auto polygon = std::make_shared<Polygon>();
   FGraphic& base = *polygon;
-  if (const auto size = ParserUtils::readCanvasSize(map)) base.setCanvasSize(size->first, size->second);
+  if (const auto size = ParserUtils::readCanvasSize(map))
+    base.setCanvasSize(size->first, size->second);
   readStrokeSize(map, *polygon);
   readStrokeColor(map, *polygon);
   readFillMode(map, *polygon);

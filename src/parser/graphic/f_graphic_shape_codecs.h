@@ -6,14 +6,14 @@
 // The shape tool's eight graphics. Each writes its stroke colour ("pc"), base stroke size ("ps"),
 // "pt" and its geometry, in its own key order, and reads them back into a new shape.
 
-#define WB_SHAPE_CODEC(Name)                                                 \
-  class Name##Saver : public FGraphicSaver {                                 \
-   protected:                                                                \
-    std::optional<Json> saveChildToString(Json map, FGraphic& g) override;   \
-  };                                                                         \
-  class Name##Loader : public FGraphicLoader {                               \
-   protected:                                                                \
-    FGraphicPtr loadChildToGraphic4Remote(const Json& map) override;         \
+#define WB_SHAPE_CODEC(Name)                                               \
+  class Name##Saver : public FGraphicSaver {                               \
+   protected:                                                              \
+    std::optional<Json> saveChildToString(Json map, FGraphic& g) override; \
+  };                                                                       \
+  class Name##Loader : public FGraphicLoader {                             \
+   protected:                                                              \
+    FGraphicPtr loadChildToGraphic4Remote(const Json& map) override;       \
   };
 
 WB_SHAPE_CODEC(FGraphicLine)

@@ -39,10 +39,12 @@ FGraphicPtr FGraphicTextLoader::loadChildToGraphic4Remote(const Json& map) {
   if (const Json* size = ParserUtils::find(map, "g_fontsize"))
     text->fontSize = ParserUtils::clampFontSize(ParserUtils::realFromText(*size, "g_fontsize"));
   if (ParserUtils::find(map, "g_color"))
-    text->color = ParserUtils::hexStringToColor(ParserUtils::requireString(map, "g_color"), "g_color");
+    text->color =
+        ParserUtils::hexStringToColor(ParserUtils::requireString(map, "g_color"), "g_color");
   const Json* x = ParserUtils::find(map, "g_p_x");
   const Json* y = ParserUtils::find(map, "g_p_y");
-  if (x && y) text->setPosition(ParserUtils::requireReal(*x, "g_p_x"), ParserUtils::requireReal(*y, "g_p_y"));
+  if (x && y)
+    text->setPosition(ParserUtils::requireReal(*x, "g_p_x"), ParserUtils::requireReal(*y, "g_p_y"));
   return text;
 }
 

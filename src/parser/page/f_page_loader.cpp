@@ -2,10 +2,10 @@
 
 #include "parser/action/f_action_draw_codecs.h"
 #include "parser/action/f_action_marker_codecs.h"
-#include "parser/page/f_page_bg_codecs.h"
 #include "parser/graphic/f_graphic_shape_codecs.h"
 #include "parser/graphic/f_graphic_text_codec.h"
 #include "parser/graphic/f_graphic_trace_codec.h"
+#include "parser/page/f_page_bg_codecs.h"
 
 namespace {
 
@@ -58,8 +58,8 @@ FSimplePageLoader::FSimplePageLoader() {
   addGraphicLoader(14, std::make_shared<FGraphicTriangleLoader>());
   addGraphicLoader(16, std::make_shared<FGraphicQuadrilateralLoader>());
   addGraphicLoader(43, std::make_shared<FGraphicPentagonLoader>());
-  registerPageBgLoaders(bgLoaders);
 #ifdef WB_HAS_TEXT_GRAPHIC
   addGraphicLoader(30, std::make_shared<FGraphicTextLoader>());
 #endif
+  registerPageBgLoaders(bgLoaders);
 }

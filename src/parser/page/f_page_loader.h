@@ -5,7 +5,7 @@
 
 #include "parser/action/f_action_manager_loader.h"
 #include "parser/graphic/f_graphic_loader.h"
-#include "parser/page/f_page_bg_loader.h"
+#include "parser/page/f_page_bg_codecs.h"
 
 // The three registries of loaders: actions, graphics by graphic type id, backgrounds by
 // background type id.

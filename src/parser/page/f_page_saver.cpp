@@ -2,10 +2,10 @@
 
 #include "parser/action/f_action_draw_codecs.h"
 #include "parser/action/f_action_marker_codecs.h"
-#include "parser/page/f_page_bg_codecs.h"
 #include "parser/graphic/f_graphic_shape_codecs.h"
 #include "parser/graphic/f_graphic_text_codec.h"
 #include "parser/graphic/f_graphic_trace_codec.h"
+#include "parser/page/f_page_bg_codecs.h"
 
 namespace {
 
@@ -49,7 +49,6 @@ FSimplePageSaver::FSimplePageSaver() {
   a.addActionSaver(24, std::make_shared<FActionDrawParallelogramSaver>());
   a.addActionSaver(67, std::make_shared<FActionDrawTextSaver>());
 
-  registerPageBgSavers(bgSavers);
   addGraphicSaver(9, std::make_shared<FGraphicLineSaver>());
   addGraphicSaver(13, std::make_shared<FGraphicArrowLineSaver>());
   addGraphicSaver(1, std::make_shared<FGraphicTraceSaver>());
@@ -62,4 +61,5 @@ FSimplePageSaver::FSimplePageSaver() {
 #ifdef WB_HAS_TEXT_GRAPHIC
   addGraphicSaver(30, std::make_shared<FGraphicTextSaver>());
 #endif
+  registerPageBgSavers(bgSavers);
 }

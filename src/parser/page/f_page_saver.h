@@ -5,7 +5,7 @@
 
 #include "parser/action/f_action_manager_saver.h"
 #include "parser/graphic/f_graphic_saver.h"
-#include "parser/page/f_page_bg_saver.h"
+#include "parser/page/f_page_bg_codecs.h"
 
 // The three registries of savers: actions, graphics by graphic type id, backgrounds by
 // background type id.

@@ -71,25 +71,30 @@ TEST_F(ActionDrawCodecsTest, GidOfShapeActions) {
   };
   const Case cases[] = {
       {"line", std::make_shared<FActionDrawLineLoader>(), R"("gid":"g_line")", "g_line", false},
-      {"circle", std::make_shared<FActionDrawCircleLoader>(), R"("gid":"g_circle")", "g_circle", false},
+      {"circle", std::make_shared<FActionDrawCircleLoader>(), R"("gid":"g_circle")", "g_circle",
+       false},
       {"rect", std::make_shared<FActionDrawRectLoader>(), R"("gid":"g_quad")", "g_quad", false},
-      {"rhombus", std::make_shared<FActionDrawRhombusLoader>(), R"("gid":"g_quad")", "g_quad", false},
+      {"rhombus", std::make_shared<FActionDrawRhombusLoader>(), R"("gid":"g_quad")", "g_quad",
+       false},
       {"parallelogram", std::make_shared<FActionDrawParallelogramLoader>(), R"("gid":"g_quad")",
        "g_quad", false},
-      {"missing graphic", std::make_shared<FActionDrawLineLoader>(), R"("gid":"g_gone")", nullptr, true},
-      {"wrong class", std::make_shared<FActionDrawRectLoader>(), R"("gid":"g_circle")", nullptr, false},
+      {"missing graphic", std::make_shared<FActionDrawLineLoader>(), R"("gid":"g_gone")", nullptr,
+       true},
+      {"wrong class", std::make_shared<FActionDrawRectLoader>(), R"("gid":"g_circle")", nullptr,
+       false},
       {"gid null", std::make_shared<FActionDrawLineLoader>(), R"("gid":null)", nullptr, false},
       {"gid missing", std::make_shared<FActionDrawLineLoader>(), R"("id":"a")", nullptr, false},
       {"gid number", std::make_shared<FActionDrawLineLoader>(), R"("gid":5)", nullptr, false},
-      {"no action class", std::make_shared<FActionDrawPentagonLoader>(), R"("gid":"g_quad")", nullptr,
-       true},
+      {"no action class", std::make_shared<FActionDrawPentagonLoader>(), R"("gid":"g_quad")",
+       nullptr, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     LogCapture log;
     const auto action = load(*c.loader, c.fields);
     ASSERT_EQ(bool(action), c.graphic != nullptr);
-    EXPECT_EQ(log.contains("FActionLoader loadChildToAction 创建 faction失败了"), c.logsCreateFailure);
+    EXPECT_EQ(log.contains("FActionLoader loadChildToAction 创建 faction失败了"),
+              c.logsCreateFailure);
     if (!action) continue;
     EXPECT_EQ(action->getGraphic()->gid, c.graphic);
     EXPECT_EQ(action->getPage(), page);
@@ -126,7 +131,8 @@ TEST_F(ActionDrawCodecsTest, GidOfTraceActions) {
 }
 
 TEST_F(ActionDrawCodecsTest, AuthorTable) {
-  GlobalDataManager::instance().userInfo = std::make_shared<FUserInfo>("100", FRoleType::owner, "me");
+  GlobalDataManager::instance().userInfo =
+      std::make_shared<FUserInfo>("100", FRoleType::owner, "me");
   struct Case {
     const char* name;
     const char* author;  // nullptr: no "a_u_info"
@@ -137,25 +143,29 @@ TEST_F(ActionDrawCodecsTest, AuthorTable) {
     bool remote;
   };
   const Case cases[] = {
-      {"same number", R"({"id":"100","roleType":2,"nickName":"a","isRemoteMode":true,"isCacheMsg":false})",
-       true, true, "100", FRoleType::participant, false},
-      {"other number", R"({"id":"200","roleType":1,"nickName":"b","isRemoteMode":false})", true, true,
-       "200", FRoleType::owner, true},
+      {"same number",
+       R"({"id":"100","roleType":2,"nickName":"a","isRemoteMode":true,"isCacheMsg":false})", true,
+       true, "100", FRoleType::participant, false},
+      {"other number", R"({"id":"200","roleType":1,"nickName":"b","isRemoteMode":false})", true,
+       true, "200", FRoleType::owner, true},
       {"null", "null", true, true, "", FRoleType::owner, true},
       {"not an object", "[1]", true, true, "", FRoleType::owner, true},
       {"missing", nullptr, true, false, "", FRoleType::owner, false},
       {"role as text", R"({"id":"200","roleType":"2"})", true, true, "200", FRoleType::owner, true},
-      {"role as real", R"({"id":"200","roleType":2.7})", true, true, "200", FRoleType::participant, true},
+      {"role as real", R"({"id":"200","roleType":2.7})", true, true, "200", FRoleType::participant,
+       true},
       {"id a number", R"({"id":200})", false, false, "", FRoleType::owner, false},
       {"nick a number", R"({"id":"200","nickName":3})", false, false, "", FRoleType::owner, false},
-      {"remote a text", R"({"id":"200","isRemoteMode":"yes"})", false, false, "", FRoleType::owner, false},
-      {"cache a number", R"({"id":"200","isCacheMsg":1})", false, false, "", FRoleType::owner, false},
+      {"remote a text", R"({"id":"200","isRemoteMode":"yes"})", false, false, "", FRoleType::owner,
+       false},
+      {"cache a number", R"({"id":"200","isCacheMsg":1})", false, false, "", FRoleType::owner,
+       false},
   };
   FActionDrawTraceLoader loader;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string fields =
-        c.author ? std::string(R"("gid":null,"a_u_info":)") + c.author : std::string(R"("gid":null)");
+    const std::string fields = c.author ? std::string(R"("gid":null,"a_u_info":)") + c.author
+                                        : std::string(R"("gid":null)");
     const auto action = load(loader, fields);
     ASSERT_EQ(bool(action), c.made);
     if (!action) continue;
@@ -199,7 +209,8 @@ TEST_F(ActionDrawCodecsTest, SaversWriteCommonKeysThenGid) {
   trace->id = "p_1_a_1";
   trace->state = 2;
   trace->userInfo = std::make_shared<FUserInfo>("100", FRoleType::participant, "Ann");
-  trace->traceGraphic = std::dynamic_pointer_cast<FGraphicTrace>(page->graphicManager->getGraphicById("g_trace"));
+  trace->traceGraphic =
+      std::dynamic_pointer_cast<FGraphicTrace>(page->graphicManager->getGraphicById("g_trace"));
   FActionDrawTraceSaver traceSaver;
   EXPECT_EQ(traceSaver.save4Remote(*trace)->dump(),
             R"({"id":"p_1_a_1","type":0,"state":2,"a_u_info":{"id":"100","roleType":2,)"

@@ -23,8 +23,8 @@ TEST_F(GraphicLoaderTest, DeleteKeyGivesTheShownFlag) {
     const char* value;  // nullptr: no key
     bool shown;
   };
-  const Case cases[] = {{"1", true},     {"7", true},   {"18446744073709551615", true},
-                        {"0", false},    {"-1", false}, {"true", false},
+  const Case cases[] = {{"1", true},      {"7", true},    {"18446744073709551615", true},
+                        {"0", false},     {"-1", false},  {"true", false},
                         {"\"1\"", false}, {"1.0", false}, {"null", false},
                         {nullptr, false}};
   for (const auto& c : cases) {
@@ -47,11 +47,11 @@ TEST_F(GraphicLoaderTest, TransformKey) {
   const Case cases[] = {
       {"null", true, std::nullopt},
       {"\"[1,0,0,1,0,0]\"", true, std::nullopt},  // a text is ignored
-      {"[2,0,0,2]", true, scale2},                 // missing numbers are 0
+      {"[2,0,0,2]", true, scale2},                // missing numbers are 0
       {"[1,0,0,1,12.5,-3]", true, moved},
       {"[1,0,0,1,12.5,-3,99,99]", true, moved},  // beyond six: ignored
       {"[1,\"x\",0,1,0,0]", false, std::nullopt},
-      {"[0,0,0,0,0,0]", false, std::nullopt},   // degenerate: would vanish for good
+      {"[0,0,0,0,0,0]", false, std::nullopt},  // degenerate: would vanish for good
       {"[1,2,2,4,0,0]", false, std::nullopt},
       {"[]", false, std::nullopt},
   };
@@ -83,8 +83,10 @@ TEST_F(GraphicLoaderTest, NameLabelStartIsLenient) {
     QPointF start;
   };
   const Case cases[] = {
-      {R"("nl_p_x":0.25,"nl_p_y":0.5)", {0.25, 0.5}}, {R"("nl_p_x":2,"nl_p_y":3)", {2, 3}},
-      {R"("nl_p_y":0.5)", {-1, 0.5}},                 {R"("nl_p_x":"a","nl_p_y":null)", {-1, -1}},
+      {R"("nl_p_x":0.25,"nl_p_y":0.5)", {0.25, 0.5}},
+      {R"("nl_p_x":2,"nl_p_y":3)", {2, 3}},
+      {R"("nl_p_y":0.5)", {-1, 0.5}},
+      {R"("nl_p_x":"a","nl_p_y":null)", {-1, -1}},
   };
   for (const auto& c : cases) {
     const std::string text = std::string(R"({"id":"g",)") + c.fields + "}";
@@ -107,7 +109,8 @@ TEST_F(GraphicLoaderTest, CanvasSizeIsClamped) {
 }
 
 TEST_F(GraphicLoaderTest, NonObjectsGiveNothing) {
-  for (const Json& v : {Json(), Json(1), Json("g"), Json::array()}) EXPECT_FALSE(loader.load4Remote(v));
+  for (const Json& v : {Json(), Json(1), Json("g"), Json::array()})
+    EXPECT_FALSE(loader.load4Remote(v));
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include "graphic/f_graphic_triangle.h"
 #include "parser/page/f_page_loader.h"
 #include "parser/page/f_page_saver.h"
-#include "tests/log_capture.h"
 #include "parser/parser_utils.h"
+#include "tests/log_capture.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -21,7 +21,8 @@ namespace {
 class ShapeCodecsTest : public WbTest {
  protected:
   FGraphicPtr load(int type, const std::string& fields) {
-    const std::string text = std::string(R"({"id":"g")") + (fields.empty() ? "" : ",") + fields + "}";
+    const std::string text =
+        std::string(R"({"id":"g")") + (fields.empty() ? "" : ",") + fields + "}";
     return loaders.getGraphicLoader(type)->load4Remote(Json::parse(text));
   }
   std::string save(FGraphic& g) {
@@ -68,11 +69,15 @@ TEST_F(ShapeCodecsTest, TypedKeysInTheirOrder) {
       {&line, R"({"pc":"#010203","ps":4.0,"pps":[0.1,0.2],"ppe":[0.3,0.4],"pt":9})"},
       {&arrow, R"({"pc":"#000000","ps":-1.0,"pps":[0.5,0.5],"ppe":[0.0,0.0],"pt":13,"plt":4})"},
       {&circle, R"({"cx":0.5,"cy":0.75,"pc":"#000000","ps":-1.0,"cr":0.25,"pt":2})"},
-      {&capsule, R"({"pc":"#000000","ps":-1.0,"rect":[[0.1,0.2],[0.3,0.2],[0.3,0.4],[0.1,0.4]],"pt":0})"},
-      {&hexagon, R"({"pc":"#000000","ps":-1.0,"pp":[[0.0,0.0],[0.0,0.0],[0.0,0.0],[0.0,0.0],[0.0,0.0],[0.0,0.0]],"pt":0})"},
+      {&capsule,
+       R"({"pc":"#000000","ps":-1.0,"rect":[[0.1,0.2],[0.3,0.2],[0.3,0.4],[0.1,0.4]],"pt":0})"},
+      {&hexagon,
+       R"({"pc":"#000000","ps":-1.0,"pp":[[0.0,0.0],[0.0,0.0],[0.0,0.0],[0.0,0.0],[0.0,0.0],[0.0,0.0]],"pt":0})"},
       {&triangle, R"({"ps":-1.0,"pc":"#000000","pp":[[0.0,0.0],[1.0,0.0],[0.0,1.0]],"pt":0})"},
-      {&quad, R"({"ps":-1.0,"pc":"#000000","rect":[[0.0,0.0],[0.0,0.0],[0.0,0.0],[0.0,0.0]],"pt":0})"},
-      {&pentagon, R"({"ps":-1.0,"pc":"#000000","pp":[[0.0,0.0],[0.0,0.0],[0.0,0.0],[0.0,0.0],[0.0,0.0]],"pt":1})"},
+      {&quad,
+       R"({"ps":-1.0,"pc":"#000000","rect":[[0.0,0.0],[0.0,0.0],[0.0,0.0],[0.0,0.0]],"pt":0})"},
+      {&pentagon,
+       R"({"ps":-1.0,"pc":"#000000","pp":[[0.0,0.0],[0.0,0.0],[0.0,0.0],[0.0,0.0],[0.0,0.0]],"pt":1})"},
   };
   for (const auto& c : cases) EXPECT_EQ(save(*c.graphic), c.typed) << c.graphic->getType();
 }
@@ -123,7 +128,8 @@ TEST_F(ShapeCodecsTest, UnknownFillCodeNamesItself) {
 }
 
 TEST_F(ShapeCodecsTest, GeometryReads) {
-  auto hex = std::dynamic_pointer_cast<FGraphicHexagon>(load(15, R"("pp":[[0,0],[1,0],[1,1],[0,1],[0,2]])"));
+  auto hex = std::dynamic_pointer_cast<FGraphicHexagon>(
+      load(15, R"("pp":[[0,0],[1,0],[1,1],[0,1],[0,2]])"));
   ASSERT_TRUE(hex);
   EXPECT_EQ(hex->points, std::vector<QPointF>(6, QPointF(0, 0)));  // five: the default vertices
 
@@ -137,7 +143,8 @@ TEST_F(ShapeCodecsTest, GeometryReads) {
   auto empty = std::dynamic_pointer_cast<FGraphicCapsule>(load(45, R"("rect":[[0,0],[1,1]])"));
   EXPECT_TRUE(empty->rect.isNull());
 
-  auto tri = std::dynamic_pointer_cast<FGraphicTriangle>(load(14, R"("pp":[[0,0],[1,0],[1,1],[0,1]])"));
+  auto tri =
+      std::dynamic_pointer_cast<FGraphicTriangle>(load(14, R"("pp":[[0,0],[1,0],[1,1],[0,1]])"));
   EXPECT_EQ(tri->points, (std::vector<QPointF>{{0, 0}, {1, 0}, {1, 1}}));
 
   auto line = std::dynamic_pointer_cast<FGraphicLine>(load(9, R"("pps":[0.25],"ppe":[0.5,0.75])"));
@@ -148,7 +155,8 @@ TEST_F(ShapeCodecsTest, GeometryReads) {
   auto circle = std::dynamic_pointer_cast<FGraphicCircle>(load(12, R"("cx":0.5,"cy":0.5)"));
   EXPECT_EQ(circle->radius, 0);  // no "cr": default centre and radius
   EXPECT_EQ(circle->getCenter(), QPointF(0, 0));
-  circle = std::dynamic_pointer_cast<FGraphicCircle>(load(12, R"("cx":0.5,"cy":"0.25","cr":"0.1","pt":2)"));
+  circle = std::dynamic_pointer_cast<FGraphicCircle>(
+      load(12, R"("cx":0.5,"cy":"0.25","cr":"0.1","pt":2)"));
   EXPECT_DOUBLE_EQ(circle->radius, 0.1);
   EXPECT_EQ(circle->getCenter(), QPointF(0.5, 0.25));
   EXPECT_EQ(circle->shapeType, FShapeTransparentType::solid);
@@ -157,9 +165,11 @@ TEST_F(ShapeCodecsTest, GeometryReads) {
     const char* plt;
     LineType kind;
   };
-  for (const auto& c : {ArrowCase{"3", LineType::HOLLOW_SINGLE}, ArrowCase{"\"3\"", LineType::HOLLOW_SINGLE},
-                        ArrowCase{"13", LineType::LINE}}) {
-    auto arrow = std::dynamic_pointer_cast<FGraphicArrowLine>(load(13, std::string(R"("plt":)") + c.plt));
+  for (const auto& c :
+       {ArrowCase{"3", LineType::HOLLOW_SINGLE}, ArrowCase{"\"3\"", LineType::HOLLOW_SINGLE},
+        ArrowCase{"13", LineType::LINE}}) {
+    auto arrow =
+        std::dynamic_pointer_cast<FGraphicArrowLine>(load(13, std::string(R"("plt":)") + c.plt));
     ASSERT_TRUE(arrow) << c.plt;
     EXPECT_EQ(arrow->lineType, c.kind) << c.plt;
   }

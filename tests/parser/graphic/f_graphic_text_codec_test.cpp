@@ -13,7 +13,8 @@ namespace {
 class GraphicTextCodecTest : public WbTest {
  protected:
   std::shared_ptr<FGraphicText> load(const std::string& fields) {
-    const std::string text = std::string(R"({"id":"g")") + (fields.empty() ? "" : ",") + fields + "}";
+    const std::string text =
+        std::string(R"({"id":"g")") + (fields.empty() ? "" : ",") + fields + "}";
     return std::dynamic_pointer_cast<FGraphicText>(loader.load4Remote(Json::parse(text)));
   }
   FGraphicTextSaver saver;
@@ -35,8 +36,9 @@ TEST_F(GraphicTextCodecTest, WritesTextKeysAfterTheCommonOnes) {
     if (past) typed[it.key()] = it.value();
     if (it.key() == "curHeight") past = true;
   }
-  EXPECT_EQ(typed.dump(),
-            R"({"g_text":"你好","g_color":"#010203","g_fontsize":28.0,"g_p_x":0.25,"g_p_y":0.5,"pt":30})");
+  EXPECT_EQ(
+      typed.dump(),
+      R"({"g_text":"你好","g_color":"#010203","g_fontsize":28.0,"g_p_x":0.25,"g_p_y":0.5,"pt":30})");
 }
 
 TEST_F(GraphicTextCodecTest, ReadsTextKeys) {
@@ -49,8 +51,12 @@ TEST_F(GraphicTextCodecTest, ReadsTextKeys) {
     QPointF position;
   };
   const Case cases[] = {
-      {"all", R"("g_text":"hi","g_fontsize":20.0,"g_color":"#FF0000","g_p_x":0.1,"g_p_y":0.2)", true,
-       "hi", 20, {0.1, 0.2}},
+      {"all",
+       R"("g_text":"hi","g_fontsize":20.0,"g_color":"#FF0000","g_p_x":0.1,"g_p_y":0.2)",
+       true,
+       "hi",
+       20,
+       {0.1, 0.2}},
       {"x without y", R"("g_p_x":0.1)", true, "", 14, {0, 0}},
       {"no text", R"("g_fontsize":"32")", true, "", 32, {0, 0}},
       {"text as number", R"("g_text":12)", true, "12", 14, {0, 0}},

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "graphic/f_graphic_trace.h"
-#include "tests/log_capture.h"
 #include "parser/parser_utils.h"
+#include "tests/log_capture.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -30,10 +30,11 @@ TEST_F(GraphicTraceCodecTest, WritesCommonThenTraceKeys) {
   trace.setNameLabelStartPointF(0.5, 0.25);
   const auto g = saver.save4Remote(trace);
   ASSERT_TRUE(g);
-  EXPECT_EQ(g->dump(),
-            R"({"id":"g_1","transform":null,"type":1,"delete":1,"props":{"index":-1,"color":"#123456","alpha":255},)"
-            R"("nl_p_x":0.5,"nl_p_y":0.25,"curWidth":1600,"curHeight":900,)"
-            R"("pc":"#123456","ps":4.0,"pt":2,"points":[[0.5,0.25,1.0],[0.1234,-0.9876,0.5]]})");
+  EXPECT_EQ(
+      g->dump(),
+      R"({"id":"g_1","transform":null,"type":1,"delete":1,"props":{"index":-1,"color":"#123456","alpha":255},)"
+      R"("nl_p_x":0.5,"nl_p_y":0.25,"curWidth":1600,"curHeight":900,)"
+      R"("pc":"#123456","ps":4.0,"pt":2,"points":[[0.5,0.25,1.0],[0.1234,-0.9876,0.5]]})");
 }
 
 TEST_F(GraphicTraceCodecTest, PenKindOnTheWire) {
@@ -84,8 +85,10 @@ TEST_F(GraphicTraceCodecTest, ReadsTraceKeys) {
        black, 255},
       {"pc wins over props", R"({"id":"g","pc":"#0000FF","props":{"color":"#FF0000","alpha":7}})",
        true, 0xFF0000FF, 7},
-      {"alpha clamped", R"({"id":"g","pc":"#102030","props":{"alpha":999}})", true, 0xFF102030, 255},
-      {"alpha clamped low", R"({"id":"g","pc":"#102030","props":{"alpha":-5}})", true, 0xFF102030, 0},
+      {"alpha clamped", R"({"id":"g","pc":"#102030","props":{"alpha":999}})", true, 0xFF102030,
+       255},
+      {"alpha clamped low", R"({"id":"g","pc":"#102030","props":{"alpha":-5}})", true, 0xFF102030,
+       0},
       {"pt real", R"({"id":"g","pt":2.0})", false, 0, 0},
       {"pc not a colour", R"({"id":"g","pc":"#XYZ"})", false, 0, 0},
       {"props not an object", R"({"id":"g","props":[1]})", false, 0, 0},
@@ -147,7 +150,8 @@ TEST_F(GraphicTraceCodecTest, RoundTripKeepsTheStroke) {
   trace.setPointList({PenPoint(0, {0.1, 0.2}), PenPoint(0, {0.3, 0.4}), PenPoint(0, {0.5, 0.1})});
   trace.transform(Matrix4::translationValues(10, 20));
   trace.shown = false;
-  const auto back = std::dynamic_pointer_cast<FGraphicTrace>(loader.load4Remote(*saver.save4Remote(trace)));
+  const auto back =
+      std::dynamic_pointer_cast<FGraphicTrace>(loader.load4Remote(*saver.save4Remote(trace)));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->gid, "g_round");
   EXPECT_EQ(back->getPenColor(), trace.getPenColor());

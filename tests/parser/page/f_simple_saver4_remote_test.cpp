@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "action/f_action_draw_trace.h"
 #include "action/f_action_undo4_remote.h"
 #include "graphic/f_graphic_trace.h"
@@ -14,19 +16,14 @@
 
 namespace {
 
-// Writes what the dot codec writes, to see where the status puts it.
-class DotLikeSaver : public FPageBgSaver {
- public:
-  Json save(const std::shared_ptr<FPageBgDrawable>& bg) const override {
-    auto& dot = dynamic_cast<DotDrawable&>(*bg);
-    return Json{{"dc", ParserUtils::colorToString(dot.dotColor, true)},
-                {"c", ParserUtils::colorToString(dot.getBgColor(), true)}};
-  }
-};
-
 class SimpleSaver4RemoteTest : public WbTest {
  protected:
-  FSimpleSaver4Remote saver;
+  // Background ids are set by the board state's start-up: build the registries after it.
+  void SetUp() override {
+    WbTest::SetUp();
+    saver.emplace();
+  }
+  std::optional<FSimpleSaver4Remote> saver;
 };
 
 TEST_F(SimpleSaver4RemoteTest, StrokeActionMessage) {
@@ -46,16 +43,17 @@ TEST_F(SimpleSaver4RemoteTest, StrokeActionMessage) {
   action->userInfo = std::make_shared<FUserInfo>("100", FRoleType::owner, "Ann");
   action->traceGraphic = trace;
 
-  const Json message = saver.saveAction4Remote(*action, 1700000000123);
-  EXPECT_EQ(Utils::convertComplexMapToJson(message),
-            R"({"a":{"id":"p_123_1700000000000_a_1_ABC_1700000000.25","type":0,"state":2,)"
-            R"("a_u_info":{"id":"100","roleType":1,"isRemoteMode":false,"nickName":"Ann","isCacheMsg":false},)"
-            R"("gid":"g_1_ABC_5"},)"
-            R"("g":{"id":"g_1_ABC_5","transform":null,"type":1,"delete":1,)"
-            R"("props":{"index":0,"color":"#000000","alpha":255},"nl_p_x":0.5,"nl_p_y":0.25,)"
-            R"("curWidth":1600,"curHeight":900,"pc":"#000000","ps":4.0,"pt":2,)"
-            R"("points":[[0.5,0.25,1.0],[0.75,0.5,1.0]]},)"
-            R"("ts":1700000000123,"a_cp_id":"p_123_1700000000000"})");
+  const Json message = saver->saveAction4Remote(*action, 1700000000123);
+  EXPECT_EQ(
+      Utils::convertComplexMapToJson(message),
+      R"({"a":{"id":"p_123_1700000000000_a_1_ABC_1700000000.25","type":0,"state":2,)"
+      R"("a_u_info":{"id":"100","roleType":1,"isRemoteMode":false,"nickName":"Ann","isCacheMsg":false},)"
+      R"("gid":"g_1_ABC_5"},)"
+      R"("g":{"id":"g_1_ABC_5","transform":null,"type":1,"delete":1,)"
+      R"("props":{"index":0,"color":"#000000","alpha":255},"nl_p_x":0.5,"nl_p_y":0.25,)"
+      R"("curWidth":1600,"curHeight":900,"pc":"#000000","ps":4.0,"pt":2,)"
+      R"("points":[[0.5,0.25,1.0],[0.75,0.5,1.0]]},)"
+      R"("ts":1700000000123,"a_cp_id":"p_123_1700000000000"})");
 }
 
 TEST_F(SimpleSaver4RemoteTest, MarkerCarriesItsTargetButNoGraphic) {
@@ -64,7 +62,7 @@ TEST_F(SimpleSaver4RemoteTest, MarkerCarriesItsTargetButNoGraphic) {
   auto undo = std::make_shared<FActionUndo4Remote>(page);
   undo->undoActionId = "a_7";
   LogCapture log;
-  const Json m = saver.saveAction4Remote(*undo, 5);
+  const Json m = saver->saveAction4Remote(*undo, 5);
   EXPECT_EQ(m["a"]["type"], 61);
   EXPECT_EQ(m["a"]["g_undo_id"], Json());
   EXPECT_EQ(m["a"]["g_undo_action_id"], "a_7");
@@ -78,14 +76,13 @@ TEST_F(SimpleSaver4RemoteTest, StrokeWithoutGraphicWritesNoG) {
   FActionDrawTrace action(page);
   action.id = "a_1";
   LogCapture log;
-  const Json m = saver.saveAction4Remote(action, 5);
+  const Json m = saver->saveAction4Remote(action, 5);
   EXPECT_FALSE(m.contains("g"));
   EXPECT_EQ(m["a"]["gid"], Json());
   EXPECT_TRUE(log.contains("FSimpleSaver4Remote: action -> a_1 里获取的graphic是空"));
 }
 
 TEST_F(SimpleSaver4RemoteTest, PageStatus) {
-  saver.bgSavers[8] = std::make_shared<DotLikeSaver>();
   FPageManager manager(1600, 900);
   auto dotPage = std::make_shared<FPage>();  // a new page has the dot background
   dotPage->id = "p_1";
@@ -98,7 +95,7 @@ TEST_F(SimpleSaver4RemoteTest, PageStatus) {
   manager.addPage(bare);
   manager.cp = 0;
   const int64_t before = Utils::getCurrentTS();
-  Json status = saver.saveWBStatus4Remote(&manager);
+  Json status = saver->saveWBStatus4Remote(&manager);
   const int64_t ts = status["ts"].get<int64_t>();
   EXPECT_GE(ts, before);
   EXPECT_LE(ts, Utils::getCurrentTS());
@@ -110,20 +107,21 @@ TEST_F(SimpleSaver4RemoteTest, PageStatus) {
             R"({"cp":0,"pd":[{"id":"p_1","bmmem":124416000,"bcmem":0,"bgt":8,"bg":{"dc":")" + dc +
                 R"(","c":")" + c + R"("}},{"id":"p_2","bmmem":7,"bcmem":3}],"ts":0})");
   // No saver for the background's type: neither "bgt" nor "bg".
-  saver.bgSavers.clear();
-  status = saver.saveWBStatus4Remote(&manager);
+  saver->bgSavers.erase(WBBgType::dot);
+  status = saver->saveWBStatus4Remote(&manager);
   EXPECT_FALSE(status["pd"][0].contains("bgt"));
   EXPECT_FALSE(status["pd"][0].contains("bg"));
   // Without a page manager.
-  status = saver.saveWBStatus4Remote(nullptr);
+  status = saver->saveWBStatus4Remote(nullptr);
   status["ts"] = 0;
   EXPECT_EQ(status.dump(), R"({"cp":null,"pd":[],"ts":0})");
 }
 
 TEST_F(SimpleSaver4RemoteTest, CanvasSize) {
-  EXPECT_EQ(Utils::convertComplexMapToJson(saver.saveWBCanvasSize4Remote(1600, 900, 1)),
+  EXPECT_EQ(Utils::convertComplexMapToJson(saver->saveWBCanvasSize4Remote(1600, 900, 1)),
             R"({"ws_w":1600,"ws_h":900,"type":1})");
-  EXPECT_EQ(saver.saveWBCanvasSize4Remote(3840, 2160, 0).dump(), R"({"ws_w":3840,"ws_h":2160,"type":0})");
+  EXPECT_EQ(saver->saveWBCanvasSize4Remote(3840, 2160, 0).dump(),
+            R"({"ws_w":3840,"ws_h":2160,"type":0})");
 }
 
 }  // namespace

@@ -170,8 +170,17 @@ class RemoteRoundTripTest : public WbTest {
   void SetUp() override {
     WbTest::SetUp();
     auto& generator = FActionAppGenerator::instanceApp().generator();
-    for (auto [code, graphicType] : {std::pair{14, 9}, {15, 13}, {17, 12}, {19, 16}, {64, 16},
-                                     {24, 16}, {21, 14}, {22, 15}, {63, 43}, {65, 45}, {67, 30}})
+    for (auto [code, graphicType] : {std::pair{14, 9},
+                                     {15, 13},
+                                     {17, 12},
+                                     {19, 16},
+                                     {64, 16},
+                                     {24, 16},
+                                     {21, 14},
+                                     {22, 15},
+                                     {63, 43},
+                                     {65, 45},
+                                     {67, 30}})
       if (!generator.hasCreator(code))
         generator.addCreator(code, [code, graphicType](const FPagePtr& p) {
           return std::make_shared<ShapeAction>(p, code, graphicType);
@@ -198,7 +207,8 @@ class RemoteRoundTripTest : public WbTest {
 };
 
 TEST_F(RemoteRoundTripTest, EveryDrawingKind) {
-  GlobalDataManager::instance().userInfo = std::make_shared<FUserInfo>("100", FRoleType::owner, "me");
+  GlobalDataManager::instance().userInfo =
+      std::make_shared<FUserInfo>("100", FRoleType::owner, "me");
   for (const auto& kind : kinds()) {
     SCOPED_TRACE(kind.name);
     FGraphicPtr graphic = kind.make();
@@ -214,7 +224,8 @@ TEST_F(RemoteRoundTripTest, EveryDrawingKind) {
     FActionPtr action = drawOn(kind, graphic);
 
     // Through JSON text, as the peers exchange it.
-    const Json sent = Json::parse(Utils::convertComplexMapToJson(saver.saveAction4Remote(*action, 42)));
+    const Json sent =
+        Json::parse(Utils::convertComplexMapToJson(saver.saveAction4Remote(*action, 42)));
     ASSERT_TRUE(sent.contains("a"));
     ASSERT_TRUE(sent.contains("g"));
     EXPECT_EQ(sent["a_cp_id"], "p_source");

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "app/my_app.h"
+#include "graphic/f_graphic.h"
+#include "graphic/f_graphic_manager.h"
+#include "page/f_page.h"
+#include "plugins/host_messenger.h"
+#include "plugins/method_channel.h"
+#include "plugins/pelorin_plugin.h"
+#include "tests/plugins/in_process_host_transport.h"
+#include "tests/test_support.h"
+#include "ui/f_white_board_status_state.h"
+#include "ui/f_whiteboard_status.h"
+
+namespace {
+
+struct ShapeWord {
+  std::string shape;
+  QPoint from;
+  QPoint to;
+  QPoint probe;  // inside the filled shape, or on the line
+};
+
+class BoardShapeEndToEndTest : public WbTest {
+ protected:
+  void TearDown() override { HostMessenger::resetForTests(); }
+
+  void mouse(QWidget* w, QEvent::Type type, QPointF pos, quint64 ms) {
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, pos, w->mapToGlobal(pos),
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    e.setTimestamp(ms);
+    QApplication::sendEvent(w, &e);
+  }
+};
+
+// The host's road: join, "tool_shape", a mouse drag in the window, "SnapShot", "tool_undo".
+TEST_F(BoardShapeEndToEndTest, EveryShapeWordDrawsItsShapeWithTheMouse) {
+  auto [boardEnd, hostEnd] = InProcessHostTransport::makePair();
+  HostMessenger::instance().setTransport(boardEnd);
+  HostMessenger host;
+  host.setTransport(hostEnd);
+  hostEnd->open();
+  MethodChannel channel(PelorinPlugin::kChannelName, host);
+  const auto call = [&](const std::string& type, const std::string& message) {
+    channel.invokeMethod("call", Json{{"type", type}, {"message", message}});
+  };
+
+  MyApp app(QStringList{"10001", "123456", "Host", "10001", "0", "0"});
+  app.resize(1600, 900);
+  app.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
+  FWhiteboardStatus* view = app.board();
+  FWhiteBoardStatusState& state = view->state();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state.isWhiteboardReady(); }, 5000));
+  call(
+      "JoinWhiteBoard",
+      R"({"number":"10001","role":0,"nickName":"Host","sessionId":"123456","owerNumber":"10001","isInfinity":0,"marsHost":""})");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state.localDispatcher() != nullptr; }, 5000));
+
+  const std::vector<ShapeWord> words = {
+      {"circle", {500, 450}, {900, 450}, {700, 450}},
+      {"line", {500, 250}, {1000, 650}, {750, 450}},
+      {"solidArrow", {500, 250}, {1000, 650}, {750, 450}},
+      {"solidDArrow", {500, 250}, {1000, 650}, {750, 450}},
+      {"hollowArrow", {500, 250}, {1000, 650}, {750, 450}},
+      {"hollowDArrow", {500, 250}, {1000, 650}, {750, 450}},
+      {"parallelogram", {500, 250}, {1000, 650}, {750, 450}},
+      {"capsule", {500, 250}, {1000, 650}, {750, 450}},
+      {"rhombus", {500, 250}, {1000, 650}, {500, 450}},
+      {"hexagon", {500, 250}, {1000, 650}, {750, 450}},
+      {"triangle", {500, 250}, {1000, 650}, {500, 550}},
+      {"rect", {500, 250}, {1000, 650}, {750, 500}},
+      {"pentagon", {500, 250}, {1000, 650}, {500, 600}},
+  };
+  QTemporaryDir dir;
+  quint64 t = 100000;
+  const auto shown = [&] {
+    int n = 0;
+    for (const auto& g : state.activePage()->graphicManager->mainList)
+      n += g->layerKind == FGraphic::kLayerNormal && g->shown;
+    return n;
+  };
+  for (const auto& w : words) {
+    SCOPED_TRACE(w.shape);
+    call("tool_shape",
+         R"({"color":"#F44336","shape":")" + w.shape + R"(","style":"fill","size":"l"})");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.isDrawEnabled; }, 5000));
+    mouse(view, QEvent::MouseButtonPress, w.from, t += 20);
+    for (int i = 1; i <= 20; ++i)
+      mouse(view, QEvent::MouseMove, w.from + (w.to - w.from) * (i / 20.0), t += 20);
+    mouse(view, QEvent::MouseButtonRelease, w.to, t += 20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown() == 1; }, 5000));
+
+    const QString path = dir.filePath(QString::fromStdString(w.shape) + ".png");
+    call("SnapShot", Json{{"filePath", path.toStdString()}}.dump());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path); }, 5000));
+    QTest::qWait(50);
+    const QImage png(path);
+    ASSERT_FALSE(png.isNull());
+    const QColor c = png.pixelColor(w.probe);
+    EXPECT_GT(c.red(), 200);
+    EXPECT_LT(c.green(), 110);
+    EXPECT_LT(c.blue(), 110);
+    const QColor off = png.pixelColor(1500, 100);
+    EXPECT_LT(off.red(), 150);  // the dark board, no red
+
+    call("tool_undo", "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown() == 0; }, 5000));
+  }
+}
+
+}  // namespace
