@@ -27,6 +27,7 @@
 #include "page/f_page_manager.h"
 #include "ui/f_painter_host.h"
 #include "ui/f_white_board_painter.h"
+#include "bench/bench_support.h"
 
 namespace {
 
@@ -137,24 +138,11 @@ Figures measure(int strokes) {
   return f;
 }
 
-void quietDebugLines(QtMsgType type, const QMessageLogContext&, const QString& text) {
-  if (type == QtDebugMsg) return;
-  std::fprintf(stderr, "%s\n", qPrintable(text));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
-  qInstallMessageHandler(quietDebugLines);
-  FGraphicType::initialize();
-  FActionType::initialize();
-  TRNDrawerMessageType::initialize();
-  WBBgType::baseIndex = 2;
-  WBBgType::bitmap = 99;
-  WBBgType::initialized();
-  GlobalDataManager::instance().setDrawerWidth(kWidth);
-  GlobalDataManager::instance().setDrawerHeight(kHeight);
+  setUpBenchBoard(kWidth, kHeight);
 
   std::printf("eraser sweep: board %dx%d, %d doing steps, strokes of %d points, times in ms\n",
               kWidth, kHeight, kDoingSteps, kPointsPerStroke);

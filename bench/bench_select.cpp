@@ -30,6 +30,7 @@
 #include "painter/f_action_drawer/f_action_normal_drawer.h"
 #include "ui/f_painter_host.h"
 #include "ui/f_white_board_painter.h"
+#include "bench/bench_support.h"
 
 namespace {
 
@@ -158,24 +159,11 @@ Figures measure(int strokes) {
   return f;
 }
 
-void quietDebugLines(QtMsgType type, const QMessageLogContext&, const QString& text) {
-  if (type == QtDebugMsg) return;
-  std::fprintf(stderr, "%s\n", qPrintable(text));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
-  qInstallMessageHandler(quietDebugLines);
-  FGraphicType::initialize();
-  FActionType::initialize();
-  TRNDrawerMessageType::initialize();
-  WBBgType::baseIndex = 2;
-  WBBgType::bitmap = 99;
-  WBBgType::initialized();
-  GlobalDataManager::instance().setDrawerWidth(kWidth);
-  GlobalDataManager::instance().setDrawerHeight(kHeight);
+  setUpBenchBoard(kWidth, kHeight);
 
   std::printf("board %dx%d, drag of %d strokes through %d steps, times in ms\n", kWidth, kHeight,
               kSelected, kSteps);

@@ -25,6 +25,7 @@
 #include "painter/f_draw_requester.h"
 #include "ui/f_painter_host.h"
 #include "ui/f_white_board_painter.h"
+#include "bench/bench_support.h"
 
 namespace {
 
@@ -151,24 +152,11 @@ Figures measure(int strokes) {
   return {strokes, median(starts), median(doings), median(ends), median(totals)};
 }
 
-void quietDebugLines(QtMsgType type, const QMessageLogContext&, const QString& text) {
-  if (type == QtDebugMsg) return;
-  std::fprintf(stderr, "%s\n", qPrintable(text));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
-  qInstallMessageHandler(quietDebugLines);
-  FGraphicType::initialize();
-  FActionType::initialize();
-  TRNDrawerMessageType::initialize();
-  WBBgType::baseIndex = 2;
-  WBBgType::bitmap = 99;
-  WBBgType::initialized();
-  GlobalDataManager::instance().setDrawerWidth(kWidth);
-  GlobalDataManager::instance().setDrawerHeight(kHeight);
+  setUpBenchBoard(kWidth, kHeight);
 
   std::printf(
       "board %dx%d, one rectangle: start, %d doing steps with their frames, end; "

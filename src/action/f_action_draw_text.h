@@ -34,6 +34,13 @@ class FActionDrawText : public FAction {
   std::optional<QRectF> updateRedo() override;
 
   std::shared_ptr<FGraphic> getGraphic() const override { return textGraphic; }
+  // A peer's message names the graphic; only a text is taken.
+  bool setGraphic(const std::shared_ptr<FGraphic>& graphic) override {
+    auto text = std::dynamic_pointer_cast<FGraphicText>(graphic);
+    if (!text) return false;
+    textGraphic = std::move(text);
+    return true;
+  }
 
   void sendTRNDrawerMessage(int code);
 

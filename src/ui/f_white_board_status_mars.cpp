@@ -1,36 +1,335 @@
 #include "ui/f_white_board_status_mars.h"
 
 #include <QDebug>
+#include <exception>
 
+#include "mars/mars_connection.h"
+#include "mars/mars_receive_port.h"
+#include "message/f_simple_drawer_msg.h"
+#include "message/trn_drawer_message_type.h"
+#include "model/global_data_manager.h"
 #include "model/json_limits.h"
 #include "model/json_types.h"
+#include "model/log.h"
 #include "model/utils.h"
+#include "page/f_page_manager.h"
+#include "parser/page/f_simple_loader4_remote.h"
+#include "parser/page/f_simple_saver4_remote.h"
+#include "ui/f_white_board_painter.h"
+#include "ui/f_white_board_status_page.h"
 #include "ui/f_white_board_status_state.h"
 #include "ui/f_whiteboard_status.h"
+#include "utils/network_monitor.h"
+#include "utils/toast_utils.h"
+
+namespace {
+
+void log(const QString& line) { qDebug().noquote() << line; }
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// An object from the text; the empty text and anything unreadable give an empty object.
+Json objectOf(const std::string& text) {
+  if (text.empty()) return Json::object();
+  const std::optional<Json> parsed = parseBoundedJson(text);
+  if (!parsed || !parsed->is_object()) {
+    log(QStringLiteral("Error parsing update content: not a JSON object"));
+    return Json::object();
+  }
+  return *parsed;
+}
+
+FSimpleSaver4Remote& saverOf(FWhiteBoardStatusState& s) {
+  if (!s.saver4Remote) s.saver4Remote = std::make_unique<FSimpleSaver4Remote>();
+  return *s.saver4Remote;
+}
+
+FSimpleLoader4Remote& loaderOf(FWhiteBoardStatusState& s) {
+  if (!s.loader4Remote) s.loader4Remote = std::make_unique<FSimpleLoader4Remote>();
+  return *s.loader4Remote;
+}
+
+bool isOwner(const FUserInfoPtr& user) { return user && user->roleType == FRoleType::owner; }
+
+}  // namespace
+
+bool FWhiteBoardStatusMars::isLive() const {
+  return s_.marsConnection && !s_.isMarsConnectionEnded;
+}
+
+// ---- lifecycle ----------------------------------------------------------------------------------
 
 void FWhiteBoardStatusMars::initMarsConnect() {
-  // The first step, opening the long-link library, cannot succeed without it; the board stays
-  // usable offline.
-  qDebug().noquote() << QStringLiteral("捕获到异常: ") +
-                            QStringLiteral("the long-link library libDorvakMars is not available");
+  // A session still running is ended first: one connection, one port, one monitor at a time.
+  if (isLive()) endSession(/*catchErrors=*/true);
+  loaderOf(s_).resetTimestamp();
+  try {
+    auto connection = std::make_shared<MarsConnection>();
+    s_.marsConnection = connection;
+    s_.isMarsConnectionEnded = false;
+    connection->setPortApi(MarsReceivePort::nativeApi());
+    if (s_.replyPort) s_.replyPort->close();
+    s_.replyPort = std::make_unique<MarsReceivePort>();
+    connection->registerPort(s_.replyPort->nativePort());
+    const auto& user = s_.userManager.currentUserInfo;
+    if (!user) throw std::runtime_error("no current user");
+    connection->setInfo(user->nickName, user->qxNumber, isOwner(user) ? 0 : 1, user->sessionId,
+                        user->ownerQxNumber, s_.marsHost);
+    connection->setMoreInfo(200, GlobalDataManager::instance().isInfinity ? 1 : 0);
+    FWhiteBoardStatusState* state = &s_;
+    s_.replyPort->listen(
+        [state](const MarsPortMessage& m) { FWhiteBoardStatusMars(*state).onPortMessage(m); });
+    // The laser sender lives as long as this connection is the board's live one.
+    std::weak_ptr<MarsConnection> weak = connection;
+    s_.laserPenSender = [state, weak](const std::string& json) {
+      const auto c = weak.lock();
+      if (c && c == state->marsConnection && !state->isMarsConnectionEnded) c->sendLaserPen(json);
+    };
+    connection->startConnection();
+    s_.networkMonitor = std::make_unique<NetworkMonitor>();
+    QObject::connect(s_.networkMonitor.get(), &NetworkMonitor::onStatusChanged, &s_,
+                     [state](const NetworkStatus& st) {
+                       FWhiteBoardStatusMars(*state).onNetworkStatus(st);
+                     });
+    s_.networkMonitor->start();
+  } catch (const std::exception& e) {
+    log(QStringLiteral("捕获到异常: ") + logExcerpt(e.what()));
+  }
 }
 
 void FWhiteBoardStatusMars::endMarsConnect() {
-  qDebug().noquote() << "开始关闭链接";
+  log(QStringLiteral("开始关闭链接"));
+  endSession(/*catchErrors=*/true);
 }
 
-void FWhiteBoardStatusMars::changeScreenSource() {}
+void FWhiteBoardStatusMars::onWindowClose() {
+  log(QStringLiteral("窗口即将关闭"));
+  // Called from the window service: no error may leave here either.
+  endSession(/*catchErrors=*/true);
+}
 
-void FWhiteBoardStatusMars::sendWBStatusDataAsync() {}
+void FWhiteBoardStatusMars::endSession(bool catchErrors) {
+  try {
+    if (s_.networkMonitor) s_.networkMonitor->dispose();
+    if (isLive()) {
+      s_.isMarsConnectionEnded = true;
+      s_.laserPenSender = nullptr;
+      if (isOwner(s_.userManager.currentUserInfo)) {
+        s_.marsConnection->closeWhiteboard();
+      } else {
+        s_.marsConnection->leaveWhiteboard();
+      }
+      s_.marsConnection->endConnection();
+    }
+  } catch (const std::exception& e) {
+    if (!catchErrors) throw;
+    log(QStringLiteral("关闭Mars链接异常:") + QString::fromUtf8(e.what()));
+  }
+}
+
+void FWhiteBoardStatusMars::changeScreenSource() {
+  if (isLive()) s_.marsConnection->changeScreenSource();
+}
+
+// ---- sends --------------------------------------------------------------------------------------
+
+void FWhiteBoardStatusMars::sendActionDataAsync(FAction& action, int64_t timestamp) {
+  const std::string text =
+      Utils::convertComplexMapToJson(saverOf(s_).saveAction4Remote(action, timestamp));
+  qCDebug(wbVerbose).noquote() << QStringLiteral("打印一下 -> ") + logExcerpt(text);
+  if (isLive()) s_.marsConnection->sendAction4Remote(text);
+}
+
+void FWhiteBoardStatusMars::sendWBStatusDataAsync() {
+  const std::string text =
+      Utils::convertComplexMapToJson(saverOf(s_).saveWBStatus4Remote(s_.fPageManager.get()));
+  log(QStringLiteral("打印一下 ---> ") + logExcerpt(text));
+  if (isLive()) s_.marsConnection->sendWBStatus4Remote(text);
+}
 
 void FWhiteBoardStatusMars::sendWBCanvasSizeAsync(int width, int height, int type) {
   s_.setupScreenRadio(width, height);
-  Json message = Json::object();
-  message["ws_w"] = width;
-  message["ws_h"] = height;
-  message["type"] = type;
-  qDebug().noquote() << QStringLiteral("发送canvas size 打印一下 -> ") +
-                            QString::fromStdString(Utils::convertComplexMapToJson(message));
+  const std::string text =
+      Utils::convertComplexMapToJson(saverOf(s_).saveWBCanvasSize4Remote(width, height, type));
+  log(QStringLiteral("发送canvas size 打印一下 -> ") + q(text));
+  if (isLive()) s_.marsConnection->sendWBCanvasSize(text);
+}
+
+// ---- receive port -------------------------------------------------------------------------------
+
+void FWhiteBoardStatusMars::onPortMessage(const MarsPortMessage& m) {
+  qCDebug(wbVerbose).noquote() << QStringLiteral("Received raw message type: ") + m.kindName();
+  // A handler's error ends that message only; the port goes on delivering.
+  try {
+    switch (m.kind) {
+      case MarsPortMessage::Kind::commandList:
+        onCommand(m.command, m.content, m.flag);
+        break;
+      case MarsPortMessage::Kind::integer:
+        onEvent(m.value);
+        break;
+      case MarsPortMessage::Kind::bytes:
+        _handleNativeMessage(m.record);
+        break;
+    }
+  } catch (const std::exception& e) {
+    log(QStringLiteral("port message dropped: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+void FWhiteBoardStatusMars::onCommand(const std::string& command, const std::string& content,
+                                      bool flag) {
+  qCDebug(wbVerbose).noquote() << QStringLiteral("Callback received: ") + q(command) + ", " +
+                                         logExcerpt(content) + ", " +
+                                         (flag ? QStringLiteral("true") : QStringLiteral("false"));
+  if (command == "laserPen") {
+    onLaserPen(content);
+    return;
+  }
+  if (command == "changeScreenSource") {
+    if (s_.painter) {
+      s_.painter->requestDraw(std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::page_reset,
+                                                                 FDrawerData(s_.activePage())));
+    }
+    return;
+  }
+  if (command != "syncActionData" && command != "updateWbStatus" && command != "updateCanvasSize")
+    return;
+  const Json object = objectOf(content);
+  if (command == "updateCanvasSize") {
+    const auto w = object.find("ws_w");
+    const auto h = object.find("ws_h");
+    if (w == object.end() || h == object.end() || !w->is_number_integer() ||
+        !h->is_number_integer()) {
+      log(QStringLiteral("updateCanvasSize without integer ws_w and ws_h dropped"));
+      return;
+    }
+    const auto width = Utils::_convertNumber<int>(*w);
+    const auto height = Utils::_convertNumber<int>(*h);
+    if (width && height) s_.setupScreenRadio(*width, *height);
+    return;
+  }
+  if (!s_.fPageManager) return;
+  if (command == "syncActionData") {
+    loaderOf(s_).loadDataForAsync(object, *s_.fPageManager, true);
+  } else {
+    loaderOf(s_).loadDataForWBStatus(object, *s_.fPageManager);
+    s_.changeAutoColorByBgType();
+  }
+}
+
+void FWhiteBoardStatusMars::onEvent(int64_t code) {
+  if (const auto state = connectionStatusFromValue(code)) s_.connectionStatus = *state;
+  const bool infinity = GlobalDataManager::instance().isInfinity;
+  switch (code) {
+    case 0:
+      log(QStringLiteral("开始链接服务器"));
+      break;
+    case 3:
+    case 4:
+      if (!infinity && s_.view()) ToastUtils::showToast(s_.view());
+      break;
+    case 5:
+      log(QStringLiteral("获取历史数据..."));
+      break;
+    case 7:
+      s_.hostPlugin.dealDataSucCallback();
+      break;
+    case 23:
+      onSomeCallback(
+          "对方 App 版本过低，可能无法正确接收或显示您当前的操作内容。为避免信息丢失，请建议对方升级"
+          "至最新版本。");
+      break;
+    case 24:
+      onSomeCallback(
+          "当前白板由较新版本的 App 发起，您仍可继续使用，但部分功能可能存在兼容问题。建议更新 App "
+          "以确保体验一致。");
+      break;
+    case 47:
+      if (isOwner(GlobalDataManager::instance().userInfo)) {
+        const auto& g = GlobalDataManager::instance();
+        sendWBCanvasSizeAsync(g.getDrawerWidth(), g.getDrawerHeight(), 0);
+        sendWBStatusDataAsync();
+      }
+      break;
+    case 99:
+      s_.hostPlugin.shutdownCompleteCallback();
+      break;
+    default:
+      break;
+  }
+  log(QStringLiteral("Callback received: %1").arg(code));
+}
+
+void FWhiteBoardStatusMars::_handleNativeMessage(const MessageContentPair& record) {
+  if (!record.error.isEmpty()) {
+    log(record.error);
+    return;
+  }
+  const std::string status = record.update.value_or("");
+  QStringList shown;
+  for (size_t i = 0; i < record.syncContents.size() && i < 3; ++i)
+    shown << logExcerpt(record.syncContents[i]);
+  log(QStringLiteral("MessageContentPair count: %1, update: %2, contents: %3%4, fetchType: %5")
+          .arg(record.syncCount)
+          .arg(logExcerpt(status))
+          .arg(shown.join(", "))
+          .arg(record.syncContents.size() > 3 ? QStringLiteral("...") : QString())
+          .arg(record.fetchType));
+  const Json statusObject = objectOf(status);
+  std::vector<Json> messages;
+  messages.reserve(record.syncContents.size());
+  for (const auto& text : record.syncContents) {
+    const std::optional<Json> parsed = parseBoundedJson(text);
+    if (!parsed || !parsed->is_object()) {
+      log(QStringLiteral("Error parsing sync content \"") + logExcerpt(text) +
+          QStringLiteral("\": not a JSON object"));
+      continue;
+    }
+    messages.push_back(*parsed);
+  }
+  if (record.fetchType == 0) {
+    // The loader hands the new manager over; only the board lets the old one go.
+    auto manager = loaderOf(s_).loadDataFromServer(statusObject, messages);
+    FWhiteBoardStatusPage(s_).onPageManagerChangedFromHistoryData(manager);
+  } else if (record.fetchType == 1 && s_.fPageManager) {
+    loaderOf(s_).loadIncrementDataFromServer(statusObject, messages, *s_.fPageManager);
+    s_.onWhiteboardRedraw();
+  }
+}
+
+// ---- callbacks ---------------------------------------------------------------------------------
+
+void FWhiteBoardStatusMars::onSomeCallback(const std::string& text) {
+  s_.alertMessage.setValue(AlertMessage::warning(text));
+}
+
+void FWhiteBoardStatusMars::onNetworkStatus(const NetworkStatus& status) {
+  log(QStringLiteral("当前状态: ") + status.toString());
+  if (!s_.networkStatus) {
+    s_.networkStatus = status;
+    return;
+  }
+  const NetworkStatus before = *s_.networkStatus;
+  s_.networkStatus = status;
+  if (compareConnectivityLists(before.connectivity, status.connectivity)) {
+    log(QStringLiteral("连接类型相同"));
+    if (status.isInternetAvailable) {
+      log(QStringLiteral("实际连接变为true"));
+      if (s_.connectionStatus == ConnectionStatus::failed && isLive()) {
+        log(QStringLiteral("mars连接状态为断开,makesureLonglinkConnected"));
+        s_.marsConnection->makesureLonglinkConnected();
+      }
+    } else {
+      log(QStringLiteral("实际连接变为false,onNetworkChange"));
+      if (isLive()) s_.marsConnection->onNetworkChange();
+    }
+  } else if (before.isInternetAvailable && status.isInternetAvailable) {
+    log(QStringLiteral("连接类型不同,但实际连接状态都为true"));
+  } else {
+    log(QStringLiteral("连接类型不同和实际连接都不同,onNetworkChange"));
+    if (isLive()) s_.marsConnection->onNetworkChange();
+  }
 }
 
 void FWhiteBoardStatusMars::onLaserPen(const std::string& content) {

@@ -2,19 +2,28 @@
 
 #include <string>
 
-class FWhiteBoardStatusState;
+#include "utils/network_status.h"
 
-// The board's long-link session. The native library and its binding are not in this build yet,
-// so the board runs unconnected: joining logs that the connection could not be made, and what
-// would go to the peers is dropped after its log line.
+class FAction;
+class FWhiteBoardStatusState;
+struct MarsPortMessage;
+struct MessageContentPair;
+
+// The board's long-link session, kept in the board state: joining, what the library reports on
+// the receive port, what goes to the peers, and the end of the session.
 class FWhiteBoardStatusMars {
  public:
   explicit FWhiteBoardStatusMars(FWhiteBoardStatusState& state) : s_(state) {}
 
+  // Joins with the current user; a session still running is ended first.
   void initMarsConnect();
+  // Leaves (participant) or closes (owner) the session; nothing reaches the library after it.
   void endMarsConnect();
+  void onWindowClose();
   // Asks the library to reset the shared screen; nothing without a connection.
   void changeScreenSource();
+
+  void sendActionDataAsync(FAction& action, int64_t timestamp);
   // The page status to the peers; nothing leaves without a connection.
   void sendWBStatusDataAsync();
   // Takes the size as this board's shared canvas size, then sends it (type 0 drawer size on
@@ -23,7 +32,19 @@ class FWhiteBoardStatusMars {
   // A peer's laser message: the host hears when the peers' pointer turns on or off, and the
   // peers' dot follows it. A message without a boolean "is_active" is dropped.
   void onLaserPen(const std::string& content);
+  void onSomeCallback(const std::string& text);
+
+  // Everything the receive port delivers.
+  void onPortMessage(const MarsPortMessage& message);
+  void onCommand(const std::string& command, const std::string& content, bool flag);
+  void onEvent(int64_t code);
+  void _handleNativeMessage(const MessageContentPair& record);
+  void onNetworkStatus(const NetworkStatus& status);
 
  private:
+  // True while a connection may be called.
+  bool isLive() const;
+  void endSession(bool catchErrors);
+
   FWhiteBoardStatusState& s_;
 };

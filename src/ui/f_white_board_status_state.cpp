@@ -29,7 +29,12 @@
 #include "ui/cursor_indicator/cursor_service.h"
 #include "ui/f_white_board_painter.h"
 #include "ui/f_white_board_status_laser.h"
+#include "mars/mars_connection.h"
+#include "mars/mars_receive_port.h"
+#include "parser/page/f_simple_loader4_remote.h"
+#include "parser/page/f_simple_saver4_remote.h"
 #include "ui/f_white_board_status_mars.h"
+#include "utils/network_monitor.h"
 #include "ui/f_white_board_status_toolbar.h"
 #include "ui/f_whiteboard_status.h"
 
@@ -261,12 +266,15 @@ void FWhiteBoardStatusState::onPageClearEnable(const std::shared_ptr<FPage>& pag
 }
 
 void FWhiteBoardStatusState::onSendAction2Remote(const std::shared_ptr<FPage>& page,
-                                                 const std::shared_ptr<FAction>&, int64_t) {
+                                                 const std::shared_ptr<FAction>& action,
+                                                 int64_t timestamp) {
   // Any page of this board's manager: an action ended just before a page switch still goes out
   // as its own page's action.
-  if (!page || !fPageManager || !fPageManager->getPageById(page->id)) return;
-  // Nothing leaves the board until the session has a connection.
+  if (!page || !action || !fPageManager || !fPageManager->getPageById(page->id)) return;
+  FWhiteBoardStatusMars(*this).sendActionDataAsync(*action, timestamp);
 }
+
+void FWhiteBoardStatusState::onWindowClose() { FWhiteBoardStatusMars(*this).onWindowClose(); }
 
 void FWhiteBoardStatusState::onPageManagerChange() {
   if (!painter) return;

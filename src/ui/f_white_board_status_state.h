@@ -18,6 +18,7 @@
 #include "graphic/pen/f_shape_transparent_type.h"
 #include "graphic/pen/line_type.h"
 #include "graphic/pen/pen_type.h"
+#include "mars/connection_status.h"
 #include "model/user_manager.h"
 #include "page/interface/f_on_page_listener.h"
 #include "page/interface/page_manager_switch_listener.h"
@@ -27,8 +28,14 @@
 #include "ui/cursor_indicator/cursor_controller.h"
 #include "ui/f_painter_host.h"
 #include "ui/selectedbar/selected_graphic_controller.h"
+#include "utils/network_status.h"
 
 class FPage;
+class FSimpleLoader4Remote;
+class FSimpleSaver4Remote;
+class MarsConnection;
+class MarsReceivePort;
+class NetworkMonitor;
 class FPageManager;
 class FWhiteBoardPainter;
 class FWhiteboardStatus;
@@ -126,7 +133,7 @@ class FWhiteBoardStatusState : public QObject,
   void allTransformBySizeChange(const QString& logText);
   void onWindowResize() override;
   void onWindowResized() override;
-  void onWindowClose() override {}
+  void onWindowClose() override;
   // The first layout: a zero canvas takes the largest size the view offers.
   void layoutCanvas(QSizeF available);
   // After each frame.
@@ -189,6 +196,17 @@ class FWhiteBoardStatusState : public QObject,
   // Hands a laser message to the peers; the session sets it while a connection exists.
   std::function<void(const std::string&)> laserPenSender;
   bool isRemoteLaserActive = false;
+  // The long-link session: empty before the first join; kept after the end so that the
+  // library's closing events still arrive on the port.
+  std::shared_ptr<MarsConnection> marsConnection;
+  std::unique_ptr<MarsReceivePort> replyPort;
+  std::unique_ptr<NetworkMonitor> networkMonitor;
+  std::optional<NetworkStatus> networkStatus;
+  ConnectionStatus connectionStatus = ConnectionStatus::closed;
+  // Set by the end of a session: nothing more goes into the library.
+  bool isMarsConnectionEnded = false;
+  std::unique_ptr<FSimpleSaver4Remote> saver4Remote;
+  std::unique_ptr<FSimpleLoader4Remote> loader4Remote;
   bool isImageCursor = false;
   QString selectCursor = QStringLiteral("select");
   QString textCursor = QStringLiteral("text");

@@ -174,8 +174,11 @@ TEST_F(JoinedWindowTest, TheBoardDrawsOnceTheHostHasJoinedIt) {
   QTest::qWait(50);
   EXPECT_EQ(strokes(), 0);
 
+  const auto offline = state.fPageManager;
   channel.invokeMethod("call", Json{{"type", "JoinWhiteBoard"},
                                     {"message", R"({"number":"10001","role":0,"nickName":"Host","sessionId":"123456","owerNumber":"10001","isInfinity":0,"marsHost":""})"}});
+  // The session's history replaces the board's pages.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state.fPageManager != offline; }, 5000));
   channel.invokeMethod("call", Json{{"type", "tool_pen"}, {"message", R"({"color":"#FF0000","size":"l"})"}});
   ASSERT_TRUE(QTest::qWaitFor([&] { return state.isDrawEnabled; }, 5000));
   drag(200000);

@@ -320,8 +320,9 @@ TEST_F(ToolCommandTest, JoinTable) {
       ASSERT_NE(std::dynamic_pointer_cast<DotDrawable>(bg), nullptr);
       EXPECT_EQ(bg->getBgColor(), DefaultBgColors::DarkBgColor());
     }
-    // No long-link library here: the connection step fails, is logged, and the board goes on.
-    EXPECT_TRUE(log.contains("捕获到异常: "));
+    // The join opens a connection; the host is no Redis URL, so the link fails and the board
+    // goes on offline.
+    EXPECT_NE(state->marsConnection, nullptr);
     run("tool_pen", R"({"color":"#000"})");
     EXPECT_EQ(activeIndex(), 3);
   }

@@ -1,6 +1,7 @@
 #include "parser/page/f_page_loader.h"
 
 #include "parser/action/f_action_draw_codecs.h"
+#include "parser/action/f_action_marker_codecs.h"
 #include "parser/graphic/f_graphic_shape_codecs.h"
 #include "parser/graphic/f_graphic_text_codec.h"
 #include "parser/graphic/f_graphic_trace_codec.h"
@@ -36,6 +37,8 @@ FSimplePageLoader::FSimplePageLoader() {
   a.addActionLoader(14, std::make_shared<FActionDrawLineLoader>());
   a.addActionLoader(15, std::make_shared<FActionDrawArrowLineLoader>());
   a.addActionLoader(0, std::make_shared<FActionDrawTraceLoader>());
+  a.addActionLoader(62, std::make_shared<FActionRedoLoader>());
+  a.addActionLoader(61, std::make_shared<FActionUndoLoader>());
   a.addActionLoader(65, std::make_shared<FActionDrawCapsuleLoader>());
   a.addActionLoader(22, std::make_shared<FActionDrawHexagonLoader>());
   a.addActionLoader(64, std::make_shared<FActionDrawRhombusLoader>());

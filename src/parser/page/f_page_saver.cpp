@@ -1,6 +1,7 @@
 #include "parser/page/f_page_saver.h"
 
 #include "parser/action/f_action_draw_codecs.h"
+#include "parser/action/f_action_marker_codecs.h"
 #include "parser/graphic/f_graphic_shape_codecs.h"
 #include "parser/graphic/f_graphic_text_codec.h"
 #include "parser/graphic/f_graphic_trace_codec.h"
@@ -36,6 +37,8 @@ FSimplePageSaver::FSimplePageSaver() {
   a.addActionSaver(14, std::make_shared<FActionDrawLineSaver>());
   a.addActionSaver(15, std::make_shared<FActionDrawArrowLineSaver>());
   a.addActionSaver(0, std::make_shared<FActionDrawTraceSaver>());
+  a.addActionSaver(61, std::make_shared<FActionUndoSaver>());
+  a.addActionSaver(62, std::make_shared<FActionRedoSaver>());
   a.addActionSaver(17, std::make_shared<FActionDrawCircleSaver>());
   a.addActionSaver(21, std::make_shared<FActionDrawTriangleSaver>());
   a.addActionSaver(19, std::make_shared<FActionDrawRectSaver>());

@@ -85,8 +85,8 @@ TEST_F(ActionDrawCodecsTest, GidOfShapeActions) {
       {"gid null", std::make_shared<FActionDrawLineLoader>(), R"("gid":null)", nullptr, false},
       {"gid missing", std::make_shared<FActionDrawLineLoader>(), R"("id":"a")", nullptr, false},
       {"gid number", std::make_shared<FActionDrawLineLoader>(), R"("gid":5)", nullptr, false},
-      {"no action class", std::make_shared<FActionDrawPentagonLoader>(), R"("gid":"g_quad")",
-       nullptr, true},
+      {"pentagon takes no quadrilateral", std::make_shared<FActionDrawPentagonLoader>(),
+       R"("gid":"g_quad")", nullptr, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

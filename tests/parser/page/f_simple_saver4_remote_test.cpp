@@ -56,12 +56,17 @@ TEST_F(SimpleSaver4RemoteTest, StrokeActionMessage) {
       R"("ts":1700000000123,"a_cp_id":"p_123_1700000000000"})");
 }
 
-TEST_F(SimpleSaver4RemoteTest, MarkerWithoutSaverOrGraphic) {
+TEST_F(SimpleSaver4RemoteTest, MarkerCarriesItsTargetButNoGraphic) {
   auto page = std::make_shared<FPage>();
   page->id = "p_1";
-  FActionUndo4Remote undo(page);
+  auto undo = std::make_shared<FActionUndo4Remote>(page);
+  undo->undoActionId = "a_7";
   LogCapture log;
-  EXPECT_EQ(saver->saveAction4Remote(undo, 5).dump(), R"({"ts":5,"a_cp_id":"p_1"})");
+  const Json m = saver->saveAction4Remote(*undo, 5);
+  EXPECT_EQ(m["a"]["type"], 61);
+  EXPECT_EQ(m["a"]["g_undo_id"], Json());
+  EXPECT_EQ(m["a"]["g_undo_action_id"], "a_7");
+  EXPECT_FALSE(m.contains("g"));
   EXPECT_TRUE(log.contains("FSimpleSaver4Remote: action -> null 里获取的graphic是空"));
 }
 

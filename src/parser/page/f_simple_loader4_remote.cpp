@@ -1,0 +1,399 @@
+#include "parser/page/f_simple_loader4_remote.h"
+
+#include <QDebug>
+#include <exception>
+#include <set>
+
+#include "action/f_action.h"
+#include "action/f_action_manager.h"
+#include "action/f_action_redo4_remote.h"
+#include "action/f_action_transform_graphic.h"
+#include "action/f_action_type.h"
+#include "action/f_action_undo4_remote.h"
+#include "extension/f_page_background_extension.h"
+#include "graphic/f_graphic.h"
+#include "graphic/f_graphic_manager.h"
+#include "graphic/f_graphic_type.h"
+#include "model/global_data_manager.h"
+#include "model/utils.h"
+#include "model/wb_bg_type.h"
+#include "page/interface/f_on_page_listener.h"
+#include "painter/custom_painter/dot_drawable.h"
+#include "painter/custom_painter/f_page_bg_drawable.h"
+#include "parser/format_error.h"
+#include "parser/parser_utils.h"
+
+namespace {
+
+const QString kTag = QStringLiteral("FSimpleLoader4Remote");
+
+void log(const QString& line) { qDebug().noquote() << line; }
+
+const Json* objectAt(const Json& map, const char* key) {
+  const Json* v = ParserUtils::find(map, key);
+  return v && v->is_object() ? v : nullptr;
+}
+
+int typeOf(const Json* object) {
+  if (!object) return -1;
+  const Json* t = ParserUtils::find(*object, "type");
+  if (!t) return -1;
+  if (t->is_number_integer()) return Utils::getValue<int>(*object, "type", -1);
+  if (t->is_number_float()) {
+    const double d = t->get<double>();
+    return d > -2147483648.0 && d < 2147483648.0 ? static_cast<int>(d) : -1;
+  }
+  return -1;
+}
+
+// Strict: text or absent; anything else is a format error.
+std::string pageIdOf(const Json& message) {
+  const Json* v = ParserUtils::find(message, "a_cp_id");
+  if (!v || v->is_null()) return {};
+  if (!v->is_string()) throw FormatError("a_cp_id", "not text");
+  return v->get<std::string>();
+}
+
+std::vector<Json> pageObjects(const Json& status) {
+  return Utils::getValue<std::vector<Json>>(status, "pd", {});
+}
+
+std::optional<std::string> statusPageId(const Json& page) {
+  const auto it = page.find("id");
+  if (it == page.end() || it->is_null()) return std::nullopt;
+  return it->is_string() ? it->get<std::string>() : it->dump();
+}
+
+int64_t strictInt(const Json& map, const char* key) {
+  const Json* v = ParserUtils::find(map, key);
+  if (!v->is_number_integer()) throw FormatError(key, "not an integer");
+  return v->get<int64_t>();
+}
+
+// Undo and redo markers act only on their own author's action.
+bool sameAuthor(const FActionPtr& marker, const FActionPtr& target) {
+  return marker->userInfo && target && target->userInfo &&
+         marker->userInfo->qxNumber == target->userInfo->qxNumber;
+}
+
+// Tells the listeners that the page at the current index is another object than before.
+void announceIfCurrentChanged(FPageManager& manager, const FPagePtr& before) {
+  const FPagePtr now = manager.getActivePage();
+  if (now == before || !now) return;
+  for (auto* l : std::vector<FOnPageListener*>(manager.listeners)) l->onPageSelected(before, now);
+}
+
+}  // namespace
+
+FSimpleLoader4Remote::FSimpleLoader4Remote() = default;
+
+// ---- live actions -----------------------------------------------------------------------------
+
+void FSimpleLoader4Remote::loadDataForAsync(const Json& message, FPageManager& manager,
+                                            bool replay) {
+  try {
+    const Json* a = objectAt(message, "a");
+    if (!a) {
+      log(kTag + QStringLiteral(": loadDataForAsync 没有 action 对象 (a)"));
+      return;
+    }
+    const Json* g = objectAt(message, "g");
+    const int actionType = typeOf(a);
+    const auto actionLoader = fPageManagerLoader.pageLoader->getActionLoader(actionType);
+    const auto graphicLoader = fPageManagerLoader.pageLoader->getGraphicLoader(typeOf(g));
+    if (!actionLoader) return;
+    const std::string pageId = pageIdOf(message);
+    if (pageId.empty()) {
+      log(QStringLiteral("FSimpleLoader4Remote: loadDataForAsync 这里解析action获取不到pageid"));
+      return;
+    }
+    const FPagePtr page = manager.getPageById(pageId);
+    if (!page) {
+      log(kTag + QStringLiteral(": loadDataForAsync 历史数据中，没有查找到这个pageid -> ") +
+          QString::fromStdString(pageId));
+      return;
+    }
+    FGraphicPtr graphic;
+    if (g && graphicLoader) {
+      graphic = graphicLoader->load4Remote(*g);
+      if (!graphic) {
+        log(QStringLiteral("FSimpleLoader4Remote: loadDataForAsync fgraphic 创建失败了"));
+      } else {
+        page->graphicManager->addGraphic(graphic);
+        if (FGraphicManager::canBeAdd2AutoUpdateColorSet(graphic))
+          page->graphicManager->updateAutoColorGraphic(graphic, page.get());
+      }
+    }
+    const FActionPtr action = actionLoader->load4Remote(page, *a);
+    if (!action) {
+      log(QStringLiteral("FSimpleLoader4Remote: loadDataForAsync faction没有创建成功"));
+      return;
+    }
+    if (action->userInfo) action->userInfo->isCacheMsg = false;
+    if (graphic) graphic->userInfo = action->userInfo;
+
+    auto& history = *page->actionManager;
+    if (const auto undo = std::dynamic_pointer_cast<FActionUndo4Remote>(action)) {
+      const std::string target = undo->undoActionId.value_or("");
+      if (target.empty()) {
+        log(QStringLiteral("undo action id为空!!! -> FActionUndo4Remote.actionId"));
+        return;
+      }
+      const FActionPtr found = history.getActionById(target);
+      if (!sameAuthor(action, found)) {
+        log(QStringLiteral("undo of another author's action ignored -> ") +
+            QString::fromStdString(target));
+        return;
+      }
+      history.undoActionWithUserId(action->userInfo->qxNumber, target);
+      if (!replay) found->updateUndo();
+    } else if (const auto redo = std::dynamic_pointer_cast<FActionRedo4Remote>(action)) {
+      const std::string target = redo->redoActionId.value_or("");
+      if (target.empty()) {
+        log(QStringLiteral("redo action id为空!!! -> FActionRedo4Remote.actionId"));
+        return;
+      }
+      const FActionPtr found = history.getActionById(target);
+      if (!sameAuthor(action, found)) {
+        log(QStringLiteral("redo of another author's action ignored -> ") +
+            QString::fromStdString(target));
+        return;
+      }
+      history.redoActionWithUserId(action->userInfo->qxNumber, target);
+      if (!replay) found->updateRedo();
+    } else {
+      history.addAction(action);
+    }
+    if (replay) action->async();
+  } catch (const std::exception& e) {
+    log(kTag + QStringLiteral(": loadDataForAsync message skipped, ") + QString::fromUtf8(e.what()));
+  }
+}
+
+// ---- page status ------------------------------------------------------------------------------
+
+void FSimpleLoader4Remote::loadDataForWBStatus(const Json& status, FPageManager& manager) {
+  try {
+    const int64_t ts = Utils::getValue<int64_t>(status, "ts", 0);
+    if (ts <= lastTimestamp_) {
+      log(QStringLiteral("loadDataForWBStatus 中 ，新获取的指令时间戳小于或者等于了最新的时间戳，"
+                         "说明是之前的指令被拉回来了"));
+      return;
+    }
+    lastTimestamp_ = ts;
+    const FPagePtr before = manager.getActivePage();
+    const std::vector<Json> pd = pageObjects(status);
+    if (pd.empty()) {
+      if (manager.pages.empty()) manager.generatePage();
+      return;
+    }
+    // A repeated id keeps its first place; the later object wins, as a later word would.
+    std::vector<std::string> ids;
+    std::map<std::string, Json> objects;
+    for (const auto& p : pd) {
+      const auto id = statusPageId(p);
+      if (!id) continue;
+      if (!objects.count(*id)) ids.push_back(*id);
+      objects[*id] = p;
+    }
+    if (static_cast<int>(ids.size()) > kRemotePageCap) {
+      log(QStringLiteral("loadDataForWBStatus: %1 pages dropped beyond the cap of %2")
+              .arg(ids.size() - kRemotePageCap)
+              .arg(kRemotePageCap));
+      ids.resize(kRemotePageCap);
+    }
+    const std::set<std::string> kept(ids.begin(), ids.end());
+    for (auto i = manager.pages.size(); i-- > 0;) {
+      if (!kept.count(manager.pages[i]->id)) manager.pages.erase(manager.pages.begin() + i);
+    }
+    if (manager.pages.empty()) manager.cp = -1;
+
+    for (size_t i = 0; i < ids.size(); ++i) {
+      const Json& object = objects[ids[i]];
+      FPagePtr page = manager.getPageById(ids[i]);
+      if (!page) {
+        if (const FPagePtr made = load(object)) {
+          manager.addPageAt(made, static_cast<int>(i));
+          made->actionManager->delegate = &manager;
+        }
+        continue;
+      }
+      applyBackground(page, object);
+      const auto it = std::find(manager.pages.begin(), manager.pages.end(), page);
+      const auto k = static_cast<size_t>(it - manager.pages.begin());
+      if (k != i) {
+        manager.pages.erase(it);
+        manager.addPageAt(page, static_cast<int>(i));
+      }
+    }
+    const int cp = Utils::getValue<int>(status, "cp", 0);
+    if (!manager.selectPage(cp)) announceIfCurrentChanged(manager, before);
+  } catch (const std::exception& e) {
+    log(QStringLiteral("loadDataForWBStatus: status skipped, ") + QString::fromUtf8(e.what()));
+  }
+}
+
+void FSimpleLoader4Remote::applyBackground(const FPagePtr& page, const Json& object) {
+  const Json* bgt = ParserUtils::find(object, "bgt");
+  if (!bgt) return;
+  const auto bgLoader = getBgLoader(Utils::getValue<int>(object, "bgt", -1));
+  if (!bgLoader) return;
+  const Json* bgObject = objectAt(object, "bg");
+  const auto next = bgLoader->load(bgObject ? *bgObject : Json::object());
+  if (!next) return;
+  const auto& current = page->background;
+  if (current && current->getType() == next->getType()) {
+    bool differs = current->getBgColor() != next->getBgColor();
+    if (const auto d = std::dynamic_pointer_cast<DotDrawable>(next)) {
+      const auto c = std::dynamic_pointer_cast<DotDrawable>(current);
+      differs = differs || !c || c->dotColor != d->dotColor;
+    } else {
+      differs = differs || current->getLineColor() != next->getLineColor();
+    }
+    // A picture is fetched again even when nothing changed.
+    if (!differs && next->getType() != WBBgType::bitmap) return;
+  }
+  page->setBackground(next);
+}
+
+FPagePtr FSimpleLoader4Remote::load(const Json& object) {
+  if (!ParserUtils::find(object, "id")) return nullptr;
+  const Json& id = object.at("id");
+  if (!id.is_string()) throw FormatError("id", "not text");
+  auto page = std::make_shared<FPage>();
+  page->id = id.get<std::string>();
+  if (ParserUtils::find(object, "bgt")) {
+    const int64_t type = strictInt(object, "bgt");
+    if (const auto bgLoader = getBgLoader(static_cast<int>(type))) {
+      const Json* bg = ParserUtils::find(object, "bg");
+      if (!bg || !bg->is_object()) throw FormatError("bg", "not an object");
+      if (auto background = bgLoader->load(*bg)) page->setBackground(background);
+    }
+  }
+  if (ParserUtils::find(object, "bmmem")) page->bmmem = static_cast<int>(strictInt(object, "bmmem"));
+  if (ParserUtils::find(object, "bcmem")) page->bcmem = static_cast<int>(strictInt(object, "bcmem"));
+  return page;
+}
+
+// ---- full history and increment ---------------------------------------------------------------
+
+std::shared_ptr<FPageManager> FSimpleLoader4Remote::loadDataFromServer(
+    const Json& status, const std::vector<Json>& messages) {
+  log(kTag + QStringLiteral(": loadDataFromServer 打印一下历史 status -> ") +
+      QString::fromStdString(status.dump()));
+  const auto& g = GlobalDataManager::instance();
+  auto manager = std::make_shared<FPageManager>(g.getDrawerWidth(), g.getDrawerHeight());
+  const bool emptyStatus = !status.is_object() || status.empty();
+  // A history always builds its pages; its stamp only moves the last accepted one forward.
+  lastTimestamp_ = std::max(lastTimestamp_, Utils::getValue<int64_t>(status, "ts", 0));
+  std::set<std::string> seen;
+  for (const auto& p : pageObjects(status)) {
+    if (static_cast<int>(manager->pages.size()) >= kRemotePageCap) {
+      log(QStringLiteral("loadDataFromServer: pages beyond the cap of %1 dropped").arg(kRemotePageCap));
+      break;
+    }
+    try {
+      const FPagePtr page = load(p);
+      if (!page || !seen.insert(page->id).second) continue;
+      page->actionManager->delegate = manager.get();
+      manager->addPage(page);
+    } catch (const std::exception& e) {
+      log(QStringLiteral("loadDataFromServer: page skipped, ") + QString::fromUtf8(e.what()));
+    }
+  }
+  if (manager->pages.empty()) manager->generatePage();
+  manager->selectPage(emptyStatus ? 0 : Utils::getValue<int>(status, "cp", 0));
+  if (!manager->getActivePage()) manager->selectPage(0);
+
+  for (const auto& message : messages) {
+    try {
+      applyHistoryItem(message, *manager, emptyStatus);
+    } catch (const std::exception& e) {
+      log(kTag + QStringLiteral(": loadDataFromServer item skipped, ") + QString::fromUtf8(e.what()));
+    }
+  }
+  return manager;
+}
+
+void FSimpleLoader4Remote::applyHistoryItem(const Json& message, FPageManager& manager,
+                                            bool anyPage) {
+  const Json* a = objectAt(message, "a");
+  if (!a) {
+    log(QStringLiteral("FSimpleLoader4Remote: loadDataFromServer 没有actionMap"));
+    return;
+  }
+  const Json* g = objectAt(message, "g");
+  const int actionType = typeOf(a);
+  const int graphicType = typeOf(g);
+  const auto actionLoader = fPageManagerLoader.pageLoader->getActionLoader(actionType);
+  const auto graphicLoader = fPageManagerLoader.pageLoader->getGraphicLoader(graphicType);
+  const std::string pageId = pageIdOf(message);
+  if (pageId.empty()) {
+    log(QStringLiteral("FSimpleLoader4Remote: loadDataFromServer 这里解析action获取不到pageid"));
+    return;
+  }
+  const FPagePtr page = anyPage ? manager.pages.front() : manager.getPageById(pageId);
+  if (!page) {
+    log(kTag + QStringLiteral(": loadDataFromServer 历史数据中,没有查找到这个pageid -> ") +
+        QString::fromStdString(pageId));
+    return;
+  }
+  FGraphicPtr graphic = g && graphicLoader ? graphicLoader->load4Remote(*g) : nullptr;
+  if (!graphic) {
+    const auto nameOr = [](const std::string& name, int code) {
+      return name.empty() ? "UNKNOWN-" + std::to_string(code) : name;
+    };
+    log(kTag + QStringLiteral(": loadDataFromServer fgraphic 创建失败了 FActionType:") +
+        QString::fromStdString(nameOr(FActionType::nameOf(actionType), actionType)) +
+        QStringLiteral(" FGraphicType:") +
+        QString::fromStdString(nameOr(FGraphicType::nameOf(graphicType), graphicType)) +
+        QStringLiteral(" ") +
+        (graphicLoader ? QStringLiteral("FGraphicLoader") : QStringLiteral("没有fGraphicLoader")));
+  } else {
+    page->graphicManager->addGraphic(graphic);
+    if (FGraphicManager::canBeAdd2AutoUpdateColorSet(graphic))
+      page->graphicManager->updateAutoColorGraphic(graphic, page.get());
+  }
+  const FActionPtr action = actionLoader ? actionLoader->load4Remote(page, *a) : nullptr;
+  if (!action) {
+    log(kTag + QStringLiteral(": loadDataFromServer faction没有创建成功 FActionType:") +
+        QString::number(actionType));
+    return;
+  }
+  if (graphic) graphic->userInfo = action->userInfo;
+  auto& history = *page->actionManager;
+  if (const auto undo = std::dynamic_pointer_cast<FActionUndo4Remote>(action)) {
+    const std::string target = undo->undoActionId.value_or("");
+    const FActionPtr found = target.empty() ? nullptr : history.getActionById(target);
+    if (!sameAuthor(action, found)) {
+      log(QStringLiteral("未找到对应的undoAction id为 -> ") + QString::fromStdString(target));
+      return;
+    }
+    history.undoActionWithUserId(action->userInfo->qxNumber, target);
+    found->updateUndo();
+    return;
+  }
+  if (const auto redo = std::dynamic_pointer_cast<FActionRedo4Remote>(action)) {
+    const std::string target = redo->redoActionId.value_or("");
+    const FActionPtr found = target.empty() ? nullptr : history.getActionById(target);
+    if (!sameAuthor(action, found)) {
+      log(QStringLiteral("未找到对应的redoAction id为 -> ") + QString::fromStdString(target));
+      return;
+    }
+    history.redoActionWithUserId(action->userInfo->qxNumber, target);
+    found->updateRedo();
+    return;
+  }
+  if (actionType == FActionType::action_delete || actionType == FActionType::action_modifygraphic)
+    action->updateEnd();
+  if (const auto t = std::dynamic_pointer_cast<FActionTransformGraphic>(action)) t->transform4Async();
+  history.addAction(action);
+}
+
+void FSimpleLoader4Remote::loadIncrementDataFromServer(const Json& status,
+                                                       const std::vector<Json>& messages,
+                                                       FPageManager& manager) {
+  log(QStringLiteral("处理增量历史消息（断线重连后）"));
+  loadDataForWBStatus(status, manager);
+  for (const auto& message : messages) loadDataForAsync(message, manager, false);
+}

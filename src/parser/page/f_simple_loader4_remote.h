@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "model/json_types.h"
+#include "page/f_page.h"
+#include "page/f_page_manager.h"
+#include "parser/page/f_page_loader.h"
+
+class FSimpleLoader4Remote;
+
+// Where every registry lookup of the remote loader goes.
+class FPageManagerLoader {
+ public:
+  explicit FPageManagerLoader(FPageLoader* loader) : pageLoader(loader) {}
+  FPageLoader* pageLoader;
+};
+
+// Rebuilds what the peers did: a live action, a page status, the whole history on joining and
+// the increment after a reconnect.
+class FSimpleLoader4Remote : public FSimplePageLoader {
+ public:
+  // Pages a peer's status may bring; more are dropped with a log line.
+  static constexpr int kRemotePageCap = FPageManager::kPageLimit;
+
+  FSimpleLoader4Remote();
+
+  // One action message; `replay` is true for a live message, false inside an increment.
+  void loadDataForAsync(const Json& message, FPageManager& manager, bool replay);
+  void loadDataForWBStatus(const Json& status, FPageManager& manager);
+  // Builds a new page manager from the history and hands it over; the caller owns it then.
+  std::shared_ptr<FPageManager> loadDataFromServer(const Json& status,
+                                                   const std::vector<Json>& messages);
+  void loadIncrementDataFromServer(const Json& status, const std::vector<Json>& messages,
+                                   FPageManager& manager);
+
+  // A new page from a page object of the status, or none.
+  FPagePtr load(const Json& page);
+
+  // A new session: statuses of the earlier one must not shadow the new one's.
+  void resetTimestamp() { lastTimestamp_ = -1; }
+  int64_t lastTimestamp() const { return lastTimestamp_; }
+
+  FPageManagerLoader fPageManagerLoader{this};
+
+ private:
+  void applyBackground(const FPagePtr& page, const Json& object);
+  void applyHistoryItem(const Json& message, FPageManager& manager, bool anyPage);
+
+  int64_t lastTimestamp_ = -1;
+};

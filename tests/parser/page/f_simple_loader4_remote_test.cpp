@@ -1,0 +1,273 @@
+#include "parser/page/f_simple_loader4_remote.h"
+
+#include <gtest/gtest.h>
+
+#include "action/f_action_draw_trace.h"
+#include "action/f_action_manager.h"
+#include "action/f_action_redo4_remote.h"
+#include "action/f_action_undo4_remote.h"
+#include "graphic/f_graphic_manager.h"
+#include "graphic/f_graphic_trace.h"
+#include "page/f_page_manager.h"
+#include "page/interface/f_on_page_listener.h"
+#include "parser/page/f_simple_saver4_remote.h"
+#include "tests/log_capture.h"
+#include "tests/test_support.h"
+
+namespace {
+
+class RemoteLoaderTest : public WbTest {
+ protected:
+  void SetUp() override {
+    WbTest::SetUp();
+    for (const char* id : {"A", "B", "C"}) addPage(id);
+  }
+
+  FPagePtr addPage(const std::string& id) {
+    auto page = std::make_shared<FPage>();
+    page->id = id;
+    page->actionManager->delegate = &manager;
+    manager.addPage(page);
+    return page;
+  }
+
+  // A stroke message as a peer's saver writes it, by `author`, on page `pageId`.
+  Json stroke(const std::string& actionId, const std::string& author = "200",
+              const std::string& pageId = "A") {
+    auto page = std::make_shared<FPage>();
+    page->id = pageId;
+    auto trace = std::make_shared<FGraphicTrace>();
+    trace->gid = "g_" + actionId;
+    trace->setPenColor(QColor(255, 0, 0));
+    trace->setPenSize(4);
+    trace->setPointList({PenPoint(0, {0.1, 0.1}), PenPoint(0, {0.2, 0.3})});
+    trace->setCanvasSize(1600, 900);
+    auto action = std::make_shared<FActionDrawTrace>(page);
+    action->id = actionId;
+    action->state = FAction::kStateEnded;
+    action->userInfo = std::make_shared<FUserInfo>(author, FRoleType::participant, "Peer");
+    action->traceGraphic = trace;
+    return saver.saveAction4Remote(*action, 1);
+  }
+
+  Json marker(int type, const std::string& target, const std::string& author = "200",
+              const std::string& pageId = "A") {
+    auto page = std::make_shared<FPage>();
+    page->id = pageId;
+    FActionPtr m;
+    if (type == 61) {
+      auto u = std::make_shared<FActionUndo4Remote>(page);
+      u->undoActionId = target;
+      m = u;
+    } else {
+      auto r = std::make_shared<FActionRedo4Remote>(page);
+      r->redoActionId = target;
+      m = r;
+    }
+    m->userInfo = std::make_shared<FUserInfo>(author, FRoleType::participant, "Peer");
+    return saver.saveAction4Remote(*m, 2);
+  }
+
+  static std::vector<std::string> ids(const FPageManager& m) {
+    std::vector<std::string> out;
+    for (const auto& p : m.pages) out.push_back(p->id);
+    return out;
+  }
+
+  // Drawn graphics, name labels left out.
+  static size_t graphics(const FPagePtr& p) {
+    size_t n = 0;
+    for (const auto& g : p->graphicManager->mainList) n += g->layerKind != FGraphic::kLayerNameLabel;
+    return n;
+  }
+  static size_t actions(const FPagePtr& p) { return p->actionManager->getActions().size(); }
+
+  FSimpleSaver4Remote saver;
+  FSimpleLoader4Remote loader;
+  FPageManager manager{1600, 900};
+};
+
+TEST_F(RemoteLoaderTest, BadLiveMessagesLeaveThePageUnchanged) {
+  struct Case {
+    const char* name;
+    std::function<Json(Json)> spoil;
+    const char* line;  // empty: nothing need be logged
+  };
+  const std::vector<Case> cases = {
+      {"no a", [](Json m) { m.erase("a"); return m; }, "loadDataForAsync"},
+      {"a not an object", [](Json m) { m["a"] = 5; return m; }, "loadDataForAsync"},
+      {"unknown type", [](Json m) { m["a"]["type"] = 4242; return m; }, ""},
+      {"no a_cp_id", [](Json m) { m.erase("a_cp_id"); return m; }, "获取不到pageid"},
+      {"empty a_cp_id", [](Json m) { m["a_cp_id"] = ""; return m; }, "获取不到pageid"},
+      {"unknown a_cp_id", [](Json m) { m["a_cp_id"] = "Z"; return m; }, "没有查找到这个pageid"},
+      {"a_cp_id not text", [](Json m) { m["a_cp_id"] = 7; return m; }, "a_cp_id"},
+  };
+  const auto page = manager.getPageById("A");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    loader.loadDataForAsync(c.spoil(stroke("x1")), manager, true);
+    EXPECT_EQ(graphics(page), 0u);
+    EXPECT_EQ(actions(page), 0u);
+    if (*c.line) {
+      EXPECT_TRUE(log.contains(c.line));
+    }
+  }
+  loader.loadDataForAsync(stroke("x1"), manager, true);
+  EXPECT_EQ(graphics(page), 1u);
+  EXPECT_EQ(actions(page), 1u);
+}
+
+TEST_F(RemoteLoaderTest, StatusOrdersAndSelectsPages) {
+  struct Case {
+    const char* name;
+    Json status;
+    std::vector<std::string> order;
+    std::string current;
+  };
+  const std::vector<Case> cases = {
+      {"drop and reorder", Json::parse(R"({"ts":1,"cp":1,"pd":[{"id":"B"},{"id":"A"}]})"),
+       {"B", "A"}, "A"},
+      {"new page inserted", Json::parse(R"({"ts":2,"cp":0,"pd":[{"id":"N"},{"id":"B"}]})"),
+       {"N", "B"}, "N"},
+      {"repeated id kept once",
+       Json::parse(R"({"ts":3,"cp":1,"pd":[{"id":"N"},{"id":"B"},{"id":"N"}]})"), {"N", "B"}, "B"},
+      {"older stamp ignored", Json::parse(R"({"ts":3,"cp":0,"pd":[{"id":"Q"}]})"), {"N", "B"},
+       "B"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    loader.loadDataForWBStatus(c.status, manager);
+    EXPECT_EQ(ids(manager), c.order);
+    ASSERT_NE(manager.getActivePage(), nullptr);
+    EXPECT_EQ(manager.getActivePage()->id, c.current);
+  }
+}
+
+// A listener that records page selections.
+class SelectionSpy : public FOnPageListener {
+ public:
+  void onPageSelected(const FPagePtr&, const FPagePtr& n) override { selected.push_back(n); }
+  void onPageUndoEnable(const FPagePtr&, bool) override {}
+  void onPageRedoEnable(const FPagePtr&, bool) override {}
+  void onPageClearEnable(const FPagePtr&, bool) override {}
+  void onSendAction2Remote(const FPagePtr&, const std::shared_ptr<FAction>&, int64_t) override {}
+  std::vector<FPagePtr> selected;
+};
+
+TEST_F(RemoteLoaderTest, ARemovedCurrentPageIsReselectedAtItsIndex) {
+  manager.selectPage(0);  // A
+  SelectionSpy spy;
+  manager.addListener(&spy);
+  // A goes; index 0 now holds B: the board must hear of it, else it keeps drawing on A.
+  loader.loadDataForWBStatus(Json::parse(R"({"ts":5,"cp":0,"pd":[{"id":"B"},{"id":"C"}]})"),
+                             manager);
+  ASSERT_EQ(spy.selected.size(), 1u);
+  EXPECT_EQ(spy.selected.front()->id, "B");
+  manager.removeListener(&spy);
+}
+
+TEST_F(RemoteLoaderTest, PagesFromPeersAreCapped) {
+  Json pd = Json::array();
+  for (int i = 0; i < FSimpleLoader4Remote::kRemotePageCap + 20; ++i)
+    pd.push_back(Json{{"id", "p" + std::to_string(i)}});
+  LogCapture log;
+  loader.loadDataForWBStatus(Json{{"ts", 9}, {"cp", 0}, {"pd", pd}}, manager);
+  EXPECT_EQ(manager.pages.size(), static_cast<size_t>(FSimpleLoader4Remote::kRemotePageCap));
+  EXPECT_TRUE(log.contains("20 pages dropped"));
+  const auto built = loader.loadDataFromServer(Json{{"ts", 10}, {"cp", 0}, {"pd", pd}}, {});
+  EXPECT_EQ(built->pages.size(), static_cast<size_t>(FSimpleLoader4Remote::kRemotePageCap));
+}
+
+TEST_F(RemoteLoaderTest, AnEqualStampIsIgnoredLiveButAFullHistoryStillBuilds) {
+  const Json status = Json::parse(R"({"ts":50,"cp":0,"pd":[{"id":"A"}]})");
+  loader.loadDataForWBStatus(status, manager);
+  EXPECT_EQ(ids(manager), std::vector<std::string>{"A"});
+  loader.loadDataForWBStatus(Json::parse(R"({"ts":50,"cp":0,"pd":[{"id":"B"}]})"), manager);
+  EXPECT_EQ(ids(manager), std::vector<std::string>{"A"});
+
+  struct Case {
+    int64_t ts;
+    int64_t stampAfter;
+  };
+  for (const Case c : {Case{10, 50}, Case{50, 50}, Case{70, 70}}) {
+    SCOPED_TRACE(c.ts);
+    const Json old = Json{{"ts", c.ts}, {"cp", 0}, {"pd", Json::array({Json{{"id", "A"}}})}};
+    const auto built = loader.loadDataFromServer(old, {stroke("h1")});
+    ASSERT_EQ(built->pages.size(), 1u);
+    EXPECT_EQ(built->getActivePage()->id, "A");
+    EXPECT_EQ(actions(built->pages.front()), 1u);
+    EXPECT_EQ(loader.lastTimestamp(), c.stampAfter);
+  }
+  loader.resetTimestamp();
+  EXPECT_EQ(loader.lastTimestamp(), -1);
+}
+
+TEST_F(RemoteLoaderTest, AMalformedItemInAHistoryIsSkipped) {
+  const Json status = Json::parse(R"({"ts":1,"cp":0,"pd":[{"id":"A"}]})");
+  struct Case {
+    const char* name;
+    Json bad;
+  };
+  Json wrongPage = stroke("bad");
+  wrongPage["a_cp_id"] = 12;
+  Json badGid = stroke("bad");
+  badGid["a"]["gid"] = 5;
+  const std::vector<Case> cases = {
+      {"a_cp_id not text", wrongPage},
+      {"undo without target", marker(61, "")},
+      {"gid of the wrong kind", badGid},
+      {"no a", Json{{"a_cp_id", "A"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    const auto built = loader.loadDataFromServer(status, {stroke("h1"), c.bad, stroke("h2")});
+    const auto page = built->getPageById("A");
+    ASSERT_NE(page, nullptr);
+    EXPECT_NE(page->actionManager->getActionById("h1"), nullptr);
+    EXPECT_NE(page->actionManager->getActionById("h2"), nullptr) << "the items after it apply";
+    EXPECT_EQ(actions(page), 2u);
+  }
+}
+
+TEST_F(RemoteLoaderTest, MarkersActOnlyOnTheirAuthorsAction) {
+  const auto page = manager.getPageById("A");
+  loader.loadDataForAsync(stroke("s1", "200"), manager, true);
+  const auto target = page->actionManager->getActionById("s1");
+  ASSERT_NE(target, nullptr);
+  // Another member's marker naming it does nothing.
+  LogCapture log;
+  loader.loadDataForAsync(marker(61, "s1", "300"), manager, true);
+  EXPECT_NE(page->actionManager->queueOf("200")->undoList.size(), 0u);
+  EXPECT_TRUE(log.contains("another author"));
+  // The author's own undo does, once; markers never enter a history.
+  loader.loadDataForAsync(marker(61, "s1", "200"), manager, true);
+  EXPECT_TRUE(page->actionManager->queueOf("200")->undoList.empty());
+  EXPECT_EQ(page->actionManager->queueOf("200")->redoList.size(), 1u);
+  EXPECT_EQ(actions(page), 1u);
+  loader.loadDataForAsync(marker(62, "s1", "300"), manager, true);
+  EXPECT_EQ(page->actionManager->queueOf("200")->redoList.size(), 1u);
+}
+
+TEST_F(RemoteLoaderTest, AnIncrementWithARedoMarkerDoublesNothing) {
+  const auto page = manager.getPageById("A");
+  loader.loadDataForAsync(stroke("s1"), manager, true);
+  loader.loadDataForAsync(marker(61, "s1"), manager, true);
+  const Json status = Json::parse(R"({"ts":7,"cp":0,"pd":[{"id":"A"}]})");
+  loader.loadIncrementDataFromServer(status, {marker(62, "s1"), stroke("s2")}, manager);
+  EXPECT_EQ(actions(page), 2u);
+  EXPECT_EQ(page->actionManager->queueOf("200")->undoList.size(), 2u);
+  EXPECT_TRUE(page->actionManager->queueOf("200")->redoList.empty());
+  EXPECT_EQ(graphics(page), 2u);
+}
+
+TEST_F(RemoteLoaderTest, AnEmptyStatusHistoryPutsEverythingOnItsOnePage) {
+  const auto built = loader.loadDataFromServer(Json::object(), {stroke("e1", "200", "X"),
+                                                                stroke("e2", "200", "Y")});
+  ASSERT_EQ(built->pages.size(), 1u);
+  EXPECT_EQ(built->cp, 0);
+  EXPECT_EQ(actions(built->pages.front()), 2u);
+}
+
+}  // namespace
