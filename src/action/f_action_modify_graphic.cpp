@@ -21,6 +21,16 @@ std::optional<QRectF> grown(std::optional<QRectF> r) {
 
 void unite(std::optional<QRectF>& r, const QRectF& b) { r = r ? r->united(b) : b; }
 
+// Position among the page's graphics, selection frames left out, as peers count it.
+std::optional<int> positionOf(const FGraphicManager& store, const FGraphicPtr& g) {
+  int position = 0;
+  for (const auto& other : store.mainList) {
+    if (other == g) return position;
+    if (!std::dynamic_pointer_cast<FGraphicSelected>(other)) ++position;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int FActionModifyGraphic::getType() const { return FActionType::action_modifygraphic; }
@@ -30,10 +40,12 @@ void FActionModifyGraphic::onStart(const FActionData&) {
   const FGraphicManager* store = p ? p->graphicManager.get() : nullptr;
   for (const auto& g : *graphics) {
     Json props = g->getProps();
-    // The place before the selection raised it for the time being, so that undo puts it back.
+    // The place before the selection raised it for the time being, so that undo puts it back;
+    // else where it stands now (a graphic's own index is stale once others moved).
     if (store) {
       if (const auto it = store->restorePositions.find(g); it != store->restorePositions.end())
         props["index"] = it->second;
+      else if (const auto at = positionOf(*store, g)) props["index"] = *at;
     }
     priorProps[g->gid] = std::move(props);
   }
@@ -69,7 +81,8 @@ void FActionModifyGraphic::onAsync() {
     removeFromHistory();
     return;
   }
-  sendTRNDrawerMessage(T::modifygraphic_doing);
+  // A peer's change arrives whole: props and order, as a redo applies them.
+  sendTRNDrawerMessage(T::modifygraphic_redo);
 }
 
 void FActionModifyGraphic::onUndo() { sendTRNDrawerMessage(T::modifygraphic_undo); }
@@ -102,7 +115,7 @@ std::optional<QRectF> FActionModifyGraphic::updateUndo() {
     g->modify(it->second);
   }
   if (!r) return r;
-  restoreOrder();
+  restoreOrder(priorProps);
   return grown(r);
 }
 
@@ -112,7 +125,7 @@ std::optional<QRectF> FActionModifyGraphic::updateRedo() {
     if (const auto it = modifiedProps.find(g->gid); it != modifiedProps.end()) g->modify(it->second);
     unite(r, g->getBound());
   }
-  restoreOrder();
+  restoreOrder(modifiedProps);
   return grown(r);
 }
 
@@ -121,7 +134,7 @@ void FActionModifyGraphic::refreshAfterLoadData() {
   for (const auto& g : *graphics) {
     if (const auto it = modifiedProps.find(g->gid); it != modifiedProps.end()) g->modify(it->second);
   }
-  restoreOrder();
+  restoreOrder(modifiedProps);
 }
 
 FPropsMap FActionModifyGraphic::applyColorToGraphics(const QColor& color) const {
@@ -165,9 +178,16 @@ FPropsMap FActionModifyGraphic::applyBackToStack() {
   return indexMap();
 }
 
-void FActionModifyGraphic::restoreOrder() {
+void FActionModifyGraphic::restoreOrder(const FPropsMap& applied) {
   const auto p = getPage();
-  if (p && p->graphicManager) p->graphicManager->restoreOrder(*graphics);
+  if (!p || !p->graphicManager) return;
+  // Only graphics whose props carried a place move: the index of any other may be stale.
+  FGraphicList placed;
+  for (const auto& g : *graphics) {
+    const auto it = applied.find(g->gid);
+    if (it != applied.end() && it->second.contains("index")) placed.push_back(g);
+  }
+  if (!placed.empty()) p->graphicManager->restoreOrder(placed);
 }
 
 void FActionModifyGraphic::sendTRNDrawerMessage(int type) {

@@ -53,7 +53,7 @@ class FActionModifyGraphic : public FAction {
  private:
   std::optional<QRectF> applyModified();
   FPropsMap indexMap() const;
-  void restoreOrder();
+  void restoreOrder(const FPropsMap& applied);
   void sendTRNDrawerMessage(int type);
   void removeFromHistory();
 };
