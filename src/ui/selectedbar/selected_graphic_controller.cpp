@@ -223,6 +223,9 @@ void SelectedGraphicController::makeModifyAction(const FActionSelectPtr& select,
 void SelectedGraphicController::stackItemClick(const FActionSelectPtr& select,
                                                FGestureSelect* gesture, bool top) {
   if (!select) return;
+  // A colour still on preview is committed first: the next edit must find it in the history
+  // before itself and record the previewed colour as the one before its own change.
+  hideColorPanel(select);
   auto action = FActionAppGenerator::generateDetachedAs<FActionModifyGraphic>(
       select->getPage(), FActionType::action_modifygraphic, select->userInfo);
   if (!action) return;
@@ -246,6 +249,7 @@ void SelectedGraphicController::bottomItemClick(const FActionSelectPtr& s, FGest
 void SelectedGraphicController::deleteItemClick(const FActionSelectPtr& select,
                                                 FGestureSelect* gesture) {
   if (!select) return;
+  hideColorPanel(select);
   auto action = FActionAppGenerator::generateActionAs<FActionDelete>(
       select->getPage(), FActionType::action_delete, select->userInfo);
   if (action) {
@@ -260,6 +264,7 @@ void SelectedGraphicController::deleteItemClick(const FActionSelectPtr& select,
 void SelectedGraphicController::copyItemClick(const FActionSelectPtr& select,
                                               FGestureSelect* gesture) {
   if (!select || select->selectedList->empty()) return;
+  hideColorPanel(select);
   const auto page = select->getPage();
   auto action = FActionAppGenerator::generateDetachedAs<FActionCopy>(
       page, FActionType::action_copy, select->userInfo);

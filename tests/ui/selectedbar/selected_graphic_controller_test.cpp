@@ -212,3 +212,38 @@ TEST_F(ControllerTest, UndoOfLoweringSeveralPutsEachBackInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// As a user does it: recolour with a preview, then lower with the panel still open, select
+// again and raise; undoing everything returns the first colour and order.
+TEST_F(ControllerTest, AToolbarEditAfterAPreviewCommitsTheColourFirst) {
+  const std::vector<FGraphicPtr> before = page->graphicManager->mainList;
+  select({b});
+  controller.onColor();
+  QTest::qWait(10);
+  controller.onColorPicked(Qt::green);
+  controller.onBottom();
+  QImage img = settled();
+  EXPECT_EQ(page->graphicManager->mainList.front(), b);
+  EXPECT_EQ(img.pixelColor(100, 100), QColor(Qt::red));
+  ASSERT_EQ(undoCount(user), 2u);
+  const auto* queue = page->actionManager->queueOf(user->qxNumber);
+  const auto colour = std::dynamic_pointer_cast<FActionModifyGraphic>(queue->undoList[0]);
+  ASSERT_TRUE(colour);
+  EXPECT_TRUE(colour->modifiedProps.at(b->gid).contains("color")) << "the colour came second";
+
+  select({b});
+  controller.onTop();
+  img = settled();
+  EXPECT_EQ(page->graphicManager->mainList.back(), b);
+  EXPECT_EQ(img.pixelColor(100, 100), QColor(Qt::green));
+
+  for (int i = 0; i < 3; ++i) page->actionManager->undoAction();
+  img = settled();
+  EXPECT_EQ(b->color, QColor(Qt::blue));
+  EXPECT_EQ(page->graphicManager->mainList, before);
+  EXPECT_EQ(img.pixelColor(100, 100), QColor(Qt::blue));
+}
+
+}  // namespace
