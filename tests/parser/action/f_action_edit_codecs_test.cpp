@@ -10,6 +10,7 @@
 #include "action/f_action_rect_erasure.h"
 #include "action/f_action_transform_graphic.h"
 #include "graphic/f_graphic_manager.h"
+#include "graphic/f_graphic_name_label.h"
 #include "graphic/f_graphic_trace.h"
 #include "page/f_page_manager.h"
 #include "parser/page/f_simple_loader4_remote.h"
@@ -116,13 +117,28 @@ TEST_F(EditCodecsTest, ClearTypeTable) {
 }
 
 TEST_F(EditCodecsTest, ClearAllReadHidesNothingAndLogsUnknownIdsButTakesTheirLabels) {
+  // The label of a graphic this board never got.
+  auto label = std::make_shared<FGraphicNameLabel>();
+  label->gid = "label_of_gone";
+  label->ownerGid = "gone";
+  page->graphicManager->addGraphic(label);
   LogCapture log;
   const auto clear =
       std::dynamic_pointer_cast<FActionClearAll>(read(2, {{"g_del", {"b1", "gone", 5}}}));
   ASSERT_TRUE(clear);
-  EXPECT_EQ(clear->graphics, std::vector<FGraphicPtr>{bobs});
+  EXPECT_EQ(clear->graphics, (std::vector<FGraphicPtr>{bobs, label}));
   EXPECT_TRUE(bobs->shown) << "hidden while reading";
+  EXPECT_TRUE(label->shown) << "hidden while reading";
   EXPECT_TRUE(log.contains("获取需要clear的图形失败 id -> gone"));
+
+  // Accepted, it hides both; undo shows both.
+  loader.loadDataForAsync(message(2, {{"g_del", {"b1", "gone"}}}), manager, false);
+  EXPECT_FALSE(bobs->shown);
+  EXPECT_FALSE(label->shown);
+  EXPECT_TRUE(anns->shown);
+  page->actionManager->queueOf("200")->undoList.back()->updateUndo();
+  EXPECT_TRUE(bobs->shown);
+  EXPECT_TRUE(label->shown);
 }
 
 // Read but refused by the history (no author): nothing on the page may change.
