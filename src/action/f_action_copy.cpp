@@ -32,7 +32,6 @@ void FActionCopy::setCopyList(const std::vector<FGraphicPtr>& sources) {
 
 void FActionCopy::justSetCopyList(const std::vector<FGraphicPtr>& copies) {
   copyList.clear();
-  const auto p = getPage();
   const auto& g = GlobalDataManager::instance();
   for (const auto& copy : copies) {
     if (!copy) continue;
@@ -41,8 +40,13 @@ void FActionCopy::justSetCopyList(const std::vector<FGraphicPtr>& copies) {
                                                offsetRatioY * g.getDrawerHeight()));
     copy->transformEnd();
     copyList.push_back(copy);
-    if (p && p->graphicManager) p->graphicManager->addGraphic(copy);
   }
+}
+
+void FActionCopy::addCopiesToPage() {
+  const auto p = getPage();
+  if (!p || !p->graphicManager) return;
+  for (const auto& copy : copyList) p->graphicManager->addGraphic(copy);
 }
 
 void FActionCopy::moveCopies(double dx, double dy) {

@@ -19,8 +19,10 @@ class FActionCopy : public FAction, public FTransformReplayable {
   // Clones each source (kinds without a clone are skipped) into the page, authored by the action's
   // author.
   void setCopyList(const std::vector<FGraphicPtr>& sources);
-  // Copies read from a peer: moved by the stored offset and added to the page.
+  // Copies read from a peer: moved by the stored offset; they join the page with
+  // addCopiesToPage once the action is accepted.
   void justSetCopyList(const std::vector<FGraphicPtr>& copies);
+  void addCopiesToPage();
   // Moves every copy by the offset in board pixels.
   void moveCopies(double dx, double dy);
 

@@ -6,6 +6,7 @@
 
 #include "action/f_action.h"
 #include "action/f_action_clear_all.h"
+#include "action/f_action_copy.h"
 #include "action/f_action_delete.h"
 #include "action/f_action_manager.h"
 #include "action/f_action_modify_graphic.h"
@@ -83,7 +84,7 @@ bool sameAuthor(const FActionPtr& marker, const FActionPtr& target) {
 bool isEdit(int type) {
   return type == FActionType::action_clearall || type == FActionType::action_recterasure ||
          type == FActionType::action_modifygraphic || type == FActionType::action_delete ||
-         type == FActionType::action_transformgraphic;
+         type == FActionType::action_transformgraphic || type == FActionType::action_copy;
 }
 
 // An erasure that neither cut nor hid anything is not worth a place in a history.
@@ -205,6 +206,8 @@ void FSimpleLoader4Remote::loadDataForAsync(const Json& message, FPageManager& m
         logRefused(action);
         return;
       }
+      // Copies join the page in either case; the painter's replay only draws them.
+      if (const auto copy = std::dynamic_pointer_cast<FActionCopy>(action)) copy->addCopiesToPage();
       if (replay && action->getPainter()) {
         action->async();
       } else {
@@ -438,6 +441,7 @@ void FSimpleLoader4Remote::applyHistoryItem(const Json& message, FPageManager& m
     if (isEdit(action->getType())) logRefused(action);
     return;
   }
+  if (const auto copy = std::dynamic_pointer_cast<FActionCopy>(action)) copy->addCopiesToPage();
   applyAccepted(action);
 }
 

@@ -166,6 +166,7 @@ TEST_F(EditCodecsTest, ReadersChangeNothingUntilTheHistoryTakesTheAction) {
        {{"g_modify", {"b1"}}, {"g_o_map", {{"b1", {{"index", 0}}}}},
         {"g_m_map", {{"b1", {{"index", 1}}}}}}},
       {"delete", 8, {{"g_del", {"b1"}}}},
+      {"copy", 9, {{"g_cp", {"b1_c_9"}}, {"offset_ratio_x", 0.1}, {"offset_ratio_y", 0.1}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,6 +177,7 @@ TEST_F(EditCodecsTest, ReadersChangeNothingUntilTheHistoryTakesTheAction) {
     EXPECT_EQ(bobs->getPenColor(), QColor(Qt::red));
     EXPECT_EQ(order(), (std::vector<std::string>{"b1", "a1"}));
     EXPECT_FALSE(page->graphicManager->getGraphicById("b1_piece"));
+    EXPECT_FALSE(page->graphicManager->getGraphicById("b1_c_9"));
 
     // Through the loader, live and not: no author, no history, no change.
     for (bool replay : {true, false}) {
@@ -186,6 +188,7 @@ TEST_F(EditCodecsTest, ReadersChangeNothingUntilTheHistoryTakesTheAction) {
       EXPECT_EQ(bobs->getPenColor(), QColor(Qt::red));
       EXPECT_EQ(order(), (std::vector<std::string>{"b1", "a1"}));
       EXPECT_FALSE(page->graphicManager->getGraphicById("b1_piece"));
+      EXPECT_FALSE(page->graphicManager->getGraphicById("b1_c_9"));
     }
   }
   EXPECT_TRUE(page->actionManager->getActions().empty());

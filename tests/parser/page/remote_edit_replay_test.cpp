@@ -31,7 +31,7 @@ class RemoteEditReplayTest : public EditBoardTest {
   EditRectPtr a, b, mine;
 };
 
-TEST_F(RemoteEditReplayTest, ClearRecolourAndRaiseReplayAndUndoByMarker) {
+TEST_F(RemoteEditReplayTest, RaiseRecolourClearAndCopyReplayAndUndoByMarker) {
   // b lies over a where they overlap.
   EXPECT_EQ(settled().pixelColor(100, 100), QColor(Qt::blue));
 
@@ -60,6 +60,13 @@ TEST_F(RemoteEditReplayTest, ClearRecolourAndRaiseReplayAndUndoByMarker) {
   img = settled();
   EXPECT_EQ(img.pixelColor(60, 60), QColor(Qt::red));
   EXPECT_EQ(img.pixelColor(150, 150), QColor(Qt::green));
+
+  // A copy half a drawer off: drawn there, gone again with its undo.
+  receive(9, "k1",
+          {{"offset_ratio_x", 0.5}, {"offset_ratio_y", 0.5}, {"g_cp", {a->gid + "_c_k1"}}});
+  EXPECT_EQ(settled().pixelColor(280, 230), QColor(Qt::red));
+  receive(61, "u2", {{"g_undo_id", "u2"}, {"g_undo_action_id", "k1"}});
+  EXPECT_EQ(settled().pixelColor(280, 230), QColor(Qt::white));
 }
 
 }  // namespace
