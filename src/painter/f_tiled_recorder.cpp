@@ -125,6 +125,10 @@ void startPaths(const std::shared_ptr<Job>& job) {
 
 void startBands(const std::shared_ptr<Job>& job) {
   if (job->cancelled.load()) return;
+  // Allocated here, on a worker: touching a whole picture's pages costs the UI thread a frame.
+  job->image = QImage(job->pixels, QImage::Format_ARGB32_Premultiplied);
+  job->image.fill(Qt::transparent);
+  job->bits = job->image.bits();  // detached before any band writes
   job->left.store(job->bands);
   for (int b = 0; b < job->bands; ++b) {
     job->pool->start([job, b] {
@@ -175,9 +179,6 @@ std::shared_ptr<FTiledRecorder::Job> FTiledRecorder::start(QSize pixels, double 
   for (const auto& g : store.mainList) add(g);
   if (labelPass)
     for (const auto& label : store.nameLabelList) add(label);
-  job->image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-  job->image.fill(Qt::transparent);
-  job->bits = job->image.bits();  // detached here, before any worker writes
   job->bands = bandCount(job->pool, pixels.height());
   startPaths(job);
   return job;
