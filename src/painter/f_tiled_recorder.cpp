@@ -184,7 +184,11 @@ std::shared_ptr<FTiledRecorder::Job> FTiledRecorder::start(QSize pixels, double 
   return job;
 }
 
-void FTiledRecorder::cancel(Job& job) { job.cancelled.store(true); }
+void FTiledRecorder::cancel(Job& job) {
+  job.cancelled.store(true);
+  // The graphics are let go here: a worker may hold the job last.
+  job.graphics.clear();
+}
 
 QImage FTiledRecorder::takeImage(Job& job) {
   job.bits = nullptr;
