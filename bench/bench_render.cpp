@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cstdio>
@@ -69,8 +70,8 @@ class BenchHost : public FPainterHost {
   int tasks = 0;
 };
 
-// A wandering stroke of kPointsPerStroke samples somewhere on the board.
-FGraphicTracePtr makeStroke(QRandomGenerator& rng) {
+// A wandering stroke of that many samples somewhere on the board.
+FGraphicTracePtr makeStroke(QRandomGenerator& rng, int pointCount = kPointsPerStroke) {
   auto trace = FGraphicAppGenerator::generateGraphicAs<FGraphicTrace>(FGraphicType::typeTrace);
   trace->setPen(PenType::NORMALPEN);
   trace->setPenSize(kPenSize);
@@ -78,7 +79,7 @@ FGraphicTracePtr makeStroke(QRandomGenerator& rng) {
   std::vector<PenPoint> samples;
   double x = rng.generateDouble();
   double y = rng.generateDouble();
-  for (int i = 0; i < kPointsPerStroke; ++i) {
+  for (int i = 0; i < pointCount; ++i) {
     x = std::clamp(x + (rng.generateDouble() - 0.5) * 0.01, 0.0, 1.0);
     y = std::clamp(y + (rng.generateDouble() - 0.5) * 0.01, 0.0, 1.0);
     samples.emplace_back(1000 + i * 16, QPointF(x, y), 0.5);
@@ -314,16 +315,76 @@ void measureFrames(int width, int height) {
   const QRect piece = FCacheRenderer::drawnBound(*inProgress).toAlignedRect();
   const QRect step(piece.center(), QSize(40, 40));  // about what one move adds at 125 Hz
   const double pieceMs = medianMs(60, [&] { frame(live, step); });
+  // The same partial frame while a stroke of 1500 samples is in progress.
+  const FGraphicTracePtr longStroke = makeStroke(rng, 1500);
+  longStroke->isDrawing = true;
+  const FRedrawModel longLive(FDrawerType::doing, longStroke);
+  const QRect longPiece =
+      QRect(FCacheRenderer::drawnBound(*longStroke).toAlignedRect().center(), QSize(40, 40));
+  frame(longLive, screen.rect());
+  const double longPieceMs = medianMs(60, [&] { frame(longLive, longPiece); });
   const QImage full = *painter->cacheLayer()->picture();
   const double blitMs = medianMs(60, [&] {
     QPainter canvas(&screen);
     canvas.drawImage(QPointF(0, 0), full);
   });
   std::printf("frame at %dx%d: whole %.3f ms, plain blit %.3f ms, frame/blit %.2f; a drag "
-              "step's partial frame %.3f ms\n",
-              width, height, frameMs, blitMs, frameMs / blitMs, pieceMs);
+              "step's partial frame %.3f ms (stroke of 200 samples), %.3f ms (1500)\n",
+              width, height, frameMs, blitMs, frameMs / blitMs, pieceMs, longPieceMs);
   GlobalDataManager::instance().setDrawerWidth(kWidth);
   GlobalDataManager::instance().setDrawerHeight(kHeight);
+}
+
+// Whether filling kept stroke outlines would beat stroking again: 1000 strokes drawn both ways
+// at 1080p, with the pixels that differ.
+void measureOutlines() {
+  QRandomGenerator rng(3);
+  std::vector<FGraphicTracePtr> strokes;
+  for (int i = 0; i < 1000; ++i) strokes.push_back(makeStroke(rng));
+  std::vector<QPainterPath> outlines;
+  std::vector<QPen> pens;
+  const double outlineMs = timedMs([&] {
+    for (const auto& t : strokes) {
+      QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+      QPainter p(&probe);
+      t->draw(p);  // builds the path at the current size
+      const auto& paint = t->singlePathDrawer.paint;
+      QPen pen(paint.color, paint.strokeWidth, Qt::SolidLine, paint.cap, paint.join);
+      QPainterPathStroker stroker(pen);
+      outlines.push_back(stroker.createStroke(*t->singlePathDrawer.path));
+      pens.push_back(pen);
+    }
+  });
+  size_t elements = 0;
+  for (const auto& o : outlines) elements += size_t(o.elementCount());
+  QImage stroked(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  QImage filled(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  const double strokeMs = medianMs(3, [&] {
+    stroked.fill(Qt::transparent);
+    QPainter p(&stroked);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (size_t i = 0; i < strokes.size(); ++i) {
+      p.setPen(pens[i]);
+      p.drawPath(*strokes[i]->singlePathDrawer.path);
+    }
+  });
+  const double fillMs = medianMs(3, [&] {
+    filled.fill(Qt::transparent);
+    QPainter p(&filled);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    for (size_t i = 0; i < strokes.size(); ++i) {
+      QPainterPath o = outlines[i];
+      o.setFillRule(Qt::WindingFill);
+      p.fillPath(o, pens[i].color());
+    }
+  });
+  int differing = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) differing += stroked.pixel(x, y) != filled.pixel(x, y);
+  std::printf("1000 strokes: stroke %.1f ms, fill of kept outlines %.1f ms (outlines built in "
+              "%.1f ms, %.0f bytes each); %d pixels differ\n",
+              strokeMs, fillMs, outlineMs, double(elements) * 24 / 1000, differing);
 }
 
 // A pen drag through the real view at 125 Hz on a page of 1000 strokes: the interval between
@@ -460,6 +521,7 @@ int main(int argc, char** argv) {
                 f.resizeWallOneMs, f.resizeWallOneMs / f.resizeWallAllMs,
                 f.pageWallOneMs / f.strokes);
   }
+  measureOutlines();
   measureFrames(1920, 1080);
   measureFrames(3840, 2160);
   measureDrag(1920, 1080);
