@@ -289,7 +289,9 @@ TEST_F(RemoteLoaderTest, APeersPictureBackgroundComesThroughTheDownloadCache) {
   LoopbackHttpServer server;
   server.routes["/bg.png"] = {.body = png};
   QTemporaryDir cache;
-  loader.imageFolder = cache.path();
+  // Made after the code tables are set: its registries are keyed by the background ids.
+  FSimpleLoader4Remote remote;
+  remote.imageFolder = cache.path();
 
   const auto bitmapOf = [](const FPagePtr& p) {
     return std::dynamic_pointer_cast<FPagePathBitmapDrawable>(p ? p->background : nullptr);
@@ -301,7 +303,7 @@ TEST_F(RemoteLoaderTest, APeersPictureBackgroundComesThroughTheDownloadCache) {
     return Json{{"ts", ts}, {"cp", 0}, {"pd", pages}};
   };
   const std::string url = server.url("/bg.png").toStdString();
-  loader.loadDataForWBStatus(statusWith(10, url), manager);
+  remote.loadDataForWBStatus(statusWith(10, url), manager);
   const auto a = manager.getPageById("A");
   const auto n = manager.getPageById("N");  // a new page, built from its object
   ASSERT_TRUE(a && n);
@@ -317,7 +319,7 @@ TEST_F(RemoteLoaderTest, APeersPictureBackgroundComesThroughTheDownloadCache) {
 
   // A URL that is not http(s) gives no picture at all, and certainly not that file.
   const auto before = a->background;
-  loader.loadDataForWBStatus(statusWith(11, "file:///etc/passwd"), manager);
+  remote.loadDataForWBStatus(statusWith(11, "file:///etc/passwd"), manager);
   QTest::qWait(100);
   EXPECT_EQ(a->background, before);
   EXPECT_FALSE(bitmapOf(a)->localPath.contains("passwd"));
