@@ -180,7 +180,11 @@ class SessionBoard {
   QString ask(const QString& line) {
     if (feeder_.state() != QLocalSocket::ConnectedState) return {};
     feeder_.write((line + "\n").toUtf8());
-    if (!QTest::qWaitFor([&] { return feeder_.canReadLine(); }, kWaitMs)) {
+    // A board that went away answers nothing: no point waiting for it.
+    const bool answered = QTest::qWaitFor(
+        [&] { return feeder_.canReadLine() || feeder_.state() != QLocalSocket::ConnectedState; },
+        kWaitMs);
+    if (!answered || !feeder_.canReadLine()) {
       ADD_FAILURE() << name_.toStdString() << ": no answer to " << line.toStdString();
       return {};
     }
