@@ -1,29 +1,15 @@
 #include "parser/graphic/f_graphic_text_codec.h"
 
-#ifdef WB_HAS_TEXT_GRAPHIC
-
-#include <QString>
-
 #include "graphic/f_graphic_text.h"
 #include "graphic/f_graphic_type.h"
 #include "model/utils.h"
 #include "parser/format_error.h"
 #include "parser/parser_utils.h"
 
-namespace {
-
-// The text may be held as either string type.
-std::string utf8(const std::string& s) { return s; }
-std::string utf8(const QString& s) { return s.toStdString(); }
-void assign(std::string& to, const std::string& from) { to = from; }
-void assign(QString& to, const std::string& from) { to = QString::fromStdString(from); }
-
-}  // namespace
-
 std::optional<Json> FGraphicTextSaver::saveChildToString(Json map, FGraphic& graphic) {
   auto* text = dynamic_cast<FGraphicText*>(&graphic);
   if (!text) return std::nullopt;
-  map["g_text"] = utf8(text->text);
+  map["g_text"] = text->text;
   map["g_color"] = ParserUtils::colorToString(text->color, false);
   map["g_fontsize"] = double(text->fontSize);
   map["g_p_x"] = double(text->x);
@@ -35,7 +21,7 @@ std::optional<Json> FGraphicTextSaver::saveChildToString(Json map, FGraphic& gra
 FGraphicPtr FGraphicTextLoader::loadChildToGraphic4Remote(const Json& map) {
   auto text = std::make_shared<FGraphicText>();
   applyCanvasSize(map, *text);
-  if (const Json* t = ParserUtils::find(map, "g_text")) assign(text->text, Utils::textOf(*t));
+  if (const Json* t = ParserUtils::find(map, "g_text")) text->text = Utils::textOf(*t);
   if (const Json* size = ParserUtils::find(map, "g_fontsize"))
     text->fontSize = ParserUtils::clampFontSize(ParserUtils::realFromText(*size, "g_fontsize"));
   if (ParserUtils::find(map, "g_color"))
@@ -47,5 +33,3 @@ FGraphicPtr FGraphicTextLoader::loadChildToGraphic4Remote(const Json& map) {
     text->setPosition(ParserUtils::requireReal(*x, "g_p_x"), ParserUtils::requireReal(*y, "g_p_y"));
   return text;
 }
-
-#endif

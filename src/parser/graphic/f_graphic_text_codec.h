@@ -3,10 +3,7 @@
 #include "parser/graphic/f_graphic_loader.h"
 #include "parser/graphic/f_graphic_saver.h"
 
-// Texts: the text, its colour, font size and position. Built with the text graphic; the
-// registries add it under WB_HAS_TEXT_GRAPHIC.
-#if __has_include("graphic/f_graphic_text.h")
-#define WB_HAS_TEXT_GRAPHIC 1
+// Texts: the text, its colour, font size and position.
 
 class FGraphicTextSaver : public FGraphicSaver {
  protected:
@@ -17,5 +14,3 @@ class FGraphicTextLoader : public FGraphicLoader {
  protected:
   FGraphicPtr loadChildToGraphic4Remote(const Json& map) override;
 };
-
-#endif

@@ -65,8 +65,6 @@ FSimplePageLoader::FSimplePageLoader() {
   addGraphicLoader(14, std::make_shared<FGraphicTriangleLoader>());
   addGraphicLoader(16, std::make_shared<FGraphicQuadrilateralLoader>());
   addGraphicLoader(43, std::make_shared<FGraphicPentagonLoader>());
-#ifdef WB_HAS_TEXT_GRAPHIC
   addGraphicLoader(30, std::make_shared<FGraphicTextLoader>());
-#endif
   registerPageBgLoaders(bgLoaders);
 }

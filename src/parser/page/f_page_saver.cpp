@@ -65,8 +65,6 @@ FSimplePageSaver::FSimplePageSaver() {
   addGraphicSaver(43, std::make_shared<FGraphicPentagonSaver>());
   addGraphicSaver(45, std::make_shared<FGraphicCapsuleSaver>());
   addGraphicSaver(15, std::make_shared<FGraphicHexagonSaver>());
-#ifdef WB_HAS_TEXT_GRAPHIC
   addGraphicSaver(30, std::make_shared<FGraphicTextSaver>());
-#endif
   registerPageBgSavers(bgSavers);
 }

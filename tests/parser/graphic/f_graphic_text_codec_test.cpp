@@ -1,7 +1,5 @@
 #include "parser/graphic/f_graphic_text_codec.h"
 
-#ifdef WB_HAS_TEXT_GRAPHIC
-
 #include <gtest/gtest.h>
 
 #include "graphic/f_graphic_text.h"
@@ -79,5 +77,3 @@ TEST_F(GraphicTextCodecTest, ReadsTextKeys) {
 }
 
 }  // namespace
-
-#endif

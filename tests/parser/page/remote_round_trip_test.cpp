@@ -21,9 +21,7 @@
 #include "parser/page/f_simple_saver4_remote.h"
 #include "tests/test_support.h"
 
-#ifdef WB_HAS_TEXT_GRAPHIC
 #include "graphic/f_graphic_text.h"
-#endif
 
 namespace {
 
@@ -151,7 +149,6 @@ std::vector<Kind> kinds() {
          g->setShapeType(2);
          return g;
        }},
-#ifdef WB_HAS_TEXT_GRAPHIC
       {"text", 67,
        [=] {
          auto g = std::make_shared<FGraphicText>();
@@ -161,7 +158,6 @@ std::vector<Kind> kinds() {
          g->setPosition(0.25, 0.75);
          return g;
        }},
-#endif
   };
 }
 
