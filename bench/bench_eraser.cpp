@@ -36,22 +36,6 @@ constexpr int kHeight = 900;
 constexpr int kPointsPerStroke = 12;
 constexpr int kDoingSteps = 30;
 
-class BenchHost : public FPainterHost {
- public:
-  QSizeF canvasSize() const override { return QSizeF(kWidth, kHeight); }
-  QSizeF viewLogicalSize() const override { return canvasSize(); }
-  double devicePixelRatio() const override { return 1.0; }
-  std::shared_ptr<FPageManager> pageManager() const override { return manager; }
-  void setupRectList(FDrawerType, const FGraphicPtr&) override {}
-  void setupRedrawCallback() override {}
-  void allTransformBySizeChange(const QString&) override {}
-  void cancelSelectGestures() override {}
-  bool shouldResize() const override { return false; }
-  void clearRepaintValues() override {}
-
-  std::shared_ptr<FPageManager> manager;
-};
-
 // A short stroke of handwriting, about 40 x 20 pixels, anywhere on the board.
 FGraphicTracePtr makeStroke(QRandomGenerator& rng, const FUserInfoPtr& author) {
   auto trace = FGraphicAppGenerator::generateGraphicAs<FGraphicTrace>(FGraphicType::typeTrace);
@@ -88,8 +72,7 @@ Figures measure(int strokes) {
   QRandomGenerator rng(7);
   auto me = std::make_shared<FUserInfo>("me", FRoleType::owner, "Me");
   GlobalDataManager::instance().userInfo = me;
-  BenchHost host;
-  host.manager = std::make_shared<FPageManager>(kWidth, kHeight);
+  BenchPainterHost host(kWidth, kHeight);
   const FPagePtr page = host.manager->generatePage();
   host.manager->selectPage(0);
   for (int i = 0; i < strokes; ++i) page->graphicManager->addGraphic(makeStroke(rng, me));

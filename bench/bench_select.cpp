@@ -40,22 +40,6 @@ constexpr int kPointsPerStroke = 200;
 constexpr int kSelected = 20;
 constexpr int kSteps = 60;
 
-class BenchHost : public FPainterHost {
- public:
-  QSizeF canvasSize() const override { return QSizeF(kWidth, kHeight); }
-  QSizeF viewLogicalSize() const override { return canvasSize(); }
-  double devicePixelRatio() const override { return 1.0; }
-  std::shared_ptr<FPageManager> pageManager() const override { return manager; }
-  void setupRectList(FDrawerType, const FGraphicPtr&) override {}
-  void setupRedrawCallback() override {}
-  void allTransformBySizeChange(const QString&) override {}
-  void cancelSelectGestures() override {}
-  bool shouldResize() const override { return false; }
-  void clearRepaintValues() override {}
-
-  std::shared_ptr<FPageManager> manager;
-};
-
 FGraphicTracePtr makeStroke(QRandomGenerator& rng) {
   auto trace = FGraphicAppGenerator::generateGraphicAs<FGraphicTrace>(FGraphicType::typeTrace);
   trace->setPen(PenType::NORMALPEN);
@@ -92,8 +76,7 @@ struct Figures {
 
 Figures measure(int strokes) {
   QRandomGenerator rng(42);
-  BenchHost host;
-  host.manager = std::make_shared<FPageManager>(kWidth, kHeight);
+  BenchPainterHost host(kWidth, kHeight);
   const FPagePtr page = host.manager->generatePage();
   host.manager->selectPage(0);
   std::vector<FGraphicPtr> all;

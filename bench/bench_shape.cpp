@@ -35,23 +35,6 @@ constexpr int kPointsPerStroke = 200;
 constexpr int kDoingSteps = 30;
 constexpr int kShapes = 15;
 
-class BenchHost : public FPainterHost {
- public:
-  QSizeF canvasSize() const override { return QSizeF(kWidth, kHeight); }
-  QSizeF viewLogicalSize() const override { return canvasSize(); }
-  double devicePixelRatio() const override { return 1.0; }
-  std::shared_ptr<FPageManager> pageManager() const override { return manager; }
-  void setupRectList(FDrawerType type, const FGraphicPtr& g) override { last = {type, g}; }
-  void setupRedrawCallback() override {}
-  void allTransformBySizeChange(const QString&) override {}
-  void cancelSelectGestures() override {}
-  bool shouldResize() const override { return false; }
-  void clearRepaintValues() override {}
-
-  std::shared_ptr<FPageManager> manager;
-  std::pair<FDrawerType, FGraphicPtr> last{FDrawerType::end, nullptr};
-};
-
 // Hands every message straight to the painter's drawers, so that a step is timed with its
 // drawing and without the queue's idle waits.
 class DirectRequester : public FDrawRequester {
@@ -95,8 +78,7 @@ struct Figures {
 
 Figures measure(int strokes) {
   QRandomGenerator rng(42);
-  BenchHost host;
-  host.manager = std::make_shared<FPageManager>(kWidth, kHeight);
+  BenchPainterHost host(kWidth, kHeight);
   const FPagePtr page = host.manager->generatePage();
   host.manager->selectPage(0);
   for (int i = 0; i < strokes; ++i) {

@@ -1,14 +1,19 @@
 #pragma once
 
+#include <QSizeF>
 #include <QString>
 #include <QtGlobal>
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 #include "action/f_action_type.h"
 #include "graphic/f_graphic_type.h"
 #include "message/trn_drawer_message_type.h"
 #include "model/global_data_manager.h"
 #include "model/wb_bg_type.h"
+#include "page/f_page_manager.h"
+#include "painter/f_painter_host.h"
 
 // The board's own debug lines would drown the figures; warnings still show.
 inline void quietDebugLines(QtMsgType type, const QMessageLogContext&, const QString& text) {
@@ -28,3 +33,29 @@ inline void setUpBenchBoard(int width, int height) {
   GlobalDataManager::instance().setDrawerWidth(width);
   GlobalDataManager::instance().setDrawerHeight(height);
 }
+
+// A board state for driving the painter outside a window: one page manager, a fixed size, and
+// the last redraw task the painter asked for (with a count, and nothing kept per task).
+class BenchPainterHost : public FPainterHost {
+ public:
+  BenchPainterHost(int width, int height)
+      : size(width, height), manager(std::make_shared<FPageManager>(width, height)) {}
+  QSizeF canvasSize() const override { return size; }
+  QSizeF viewLogicalSize() const override { return size; }
+  double devicePixelRatio() const override { return 1.0; }
+  std::shared_ptr<FPageManager> pageManager() const override { return manager; }
+  void setupRectList(FDrawerType type, const FGraphicPtr& g) override {
+    last = {type, g};
+    ++tasks;
+  }
+  void setupRedrawCallback() override {}
+  void allTransformBySizeChange(const QString&) override {}
+  void cancelSelectGestures() override {}
+  bool shouldResize() const override { return false; }
+  void clearRepaintValues() override {}
+
+  QSizeF size;
+  std::shared_ptr<FPageManager> manager;
+  std::pair<FDrawerType, FGraphicPtr> last{FDrawerType::end, nullptr};
+  int tasks = 0;
+};

@@ -14,6 +14,7 @@
 #include "graphic/f_graphic_line.h"
 #include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_polygon.h"
+#include "graphic/f_graphic_text.h"
 #include "graphic/f_graphic_type.h"
 #include "model/global_data_manager.h"
 #include "model/math_utils.h"
@@ -42,29 +43,6 @@ bool isFiniteRect(const QRectF& r) {
 }
 
 QRectF grown(const QRectF& r, double by) { return r.adjusted(-by, -by, by, by); }
-
-// A text is tested through the operations every graphic has: a corner of its box inside the
-// rectangle (the rectangle as a lasso), or a point of the rectangle's outline inside the box
-// (corners first, then the sides a pixel apart, which finds a box that the rectangle crosses).
-bool genericRegionHit(FGraphic& g, const QRectF& r) {
-  QPainterPath lasso;
-  lasso.setFillRule(Qt::WindingFill);
-  lasso.addRect(r);
-  if (g.intersectPath(lasso)) return true;
-  const QPointF tl = r.topLeft(), tr = r.topRight(), br = r.bottomRight(), bl = r.bottomLeft();
-  if (g.intersect(tl, br) || g.intersect(tr, bl)) return true;
-  const int stepsX = static_cast<int>(std::min(std::ceil(r.width()), 4096.0));
-  const int stepsY = static_cast<int>(std::min(std::ceil(r.height()), 4096.0));
-  for (int i = 1; i < stepsX; ++i) {
-    const double x = r.left() + r.width() * i / stepsX;
-    if (g.intersect(QPointF(x, r.top()), QPointF(x, r.bottom()))) return true;
-  }
-  for (int i = 1; i < stepsY; ++i) {
-    const double y = r.top() + r.height() * i / stepsY;
-    if (g.intersect(QPointF(r.left(), y), QPointF(r.right(), y))) return true;
-  }
-  return false;
-}
 
 template <typename Shape>
 bool hitBy(FGraphic& g, const QRectF& r, bool (Shape::*test)(const QRectF&)) {
@@ -108,7 +86,7 @@ void Engine::_buildSpatialCache(const std::vector<FGraphicPtr>& graphics) {
   spatialCache.clear();
   oversized.clear();
   for (const auto& g : graphics) {
-    const QRectF b = g->getBound();
+    const QRectF b = g->paintBound();
     if (!isFiniteRect(b)) {
       oversized.push_back(g);
       continue;
@@ -211,7 +189,7 @@ void Engine::_performPreciseCollisionCheck(const FGraphicPtr& g, const QRectF& r
   } else if (type == FGraphicType::typeHexagon) {
     hit = hitBy<FGraphicHexagon>(*g, r, &FGraphicHexagon::isTouchRectIntersectWithLine);
   } else if (type == FGraphicType::typeText) {
-    hit = genericRegionHit(*g, r);
+    hit = hitBy<FGraphicText>(*g, r, &FGraphicText::intersectRegion);
   }
   if (hit) dealDeleteObject(g);
 }
@@ -278,7 +256,7 @@ double Engine::_direction(QPointF a, QPointF b, QPointF c) {
 }
 
 void Engine::recordHidden(const FGraphicPtr& g) {
-  const QRectF b = g->getBound();
+  const QRectF b = g->paintBound();
   if (b.isNull() || !isFiniteRect(b)) return;
   const QRectF area = grown(b, 5);
   hiddenArea = hiddenArea ? MathUtils::rectExpandToInclude(*hiddenArea, area) : area;

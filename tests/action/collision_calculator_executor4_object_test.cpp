@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "graphic/f_graphic_text.h"
+#include "model/global_data_manager.h"
+
 #include <QPainterPath>
 
 #include "tests/action/eraser_test_support.h"
@@ -20,26 +23,15 @@ class CollisionEngineTest : public EraserTest {
   }
 };
 
-// A text stand-in: a box that answers the text's point and lasso tests.
-class BoxText : public FGraphic {
- public:
-  explicit BoxText(QRectF box) : box(box) {}
-  int getType() const override { return FGraphicType::typeText; }
-  void onDraw(QPainter&) override {}
-  QRectF getBound() override { return box; }
-  bool intersect(QPointF a, QPointF b) override { return path().contains(a) || path().contains(b); }
-  bool intersectPath(const QPainterPath& lasso) override {
-    for (const QPointF& c : {box.topLeft(), box.topRight(), box.bottomRight(), box.bottomLeft()})
-      if (lasso.contains(c)) return true;
-    return false;
-  }
-  QPainterPath path() const {
-    QPainterPath p;
-    p.addRect(box);
-    return p;
-  }
-  QRectF box;
-};
+// A text whose hit-test box is the given pixel rectangle, as if painted at that size.
+std::shared_ptr<FGraphicText> boxText(QRectF box) {
+  const auto& g = GlobalDataManager::instance();
+  auto t = std::make_shared<FGraphicText>();
+  t->setPosition(box.left() / g.getDrawerWidth(), box.top() / g.getDrawerHeight());
+  t->measuredWidth = box.width();
+  t->measuredHeight = box.height();
+  return t;
+}
 
 TEST_F(CollisionEngineTest, CellRanges) {
   struct Case {
@@ -167,13 +159,13 @@ TEST_F(CollisionEngineTest, ShapesAndTextsOfTheListEngine) {
   auto missed = addLine(QPointF(50, 200), QPointF(250, 200), me);
   // A wide, low text box that the rectangle crosses like a plus sign: no corner of either lies
   // inside the other.
-  auto crossed = std::make_shared<BoxText>(rect(100, 145, 300, 155));
+  auto crossed = boxText(rect(100, 145, 300, 155));
   crossed->userInfo = me;
   crossed->gid = "text_crossed";
-  auto inside = std::make_shared<BoxText>(rect(10, 10, 390, 60));  // holds the whole rectangle
+  auto inside = boxText(rect(10, 10, 390, 60));  // holds the whole rectangle
   inside->userInfo = me;
   inside->gid = "text_inside";
-  auto far = std::make_shared<BoxText>(rect(300, 250, 350, 270));
+  auto far = boxText(rect(300, 250, 350, 270));
   far->userInfo = me;
   far->gid = "text_far";
   auto engine = Engine::_fromList({line, missed, crossed, inside, far}, page);
