@@ -1,15 +1,24 @@
 // Prints, for pages of N committed strokes, what one frame costs when it replays the cache layer,
 // what committing one more stroke to the cache costs, what a full rebuild of the cache costs,
 // what undo and redo of the latest stroke and of a stroke in the middle of the z-order cost next
-// to redrawing the strokes that overlap it, and the bytes each stored point holds.
+// to redrawing the strokes that overlap it, and the bytes each stored point holds; the longest
+// UI-thread slice of a page change and of a resize whose rebuild runs on the workers, with its
+// wall time on all cores and on one; frames as the view paints them; and a pen drag at 125 Hz
+// through the real view.
 // A frame, a commit and the latest stroke's undo must stay flat as N grows.
 #include <malloc.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
-#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QRegion>
+#include <QThreadPool>
+#include <QTimer>
+#include <cmath>
 #include <QImage>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cstdio>
@@ -30,6 +39,8 @@
 #include "page/f_page_manager.h"
 #include "ui/f_painter_host.h"
 #include "ui/f_white_board_painter.h"
+#include "ui/f_white_board_status_state.h"
+#include "ui/f_whiteboard_status.h"
 #include "bench/bench_support.h"
 
 namespace {
@@ -59,8 +70,8 @@ class BenchHost : public FPainterHost {
   int tasks = 0;
 };
 
-// A wandering stroke of kPointsPerStroke samples somewhere on the board.
-FGraphicTracePtr makeStroke(QRandomGenerator& rng) {
+// A wandering stroke of that many samples somewhere on the board.
+FGraphicTracePtr makeStroke(QRandomGenerator& rng, int pointCount = kPointsPerStroke) {
   auto trace = FGraphicAppGenerator::generateGraphicAs<FGraphicTrace>(FGraphicType::typeTrace);
   trace->setPen(PenType::NORMALPEN);
   trace->setPenSize(kPenSize);
@@ -68,7 +79,7 @@ FGraphicTracePtr makeStroke(QRandomGenerator& rng) {
   std::vector<PenPoint> samples;
   double x = rng.generateDouble();
   double y = rng.generateDouble();
-  for (int i = 0; i < kPointsPerStroke; ++i) {
+  for (int i = 0; i < pointCount; ++i) {
     x = std::clamp(x + (rng.generateDouble() - 0.5) * 0.01, 0.0, 1.0);
     y = std::clamp(y + (rng.generateDouble() - 0.5) * 0.01, 0.0, 1.0);
     samples.emplace_back(1000 + i * 16, QPointF(x, y), 0.5);
@@ -102,7 +113,27 @@ struct Figures {
   double redoMiddleMs;
   double overlapRedrawMs;
   double bytesPerPoint;
+  double pageStallMs, pageWallAllMs, pageWallOneMs;
+  double resizeStallMs, resizeWallAllMs, resizeWallOneMs;
 };
+
+double timedMs(const std::function<void()>& step) {
+  QElapsedTimer timer;
+  timer.start();
+  step();
+  return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Runs the event loop until the painter's rebuild is in; the longest single pass of the loop
+// (what the UI thread spends at once) goes into longest.
+double waitForRebuild(FWhiteBoardPainter& painter, double* longest) {
+  double most = 0;
+  while (painter.isRebuilding()) {
+    most = std::max(most, timedMs([] { QCoreApplication::processEvents(QEventLoop::AllEvents); }));
+  }
+  if (longest) *longest = std::max(*longest, most);
+  return most;
+}
 
 size_t heapInUse() { return mallinfo2().uordblks; }
 
@@ -131,15 +162,46 @@ Figures measure(int strokes) {
   painter->setWhiteboardStatus(&host);  // records both layers from the page
 
   QImage screen(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-  const auto paintFrame = [&](std::optional<FRedrawModel> model) {
+  const auto paintFrame = [&](std::optional<FRedrawModel> model, bool redraw = false,
+                              bool resize = false, QSizeF size = QSizeF(kWidth, kHeight)) {
     QPainter canvas(&screen);
-    painter->getPainter(std::move(model), false, false).paint(canvas, QSizeF(kWidth, kHeight));
+    painter->getPainter(std::move(model), redraw, resize).paint(canvas, size);
   };
   paintFrame(std::nullopt);  // the first frame takes the paint size
 
-  Figures f{strokes, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  Figures f{};
+  f.strokes = strokes;
   // Each rebuild draws every stroke again: a few runs suffice, one for the largest page.
-  f.rebuildMs = medianMs(strokes >= 10000 ? 1 : 3, [&] { painter->onStart(); });
+  f.rebuildMs = medianMs(strokes >= 10000 ? 1 : 3, [&] {
+    painter->onStart();
+    waitForRebuild(*painter, nullptr);
+  });
+  // A page change (the full redraw's frame) and a resize (a frame at another size) as the UI
+  // thread lives through them: the longest slice it spends, and the wall time until the new
+  // picture is in, with all cores and with one worker.
+  QThreadPool oneWorker;
+  oneWorker.setMaxThreadCount(1);
+  for (QThreadPool* pool : {QThreadPool::globalInstance(), &oneWorker}) {
+    painter->cacheRenderer().setThreadPool(pool);
+    const bool all = pool != &oneWorker;
+    QElapsedTimer wall;
+    double stall = 0;
+    wall.start();
+    stall = timedMs([&] { paintFrame(std::nullopt, true, false); });
+    stall = std::max(stall, waitForRebuild(*painter, &stall));
+    (all ? f.pageWallAllMs : f.pageWallOneMs) = double(wall.nsecsElapsed()) / 1e6;
+    if (all) f.pageStallMs = stall;
+    // Resize to 1600x900 and back, the second one timed.
+    for (const QSizeF size : {QSizeF(1600, 900), QSizeF(kWidth, kHeight)}) {
+      host.size = size;
+      wall.start();
+      stall = timedMs([&] { paintFrame(std::nullopt, false, true, size); });
+      stall = std::max(stall, waitForRebuild(*painter, &stall));
+    }
+    (all ? f.resizeWallAllMs : f.resizeWallOneMs) = double(wall.nsecsElapsed()) / 1e6;
+    if (all) f.resizeStallMs = stall;
+  }
+  painter->cacheRenderer().setThreadPool(QThreadPool::globalInstance());
   // What the page holds once drawn: samples, bounds and the index, paths dropped.
   const double layerBytes = 2.0 * kWidth * kHeight * 4;
   f.bytesPerPoint =
@@ -238,28 +300,190 @@ void measureFrames(int width, int height) {
   QImage screen(width, height, QImage::Format_ARGB32_Premultiplied);
   const FGraphicTracePtr inProgress = makeStroke(rng);
   inProgress->isDrawing = true;
-  const auto frame = [&](std::optional<FRedrawModel> model) {
+  // As the view paints: the backdrop only around the canvas (none here), the frame clipped to
+  // what it changes (whole, or one new piece of the stroke).
+  const auto frame = [&](std::optional<FRedrawModel> model, QRect clip) {
     QPainter canvas(&screen);
-    canvas.fillRect(screen.rect(), Qt::black);
+    canvas.setClipRect(clip);
+    for (const QRect& r : QRegion(screen.rect()).subtracted(QRegion(0, 0, width, height)))
+      canvas.fillRect(r, Qt::black);
     painter->getPainter(std::move(model), false, false).paint(canvas, QSizeF(width, height));
   };
-  frame(std::nullopt);
-  const double frameMs = medianMs(60, [&] { frame(FRedrawModel(FDrawerType::doing, inProgress)); });
+  frame(std::nullopt, screen.rect());
+  const FRedrawModel live(FDrawerType::doing, inProgress);
+  const double frameMs = medianMs(60, [&] { frame(live, screen.rect()); });
+  const QRect piece = FCacheRenderer::drawnBound(*inProgress).toAlignedRect();
+  const QRect step(piece.center(), QSize(40, 40));  // about what one move adds at 125 Hz
+  const double pieceMs = medianMs(60, [&] { frame(live, step); });
+  // The same partial frame while a stroke of 1500 samples is in progress.
+  const FGraphicTracePtr longStroke = makeStroke(rng, 1500);
+  longStroke->isDrawing = true;
+  const FRedrawModel longLive(FDrawerType::doing, longStroke);
+  const QRect longPiece =
+      QRect(FCacheRenderer::drawnBound(*longStroke).toAlignedRect().center(), QSize(40, 40));
+  frame(longLive, screen.rect());
+  const double longPieceMs = medianMs(60, [&] { frame(longLive, longPiece); });
   const QImage full = *painter->cacheLayer()->picture();
   const double blitMs = medianMs(60, [&] {
     QPainter canvas(&screen);
     canvas.drawImage(QPointF(0, 0), full);
   });
-  std::printf("frame at %dx%d: %.3f ms, plain blit %.3f ms, frame/blit %.2f\n", width, height,
-              frameMs, blitMs, frameMs / blitMs);
+  std::printf("frame at %dx%d: whole %.3f ms, plain blit %.3f ms, frame/blit %.2f; a drag "
+              "step's partial frame %.3f ms (stroke of 200 samples), %.3f ms (1500)\n",
+              width, height, frameMs, blitMs, frameMs / blitMs, pieceMs, longPieceMs);
   GlobalDataManager::instance().setDrawerWidth(kWidth);
   GlobalDataManager::instance().setDrawerHeight(kHeight);
+}
+
+// Whether filling kept stroke outlines would beat stroking again: 1000 strokes drawn both ways
+// at 1080p, with the pixels that differ.
+void measureOutlines() {
+  QRandomGenerator rng(3);
+  std::vector<FGraphicTracePtr> strokes;
+  for (int i = 0; i < 1000; ++i) strokes.push_back(makeStroke(rng));
+  std::vector<QPainterPath> outlines;
+  std::vector<QPen> pens;
+  const double outlineMs = timedMs([&] {
+    for (const auto& t : strokes) {
+      QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+      QPainter p(&probe);
+      t->draw(p);  // builds the path at the current size
+      const auto& paint = t->singlePathDrawer.paint;
+      QPen pen(paint.color, paint.strokeWidth, Qt::SolidLine, paint.cap, paint.join);
+      QPainterPathStroker stroker(pen);
+      outlines.push_back(stroker.createStroke(*t->singlePathDrawer.path));
+      pens.push_back(pen);
+    }
+  });
+  size_t elements = 0;
+  for (const auto& o : outlines) elements += size_t(o.elementCount());
+  QImage stroked(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  QImage filled(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  const double strokeMs = medianMs(3, [&] {
+    stroked.fill(Qt::transparent);
+    QPainter p(&stroked);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (size_t i = 0; i < strokes.size(); ++i) {
+      p.setPen(pens[i]);
+      p.drawPath(*strokes[i]->singlePathDrawer.path);
+    }
+  });
+  const double fillMs = medianMs(3, [&] {
+    filled.fill(Qt::transparent);
+    QPainter p(&filled);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    for (size_t i = 0; i < strokes.size(); ++i) {
+      QPainterPath o = outlines[i];
+      o.setFillRule(Qt::WindingFill);
+      p.fillPath(o, pens[i].color());
+    }
+  });
+  int differing = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) differing += stroked.pixel(x, y) != filled.pixel(x, y);
+  std::printf("1000 strokes: stroke %.1f ms, fill of kept outlines %.1f ms (outlines built in "
+              "%.1f ms, %.0f bytes each); %d pixels differ\n",
+              strokeMs, fillMs, outlineMs, double(elements) * 24 / 1000, differing);
+}
+
+// A pen drag through the real view at 125 Hz on a page of 1000 strokes: the interval between
+// painted frames, and from each move to the end of the first frame that shows it.
+void measureDrag(int width, int height) {
+  FWhiteboardStatus view(QStringList{});
+  view.resize(width, height);
+  view.show();
+  FWhiteBoardStatusState& state = view.state();
+  const auto settle = [](int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  };
+  settle(200);
+  state.startStandaloneDrawing();
+  settle(200);
+  QRandomGenerator rng(11);
+  if (const auto page = state.activePage()) {
+    for (int i = 0; i < 1000; ++i) {
+      auto trace = makeStroke(rng);
+      trace->layerKind = FGraphic::kLayerCommitted;
+      page->graphicManager->addGraphic(trace);
+    }
+    state.setupRedrawCallback();
+    settle(100);
+    while (state.painter && state.painter->isRebuilding()) settle(20);
+    settle(100);
+  }
+  const QRectF box = view.canvasRect();
+  constexpr int kMoves = 1500;
+  std::vector<qint64> sentAt(kMoves + 1, -1), paintedAt(kMoves + 1, -1);
+  std::vector<qint64> frames;
+  QElapsedTimer clock;
+  clock.start();
+  int64_t shownUpTo = -1;  // timestamp (ms) of the latest sample the frame being painted shows
+  QObject::connect(&view, &FWhiteboardStatus::framePainting, [&] {
+    shownUpTo = -1;
+    if (!state.redrawModel || !state.redrawModel->graphic) return;
+    auto* trace = dynamic_cast<FGraphicTrace*>(state.redrawModel->graphic.get());
+    if (trace && !trace->points.empty()) shownUpTo = trace->points.back().eventTime;
+  });
+  QObject::connect(&view, &FWhiteboardStatus::framePainted, [&] {
+    const qint64 now = clock.nsecsElapsed();
+    frames.push_back(now);
+    for (int i = 0; i <= kMoves; ++i)
+      if (sentAt[i] >= 0 && paintedAt[i] < 0 && 1000 + i * 8 <= shownUpTo) paintedAt[i] = now;
+  });
+  const auto send = [&](QEvent::Type type, int i) {
+    const double t = double(i) / kMoves;
+    const QPointF at(box.left() + box.width() * (0.1 + 0.8 * t),
+                     box.top() + box.height() * (0.5 + 0.3 * std::sin(t * 20)));
+    QMouseEvent e(type, at, view.mapToGlobal(at),
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                  Qt::NoModifier);
+    e.setTimestamp(1000 + i * 8);
+    sentAt[i] = clock.nsecsElapsed();
+    QApplication::sendEvent(&view, &e);
+  };
+  send(QEvent::MouseButtonPress, 0);
+  QTimer timer;
+  timer.setTimerType(Qt::PreciseTimer);
+  int next = 1;
+  const qint64 start = clock.nsecsElapsed();
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    // Moves are due every 8 ms from the start; a late tick sends what is due.
+    while (next <= kMoves && clock.nsecsElapsed() - start >= qint64(next) * 8000000) send(QEvent::MouseMove, next++);
+  });
+  timer.start(1);
+  while (next <= kMoves) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  timer.stop();
+  settle(100);
+  const qint64 dragEnd = sentAt[kMoves];
+  send(QEvent::MouseButtonRelease, kMoves);
+  settle(200);
+  std::vector<double> intervals, latency;
+  for (size_t i = 1; i < frames.size(); ++i)
+    if (frames[i] <= dragEnd + 20000000 && frames[i - 1] >= start)
+      intervals.push_back(double(frames[i] - frames[i - 1]) / 1e6);
+  for (int i = 1; i < kMoves; ++i)
+    if (paintedAt[i] >= 0) latency.push_back(double(paintedAt[i] - sentAt[i]) / 1e6);
+  std::sort(intervals.begin(), intervals.end());
+  std::sort(latency.begin(), latency.end());
+  const auto at = [](const std::vector<double>& v, double q) {
+    return v.empty() ? 0.0 : v[std::min(v.size() - 1, size_t(q * double(v.size())))];
+  };
+  std::printf("drag of %d moves at 125 Hz, %dx%d view: %zu frames, interval median %.1f ms "
+              "(p10 %.1f, p90 %.1f); move to end of paint median %.1f ms, max %.1f ms (%zu moves "
+              "shown)\n",
+              kMoves, width, height, intervals.size() + 1, at(intervals, 0.5), at(intervals, 0.1),
+              at(intervals, 0.9), at(latency, 0.5), latency.empty() ? 0.0 : latency.back(),
+              latency.size());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
   setUpBenchBoard(kWidth, kHeight);
 
   std::printf("board %dx%d, %d points per stroke, median times in ms\n", kWidth, kHeight,
@@ -286,7 +510,21 @@ int main(int argc, char** argv) {
               k10.undoMiddleMs / k10.overlapRedrawMs, k10.redoMiddleMs / k10.overlapRedrawMs);
   std::printf("full rebuild per stroke at 10000: %.3f ms; bytes per stored point: %.1f\n",
               k10.rebuildMs / k10.strokes, k10.bytesPerPoint);
+  std::printf("\nfull rebuilds off the UI thread (%d cores): longest UI-thread slice, wall time "
+              "with all cores / one worker, speed-up\n",
+              QThreadPool::globalInstance()->maxThreadCount());
+  for (const Figures& f : all) {
+    std::printf("%6d strokes: page change %.1f ms, %.0f / %.0f ms (x%.1f); resize %.1f ms, "
+                "%.0f / %.0f ms (x%.1f); one worker %.3f ms per stroke\n",
+                f.strokes, f.pageStallMs, f.pageWallAllMs, f.pageWallOneMs,
+                f.pageWallOneMs / f.pageWallAllMs, f.resizeStallMs, f.resizeWallAllMs,
+                f.resizeWallOneMs, f.resizeWallOneMs / f.resizeWallAllMs,
+                f.pageWallOneMs / f.strokes);
+  }
+  measureOutlines();
   measureFrames(1920, 1080);
   measureFrames(3840, 2160);
+  measureDrag(1920, 1080);
+  measureDrag(3840, 2160);
   return 0;
 }

@@ -1,28 +1,3 @@
-#include <QApplication>
-#include <QTimer>
+#include "app/board_main.h"
 
-#include "app/my_app.h"
-#include "plugins/host_messenger.h"
-#include "ui/cursor_indicator/custom_cursor_manager.h"
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  CustomCursorManager::registerCursors(CustomCursorManager::startupCursors());
-
-  // The first launch argument is the second item: the program's name comes first.
-  QStringList arguments = QCoreApplication::arguments();
-  if (!arguments.isEmpty()) arguments.removeFirst();
-  // The host names its channel; the board connects once it is shown and can answer.
-  auto& host = HostMessenger::instance();
-  if (host.setupFromArguments(arguments)) {
-    // A board without its host has nobody to serve: it closes like its window would.
-    // Deferred: a refused connection is reported while the window is still being shown.
-    host.onClosed = [] { QTimer::singleShot(0, [] { QApplication::closeAllWindows(); }); };
-  }
-  MyApp root(arguments);
-  root.resize(1600, 900);
-  root.show();
-  const int code = app.exec();
-  host.setTransport(nullptr);  // the socket goes before the application object
-  return code;
-}
+int main(int argc, char** argv) { return boardMain(argc, argv); }

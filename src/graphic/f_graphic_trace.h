@@ -58,14 +58,14 @@ class FGraphicTrace : public FGraphic, public FAutoUpdateColorInterface {
   void releaseDrawingData() override;
 
   // What another thread needs to draw the stroke as draw does, without touching the trace: a
-  // fresh pen of the same kind and width, the paint, the matrix and the samples (read only; the
-  // caller keeps the trace unchanged meanwhile). None while hidden.
+  // fresh pen of the same kind and width, the paint, the matrix and a copy of the samples.
+  // None while hidden.
   struct RenderCopy {
     std::unique_ptr<Pen> pen;
     FSinglePathDrawer drawer;
     std::optional<Matrix4> transform;
     double grow = 0;  // what getBound adds around the path
-    const std::vector<PenPoint>* points = nullptr;
+    std::vector<PenPoint> points;
   };
   std::optional<RenderCopy> renderCopy();
   // The path of the samples as the pen builds it.

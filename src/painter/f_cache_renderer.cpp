@@ -1,11 +1,13 @@
 #include "painter/f_cache_renderer.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
 #include "graphic/f_graphic_manager.h"
+#include "graphic/f_graphic_trace.h"
 #include "painter/f_simple_draw_layer.h"
 #include "painter/f_tiled_recorder.h"
 
@@ -30,6 +32,98 @@ void clearClip(QPainter& canvas, const QRectF& clip) {
 }
 
 }  // namespace
+
+FCacheRenderer::FCacheRenderer() : alive_(std::make_shared<FCacheRenderer*>(this)) {}
+
+FCacheRenderer::~FCacheRenderer() { cancelRebuild(); }
+
+size_t FCacheRenderer::recordingCost(const FGraphicManager* store) {
+  if (!store) return 0;
+  size_t cost = 0;
+  for (const auto& g : store->mainList) {
+    const auto* trace = dynamic_cast<const FGraphicTrace*>(g.get());
+    cost += trace ? trace->points.size() : kCostPerGraphic;
+  }
+  return cost + store->nameLabelList.size() * kCostPerGraphic;
+}
+
+void FCacheRenderer::drawAllAsync(FSimpleDrawLayer& target, const FSimpleDrawLayer* background,
+                                  const FGraphicManager* store, bool labelPass,
+                                  std::function<void()> ready) {
+  cancelRebuild();
+  auto r = std::make_unique<Rebuild>();
+  r->id = nextRebuildId_++;
+  r->target = &target;
+  r->background = background;
+  r->store = store;
+  r->ready = std::move(ready);
+  static const FGraphicManager kEmpty(nullptr);
+  const QImage* bg = background && background->picture() ? &*background->picture() : nullptr;
+  // The finished job is picked up on the thread of the application object (this one).
+  std::weak_ptr<FCacheRenderer*> alive = alive_;
+  const quint64 id = r->id;
+  const QSize pixels = target.pixelSize();
+  r->job = FTiledRecorder::start(
+      pixels, target.devicePixelRatio(), bg, store ? *store : kEmpty, labelPass, pool_,
+      [alive, id] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [alive, id] {
+              if (const auto self = alive.lock()) (*self)->finishRebuild(id);
+            },
+            Qt::QueuedConnection);
+      });
+  rebuild_ = std::move(r);
+}
+
+void FCacheRenderer::cancelRebuild() {
+  if (!rebuild_) return;
+  FTiledRecorder::cancel(*rebuild_->job);
+  rebuild_.reset();
+}
+
+bool FCacheRenderer::deferred(const FGraphicManager* store, const std::vector<FGraphicPtr>& graphics,
+                              const QRectF& area) {
+  if (!rebuild_) return false;
+  // Another page's changes do not belong in the page being recorded.
+  if (store && store != rebuild_->store) return true;
+  for (const auto& g : graphics)
+    if (g) rebuild_->changed.push_back(g);
+  rebuild_->area = unite(rebuild_->area, area);
+  return true;
+}
+
+void FCacheRenderer::finishRebuild(quint64 id) {
+  if (!rebuild_ || rebuild_->id != id) return;  // superseded
+  const std::unique_ptr<Rebuild> r = std::move(rebuild_);
+  reset();
+  FSimpleDrawLayer& cache = *r->target;
+  cache.setPicture(FTiledRecorder::takeImage(*r->job));
+  std::unordered_set<const FGraphic*> changed;
+  for (const auto& g : r->changed) changed.insert(g.get());
+  for (const auto& d : FTiledRecorder::takeBounds(*r->job)) {
+    index_.insert(d.graphic, d.bound);
+    // Unchanged since the copy: its path is the one the worker drew.
+    if (d.pathBound && !changed.count(d.graphic.get()))
+      static_cast<FGraphicTrace*>(d.graphic.get())->adoptDrawnPath(*d.pathBound);
+  }
+  if (r->store)
+    for (const auto& g : r->store->mainList)
+      if (!index_.contains(g.get())) indexGraphic(g);
+  layer_ = &cache;
+  store_ = r->store;
+  layerPixels_ = cache.picture()->size();
+  markDirty(cache, QRect(QPoint(0, 0), layerPixels_));
+  // What changed while the workers painted: where it was drawn and where it is now.
+  QRectF where = r->area;
+  for (const auto& g : r->changed) {
+    where = unite(where, indexedBound(g));
+    indexGraphic(g);
+    where = unite(where, indexedBound(g));
+  }
+  if (!where.isEmpty() && r->store) drawArea(cache, r->background, *r->store, where);
+  if (r->ready) r->ready();
+}
 
 QRectF FCacheRenderer::drawnBound(FGraphic& g) {
   const QRectF b = g.paintBound();
@@ -92,6 +186,7 @@ QRectF FCacheRenderer::indexedBound(const FGraphicPtr& g) {
 
 void FCacheRenderer::drawAll(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
                              const FGraphicManager* store, bool labelPass) {
+  cancelRebuild();
   reset();
   QPainter* canvas = cache.beginRecord(false);
   const QImage* recording = dynamic_cast<QImage*>(canvas->device());
@@ -100,7 +195,7 @@ void FCacheRenderer::drawAll(FSimpleDrawLayer& cache, const FSimpleDrawLayer* ba
     const QImage* bg = background && background->picture() ? &*background->picture() : nullptr;
     const auto bounds = FTiledRecorder::record(*canvas, recording->size(), cache.devicePixelRatio(),
                                                bg, *store, labelPass, pool_);
-    for (const auto& [g, bound] : bounds) index_.insert(g, bound);
+    for (const auto& d : bounds) index_.insert(d.graphic, d.bound);
     // Hidden graphics are filed too, so that showing one again finds its place.
     for (const auto& g : store->mainList)
       if (!index_.contains(g.get())) indexGraphic(g);
@@ -125,6 +220,7 @@ void FCacheRenderer::drawAll(FSimpleDrawLayer& cache, const FSimpleDrawLayer* ba
 
 void FCacheRenderer::drawArea(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
                               const FGraphicManager& store, const QRectF& area) {
+  if (deferred(&store, {}, area)) return;
   if (!describes(cache, &store)) {
     drawAll(cache, background, &store);
     return;
@@ -166,6 +262,12 @@ void FCacheRenderer::drawArea(FSimpleDrawLayer& cache, const FSimpleDrawLayer* b
 void FCacheRenderer::append(FSimpleDrawLayer& cache, const std::vector<FGraphicPtr>& labels,
                             const FGraphicPtr& graphic) {
   if (labels.empty() && !graphic) return;
+  if (rebuild_) {
+    std::vector<FGraphicPtr> added = labels;
+    added.push_back(graphic);
+    deferred(nullptr, added, QRectF());
+    return;
+  }
   const bool keep = describes(cache, store_) && store_;
   QRect graphicDevice;
   if (graphic && keep) {
@@ -261,6 +363,7 @@ bool FCacheRenderer::isOnTop(const FGraphicManager& store, const FGraphicPtr& gr
 void FCacheRenderer::visibilityChanged(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
                                        const FGraphicManager& store, const FGraphicPtr& graphic,
                                        const QRectF& area) {
+  if (deferred(&store, {graphic}, area)) return;
   if (!graphic || !describes(cache, &store)) {
     drawAll(cache, background, &store);
     return;
@@ -290,6 +393,7 @@ void FCacheRenderer::visibilityChanged(FSimpleDrawLayer& cache, const FSimpleDra
 void FCacheRenderer::graphicsChanged(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
                                      const FGraphicManager& store,
                                      const std::vector<FGraphicPtr>& graphics, const QRectF& area) {
+  if (deferred(&store, graphics, area)) return;
   if (!describes(cache, &store)) {
     drawAll(cache, background, &store);
     return;

@@ -4,11 +4,13 @@
 #include <QRect>
 #include <QRectF>
 #include <QThreadPool>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "graphic/f_graphic.h"
 #include "painter/f_graphic_spatial_index.h"
+#include "painter/f_tiled_recorder.h"
 
 class FGraphicManager;
 class FSimpleDrawLayer;
@@ -26,7 +28,8 @@ class FCacheRenderer {
   // Grown around a graphic's bound for the anti-aliased fringe, in logical pixels.
   static constexpr double kFringe = 2.0;
 
-  FCacheRenderer() = default;
+  FCacheRenderer();
+  ~FCacheRenderer();
   FCacheRenderer(const FCacheRenderer&) = delete;
   FCacheRenderer& operator=(const FCacheRenderer&) = delete;
 
@@ -34,6 +37,21 @@ class FCacheRenderer {
   // the labels once more on top of everything.
   void drawAll(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
                const FGraphicManager* store, bool labelPass = true);
+  // A page whose recording costs this much (points of its strokes, kCostPerGraphic for anything
+  // else) or more is worth recording off the calling thread; below it the round trip costs more.
+  static constexpr size_t kAsyncFromCost = 2000;
+  static constexpr size_t kCostPerGraphic = 100;
+  static size_t recordingCost(const FGraphicManager* store);
+  // Starts a whole recording of the store at target's size on the pool and returns at once; the
+  // caller keeps target, background and store alive until ready or a newer rebuild. Changes
+  // reported meanwhile are not drawn into the picture shown now: they are kept and recorded into
+  // the new picture once the workers are done, before ready runs on this thread. A newer
+  // drawAllAsync or a drawAll drops this rebuild: its picture never reaches target.
+  void drawAllAsync(FSimpleDrawLayer& target, const FSimpleDrawLayer* background,
+                    const FGraphicManager* store, bool labelPass, std::function<void()> ready);
+  bool isRebuilding() const { return rebuild_ != nullptr; }
+  void cancelRebuild();
+
   // Records the cache again inside the area only (logical pixels, grown to whole device pixels).
   void drawArea(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
                 const FGraphicManager& store, const QRectF& area);
@@ -73,6 +91,22 @@ class FCacheRenderer {
   static QRectF drawnBound(FGraphic& g);
 
  private:
+  // A whole recording on the workers, and what changed since it took its copies.
+  struct Rebuild {
+    quint64 id = 0;
+    std::shared_ptr<FTiledRecorder::Job> job;
+    FSimpleDrawLayer* target = nullptr;
+    const FSimpleDrawLayer* background = nullptr;
+    const FGraphicManager* store = nullptr;
+    std::function<void()> ready;
+    std::vector<FGraphicPtr> changed;
+    QRectF area;
+  };
+  // While rebuilding: keeps the change for the new picture.
+  bool deferred(const FGraphicManager* store, const std::vector<FGraphicPtr>& graphics,
+                const QRectF& area);
+  void finishRebuild(quint64 id);
+
   struct Snapshot {
     const FGraphic* key;
     std::weak_ptr<FGraphic> graphic;
@@ -98,4 +132,8 @@ class FCacheRenderer {
   std::vector<Snapshot> snapshots_;  // oldest first
   qsizetype snapshotBytes_ = 0;
   QRectF dirty_;
+  std::unique_ptr<Rebuild> rebuild_;
+  quint64 nextRebuildId_ = 1;
+  // Lets a finished worker reach this renderer only while it exists.
+  std::shared_ptr<FCacheRenderer*> alive_;
 };

@@ -81,6 +81,11 @@ void FSimpleDrawLayer::resizeLayer(double width, double height) {
 
 void FSimpleDrawLayer::clear() { picture_.reset(); }
 
+void FSimpleDrawLayer::setPicture(QImage picture) {
+  picture.setDevicePixelRatio(devicePixelRatio_);
+  picture_ = std::move(picture);
+}
+
 void FSimpleDrawLayer::drawPicture(QPainter& canvas) const {
   if (picture_) canvas.drawImage(QPointF(0, 0), *picture_);
 }

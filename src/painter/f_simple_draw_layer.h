@@ -20,6 +20,8 @@ class FSimpleDrawLayer {
   // A changed size drops the picture; a recording in progress keeps its own size.
   void resizeLayer(double width, double height);
   void clear();
+  // A picture painted elsewhere (at this layer's size) becomes the layer's picture.
+  void setPicture(QImage picture);
 
   // The last finished recording, none before the first one or after clear.
   const std::optional<QImage>& picture() const { return picture_; }
@@ -30,9 +32,10 @@ class FSimpleDrawLayer {
   double height() const { return height_; }
   double devicePixelRatio() const { return devicePixelRatio_; }
   bool isRecording() const { return recording_; }
+  // The size of a recording in device pixels.
+  QSize pixelSize() const;
 
  private:
-  QSize pixelSize() const;
   QImage makeImage() const;
 
   double width_;

@@ -4,6 +4,7 @@
 #include <QPicture>
 #include <QSemaphore>
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 #include "graphic/f_graphic_manager.h"
@@ -12,26 +13,13 @@
 
 namespace {
 
-// One graphic as the workers draw it.
+// One graphic as the workers draw it: copies only, never the graphic itself.
 struct Item {
-  FGraphicPtr graphic;
   std::optional<FGraphicTrace::RenderCopy> stroke;  // built and drawn on the workers
   QByteArray picture;                               // anything else, recorded here
   QRectF bound;                                     // logical pixels; empty: every band
+  std::optional<QRectF> pathBound;
 };
-
-// Runs fn(i) for i in [0, n) on the pool and waits.
-template <typename Fn>
-void runAll(QThreadPool* pool, int n, Fn fn) {
-  QSemaphore done;
-  for (int i = 0; i < n; ++i) {
-    pool->start([&done, &fn, i] {
-      fn(i);
-      done.release();
-    });
-  }
-  done.acquire(n);
-}
 
 QRectF strokeBound(const FGraphicTrace::RenderCopy& stroke) {
   const double g = stroke.grow;
@@ -47,14 +35,15 @@ bool touches(const QRectF& bound, const QRectF& band) {
          bound.top() < band.bottom() && band.top() < bound.bottom();
 }
 
-void drawItem(QPainter& canvas, Item& item) {
+void drawItem(QPainter& canvas, const Item& item) {
   if (item.stroke) {
     // A copy of its own per band: painting caches data inside a shared path.
-    QPainterPath path = item.stroke->pen->path;
-    path.setFillRule(path.fillRule() == Qt::WindingFill ? Qt::OddEvenFill : Qt::WindingFill);
-    path.setFillRule(item.stroke->pen->path.fillRule());
     FSinglePathDrawer drawer;
     drawer.paint = item.stroke->drawer.paint;
+    QPainterPath path = item.stroke->pen->path;
+    const Qt::FillRule rule = path.fillRule();
+    path.setFillRule(rule == Qt::WindingFill ? Qt::OddEvenFill : Qt::WindingFill);  // detaches
+    path.setFillRule(rule);
     drawer.path = std::move(path);
     canvas.save();
     if (item.stroke->transform) canvas.setTransform(item.stroke->transform->toTransform(), true);
@@ -69,91 +58,174 @@ void drawItem(QPainter& canvas, Item& item) {
 
 }  // namespace
 
+struct FTiledRecorder::Job {
+  QSize pixels;
+  double ratio = 1;
+  QImage background;  // shared, read only
+  std::vector<Item> items;
+  std::vector<FGraphicPtr> graphics;  // parallel to items; touched on the calling thread only
+  QImage image;                       // the picture; bands paint into disjoint rows
+  uchar* bits = nullptr;
+  int bands = 1;
+  int chunks = 1;
+  std::atomic<int> left{0};
+  std::atomic<bool> cancelled{false};
+  QThreadPool* pool = nullptr;
+  std::function<void()> done;
+};
+
+namespace {
+
+using Job = FTiledRecorder::Job;
+
+void paintBand(Job& job, int b) {
+  const int top = job.pixels.height() * b / job.bands;
+  const int bottom = job.pixels.height() * (b + 1) / job.bands;
+  if (bottom <= top) return;
+  // The band's rows of the shared picture, as an image of its own.
+  QImage band(job.bits + qsizetype(top) * job.image.bytesPerLine(), job.pixels.width(),
+              bottom - top, job.image.bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
+  band.setDevicePixelRatio(job.ratio);
+  const double r = job.ratio;
+  const QRectF logical(0, top / r, job.pixels.width() / r, (bottom - top) / r);
+  QPainter canvas(&band);
+  canvas.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+  canvas.translate(0, -logical.top());
+  canvas.setClipRect(logical);
+  if (!job.background.isNull()) canvas.drawImage(QPointF(0, 0), job.background);
+  for (const auto& item : job.items) {
+    if (job.cancelled.load(std::memory_order_relaxed)) return;
+    if (touches(item.bound, logical)) drawItem(canvas, item);
+  }
+}
+
+void startBands(const std::shared_ptr<Job>& job);
+
+// Paths and bounds, in chunks of strokes; the last chunk to finish starts the bands.
+void startPaths(const std::shared_ptr<Job>& job) {
+  const int n = int(job->items.size());
+  job->chunks = std::clamp(n / 64, 1, 256);
+  job->left.store(job->chunks);
+  for (int c = 0; c < job->chunks; ++c) {
+    job->pool->start([job, c, n] {
+      if (!job->cancelled.load()) {
+        for (int i = c; i < n; i += job->chunks) {
+          auto& stroke = job->items[i].stroke;
+          if (!stroke) continue;
+          FGraphicTrace::buildPathOf(*stroke->pen, stroke->points);
+          stroke->points = {};
+          job->items[i].bound = strokeBound(*stroke);
+          job->items[i].pathBound = stroke->pen->path.boundingRect();
+        }
+      }
+      if (job->left.fetch_sub(1) == 1) startBands(job);
+    });
+  }
+}
+
+void startBands(const std::shared_ptr<Job>& job) {
+  if (job->cancelled.load()) return;
+  // Allocated here, on a worker: touching a whole picture's pages costs the UI thread a frame.
+  job->image = QImage(job->pixels, QImage::Format_ARGB32_Premultiplied);
+  job->image.fill(Qt::transparent);
+  job->bits = job->image.bits();  // detached before any band writes
+  job->left.store(job->bands);
+  for (int b = 0; b < job->bands; ++b) {
+    job->pool->start([job, b] {
+      if (!job->cancelled.load()) paintBand(*job, b);
+      if (job->left.fetch_sub(1) == 1 && !job->cancelled.load() && job->done) job->done();
+    });
+  }
+}
+
+}  // namespace
+
 int FTiledRecorder::bandCount(const QThreadPool* pool, int height) {
   const int threads = pool ? std::max(1, pool->maxThreadCount()) : 1;
   return std::clamp(threads * 2, 1, std::max(1, height / 16));
+}
+
+std::shared_ptr<FTiledRecorder::Job> FTiledRecorder::start(QSize pixels, double ratio,
+                                                           const QImage* background,
+                                                           const FGraphicManager& store,
+                                                           bool labelPass, QThreadPool* pool,
+                                                           std::function<void()> done) {
+  auto job = std::make_shared<Job>();
+  job->pool = pool ? pool : QThreadPool::globalInstance();
+  job->pixels = pixels;
+  job->ratio = ratio;
+  if (background) job->background = *background;
+  job->done = std::move(done);
+  job->items.reserve(store.mainList.size() + store.nameLabelList.size());
+  job->graphics.reserve(job->items.capacity());
+  const auto add = [&](const FGraphicPtr& g) {
+    if (!g->shown) return;
+    Item item;
+    if (auto* trace = dynamic_cast<FGraphicTrace*>(g.get())) {
+      item.stroke = trace->renderCopy();
+      if (!item.stroke) return;
+    } else {
+      QPicture picture;
+      QPainter p(&picture);
+      p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+      g->draw(p);
+      p.end();
+      item.picture = QByteArray(picture.data(), int(picture.size()));
+      item.bound = FCacheRenderer::drawnBound(*g);
+    }
+    job->items.push_back(std::move(item));
+    job->graphics.push_back(g);
+  };
+  for (const auto& g : store.mainList) add(g);
+  if (labelPass)
+    for (const auto& label : store.nameLabelList) add(label);
+  job->bands = bandCount(job->pool, pixels.height());
+  startPaths(job);
+  return job;
+}
+
+void FTiledRecorder::cancel(Job& job) {
+  job.cancelled.store(true);
+  // The graphics are let go here: a worker may hold the job last.
+  job.graphics.clear();
+}
+
+QImage FTiledRecorder::takeImage(Job& job) {
+  job.bits = nullptr;
+  QImage image = std::move(job.image);
+  image.setDevicePixelRatio(job.ratio);
+  return image;
+}
+
+FTiledRecorder::Bounds FTiledRecorder::takeBounds(Job& job) {
+  Bounds bounds;
+  bounds.reserve(job.items.size());
+  for (size_t i = 0; i < job.items.size(); ++i)
+    bounds.push_back({std::move(job.graphics[i]), job.items[i].bound, job.items[i].pathBound});
+  job.items.clear();
+  job.graphics.clear();
+  return bounds;
 }
 
 FTiledRecorder::Bounds FTiledRecorder::record(QPainter& out, QSize pixels, double ratio,
                                               const QImage* background,
                                               const FGraphicManager& store, bool labelPass,
                                               QThreadPool* pool) {
-  QThreadPool* workers = pool ? pool : QThreadPool::globalInstance();
-  std::vector<Item> items;
-  items.reserve(store.mainList.size() + store.nameLabelList.size());
-  const auto add = [&](const FGraphicPtr& g) {
-    if (!g->shown) return;
-    Item item;
-    item.graphic = g;
-    if (auto* trace = dynamic_cast<FGraphicTrace*>(g.get())) {
-      item.stroke = trace->renderCopy();
-      if (item.stroke) items.push_back(std::move(item));
-      return;
-    }
-    QPicture picture;
-    QPainter p(&picture);
-    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    g->draw(p);
-    p.end();
-    item.picture = QByteArray(picture.data(), int(picture.size()));
-    item.bound = FCacheRenderer::drawnBound(*g);
-    items.push_back(std::move(item));
-  };
-  for (const auto& g : store.mainList) add(g);
-  if (labelPass)
-    for (const auto& label : store.nameLabelList) add(label);
-
-  // Paths and bounds, in chunks of strokes.
-  const int n = int(items.size());
-  const int chunks = std::clamp(n / 64, 1, 256);
-  runAll(workers, chunks, [&](int c) {
-    for (int i = c; i < n; i += chunks) {
-      auto& stroke = items[i].stroke;
-      if (!stroke) continue;
-      FGraphicTrace::buildPathOf(*stroke->pen, *stroke->points);
-      items[i].bound = strokeBound(*stroke);
-    }
-  });
-
-  // Bands across the whole width, each on its own image, copied in at the end.
-  const int bands = bandCount(workers, pixels.height());
-  std::vector<QImage> painted(bands);
-  runAll(workers, bands, [&](int b) {
-    const int top = pixels.height() * b / bands;
-    const int bottom = pixels.height() * (b + 1) / bands;
-    if (bottom <= top) return;
-    QImage band(pixels.width(), bottom - top, QImage::Format_ARGB32_Premultiplied);
-    band.fill(Qt::transparent);
-    band.setDevicePixelRatio(ratio);
-    const QRectF logical(0, top / ratio, pixels.width() / ratio, (bottom - top) / ratio);
-    QPainter canvas(&band);
-    canvas.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    canvas.translate(0, -logical.top());
-    canvas.setClipRect(logical);
-    if (background) canvas.drawImage(QPointF(0, 0), *background);
-    for (auto& item : items)
-      if (touches(item.bound, logical)) drawItem(canvas, item);
-    canvas.end();
-    painted[b] = std::move(band);
-  });
+  QSemaphore finished;
+  const auto job = start(pixels, ratio, background, store, labelPass, pool,
+                         [&finished] { finished.release(); });
+  finished.acquire();
+  QImage image = takeImage(*job);
+  image.setDevicePixelRatio(1);
   out.save();
   out.resetTransform();
   out.setClipping(false);
   out.setCompositionMode(QPainter::CompositionMode_Source);
-  for (int b = 0; b < bands; ++b) {
-    if (painted[b].isNull()) continue;
-    painted[b].setDevicePixelRatio(1);
-    out.drawImage(QPoint(0, pixels.height() * b / bands), painted[b]);
-  }
+  out.drawImage(QPoint(0, 0), image);
   out.restore();
-  Bounds bounds;
-  bounds.reserve(items.size());
-  for (auto& item : items) {
-    if (item.stroke) {
-      auto* trace = static_cast<FGraphicTrace*>(item.graphic.get());
-      trace->adoptDrawnPath(item.stroke->pen->path.boundingRect());
-    }
-    bounds.emplace_back(item.graphic, item.bound);
-  }
+  Bounds bounds = takeBounds(*job);
+  // Nothing changed meanwhile: each stroke's path is the one the worker drew.
+  for (const auto& d : bounds)
+    if (d.pathBound) static_cast<FGraphicTrace*>(d.graphic.get())->adoptDrawnPath(*d.pathBound);
   return bounds;
 }

@@ -4,6 +4,9 @@
 #include <QPainter>
 #include <QRectF>
 #include <QThreadPool>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -14,15 +17,37 @@ class FGraphicManager;
 // Records a whole page in bands painted on a thread pool. Free-hand strokes, the bulk of a page,
 // have their paths built on the workers and are drawn only into the bands their bound touches,
 // clipped to them; other graphics are recorded on the calling thread into pictures that the
-// workers replay. The calling thread waits for the workers, so that no graphic changes meanwhile.
+// workers replay. The workers read only copies taken on the calling thread (points, paints,
+// matrices, recorded pictures), so the page may change while they paint.
 class FTiledRecorder {
  public:
-  using Bounds = std::vector<std::pair<FGraphicPtr, QRectF>>;
+  // Where a graphic was drawn; for a stroke also the bound of the path it was drawn from.
+  struct Drawn {
+    FGraphicPtr graphic;
+    QRectF bound;
+    std::optional<QRectF> pathBound;
+  };
+  using Bounds = std::vector<Drawn>;
+  struct Job;
+
   // Draws background, every graphic of the drawing order and (labelPass) the labels again on
   // top onto the canvas of a transparent image of that many device pixels; the pixels equal
-  // those of drawing them in order on one painter. Answers the drawn bound of each graphic.
+  // those of drawing them in order on one painter. Waits for the workers. Answers the drawn
+  // bound of each graphic.
   static Bounds record(QPainter& canvas, QSize pixels, double ratio, const QImage* background,
                        const FGraphicManager& store, bool labelPass, QThreadPool* pool);
+
+  // The same recording without waiting: takes the copies now and returns at once. done runs on
+  // a worker thread when the picture is painted (not after cancel).
+  static std::shared_ptr<Job> start(QSize pixels, double ratio, const QImage* background,
+                                    const FGraphicManager& store, bool labelPass,
+                                    QThreadPool* pool, std::function<void()> done);
+  // Workers that have not begun skip their part; done is not called.
+  static void cancel(Job& job);
+  // After done: the picture, and where each graphic was drawn.
+  static QImage takeImage(Job& job);
+  static Bounds takeBounds(Job& job);
+
   // How many bands a recording splits into with this pool.
   static int bandCount(const QThreadPool* pool, int height);
 };

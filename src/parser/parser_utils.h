@@ -19,10 +19,11 @@ class ParserUtils {
   // rate stays well below it, and a peer cannot make us copy an unbounded list.
   static constexpr size_t kMaxListItems = 100000;
   // Stroke and font sizes outside these are clamped: no tool makes them, and a huge width would
-  // make every repaint of the page crawl.
+  // make every repaint of the page crawl. A text's font size is a fraction of the drawer height
+  // (a tool size of 24 is stored as 24 / 918): from about a pixel to the board's height.
   static constexpr double kMaxStrokeSize = 200.0;
-  static constexpr double kMinFontSize = 1.0;
-  static constexpr double kMaxFontSize = 500.0;
+  static constexpr double kMinFontSize = 0.001;
+  static constexpr double kMaxFontSize = 1.0;
   // Canvas sizes a graphic may claim to have been drawn for.
   static constexpr int kMaxCanvasSide = 100000;
   // A transform that shrinks the area below this factor makes a graphic vanish.

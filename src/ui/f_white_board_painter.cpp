@@ -203,20 +203,58 @@ void FWhiteBoardPainter::doingWithSendAction(const TRNDrawerMessage& message) {
   page->actionManager->sendAction2Remote(send->data.action);
 }
 
-void FWhiteBoardPainter::onStart() {
+void FWhiteBoardPainter::onStart() { recordLayers(currentPage(), false); }
+
+void FWhiteBoardPainter::recordLayers(const std::shared_ptr<FPage>& page, bool labelPass) {
   const QSizeF size = whiteboardStatus_ ? whiteboardStatus_->canvasSize() : QSizeF(0, 0);
   const double ratio = whiteboardStatus_ ? whiteboardStatus_->devicePixelRatio() : 1.0;
-  backgroundLayer_ = std::make_unique<FSimpleDrawLayer>(size.width(), size.height(), ratio);
-  cacheLayer_ = std::make_unique<FSimpleDrawLayer>(size.width(), size.height(), ratio);
-  QPainter* bg = backgroundLayer_->beginRecord();
-  const auto page = currentPage();
+  auto background = std::make_unique<FSimpleDrawLayer>(size.width(), size.height(), ratio);
+  auto cache = std::make_unique<FSimpleDrawLayer>(size.width(), size.height(), ratio);
+  QPainter* bg = background->beginRecord();
   if (page && page->background) {
-    page->background->draw(*bg, QSizeF(backgroundLayer_->width(), backgroundLayer_->height()));
+    page->background->draw(*bg, QSizeF(background->width(), background->height()));
   }
-  backgroundLayer_->endRecord();
-  const FGraphicManager* store = page ? page->graphicManager.get() : nullptr;
+  background->endRecord();
+  const auto store = page ? page->graphicManager : nullptr;
   if (!store) qDebug().noquote() << "painter: no graphics to record";
-  renderer_.drawAll(*cacheLayer_, backgroundLayer_.get(), store, false);
+  // Until the new picture is ready the frames show the old one; with none yet there is nothing
+  // to wait behind.
+  const bool async = asyncRebuilds_ && cacheLayer_ && cacheLayer_->picture() &&
+                     FCacheRenderer::recordingCost(store.get()) >= FCacheRenderer::kAsyncFromCost;
+  if (!async) {
+    pendingBackground_.reset();
+    pendingCache_.reset();
+    pendingStore_.reset();
+    backgroundLayer_ = std::move(background);
+    cacheLayer_ = std::move(cache);
+    renderer_.drawAll(*cacheLayer_, backgroundLayer_.get(), store.get(), labelPass);
+    return;
+  }
+  // A drawer that records straight into the picture shown meanwhile makes the result stale.
+  cacheKeyAtRebuild_ = cacheLayer_->picture()->cacheKey();
+  renderer_.drawAllAsync(*cache, background.get(), store.get(), labelPass,
+                         [this] { installRebuild(); });
+  pendingBackground_ = std::move(background);
+  pendingCache_ = std::move(cache);
+  pendingStore_ = store;
+}
+
+void FWhiteBoardPainter::installRebuild() {
+  const bool stale = !cacheLayer_ || !cacheLayer_->picture() ||
+                     cacheLayer_->picture()->cacheKey() != cacheKeyAtRebuild_;
+  auto background = std::move(pendingBackground_);
+  auto cache = std::move(pendingCache_);
+  pendingStore_.reset();
+  if (stale) {
+    qDebug().noquote() << "painter: picture changed during the rebuild, recording again";
+    renderer_.reset();
+    onStart();
+    if (whiteboardStatus_) whiteboardStatus_->setupRectList(FDrawerType::reCreate, nullptr);
+    return;
+  }
+  backgroundLayer_ = std::move(background);
+  cacheLayer_ = std::move(cache);
+  if (whiteboardStatus_) whiteboardStatus_->setupRectList(FDrawerType::reCreate, nullptr);
 }
 
 namespace {
@@ -227,6 +265,8 @@ FGraphicManager* storeOf(const std::shared_ptr<FPage>& page) {
 
 void FWhiteBoardPainter::rebuildCache(const std::shared_ptr<FPage>& page) {
   if (!cacheLayer_ || !page) return;
+  // A rebuild on the workers would not show this: it starts again from the page as it is.
+  if (renderer_.isRebuilding()) return recordLayers(page, true);
   renderer_.drawAll(*cacheLayer_, backgroundLayer_.get(), storeOf(page));
 }
 
@@ -268,9 +308,72 @@ FDrawPainter FWhiteBoardPainter::getPainter(std::optional<FRedrawModel> model, b
   shouldRedraw_ = shouldRedraw;
   shouldResize_ = shouldResize;
   std::weak_ptr<FWhiteBoardPainter> self = weak_from_this();
-  return FDrawPainter([self](QPainter& canvas, const QSizeF& size) {
-    if (const auto painter = self.lock()) painter->paintFrame(canvas, size);
-  });
+  // The frame clears what the cache picture does not cover itself.
+  return FDrawPainter(
+      [self](QPainter& canvas, const QSizeF& size) {
+        if (const auto painter = self.lock()) {
+          painter->paintFrame(canvas, size);
+        } else {
+          canvas.save();
+          canvas.setCompositionMode(QPainter::CompositionMode_Clear);
+          canvas.fillRect(QRectF(QPointF(0, 0), size), Qt::transparent);
+          canvas.restore();
+        }
+      },
+      true);
+}
+
+FGraphicPtr FWhiteBoardPainter::liveGraphicOf(const std::optional<FRedrawModel>& model) {
+  if (!model || !model->graphic) return nullptr;
+  if (model->drawerType == FDrawerType::doing) return model->graphic;
+  if (model->drawerType == FDrawerType::start &&
+      model->graphic->getType() != FGraphicType::typePathRect)
+    return model->graphic;
+  return nullptr;
+}
+
+void FWhiteBoardPainter::markLiveDirty(const FGraphicPtr& graphic,
+                                       const std::optional<QRectF>& area) {
+  // Several reports before one frame: their union, or all of it once any is unknown.
+  const bool same = liveDirtyGraphic_.lock() == graphic;
+  if (!same) {
+    liveDirtyGraphic_ = graphic;
+    liveDirty_ = area;
+    return;
+  }
+  if (!liveDirty_ || !area) {
+    liveDirty_.reset();
+    return;
+  }
+  liveDirty_ = liveDirty_->isEmpty() ? *area : area->isEmpty() ? *liveDirty_ : liveDirty_->united(*area);
+}
+
+std::optional<QRectF> FWhiteBoardPainter::repaintArea(const std::optional<FRedrawModel>& model,
+                                                      bool shouldRedraw, bool shouldResize) {
+  const auto unite = [](const QRectF& a, const QRectF& b) {
+    return a.isEmpty() ? b : b.isEmpty() ? a : a.united(b);
+  };
+  const FGraphicPtr live = liveGraphicOf(model);
+  const FGraphicPtr onScreen = screenLive_.lock();
+  const FGraphicPtr dirtyOf = liveDirtyGraphic_.lock();
+  const std::optional<QRectF> liveDirty = liveDirty_;
+  liveDirtyGraphic_.reset();
+  liveDirty_.reset();
+  QRectF area = renderer_.takeDirtyArea();
+  const bool whole = shouldRedraw || shouldResize || layerSize_.isNull() || !cacheLayer_;
+  QRectF liveBound;
+  if (live) liveBound = FCacheRenderer::drawnBound(*live);
+  const bool grows = live && live == onScreen && live == dirtyOf && liveDirty;
+  if (grows) {
+    area = unite(area, *liveDirty);
+  } else {
+    area = unite(area, screenLiveBound_);  // what it drew goes
+    area = unite(area, liveBound);
+  }
+  screenLive_ = live;
+  screenLiveBound_ = live ? liveBound : QRectF();
+  if (whole) return std::nullopt;
+  return area;
 }
 
 void FWhiteBoardPainter::paintFrame(QPainter& canvas, const QSizeF& size) {
@@ -278,6 +381,10 @@ void FWhiteBoardPainter::paintFrame(QPainter& canvas, const QSizeF& size) {
                                << "shouldResize:" << shouldResize_
                                << "model:" << redrawModel_.has_value() << "state shouldResize:"
                                << (whiteboardStatus_ && whiteboardStatus_->shouldResize());
+  // A frame without the graphic in progress wipes it wherever it paints.
+  const bool drawsLive =
+      !shouldResize_ && !layerSize_.isNull() && !shouldRedraw_ && liveGraphicOf(redrawModel_);
+  if (!drawsLive) screenLive_.reset();
   canvas.save();
   canvas.setClipRect(QRectF(QPointF(0, 0), size));
   // A frame that fails shows what it drew so far; the exception must not reach Qt's loop.
@@ -298,54 +405,72 @@ void FWhiteBoardPainter::clearRepaintValues() {
 }
 
 void FWhiteBoardPainter::redraw(QPainter& canvas, const QSizeF& size) {
-  canvas.save();
-  canvas.setCompositionMode(QPainter::CompositionMode_Clear);
-  canvas.fillRect(QRectF(QPointF(0, 0), size), Qt::transparent);
-  canvas.restore();
   if (shouldResize_ || layerSize_.isNull()) {
     resizeDraw(size, canvas);
     return;
   }
   if (shouldRedraw_) {
     onStart();
-    drawCache(canvas);
+    drawCache(canvas, size);
     clearRepaintValues();
     return;
   }
   if (redrawModel_) {
     switch (redrawModel_->drawerType) {
       case FDrawerType::start:
-        _onStartDraw(canvas);
+        _onStartDraw(canvas, size);
         break;
       case FDrawerType::doing:
-        _onDoingDraw(canvas);
+        _onDoingDraw(canvas, size);
         break;
       default:
-        _allRedraw(canvas);
+        _allRedraw(canvas, size);
     }
     clearRepaintValues();
     return;
   }
-  drawCache(canvas);
+  drawCache(canvas, size);
 }
 
-void FWhiteBoardPainter::drawCache(QPainter& canvas) const {
-  if (cacheLayer_) cacheLayer_->drawPicture(canvas);
+void FWhiteBoardPainter::drawCache(QPainter& canvas, const QSizeF& size) const {
+  const QRectF whole(QPointF(0, 0), size);
+  const QImage* picture = cacheLayer_ && cacheLayer_->picture() ? &*cacheLayer_->picture() : nullptr;
+  canvas.save();
+  if (picture && picture->deviceIndependentSize() == size) {
+    // What clearing and then drawing the picture gives, in one pass.
+    canvas.setCompositionMode(QPainter::CompositionMode_Source);
+    canvas.drawImage(QPointF(0, 0), *picture);
+    canvas.restore();
+    return;
+  }
+  canvas.setCompositionMode(QPainter::CompositionMode_Clear);
+  canvas.fillRect(whole, Qt::transparent);
+  canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  if (picture && cacheLayer_->width() == size.width() && cacheLayer_->height() == size.height()) {
+    canvas.drawImage(QPointF(0, 0), *picture);
+  } else if (picture && !picture->isNull()) {
+    // The old picture of another size, until the rebuild for this one is ready.
+    canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    canvas.drawImage(whole, *picture);
+  }
+  canvas.restore();
 }
 
-void FWhiteBoardPainter::_onStartDraw(QPainter& canvas) {
-  drawCache(canvas);
+void FWhiteBoardPainter::_onStartDraw(QPainter& canvas, const QSizeF& size) {
+  drawCache(canvas, size);
   const auto& g = redrawModel_->graphic;
   // The eraser's swept area is never shown at its start.
   if (g && g->getType() != FGraphicType::typePathRect) g->draw(canvas);
 }
 
-void FWhiteBoardPainter::_onDoingDraw(QPainter& canvas) {
-  drawCache(canvas);
+void FWhiteBoardPainter::_onDoingDraw(QPainter& canvas, const QSizeF& size) {
+  drawCache(canvas, size);
   if (const auto& g = redrawModel_->graphic) g->draw(canvas);
 }
 
-void FWhiteBoardPainter::_allRedraw(QPainter& canvas) { drawCache(canvas); }
+void FWhiteBoardPainter::_allRedraw(QPainter& canvas, const QSizeF& size) {
+  drawCache(canvas, size);
+}
 
 void FWhiteBoardPainter::resizeDraw(const QSizeF& size, QPainter& canvas) {
   layerSize_ = size;
@@ -364,12 +489,14 @@ void FWhiteBoardPainter::resizeDraw(const QSizeF& size, QPainter& canvas) {
     global.offsetX = (view.width() - layerSize_.width()) * 0.5;
     global.offsetY = (view.height() - layerSize_.height()) * 0.5;
   }
-  if (!cacheLayer_ || cacheLayer_->width() != layerSize_.width() ||
-      cacheLayer_->height() != layerSize_.height() || global.isSizeChanged) {
+  // A rebuild already under way for this size counts as done.
+  const FSimpleDrawLayer* layer = pendingCache_ ? pendingCache_.get() : cacheLayer_.get();
+  if (!layer || layer->width() != layerSize_.width() || layer->height() != layerSize_.height() ||
+      global.isSizeChanged) {
     global.isSizeChanged = false;
     onStart();
   }
-  drawCache(canvas);
+  drawCache(canvas, size);
   clearRepaintValues();
 }
 

@@ -70,16 +70,30 @@ class FWhiteBoardPainter : public FWhiteboardPainterInterface,
                                 const QRectF& area) override;
   void appendToCache(const std::shared_ptr<FPage>& page, const FGraphicPtr& graphic) override;
   const FGraphicSpatialIndex& graphicIndex() const override { return renderer_.index(); }
+  void markLiveDirty(const FGraphicPtr& graphic, const std::optional<QRectF>& area) override;
+  // What the next frame for these repaint values changes on the canvas (logical pixels of the
+  // canvas); none: everything. Called once per rebuild of the view.
+  std::optional<QRectF> repaintArea(const std::optional<FRedrawModel>& model, bool shouldRedraw,
+                                    bool shouldResize);
+  // Whole recordings of large pages run on the workers while the old picture stays shown.
+  void setAsyncRebuilds(bool on) { asyncRebuilds_ = on; }
+  bool isRebuilding() const { return renderer_.isRebuilding(); }
   FCacheRenderer& cacheRenderer() { return renderer_; }
 
  private:
   void paintFrame(QPainter& canvas, const QSizeF& size);
   void redraw(QPainter& canvas, const QSizeF& size);
   void clearRepaintValues();
-  void drawCache(QPainter& canvas) const;
-  void _onStartDraw(QPainter& canvas);
-  void _onDoingDraw(QPainter& canvas);
-  void _allRedraw(QPainter& canvas);
+  // The cache picture over the whole canvas, scaled while a rebuild for another size runs.
+  void drawCache(QPainter& canvas, const QSizeF& size) const;
+  // Records both layers for the page; a large page on the workers.
+  void recordLayers(const std::shared_ptr<FPage>& page, bool labelPass);
+  void installRebuild();
+  // The graphic a frame for this model draws live, none for the cache alone.
+  static FGraphicPtr liveGraphicOf(const std::optional<FRedrawModel>& model);
+  void _onStartDraw(QPainter& canvas, const QSizeF& size);
+  void _onDoingDraw(QPainter& canvas, const QSizeF& size);
+  void _allRedraw(QPainter& canvas, const QSizeF& size);
 
   // The painter's own codes.
   void handleOwnMessage(const TRNDrawerMessagePtr& message);
@@ -101,4 +115,15 @@ class FWhiteBoardPainter : public FWhiteboardPainterInterface,
   std::optional<FRedrawModel> redrawModel_;
   bool shouldRedraw_ = false;
   bool shouldResize_ = false;
+  bool asyncRebuilds_ = true;
+  // The layers a rebuild on the workers records, and what they draw, kept until it is done.
+  std::unique_ptr<FSimpleDrawLayer> pendingBackground_;
+  std::unique_ptr<FSimpleDrawLayer> pendingCache_;
+  std::shared_ptr<FGraphicManager> pendingStore_;
+  qint64 cacheKeyAtRebuild_ = 0;
+  // What the frames asked for so far show live, and what changed in it since.
+  std::weak_ptr<FGraphic> screenLive_;
+  QRectF screenLiveBound_;
+  std::weak_ptr<FGraphic> liveDirtyGraphic_;
+  std::optional<QRectF> liveDirty_;
 };

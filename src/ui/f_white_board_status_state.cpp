@@ -40,9 +40,7 @@
 
 FWhiteBoardStatusState::FWhiteBoardStatusState(QStringList args) : arguments(std::move(args)) {
   redrawPaceTimer_.setSingleShot(true);
-  connect(&redrawPaceTimer_, &QTimer::timeout, this, &FWhiteBoardStatusState::onRedrawPaceElapsed);
-  frameGraceTimer_.setSingleShot(true);
-  connect(&frameGraceTimer_, &QTimer::timeout, this, &FWhiteBoardStatusState::runNextRedrawTask);
+  connect(&redrawPaceTimer_, &QTimer::timeout, this, &FWhiteBoardStatusState::runNextRedrawTask);
   // The local user's gestures come from the board's gesture set whenever they are built.
   registerBoardGestureSet();
   cursorController.startListening();
@@ -71,11 +69,7 @@ QSizeF FWhiteBoardStatusState::canvasFit(double w, double h, double ratio) {
   return QSizeF(w, w / ratio);
 }
 
-void FWhiteBoardStatusState::attachView(FWhiteboardStatus* v) {
-  if (view_) disconnect(view_, &FWhiteboardStatus::framePainted, this, nullptr);
-  view_ = v;
-  if (v) connect(v, &FWhiteboardStatus::framePainted, this, &FWhiteBoardStatusState::onFramePainted);
-}
+void FWhiteBoardStatusState::attachView(FWhiteboardStatus* v) { view_ = v; }
 
 void FWhiteBoardStatusState::rebuild() {
   if (disposed_) return;
@@ -121,7 +115,6 @@ void FWhiteBoardStatusState::dispose() {
   currentCursor = QCursor(Qt::ArrowCursor);
   redrawTasks.clear();
   redrawPaceTimer_.stop();
-  frameGraceTimer_.stop();
   isProcessingRedraw = false;
   laserTimer.reset();
   cursorController.dispose();
@@ -298,12 +291,17 @@ void FWhiteBoardStatusState::changeAutoColorByBgType() {
 
 void FWhiteBoardStatusState::setupRectList(FDrawerType drawerType, const FGraphicPtr& graphic) {
   if (disposed_) return;
+  // A frame draws the graphic in progress as it is by then: a second waiting step of the same
+  // graphic would show the same picture again.
+  if (drawerType == FDrawerType::doing && !redrawTasks.empty() &&
+      redrawTasks.back().drawerType == FDrawerType::doing && redrawTasks.back().graphic == graphic)
+    return;
   redrawTasks.push_back({drawerType, graphic});
   _processRedrawQueue();
 }
 
-// Rebuild, then wait 16 ms before the next task. Frames normally come well within that; when one
-// is late, the next task waits for it (at most kFrameGraceMs), so that no task goes unshown.
+// Rebuild, then wait 16 ms before the next task. The rebuild only asks for a frame; repaint
+// requests made before it is painted join into one.
 void FWhiteBoardStatusState::_processRedrawQueue() {
   if (isProcessingRedraw) return;
   isProcessingRedraw = true;
@@ -311,7 +309,6 @@ void FWhiteBoardStatusState::_processRedrawQueue() {
 }
 
 void FWhiteBoardStatusState::runNextRedrawTask() {
-  frameGraceTimer_.stop();
   if (disposed_ || redrawTasks.empty()) {
     isProcessingRedraw = false;
     return;
@@ -321,22 +318,8 @@ void FWhiteBoardStatusState::runNextRedrawTask() {
   shouldRedraw = false;
   shouldResize = false;
   redrawModel = FRedrawModel(task.drawerType, task.graphic);
-  awaitingFrame_ = view_ && view_->isVisible();
   rebuild();
   redrawPaceTimer_.start(kRedrawPaceMs);
-}
-
-void FWhiteBoardStatusState::onRedrawPaceElapsed() {
-  if (awaitingFrame_ && view_ && view_->isVisible()) {
-    frameGraceTimer_.start(kFrameGraceMs);
-    return;
-  }
-  runNextRedrawTask();
-}
-
-void FWhiteBoardStatusState::onFramePainted() {
-  awaitingFrame_ = false;
-  if (frameGraceTimer_.isActive()) runNextRedrawTask();
 }
 
 void FWhiteBoardStatusState::setupRedrawCallback() {

@@ -66,9 +66,6 @@ class FWhiteBoardStatusState : public QObject,
  public:
   static constexpr int kRedrawPaceMs = 16;
   static constexpr int kEdgeUpDelayMs = 20;
-  // A task whose frame has not been painted 16 ms on is given this long more for it; a hidden
-  // or stalled window must not stop the loop.
-  static constexpr int kFrameGraceMs = 250;
 
   explicit FWhiteBoardStatusState(QStringList arguments);
   ~FWhiteBoardStatusState() override;
@@ -251,8 +248,6 @@ class FWhiteBoardStatusState : public QObject,
   void rebuild();
   void _processRedrawQueue();
   void runNextRedrawTask();
-  void onRedrawPaceElapsed();
-  void onFramePainted();
   void endPressAtEdge(FPointerEvent edgeEvent);
   void finishPressAtEdge(FPointerEvent edgeEvent);
   void dispatchToLocal(const FPointerEvent& event);
@@ -268,7 +263,4 @@ class FWhiteBoardStatusState : public QObject,
   std::map<int, EdgeExit> edgeExits_;
   // Pace the redraw tasks; owned here so that nothing fires after the state is gone.
   QTimer redrawPaceTimer_;
-  QTimer frameGraceTimer_;
-  // The task last shown has not reached a painted frame yet.
-  bool awaitingFrame_ = false;
 };

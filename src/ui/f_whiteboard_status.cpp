@@ -1,6 +1,8 @@
 #include "ui/f_whiteboard_status.h"
 
 #include <QMouseEvent>
+#include <QRegion>
+#include <cmath>
 #include <QPainter>
 #include <QTabletEvent>
 #include <QTouchEvent>
@@ -54,7 +56,20 @@ void FWhiteboardStatus::showEvent(QShowEvent* event) {
 }
 
 void FWhiteboardStatus::onRebuild() {
-  update();
+  // Only what the frame changes; Qt joins the areas asked for until the frame is painted.
+  const auto area = state_->painter ? state_->painter->repaintArea(state_->redrawModel,
+                                                                   state_->shouldRedraw,
+                                                                   state_->shouldResize)
+                                    : std::nullopt;
+  const QRectF box = canvasRect();
+  if (!area || box.isEmpty()) {
+    update();
+    return refreshCursor(mapFromGlobal(QCursor::pos()));
+  }
+  // Every rebuild reaches a frame, which takes its repaint values; with nothing changed that
+  // frame is one pixel.
+  const QRect dirty = area->translated(box.topLeft()).intersected(box).toAlignedRect();
+  update(dirty.isEmpty() ? QRect(box.toAlignedRect().topLeft(), QSize(1, 1)) : dirty);
   refreshCursor(mapFromGlobal(QCursor::pos()));
 }
 
@@ -71,9 +86,14 @@ void FWhiteboardStatus::paintEvent(QPaintEvent*) {
   state_->layoutCanvas(QSizeF(size()));
   emit framePainting();
   QPainter p(this);
-  p.fillRect(rect(), Qt::black);
   const QRectF box = canvasRect();
-  if (state_->painter && !box.isEmpty()) {
+  // The black backdrop around the canvas; the canvas sets each of its own whole pixels.
+  const QRect inner(QPoint(int(std::ceil(box.left())), int(std::ceil(box.top()))),
+                    QPoint(int(std::floor(box.right())) - 1, int(std::floor(box.bottom())) - 1));
+  const bool canvasPaints = state_->painter && !box.isEmpty();
+  for (const QRect& r : QRegion(rect()).subtracted(canvasPaints ? QRegion(inner) : QRegion()))
+    p.fillRect(r, Qt::black);
+  if (canvasPaints) {
     p.save();
     p.translate(box.topLeft());
     FDrawPainter frame = state_->painter->getPainter(state_->redrawModel, state_->shouldRedraw,

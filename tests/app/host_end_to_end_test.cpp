@@ -186,4 +186,37 @@ TEST_F(JoinedWindowTest, TheBoardDrawsOnceTheHostHasJoinedIt) {
   EXPECT_EQ(state.activePage()->graphicManager->mainList.front()->userInfo->nickName, "Host");
 }
 
+// The identity and long-link host the board joins with, from positional arguments and options.
+TEST_F(HostEndToEndTest, TheHostJoinsWithTheIdentityAndHostItIsGiven) {
+  struct Case {
+    QStringList arguments;
+    const char* join;  // the "JoinWhiteBoard" message the board logs
+  };
+  const Case cases[] = {
+      {{"1", "demo", "Ben", "2", "1", "0", "local"},
+       R"({"number":"2","role":1,"nickName":"Ben","sessionId":"demo","owerNumber":"1","isInfinity":0,"marsHost":"local"})"},
+      {{"--mars-host", "local", "--session", "s9", "--number", "7", "--role", "0", "--nickname",
+        "Ann"},
+       R"({"number":"7","role":0,"nickName":"Ann","sessionId":"s9","owerNumber":"7","isInfinity":0,"marsHost":"local"})"},
+      {{"--number", "8", "--role", "1", "--owner", "7", "1", "demo", "Ben", "2", "0", "0"},
+       R"({"number":"8","role":1,"nickName":"Ben","sessionId":"demo","owerNumber":"7","isInfinity":0,"marsHost":""})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.join);
+    QProcess run;
+    run.setProcessEnvironment(host.processEnvironment());
+    run.start(WB_HOST_EXE, QStringList{"--board", WB_BOARD_EXE} + c.arguments);
+    ASSERT_TRUE(run.waitForStarted(10000));
+    run.closeWriteChannel();  // the board joins, then closes with its host
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run.state() == QProcess::NotRunning; }, 30000));
+    const QString log = QString::fromUtf8(run.readAllStandardError());
+    EXPECT_TRUE(log.contains(QStringLiteral("JoinWhiteBoard: ") + c.join)) << log.toStdString();
+  }
+
+  QProcess refused;
+  refused.start(WB_HOST_EXE, {"--board", WB_BOARD_EXE, "--role", "2"});
+  ASSERT_TRUE(refused.waitForFinished(10000));
+  EXPECT_EQ(refused.exitCode(), 2);
+}
+
 }  // namespace

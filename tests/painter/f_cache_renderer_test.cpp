@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTest>
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -194,6 +197,106 @@ TEST_F(CacheRendererTest, AGraphicTheCacheNeverDrewIsFoundByAnAreaRecording) {
   painter->rebuildCacheArea(page, QRectF(90, 90, 80, 80));
   EXPECT_EQ(cacheAt(120, 120), QColor(Qt::magenta));
   EXPECT_TRUE(painter->graphicIndex().contains(stray.get()));
+}
+
+// A page large enough that the painter records it on the workers, with the old picture shown
+// until the new one is ready.
+class AsyncRebuildTest : public CacheRendererTest {
+ protected:
+  void SetUp() override {
+    CacheRendererTest::SetUp();
+    const auto user = std::make_shared<FUserInfo>("200", FRoleType::participant, "many");
+    for (int i = 0; FCacheRenderer::recordingCost(page->graphicManager.get()) <
+                    FCacheRenderer::kAsyncFromCost;
+         ++i) {
+      std::vector<PenPoint> samples;
+      for (int k = 0; k <= 40; ++k) {
+        const double t = k / 40.0;
+        samples.emplace_back(1000 + k * 16,
+                             QPointF((20 + 360 * t) / 400, (20 + 7 * i + 30 * std::cos(t * 9 + i)) / 300),
+                             0.5);
+      }
+      strokes.push_back(commit(user, QColor(40 * (i % 6), 90, 250 - 20 * (i % 9), 150), 20,
+                               samples));
+    }
+    host.tasks.clear();
+  }
+
+  bool waitForRebuild() {
+    return QTest::qWaitFor([this] { return !painter->isRebuilding(); }, 10000);
+  }
+  int recreateTasks() const {
+    return int(std::count_if(host.tasks.begin(), host.tasks.end(),
+                             [](const auto& t) { return t.first == FDrawerType::reCreate; }));
+  }
+};
+
+TEST_F(AsyncRebuildTest, TheNewPictureEqualsAFullRecordingAndTheOldOneStaysUntilThen) {
+  const qint64 before = painter->cacheLayer()->picture()->cacheKey();
+  strokes[2]->traceGraphic->shown = false;  // changed outside any drawer: only a rebuild shows it
+  painter->onStart();
+  ASSERT_TRUE(painter->isRebuilding());
+  EXPECT_EQ(painter->cacheLayer()->picture()->cacheKey(), before);
+  ASSERT_TRUE(waitForRebuild());
+  EXPECT_EQ(recreateTasks(), 1);  // one frame asked for the new picture
+  EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0);
+}
+
+TEST_F(AsyncRebuildTest, ARebuildThatANewerOneSupersededNeverShows) {
+  painter->onStart();  // records stroke 5 shown
+  strokes[5]->traceGraphic->shown = false;
+  painter->onStart();  // records it hidden
+  ASSERT_TRUE(waitForRebuild());
+  // Whatever the first one painted was dropped: one picture came in, the newer one.
+  QTest::qWait(50);
+  EXPECT_EQ(recreateTasks(), 1);
+  EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0);
+}
+
+TEST_F(AsyncRebuildTest, InputDuringARebuildIsDrawnOnceItEnds) {
+  painter->onStart();
+  ASSERT_TRUE(painter->isRebuilding());
+  // Undo of a middle stroke, a new stroke, undo and redo of the latest: all while it runs.
+  send(T::drawtrace_undo, strokes[4]);
+  const auto user = std::make_shared<FUserInfo>("300", FRoleType::participant, "late");
+  std::vector<PenPoint> samples;
+  for (int k = 0; k <= 20; ++k)
+    samples.emplace_back(2000 + k * 16, QPointF((50 + 15 * k) / 400.0, (250 - 9 * k) / 300.0), 0.5);
+  const auto late = commit(user, QColor(250, 120, 0, 200), 60, samples);
+  send(T::drawtrace_undo, strokes.back());
+  send(T::drawtrace_redo, strokes.back());
+  send(T::drawtrace_undo, strokes[7]);
+  ASSERT_TRUE(painter->isRebuilding());
+  ASSERT_TRUE(waitForRebuild());
+  EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0);
+  // And the cache keeps following the page afterwards.
+  send(T::drawtrace_undo, late);
+  EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0);
+}
+
+TEST_F(AsyncRebuildTest, AFrameDuringAResizeShowsTheOldPictureScaled) {
+  host.canvas = QSizeF(200, 150);
+  painter->onStart();
+  ASSERT_TRUE(painter->isRebuilding());
+  QImage frame(200, 150, QImage::Format_ARGB32_Premultiplied);
+  frame.fill(Qt::black);
+  {
+    QPainter p(&frame);
+    painter->getPainter(FRedrawModel(FDrawerType::reCreate, nullptr), false, false)
+        .paint(p, QSizeF(200, 150));
+  }
+  QImage scaled = painter->cacheLayer()->picture()->scaled(200, 150, Qt::IgnoreAspectRatio,
+                                                            Qt::SmoothTransformation);
+  // The old picture, smoothly scaled: close to Qt's own scaling, nowhere black.
+  int far = 0;
+  for (int y = 0; y < 150; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const QColor a = frame.pixelColor(x, y), b = scaled.pixelColor(x, y);
+      far += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) > 60;
+    }
+  EXPECT_LT(far, 200 * 150 / 50);
+  ASSERT_TRUE(waitForRebuild());
+  EXPECT_EQ(painter->cacheLayer()->width(), 200);
 }
 
 }  // namespace

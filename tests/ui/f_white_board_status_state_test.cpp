@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "graphic/f_graphic_trace.h"
+
 #include <QTest>
 #include <QThread>
 
@@ -188,10 +190,10 @@ TEST_F(BoardViewFixture, RedrawTasksAreShownOnePerFrameInQueuingOrder) {
   EXPECT_FALSE(s.redrawModel.has_value());
 }
 
-TEST_F(BoardViewFixture, FramesSlowerThanTheGraceTimeStillShowEveryTaskInOrder) {
+TEST_F(BoardViewFixture, FramesSlowerThanThePaceStillShowEveryTaskInOrder) {
   auto& s = view->state();
   QObject::connect(view.get(), &FWhiteboardStatus::framePainting, [] {
-    QThread::msleep(FWhiteBoardStatusState::kFrameGraceMs + 50);  // a very slow frame
+    QThread::msleep(FWhiteBoardStatusState::kRedrawPaceMs * 4);  // a very slow frame
   });
   s.setupRectList(FDrawerType::start, nullptr);
   s.setupRectList(FDrawerType::doing, nullptr);
@@ -205,6 +207,24 @@ TEST_F(BoardViewFixture, FramesSlowerThanTheGraceTimeStillShowEveryTaskInOrder) 
                                              "FDrawerType.end"}));
 }
 
+TEST_F(BoardViewFixture, WaitingStepsOfOneGraphicInProgressJoin) {
+  auto& s = view->state();
+  const FGraphicPtr a = std::make_shared<FGraphicTrace>();
+  const FGraphicPtr b = std::make_shared<FGraphicTrace>();
+  s.setupRectList(FDrawerType::doing, a);  // shown at once
+  s.setupRectList(FDrawerType::doing, a);  // waits
+  s.setupRectList(FDrawerType::doing, a);  // joins the waiting one
+  s.setupRectList(FDrawerType::doing, b);
+  s.setupRectList(FDrawerType::end, a);
+  s.setupRectList(FDrawerType::end, a);  // only steps in progress join
+  ASSERT_EQ(s.redrawTasks.size(), 4u);
+  EXPECT_EQ(s.redrawTasks[0].graphic, a);
+  EXPECT_EQ(s.redrawTasks[1].graphic, b);
+  EXPECT_EQ(s.redrawTasks[2].drawerType, FDrawerType::end);
+  EXPECT_EQ(s.redrawTasks[3].drawerType, FDrawerType::end);
+  ASSERT_TRUE(waitIdle());
+}
+
 TEST_F(BoardViewFixture, FramesThatNeverComeDoNotStopTheLoopNorOutliveTheView) {
   auto& s = view->state();
   view->setUpdatesEnabled(false);  // a stalled window: no frame is painted
@@ -212,10 +232,10 @@ TEST_F(BoardViewFixture, FramesThatNeverComeDoNotStopTheLoopNorOutliveTheView) {
   s.setupRectList(FDrawerType::doing, nullptr);
   ASSERT_TRUE(waitIdle());
   EXPECT_TRUE(s.redrawTasks.empty());
-  // Gone while a task waits for its frame: nothing of it runs later.
+  // Gone while a task waits for its pace: nothing of it runs later.
   s.setupRectList(FDrawerType::end, nullptr);
   view.reset();
-  QTest::qWait(FWhiteBoardStatusState::kFrameGraceMs + 100);
+  QTest::qWait(FWhiteBoardStatusState::kRedrawPaceMs * 4);
 }
 
 TEST_F(BoardViewFixture, AnInfiniteOwnersResizeSendsItsWindowAsTheCanvasSize) {

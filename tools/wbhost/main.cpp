@@ -41,8 +41,8 @@ class Host {
         join_(std::move(join)) {
     for (const QString& line : script) pending_.push_back(line.toStdString());
     channel_.setMethodCallHandler([](const MethodCall& call) {
-      printLine(stdout, call.method + " " + call.arguments.dump(-1, ' ', false,
-                                                                 Json::error_handler_t::replace));
+      printLine(stdout, call.method + " " +
+                            call.arguments.dump(-1, ' ', false, Json::error_handler_t::replace));
       return MethodResult::success();
     });
     messenger_.onClosed = [this] { onBoardLinkClosed(); };
@@ -73,8 +73,9 @@ class Host {
   void onJoined(const std::shared_ptr<LocalSocketHostTransport>& transport) {
     server_.close();  // one board per host
     messenger_.setTransport(transport);
-    note(QStringLiteral("board connected; type commands as <type> <message>, e.g. "
-                        "tool_highlightpen {\"color\":\"#00BF50\",\"size\":\"m\"}"));
+    note(
+        QStringLiteral("board connected; type commands as <type> <message>, e.g. "
+                       "tool_highlightpen {\"color\":\"#00BF50\",\"size\":\"m\"}"));
     send({"JoinWhiteBoard", join_.dump()});
     // After a join no tool is active; start with the pen so that the user can draw at once.
     send({"tool_pen", R"({"color":"#000000","size":"sm","brush":"normal"})"});
@@ -126,15 +127,16 @@ class Host {
 
   void send(const HostCommandLine& command) {
     ++unanswered_;
-    channel_.invokeMethod("call", command.toArguments(), [this, type = command.type](const MethodResult& r) {
-      --unanswered_;
-      if (r.isError()) {
-        note(QStringLiteral("%1 refused: %2 %3")
-                 .arg(QString::fromStdString(type), QString::fromStdString(r.errorCode),
-                      QString::fromStdString(r.errorMessage)));
-      }
-      closeWhenAnswered();
-    });
+    channel_.invokeMethod(
+        "call", command.toArguments(), [this, type = command.type](const MethodResult& r) {
+          --unanswered_;
+          if (r.isError()) {
+            note(QStringLiteral("%1 refused: %2 %3")
+                     .arg(QString::fromStdString(type), QString::fromStdString(r.errorCode),
+                          QString::fromStdString(r.errorMessage)));
+          }
+          closeWhenAnswered();
+        });
   }
 
   void onBoardLinkClosed() {
@@ -169,28 +171,70 @@ int main(int argc, char** argv) {
       "from standard input, one per line: <type> <message>. Prints every callback."));
   parser.addHelpOption();
   const QCommandLineOption boardOption(
-      QStringLiteral("board"), QStringLiteral("The board executable (default: whiteboard next to wbhost)."),
+      QStringLiteral("board"),
+      QStringLiteral("The board executable (default: whiteboard next to wbhost)."),
       QStringLiteral("path"));
   const QCommandLineOption scriptOption(
       QStringLiteral("script"), QStringLiteral("Commands to send before those of standard input."),
       QStringLiteral("file"));
   const QCommandLineOption infinityOption(QStringLiteral("infinity"),
                                           QStringLiteral("Join with an infinite canvas."));
-  parser.addOptions({boardOption, scriptOption, infinityOption});
+  const QCommandLineOption marsHostOption(
+      QStringLiteral("mars-host"),
+      QStringLiteral("The long-link host to join through: redis://[user:password@]host[:port][/db] "
+                     "for a session shared through Redis, empty or \"local\" for a board of its "
+                     "own (default)."),
+      QStringLiteral("url"));
+  const QCommandLineOption sessionOption(
+      QStringLiteral("session"), QStringLiteral("The session id to join."), QStringLiteral("id"));
+  const QCommandLineOption numberOption(QStringLiteral("number"),
+                                        QStringLiteral("The joining user's number."),
+                                        QStringLiteral("number"));
+  const QCommandLineOption ownerOption(QStringLiteral("owner"),
+                                       QStringLiteral("The session owner's number (default: the "
+                                                      "user's own number when joining as owner)."),
+                                       QStringLiteral("number"));
+  const QCommandLineOption roleOption(QStringLiteral("role"),
+                                      QStringLiteral("0 to join as the owner, 1 as a participant."),
+                                      QStringLiteral("role"));
+  const QCommandLineOption nickNameOption(QStringLiteral("nickname"),
+                                          QStringLiteral("The name the peers see."),
+                                          QStringLiteral("name"));
+  parser.addOptions({boardOption, scriptOption, infinityOption, marsHostOption, sessionOption,
+                     numberOption, ownerOption, roleOption, nickNameOption});
   parser.addPositionalArgument(
       QStringLiteral("launch"),
       QStringLiteral("The board's six launch arguments: owner's number, session id, nickname, "
-                     "user number, role (0 owner, 1 participant), one more. Default: an owner."),
-      QStringLiteral("[ownerNumber sessionId nickName number role extra]"));
+                     "user number, role (0 owner, 1 participant), one more; then, optionally, "
+                     "the long-link host. Default: an owner on a board of its own. The options "
+                     "above replace single items."),
+      QStringLiteral("[ownerNumber sessionId nickName number role extra [marsHost]]"));
   parser.process(app);
 
   QStringList launch = parser.positionalArguments();
+  QString marsHost;
   if (launch.isEmpty()) {
     launch = {QStringLiteral("10001"), QStringLiteral("123456"), QStringLiteral("Host"),
-              QStringLiteral("10001"), QStringLiteral("0"), QStringLiteral("0")};
+              QStringLiteral("10001"), QStringLiteral("0"),      QStringLiteral("0")};
   }
-  if (launch.size() < 6) {
-    note(QStringLiteral("six launch arguments are needed, %1 given").arg(launch.size()));
+  if (launch.size() < 6 || launch.size() > 7) {
+    note(QStringLiteral("six launch arguments (and the long-link host) are needed, %1 given")
+             .arg(launch.size()));
+    return 2;
+  }
+  if (launch.size() == 7) marsHost = launch.takeLast();
+  if (parser.isSet(marsHostOption)) marsHost = parser.value(marsHostOption);
+  if (parser.isSet(sessionOption)) launch[1] = parser.value(sessionOption);
+  if (parser.isSet(nickNameOption)) launch[2] = parser.value(nickNameOption);
+  if (parser.isSet(numberOption)) launch[3] = parser.value(numberOption);
+  if (parser.isSet(roleOption)) launch[4] = parser.value(roleOption);
+  if (parser.isSet(ownerOption)) {
+    launch[0] = parser.value(ownerOption);
+  } else if (parser.isSet(numberOption) && launch[4] == QLatin1String("0")) {
+    launch[0] = launch[3];  // an owner owns the session it joins
+  }
+  if (launch[4] != QLatin1String("0") && launch[4] != QLatin1String("1")) {
+    note(QStringLiteral("the role is 0 (owner) or 1 (participant), not %1").arg(launch[4]));
     return 2;
   }
 
@@ -209,16 +253,14 @@ int main(int argc, char** argv) {
           ? parser.value(boardOption)
           : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("whiteboard"));
 
-  bool roleIsNumber = false;
-  const int role = launch[4].toInt(&roleIsNumber);
   Json join = Json::object();
   join["number"] = launch[3].toStdString();
-  join["role"] = roleIsNumber && role == 0 ? 0 : 1;
+  join["role"] = launch[4] == QLatin1String("0") ? 0 : 1;
   join["nickName"] = launch[2].toStdString();
   join["sessionId"] = launch[1].toStdString();
   join["owerNumber"] = launch[0].toStdString();
   join["isInfinity"] = parser.isSet(infinityOption) ? 1 : 0;
-  join["marsHost"] = "";
+  join["marsHost"] = marsHost.toStdString();
 
   Host host(boardPath, launch, join, script);
   if (!host.start()) return 1;

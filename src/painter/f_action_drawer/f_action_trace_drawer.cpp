@@ -37,7 +37,16 @@ void FActionTraceDrawer::doingWithMessage(const TRNDrawerMessagePtr& message) {
       qCDebug(wbVerbose).noquote() << "trace drawer: drawing" << traceMsg->traces.size();
       // Every stroke in the merged list gets its pending points; the frame shows the first.
       for (const auto& each : traceMsg->traces) {
-        if (each) each->updateDoing();
+        if (!each) continue;
+        const auto area = each->updateDoing();
+        if (each != action || !whiteboardPainter) continue;
+        // The pieces the pen added, grown by the stroke's width; unknown while they wait.
+        std::optional<QRectF> dirty;
+        if (area && each->traceGraphic) {
+          const double w = each->traceGraphic->pen().width + 2;
+          dirty = area->adjusted(-w, -w, w, w);
+        }
+        whiteboardPainter->markLiveDirty(trace, dirty);
       }
       if (host) host->setupRectList(FDrawerType::doing, trace);
       return;

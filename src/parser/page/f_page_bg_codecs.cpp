@@ -17,31 +17,9 @@
 #include "painter/custom_painter/horizontal_stripes_drawable.h"
 #include "painter/custom_painter/tianzige_drawable.h"
 #include "painter/custom_painter/vertical_stripes_drawable.h"
+#include "parser/parser_utils.h"
 
 namespace {
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-QColor colorFromText(std::string s) {
-  for (const std::string cut : {"#", "0x"}) {
-    for (size_t at; (at = s.find(cut)) != std::string::npos;) s.erase(at, cut.size());
-  }
-  if (s.size() == 6) s = "FF" + s;
-  // Up to 64 bits of digits, of which the low 32 are the colour.
-  if (s.empty() || s.size() > 16) throw std::invalid_argument("FormatException: colour " + s);
-  uint64_t v = 0;
-  for (char c : s) {
-    const int d = hexDigit(c);
-    if (d < 0) throw std::invalid_argument("FormatException: colour " + s);
-    v = v << 4 | uint64_t(d);
-  }
-  return QColor::fromRgba(static_cast<QRgb>(v & 0xFFFFFFFFu));
-}
 
 // Line colour and background colour: every ruled pattern.
 template <typename D>
@@ -70,8 +48,8 @@ Json saveRuled(const std::shared_ptr<FPageBgDrawable>& background) {
 
 }  // namespace
 
-std::optional<QColor> FPageBgColorCodec::read(const Json& value) {
-  if (value.is_string()) return colorFromText(value.get<std::string>());
+std::optional<QColor> FPageBgColorCodec::read(const Json& value, const char* key) {
+  if (value.is_string()) return ParserUtils::hexStringToColor(value.get<std::string>(), key);
   if (value.is_number_unsigned()) {
     return QColor::fromRgba(static_cast<QRgb>(value.get<uint64_t>() & 0xFFFFFFFFu));
   }
@@ -87,7 +65,7 @@ std::optional<QColor> FPageBgColorCodec::readKey(const Json& object, const char*
   if (!object.is_object()) return std::nullopt;
   const auto it = object.find(key);
   if (it == object.end()) return std::nullopt;
-  return read(*it);
+  return read(*it, key);
 }
 
 #define WB_RULED_CODEC(Prefix, Drawable)                                                     \

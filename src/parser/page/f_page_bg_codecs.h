@@ -31,10 +31,9 @@ class FPageBgSaver {
 // The colour rules of background objects.
 class FPageBgColorCodec {
  public:
-  // Text: every "#" and "0x" removed, six digits made opaque, otherwise AARRGGBB (fewer digits
-  // leave alpha 0); throws std::invalid_argument when not hexadecimal. An integer: 32-bit ARGB.
-  // Any other kind: none.
-  static std::optional<QColor> read(const Json& value);
+  // Text: the colour rule of every peer colour (ParserUtils::hexStringToColor); a FormatError
+  // naming the key when not hexadecimal. An integer: 32-bit ARGB. Any other kind: none.
+  static std::optional<QColor> read(const Json& value, const char* key = "c");
   static std::string write(const QColor& color);
   // Reads the key when present.
   static std::optional<QColor> readKey(const Json& object, const char* key);

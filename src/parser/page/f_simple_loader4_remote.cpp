@@ -20,6 +20,7 @@
 #include "page/interface/f_on_page_listener.h"
 #include "painter/custom_painter/dot_drawable.h"
 #include "painter/custom_painter/f_page_bg_drawable.h"
+#include "painter/custom_painter/f_page_path_bitmap_drawable.h"
 #include "parser/format_error.h"
 #include "parser/parser_utils.h"
 
@@ -253,7 +254,22 @@ void FSimpleLoader4Remote::applyBackground(const FPagePtr& page, const Json& obj
     // A picture is fetched again even when nothing changed.
     if (!differs && next->getType() != WBBgType::bitmap) return;
   }
-  page->setBackground(next);
+  setPeerBackground(page, next, QStringLiteral("背景已设置，回调不做其他处理"));
+}
+
+void FSimpleLoader4Remote::setPeerBackground(const FPagePtr& page,
+                                             const std::shared_ptr<FPageBgDrawable>& background,
+                                             const QString& note) {
+  const auto bitmap = std::dynamic_pointer_cast<FPagePathBitmapDrawable>(background);
+  if (!bitmap) {
+    page->setBackground(background);
+    return;
+  }
+  // A peer names a picture by its URL only: the file it shows is the download cache's.
+  if (!repository_) repository_ = std::make_unique<WhiteboardRepository>();
+  FPageBackgroundExtension::setUrlBackground(
+      page, bitmap->getBgColor(), [note] { log(note); }, *repository_, bitmap->url,
+      imageFolder.isEmpty() ? WhiteboardRepository::defaultCacheFolder() : imageFolder);
 }
 
 FPagePtr FSimpleLoader4Remote::load(const Json& object) {
@@ -267,7 +283,9 @@ FPagePtr FSimpleLoader4Remote::load(const Json& object) {
     if (const auto bgLoader = getBgLoader(static_cast<int>(type))) {
       const Json* bg = ParserUtils::find(object, "bg");
       if (!bg || !bg->is_object()) throw FormatError("bg", "not an object");
-      if (auto background = bgLoader->load(*bg)) page->setBackground(background);
+      if (auto background = bgLoader->load(*bg)) {
+        setPeerBackground(page, background, QStringLiteral("背景设置成功！"));
+      }
     }
   }
   if (ParserUtils::find(object, "bmmem")) page->bmmem = static_cast<int>(strictInt(object, "bmmem"));

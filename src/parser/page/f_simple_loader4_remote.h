@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QString>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "api/whiteboard_repository.h"
 #include "model/json_types.h"
 #include "page/f_page.h"
 #include "page/f_page_manager.h"
@@ -44,10 +46,16 @@ class FSimpleLoader4Remote : public FSimplePageLoader {
   int64_t lastTimestamp() const { return lastTimestamp_; }
 
   FPageManagerLoader fPageManagerLoader{this};
+  // Where peers' background pictures are cached; empty: the per-user default.
+  QString imageFolder;
 
  private:
   void applyBackground(const FPagePtr& page, const Json& object);
+  // A picture is downloaded from its URL and set once cached; any other background at once.
+  void setPeerBackground(const FPagePtr& page, const std::shared_ptr<FPageBgDrawable>& background,
+                         const QString& note);
   void applyHistoryItem(const Json& message, FPageManager& manager, bool anyPage);
 
   int64_t lastTimestamp_ = -1;
+  std::unique_ptr<WhiteboardRepository> repository_;  // made at the first picture
 };

@@ -172,4 +172,62 @@ TEST_F(TraceDrawerTest, StartChangesNothingAndLabelAddAppends) {
   EXPECT_EQ(cacheAt(20, 15), QColor(Qt::green));
 }
 
+// The view repaints only what the painter says a frame changes: a screen kept across such
+// partial frames must equal a frame painted whole, at every step of a stroke, for both pens.
+class PartialFrameTest : public TraceDrawerTest, public ::testing::WithParamInterface<PenType> {};
+
+TEST_P(PartialFrameTest, FramesThatRepaintOnlyTheirAreaShowWhatWholeFramesShow) {
+  auto other = newStroke(Qt::blue);
+  drawAcross(other, 200, 50, 350);
+  painter->onDoingMessage(std::make_shared<TRNDrawerDrawTraceMsg>(T::drawtrace_drawing, other));
+  painter->onDoingMessage(std::make_shared<TRNDrawerDrawTraceMsg>(T::drawtrace_end, other));
+  QImage screen = paint();
+  painter->repaintArea(std::nullopt, false, false);
+  const auto frame = [&](const std::optional<FRedrawModel>& model) {
+    const auto area = painter->repaintArea(model, false, false);
+    QPainter p(&screen);
+    if (area) p.setClipRect(area->toAlignedRect());
+    painter->getPainter(model, false, false).paint(p, QSizeF(400, 300));
+    return area;
+  };
+  auto action = newStroke(QColor(200, 0, 0, 128));
+  action->traceGraphic->setPen(GetParam());
+  action->traceGraphic->setPenSize(60);
+  int64_t t = 1000;
+  action->start(PenPoint(t, QPointF(40.0 / 400, 60.0 / 300), 0.5));
+  for (int i = 1; i <= 40; ++i) {
+    t += 20;
+    // A zigzag that doubles back over itself.
+    const double x = 40 + 8 * i - (i % 4 == 3 ? 30 : 0);
+    const double y = 60 + 5 * i + (i % 2) * 25;
+    action->doing(PenPoint(t, QPointF(x / 400, y / 300), 0.3 + 0.015 * i));
+    painter->onDoingMessage(std::make_shared<TRNDrawerDrawTraceMsg>(T::drawtrace_drawing, action));
+    const FRedrawModel model(FDrawerType::doing, action->traceGraphic);
+    const auto area = frame(model);
+    ASSERT_TRUE(area.has_value());
+    // Past the first pieces only the new one is repainted, not the whole stroke (which comes
+    // back whole after a frame of the cache alone).
+    if (i > 30 && (i - 1) % 7 != 0) {
+      EXPECT_LT(area->width(), FCacheRenderer::drawnBound(*action->traceGraphic).width() * 0.8)
+          << i;
+    }
+    ASSERT_EQ(screen, paint(model)) << "step " << i;
+    // A frame of the cache alone (a cursor change) in between, every few steps.
+    if (i % 7 == 0) {
+      frame(std::nullopt);
+      ASSERT_EQ(screen, paint()) << "cache frame at " << i;
+    }
+  }
+  painter->onDoingMessage(std::make_shared<TRNDrawerDrawTraceMsg>(T::drawtrace_end, action));
+  frame(FRedrawModel(FDrawerType::end, action->traceGraphic));
+  EXPECT_EQ(screen, paint());
+  action->undo();
+  settle();
+  frame(FRedrawModel(FDrawerType::undo, nullptr));
+  EXPECT_EQ(screen, paint());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pens, PartialFrameTest,
+                         ::testing::Values(PenType::NORMALPEN, PenType::FOUNTAINPEN_WITHSPEED));
+
 }  // namespace

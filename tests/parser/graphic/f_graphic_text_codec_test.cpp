@@ -52,15 +52,17 @@ TEST_F(GraphicTextCodecTest, ReadsTextKeys) {
   };
   const Case cases[] = {
       {"all",
-       R"("g_text":"hi","g_fontsize":20.0,"g_color":"#FF0000","g_p_x":0.1,"g_p_y":0.2)",
+       R"("g_text":"hi","g_fontsize":0.026,"g_color":"#FF0000","g_p_x":0.1,"g_p_y":0.2)",
        true,
        "hi",
-       20,
+       0.026,
        {0.1, 0.2}},
       {"x without y", R"("g_p_x":0.1)", true, "", 14, {0, 0}},
-      {"no text", R"("g_fontsize":"32")", true, "", 32, {0, 0}},
+      {"no text", R"("g_fontsize":"0.05")", true, "", 0.05, {0, 0}},
       {"text as number", R"("g_text":12)", true, "12", 14, {0, 0}},
-      {"size clamped", R"("g_fontsize":100000)", true, "", ParserUtils::kMaxFontSize, {0, 0}},
+      // Sizes are fractions of the board's height: a pixel size would fill the board.
+      {"size clamped", R"("g_fontsize":24)", true, "", ParserUtils::kMaxFontSize, {0, 0}},
+      {"tiny size clamped", R"("g_fontsize":1e-9)", true, "", ParserUtils::kMinFontSize, {0, 0}},
       {"colour not a text", R"("g_color":123456)", false, "", 0, {}},
       {"position not a number", R"("g_p_x":"0.1","g_p_y":0.2)", false, "", 0, {}},
       {"size not a number", R"("g_fontsize":"big")", false, "", 0, {}},

@@ -7,6 +7,7 @@
 #include "painter/custom_painter/dot_drawable.h"
 #include "painter/custom_painter/f_page_path_bitmap_drawable.h"
 #include "painter/custom_painter/grid_drawable.h"
+#include "parser/format_error.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -122,7 +123,7 @@ TEST_F(PageBgCodecsTest, MalformedValuesThrow) {
   for (const char* json : {R"({"c":"zz"})", R"({"c":"0X112233"})", R"({"c":""})",
                            R"({"lc":"#GG0000"})", R"({"c":"11223344556677889"})"}) {
     SCOPED_TRACE(json);
-    EXPECT_THROW(load(3, json), std::invalid_argument);
+    EXPECT_THROW(load(3, json), FormatError);
   }
   EXPECT_THROW(load(99, R"({"p":5})"), std::invalid_argument);
   EXPECT_THROW(savers.at(3)->save(std::make_shared<DotDrawable>()), std::invalid_argument);

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
 #include "action/f_action_draw_trace.h"
 #include "action/f_action_manager.h"
 #include "action/f_action_redo4_remote.h"
@@ -10,7 +15,9 @@
 #include "graphic/f_graphic_trace.h"
 #include "page/f_page_manager.h"
 #include "page/interface/f_on_page_listener.h"
+#include "painter/custom_painter/f_page_path_bitmap_drawable.h"
 #include "parser/page/f_simple_saver4_remote.h"
+#include "tests/api/loopback_http_server.h"
 #include "tests/log_capture.h"
 #include "tests/test_support.h"
 
@@ -268,6 +275,54 @@ TEST_F(RemoteLoaderTest, AnEmptyStatusHistoryPutsEverythingOnItsOnePage) {
   ASSERT_EQ(built->pages.size(), 1u);
   EXPECT_EQ(built->cp, 0);
   EXPECT_EQ(actions(built->pages.front()), 2u);
+}
+
+// A peer's picture background is fetched from its URL into the cache, then shown; the page keeps
+// its own background until then, and no path in the peer's JSON is ever read.
+TEST_F(RemoteLoaderTest, APeersPictureBackgroundComesThroughTheDownloadCache) {
+  QImage img(40, 30, QImage::Format_ARGB32);
+  img.fill(0xFF3366CC);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  img.save(&buffer, "PNG");
+  LoopbackHttpServer server;
+  server.routes["/bg.png"] = {.body = png};
+  QTemporaryDir cache;
+  // Made after the code tables are set: its registries are keyed by the background ids.
+  FSimpleLoader4Remote remote;
+  remote.imageFolder = cache.path();
+
+  const auto bitmapOf = [](const FPagePtr& p) {
+    return std::dynamic_pointer_cast<FPagePathBitmapDrawable>(p ? p->background : nullptr);
+  };
+  const auto statusWith = [](int ts, const std::string& url) {
+    const Json bg = {{"p", url}, {"localPath", "/etc/passwd"}, {"l", "/etc"}, {"c", "#FF202020"}};
+    const Json pages = Json::array(
+        {{{"id", "A"}, {"bgt", 99}, {"bg", bg}}, {{"id", "N"}, {"bgt", 99}, {"bg", bg}}});
+    return Json{{"ts", ts}, {"cp", 0}, {"pd", pages}};
+  };
+  const std::string url = server.url("/bg.png").toStdString();
+  remote.loadDataForWBStatus(statusWith(10, url), manager);
+  const auto a = manager.getPageById("A");
+  const auto n = manager.getPageById("N");  // a new page, built from its object
+  ASSERT_TRUE(a && n);
+  EXPECT_FALSE(bitmapOf(a)) << "shown only once the picture is cached";
+  for (const auto& page : {a, n}) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bitmapOf(page) != nullptr; }, 10000));
+    const auto bg = bitmapOf(page);
+    EXPECT_TRUE(bg->localPath.startsWith(cache.path())) << bg->localPath.toStdString();
+    EXPECT_EQ(bg->url.toStdString(), url);
+    EXPECT_EQ(bg->getBgColor().rgba(), 0xFF202020u);
+  }
+  EXPECT_EQ(server.hits["/bg.png"], 1) << "both pages share one download";
+
+  // A URL that is not http(s) gives no picture at all, and certainly not that file.
+  const auto before = a->background;
+  remote.loadDataForWBStatus(statusWith(11, "file:///etc/passwd"), manager);
+  QTest::qWait(100);
+  EXPECT_EQ(a->background, before);
+  EXPECT_FALSE(bitmapOf(a)->localPath.contains("passwd"));
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ std::vector<Kind> kinds() {
          auto g = std::make_shared<FGraphicText>();
          g->text = "hello";
          g->color = colour;
-         g->fontSize = 28;
+         g->fontSize = 28.0 / 918;  // stored as a fraction of the board height
          g->setPosition(0.25, 0.75);
          return g;
        }},

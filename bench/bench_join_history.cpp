@@ -1,0 +1,191 @@
+// Joins a session whose Redis history holds 10 000 stroke actions: the time from "JoinWhiteBoard"
+// to the board showing the page (every stroke on it, nothing left to draw, a frame painted), next
+// to the time to parse the same JSON texts alone.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "action/f_action_draw_trace.h"
+#include "app/my_app.h"
+#include "bench/bench_support.h"
+#include "graphic/f_graphic.h"
+#include "graphic/f_graphic_manager.h"
+#include "graphic/f_graphic_trace.h"
+#include "message/queue/f_simple_message_queue.h"
+#include "model/json_limits.h"
+#include "model/utils.h"
+#include "page/f_page.h"
+#include "page/f_page_manager.h"
+#include "parser/page/f_simple_saver4_remote.h"
+#include "tests/native/redis_server.h"
+#include "ui/f_white_board_painter.h"
+#include "ui/f_white_board_status_state.h"
+#include "ui/f_white_board_status_toolbar.h"
+#include "ui/f_whiteboard_status.h"
+
+namespace {
+
+int kStrokes = 10000;  // a first argument replaces it
+constexpr int kPointsPerStroke = 24;
+const std::string kSession = "bench-join";
+const std::string kPageId = "p_bench";
+
+// Stroke messages as a peer's saver writes them: short strokes all over the page.
+std::vector<std::string> strokeMessages() {
+  FSimpleSaver4Remote saver;
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> where(0.05, 0.95), step(-0.004, 0.004);
+  auto page = std::make_shared<FPage>();
+  page->id = kPageId;
+  auto author = std::make_shared<FUserInfo>("900", FRoleType::owner, "Owner");
+  std::vector<std::string> out;
+  for (int i = 0; i < kStrokes; ++i) {
+    auto trace = std::make_shared<FGraphicTrace>();
+    trace->gid = "g_bench_" + std::to_string(i);
+    trace->setPenColor(QColor::fromHsv(i % 360, 200, 240));
+    trace->setPenSize(3);
+    std::vector<PenPoint> points;
+    QPointF p(where(random), where(random));
+    for (int k = 0; k < kPointsPerStroke; ++k) {
+      points.push_back(PenPoint(k, p));
+      p += QPointF(step(random), step(random));
+    }
+    trace->setPointList(points);
+    trace->setCanvasSize(1600, 900);
+    auto action = std::make_shared<FActionDrawTrace>(page);
+    action->id = "a_bench_" + std::to_string(i);
+    action->state = FAction::kStateEnded;
+    action->userInfo = author;
+    action->traceGraphic = trace;
+    out.push_back(Utils::convertComplexMapToJson(saver.saveAction4Remote(*action, 1000 + i)));
+  }
+  return out;
+}
+
+std::string statusMessage() {
+  FPageManager manager(1600, 900);
+  FPagePtr page = manager.generatePage();
+  page->id = kPageId;
+  manager.cp = 0;
+  return Utils::convertComplexMapToJson(FSimpleSaver4Remote().saveWBStatus4Remote(&manager));
+}
+
+// The owner's board wrote these before: its status, then its strokes.
+void fillHistory(RedisServer& redis, const std::string& status,
+                 const std::vector<std::string>& strokes) {
+  const std::string key = "wb:{" + kSession + "}:log";
+  auto add = [&](const char* kind, const std::string& data) {
+    redis.command({"XADD", key, "*", "k", kind, "u", "900", "c", "owner-link", "d", data});
+  };
+  add("status", status);
+  for (const auto& s : strokes) add("action", s);
+}
+
+double parseAlone(const std::string& status, const std::vector<std::string>& strokes) {
+  QElapsedTimer t;
+  t.start();
+  size_t objects = parseBoundedJson(status) ? 1 : 0;
+  for (const auto& s : strokes) objects += parseBoundedJson(s).has_value();
+  const double ms = t.nsecsElapsed() / 1e6;
+  if (objects != strokes.size() + 1) std::fprintf(stderr, "bench_join_history: unreadable JSON\n");
+  return ms;
+}
+
+size_t shownStrokes(const FWhiteBoardStatusState& s) {
+  const auto page = s.activePage();
+  if (!page || !page->graphicManager) return 0;
+  size_t n = 0;
+  for (const auto& g : page->graphicManager->mainList) n += g->getType() == 1 && g->shown;
+  return n;
+}
+
+// Runs the event loop until the condition holds; false after `ms`.
+template <typename Condition>
+bool waitUntil(Condition condition, int ms) {
+  QElapsedTimer t;
+  t.start();
+  QTimer tick;  // wakes the loop to look again
+  tick.start(1);
+  while (!condition()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  if (argc > 1) kStrokes = std::max(1, std::atoi(argv[1]));
+  setUpBenchBoard(1600, 900);
+  RedisServer redis;
+  if (!redis.ready()) {
+    std::fprintf(stderr, "bench_join_history: redis-server did not start\n");
+    return 1;
+  }
+  const std::vector<std::string> strokes = strokeMessages();
+  const std::string status = statusMessage();
+  size_t bytes = status.size();
+  for (const auto& s : strokes) bytes += s.size();
+  fillHistory(redis, status, strokes);
+
+  MyApp root(QStringList{"900", kSession.c_str(), "Ben", "901", "1", "0"});
+  root.resize(1600, 900);
+  root.show();
+  if (!waitUntil([&] { return root.windowHandle() && root.windowHandle()->isExposed(); }, 30000))
+    return 1;
+  FWhiteboardStatus* view = root.board();
+  FWhiteBoardStatusState& state = view->state();
+  if (!waitUntil([&] { return state.isWhiteboardReady(); }, 30000)) return 1;
+
+  qint64 pagesBuiltAt = -1, shownAt = -1;
+  bool watching = false;
+  int framesAfterBuild = 0;
+  QObject::connect(view, &FWhiteboardStatus::framePainted, [&] {
+    if (watching && pagesBuiltAt >= 0) ++framesAfterBuild;
+  });
+  const auto offline = state.fPageManager;
+  const std::string join = R"({"number":"901","role":1,"nickName":"Ben","sessionId":")" + kSession +
+                           R"(","owerNumber":"900","isInfinity":0,"marsHost":")" + redis.url() +
+                           R"("})";
+  QElapsedTimer clock;
+  clock.start();
+  watching = true;
+  FWhiteBoardStatusToolbar(state).onHostCommand("JoinWhiteBoard", join, [] {});
+  const bool shown = waitUntil(
+      [&] {
+        if (pagesBuiltAt < 0 && state.fPageManager != offline &&
+            shownStrokes(state) == size_t(kStrokes)) {
+          pagesBuiltAt = clock.elapsed();
+        }
+        const bool idle =
+            !state.isProcessingRedraw && state.painter && state.painter->queue()->pending().empty();
+        if (pagesBuiltAt >= 0 && idle && framesAfterBuild > 0) shownAt = clock.elapsed();
+        return shownAt >= 0;
+      },
+      600000);
+  if (!shown) {
+    std::fprintf(stderr, "bench_join_history: the page did not show (%zu strokes)\n",
+                 shownStrokes(state));
+    return 1;
+  }
+  const double parseMs = parseAlone(status, strokes);
+  std::printf("Joining a Redis session whose history holds %d strokes (%.1f MB of JSON)\n",
+              kStrokes, bytes / 1e6);
+  std::printf("  join to history replayed onto the pages  %8lld ms\n",
+              static_cast<long long>(pagesBuiltAt));
+  std::printf("  join to the page shown                   %8lld ms\n",
+              static_cast<long long>(shownAt));
+  std::printf("  parsing the same JSON alone              %8.1f ms\n", parseMs);
+  FWhiteBoardStatusToolbar(state).onHostCommand("LeaveWhiteBoard", "", [] {});
+  return 0;
+}

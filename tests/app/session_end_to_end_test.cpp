@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <memory>
+#include <set>
+
+#include "tests/app/session_harness.h"
+#include "tests/native/redis_server.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using session_test::differingPixels;
+using session_test::Identity;
+using session_test::LinkProxy;
+using session_test::SessionBoard;
+
+const Identity kOwner{"20001", 0, "Ann"};
+const Identity kPeer{"20002", 1, "Ben"};
+const Identity kLate{"20003", 1, "Cat"};
+const QString kSession = QStringLiteral("e2e");
+
+// The shown graphics of the current page, in drawing order: [type, gid] each.
+Json graphicsOf(const Json& stats) { return stats.value("graphics", Json::array()); }
+
+std::vector<QPointF> line(QPointF from, QPointF to, int steps = 20) {
+  std::vector<QPointF> points;
+  for (int i = 0; i <= steps; ++i) points.push_back(from + (to - from) * (double(i) / steps));
+  return points;
+}
+
+// Two or three boards in one session kept in a Redis server of the test's own.
+class SessionEndToEndTest : public WbTest {
+ protected:
+  void SetUp() override {
+    WbTest::SetUp();
+    ASSERT_TRUE(redis.ready());
+    ASSERT_TRUE(dir.isValid());
+  }
+
+  void TearDown() override {
+    // What the boards exported stays for a look when something failed.
+    if (HasFailure()) {
+      dir.setAutoRemove(false);
+      ADD_FAILURE() << "pictures kept in " << dir.path().toStdString();
+    }
+  }
+
+  QString redisUrl(int port) const { return QStringLiteral("redis://127.0.0.1:%1").arg(port); }
+
+  std::unique_ptr<SessionBoard> join(const QString& name, const Identity& who, int port = 0) {
+    auto board = std::make_unique<SessionBoard>(name, dir);
+    EXPECT_TRUE(board->start(who, kOwner.number, kSession, redisUrl(port ? port : redis.port())));
+    return board;
+  }
+
+  // Waits until `b` holds exactly the graphics `a` holds (the same ids, in the same order).
+  static bool waitForSamePage(SessionBoard& a, SessionBoard& b, size_t expected) {
+    const Json want = graphicsOf(a.stats());
+    EXPECT_EQ(want.size(), expected) << want.dump();
+    return b.waitFor([&](const Json& s) { return graphicsOf(s) == want; },
+                     "showing " + want.dump());
+  }
+
+  // The exported pages are the same picture, and it is not the empty page.
+  static void expectSamePicture(SessionBoard& a, SessionBoard& b, const QImage& empty) {
+    const QImage pa = a.snapShot();
+    const QImage pb = b.snapShot();
+    ASSERT_FALSE(pa.isNull());
+    ASSERT_FALSE(pb.isNull());
+    EXPECT_GT(differingPixels(pa, empty), 5000);
+    // Antialiased edges may round differently where a stroke was drawn live and replayed.
+    EXPECT_LE(differingPixels(pa, pb), pa.width() * pa.height() / 2000);
+  }
+
+  static void drawStroke(SessionBoard& board, QPointF from, QPointF to) {
+    board.command(R"(tool_pen {"color":"#FF0000","size":"l","brush":"normal"})");
+    ASSERT_TRUE(board.barrier());
+    board.drag(line(from, to));
+  }
+
+  int logLength() {
+    return std::stoi(redis.command({"XLEN", "wb:{" + kSession.toStdString() + "}:log"}));
+  }
+
+  RedisServer redis;
+  QTemporaryDir dir;
+};
+
+// A stroke, a shape and a text drawn on A show on B where A shows them; A gets no copy of its
+// own; B's undo of its own stroke reaches A; a board joining late shows the same page.
+TEST_F(SessionEndToEndTest, WhatOneBoardDrawsEveryBoardShows) {
+  auto a = join("a", kOwner);
+  auto b = join("b", kPeer);
+  ASSERT_FALSE(HasFailure());
+  const QImage empty = a->snapShot();
+
+  drawStroke(*a, {300, 300}, {700, 420});
+  a->command(R"(tool_shape {"color":"#2196F3","shape":"rect","style":"fill","size":"l"})");
+  ASSERT_TRUE(a->barrier());
+  a->drag(line({900, 200}, {1250, 420}));
+  a->command(R"(tool_text {"color":"#FFEB3B","size":"l"})");
+  ASSERT_TRUE(a->barrier());
+  a->click({300, 620});
+  ASSERT_TRUE(a->waitFor([](const Json& s) { return s.value("textField", false); }, "typing"));
+  EXPECT_EQ(a->ask("type Hello board"), "ok");
+  a->click({1000, 750});  // ends the text
+  a->command("tool_mouse");
+  ASSERT_TRUE(a->barrier());
+
+  ASSERT_TRUE(waitForSamePage(*a, *b, 3));
+  expectSamePicture(*a, *b, empty);
+
+  // B's stroke reaches A after anything A sent: had A's own actions come back, they are in.
+  drawStroke(*b, {300, 800}, {800, 820});
+  ASSERT_TRUE(waitForSamePage(*b, *a, 4));
+  std::set<std::string> ids;
+  for (const auto& g : graphicsOf(a->stats())) ids.insert(g[1].get<std::string>());
+  EXPECT_EQ(ids.size(), 4u);
+
+  b->command("tool_undo");
+  ASSERT_TRUE(b->barrier());
+  ASSERT_TRUE(waitForSamePage(*b, *a, 3));
+  expectSamePicture(*a, *b, empty);
+
+  auto c = join("c", kLate);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(waitForSamePage(*a, *c, 3));
+  expectSamePicture(*a, *c, empty);
+}
+
+// B loses its link to the server while A draws; once back, B shows what A shows, once. Then the
+// owner leaves: the session ends for B too.
+TEST_F(SessionEndToEndTest, APeerThatLostItsLinkCatchesUpAndTheOwnerEndsTheSession) {
+  LinkProxy proxy(redis.port());
+  ASSERT_TRUE(proxy.listening());
+  auto a = join("a", kOwner);
+  auto b = join("b", kPeer, proxy.port());
+  ASSERT_FALSE(HasFailure());
+  const QImage empty = a->snapShot();
+
+  drawStroke(*a, {300, 300}, {700, 420});
+  ASSERT_TRUE(waitForSamePage(*a, *b, 1));
+
+  proxy.cut();
+  ASSERT_TRUE(b->waitFor([](const Json& s) { return s.value("connection", 2) != 2; }, "cut off"));
+  const int before = logLength();
+  drawStroke(*a, {300, 600}, {900, 650});
+  a->command(R"(tool_shape {"color":"#2196F3","shape":"rect","style":"fill","size":"l"})");
+  ASSERT_TRUE(a->barrier());
+  a->drag(line({1000, 200}, {1300, 500}));
+  // Both actions are in the session's log before B comes back: B gets them as missed ones.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() >= before + 2; }, session_test::kWaitMs));
+  EXPECT_EQ(graphicsOf(b->stats()).size(), 1u);
+
+  proxy.restore();
+  ASSERT_TRUE(b->waitFor([](const Json& s) { return s.value("connection", -1) == 2; }, "back"));
+  ASSERT_TRUE(waitForSamePage(*a, *b, 3));
+  std::set<std::string> ids;
+  for (const auto& g : graphicsOf(b->stats())) ids.insert(g[1].get<std::string>());
+  EXPECT_EQ(ids.size(), 3u);
+  expectSamePicture(*a, *b, empty);
+
+  a->command("LeaveWhiteBoard");
+  EXPECT_TRUE(b->waitForOutput(
+      QStringLiteral(R"(shutdownCompleteCallback {"message":"shut down code: 99"})")));
+}
+
+// A's laser pointer shows on B's window while A is in laser mode, and goes when A leaves it.
+TEST_F(SessionEndToEndTest, ThePeersLaserDotFollowsTheOwnersPointer) {
+  auto a = join("a", kOwner);
+  auto b = join("b", kPeer);
+  ASSERT_FALSE(HasFailure());
+  const QImage before = b->grab();
+  ASSERT_FALSE(before.isNull());
+
+  a->command("tool_laserpen");
+  ASSERT_TRUE(a->barrier());
+  for (const QPointF& p : line({400, 300}, {800, 450})) a->hover(p);
+
+  const QString on = QStringLiteral(R"(laserActiveCallback {"message":true})");
+  const QString off = QStringLiteral(R"(laserActiveCallback {"message":false})");
+  ASSERT_TRUE(b->waitForOutput(on));
+  ASSERT_TRUE(b->waitFor(
+      [](const Json& s) {
+        const Json at = s.value("peerDotAt", Json::array());
+        return s.value("peerDot", false) && !s.value("peerDotGliding", true) && at.size() == 2 &&
+               std::abs(at[0].get<double>() - 800) < 1 && std::abs(at[1].get<double>() - 450) < 1;
+      },
+      "showing the dot at A's pointer"));
+  const QRect dot(800 - 24, 450 - 24, 48, 48);
+  EXPECT_GT(differingPixels(b->grab(), before, dot), 200);
+
+  a->command(R"(tool_pen {"color":"#FF0000","size":"l","brush":"normal"})");
+  ASSERT_TRUE(b->waitForOutput(off));
+  ASSERT_TRUE(b->waitFor([](const Json& s) { return !s.value("peerDot", true); }, "without dot"));
+  EXPECT_EQ(differingPixels(b->grab(), before, dot), 0);
+  EXPECT_EQ(b->countOutput(on), 1);
+}
+
+}  // namespace

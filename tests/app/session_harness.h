@@ -1,0 +1,283 @@
+#pragma once
+
+// Boards in a shared session, as separate processes: each is wbhost running the board with an
+// input feeder (tests/session_board), driven through the host's standard input and the feeder's
+// local socket. Every wait is on a condition, with generous time-outs for a loaded machine.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QFile>
+#include <QImage>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "model/json_types.h"
+
+namespace session_test {
+
+inline constexpr int kWaitMs = 60000;
+
+// A relay between one board and the Redis server that the test can cut and restore. It keeps its
+// port while cut: new links are accepted and dropped at once, like a server that went away.
+class LinkProxy {
+ public:
+  explicit LinkProxy(int targetPort) : targetPort_(targetPort) {
+    server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] { accept(); });
+  }
+  ~LinkProxy() { cut(); }
+
+  int port() const { return server_.serverPort(); }
+  bool listening() const { return server_.isListening(); }
+
+  void cut() {
+    cut_ = true;
+    for (auto& link : links_) {
+      link.first->abort();
+      link.second->abort();
+    }
+    links_.clear();
+  }
+  void restore() { cut_ = false; }
+
+ private:
+  void accept() {
+    while (QTcpSocket* raw = server_.nextPendingConnection()) {
+      std::shared_ptr<QTcpSocket> board(raw);
+      board->setParent(nullptr);
+      if (cut_) {
+        board->abort();
+        continue;
+      }
+      auto redis = std::make_shared<QTcpSocket>();
+      QTcpSocket* b = board.get();
+      QTcpSocket* r = redis.get();
+      QObject::connect(b, &QTcpSocket::readyRead, r, [b, r] { r->write(b->readAll()); });
+      QObject::connect(r, &QTcpSocket::readyRead, b, [b, r] { b->write(r->readAll()); });
+      QObject::connect(r, &QTcpSocket::connected, b, [b, r] { r->write(b->readAll()); });
+      // Either end going closes the other: the board sees its server gone.
+      QObject::connect(b, &QTcpSocket::disconnected, r, [r] { r->disconnectFromHost(); });
+      QObject::connect(r, &QTcpSocket::disconnected, b, [b] { b->disconnectFromHost(); });
+      r->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(targetPort_));
+      links_.emplace_back(std::move(board), std::move(redis));
+    }
+  }
+
+  int targetPort_;
+  bool cut_ = false;
+  QTcpServer server_;
+  std::vector<std::pair<std::shared_ptr<QTcpSocket>, std::shared_ptr<QTcpSocket>>> links_;
+};
+
+struct Identity {
+  QString number;
+  int role;  // 0 owner, 1 participant
+  QString nickName;
+};
+
+// One board process and its host.
+class SessionBoard {
+ public:
+  SessionBoard(QString name, const QTemporaryDir& dir) : name_(std::move(name)) {
+    feederName_ = dir.filePath(name_ + ".feed");
+    snapDir_ = dir.filePath(name_);
+    QDir().mkpath(snapDir_);
+    QObject::connect(&host_, &QProcess::readyReadStandardOutput,
+                     [this] { out_ += QString::fromUtf8(host_.readAllStandardOutput()); });
+    QObject::connect(&host_, &QProcess::readyReadStandardError, [this] {
+      err_ += QString::fromUtf8(host_.readAllStandardError());
+      if (err_.size() > 400000) err_ = err_.right(200000);  // the last lines are the useful ones
+    });
+  }
+  ~SessionBoard() { stop(); }
+
+  // Starts the host and the board, joined to the session through `marsHost`.
+  bool start(const Identity& who, const QString& ownerNumber, const QString& sessionId,
+             const QString& marsHost) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QT_LOGGING_RULES", "wb.verbose=false");
+    env.insert("WB_INPUT_FEEDER", feederName_);
+    host_.setProcessEnvironment(env);
+    host_.start(WB_HOST_EXE, {"--board", WB_SESSION_BOARD_EXE, "--mars-host", marsHost, "--session",
+                              sessionId, "--number", who.number, "--owner", ownerNumber, "--role",
+                              QString::number(who.role), "--nickname", who.nickName});
+    if (!host_.waitForStarted(kWaitMs)) return fail("wbhost did not start");
+    const bool linked = QTest::qWaitFor(
+        [&] {
+          if (feeder_.state() == QLocalSocket::ConnectedState) return true;
+          if (feeder_.state() == QLocalSocket::UnconnectedState)
+            feeder_.connectToServer(feederName_);
+          return feeder_.waitForConnected(100);
+        },
+        kWaitMs);
+    if (!linked) return fail("no input feeder");
+    const Json first = stats();
+    boardPid_ = first.value("pid", 0);
+    // Joined: the session's history is in, the host has chosen the pen, nothing waits.
+    if (!waitForOutput(QStringLiteral("dealDataSucCallback {\"message\":true}"))) return false;
+    return waitFor(
+        [&](const Json& s) { return s.value("connection", -1) == 2 && s.value("draw", false); },
+        "joined");
+  }
+
+  // Ends the board the way its host would, then by pid whatever is left.
+  void stop() {
+    if (host_.state() != QProcess::NotRunning) {
+      host_.closeWriteChannel();
+      (void)QTest::qWaitFor([&] { return host_.state() == QProcess::NotRunning; }, 15000);
+    }
+    if (host_.state() != QProcess::NotRunning) {
+      host_.kill();
+      host_.waitForFinished(10000);
+    }
+    killBoard();
+  }
+
+  // Kills the board process at once (a board that went away without leaving).
+  void killBoard() {
+    if (boardPid_ <= 0) return;
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(boardPid_));
+    if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("session_board")) {
+      ::kill(boardPid_, SIGKILL);
+    }
+    boardPid_ = 0;
+  }
+
+  // A command to the board, through its host: "<type> <message>".
+  void command(const QString& line) { host_.write((line + "\n").toUtf8()); }
+
+  // Every command sent before it has been handled once this returns true.
+  bool barrier() {
+    const QString path = QStringLiteral("%1/barrier-%2.png").arg(snapDir_).arg(++snapshots_);
+    command(QStringLiteral("SnapShot {\"filePath\":\"%1\"}").arg(path));
+    return waitForOutput(snapShotLine(path));
+  }
+
+  // The page as the board exports it.
+  QImage snapShot() {
+    const QString path = QStringLiteral("%1/page-%2.png").arg(snapDir_).arg(++snapshots_);
+    command(QStringLiteral("SnapShot {\"filePath\":\"%1\"}").arg(path));
+    if (!waitForOutput(snapShotLine(path))) return {};
+    return QImage(path).convertToFormat(QImage::Format_ARGB32);
+  }
+
+  // What the window shows, laser dots included.
+  QImage grab() {
+    const QString path = QStringLiteral("%1/window-%2.png").arg(snapDir_).arg(++snapshots_);
+    if (ask("grab " + path) != "ok") return {};
+    return QImage(path).convertToFormat(QImage::Format_ARGB32);
+  }
+
+  QString ask(const QString& line) {
+    if (feeder_.state() != QLocalSocket::ConnectedState) return {};
+    feeder_.write((line + "\n").toUtf8());
+    // A board that went away answers nothing: no point waiting for it.
+    const bool answered = QTest::qWaitFor(
+        [&] { return feeder_.canReadLine() || feeder_.state() != QLocalSocket::ConnectedState; },
+        kWaitMs);
+    if (!answered || !feeder_.canReadLine()) {
+      ADD_FAILURE() << name_.toStdString() << ": no answer to " << line.toStdString();
+      return {};
+    }
+    return QString::fromUtf8(feeder_.readLine()).trimmed();
+  }
+
+  Json stats() {
+    const QString text = ask("stats");
+    Json s = Json::parse(text.toStdString(), nullptr, false);
+    return s.is_object() ? s : Json::object();
+  }
+
+  // Waits until the board's stats satisfy the condition and it has drawn what it holds.
+  bool waitFor(const std::function<bool(const Json&)>& condition, const std::string& what) {
+    Json last;
+    const bool met = QTest::qWaitFor(
+        [&] {
+          last = stats();
+          return last.value("idle", false) && condition(last);
+        },
+        kWaitMs);
+    if (!met) ADD_FAILURE() << name_.toStdString() << ": not " << what << "; stats " << last.dump();
+    if (!met) dumpLogs();
+    return met;
+  }
+
+  bool waitForOutput(const QString& line) {
+    const bool seen = QTest::qWaitFor([&] { return out_.split('\n').contains(line); }, kWaitMs);
+    if (!seen) {
+      ADD_FAILURE() << name_.toStdString() << ": no line " << line.toStdString();
+      dumpLogs();
+    }
+    return seen;
+  }
+  bool hasOutput(const QString& line) const { return out_.split('\n').contains(line); }
+  int countOutput(const QString& line) const { return out_.split('\n').count(line); }
+
+  // Pointer input on the view, in window pixels.
+  void drag(const std::vector<QPointF>& points) {
+    for (size_t i = 0; i < points.size(); ++i) {
+      const char* verb = i == 0 ? "press" : i + 1 == points.size() ? "release" : "move";
+      ask(QStringLiteral("%1 %2 %3").arg(verb).arg(points[i].x()).arg(points[i].y()));
+    }
+  }
+  void click(QPointF at) { drag({at, at}); }
+  void hover(QPointF at) { ask(QStringLiteral("hover %1 %2").arg(at.x()).arg(at.y())); }
+
+  void dumpLogs() const {
+    ADD_FAILURE() << name_.toStdString() << " stdout:\n"
+                  << out_.toStdString() << "\n"
+                  << name_.toStdString() << " stderr (end):\n"
+                  << err_.right(20000).toStdString();
+  }
+
+  QProcess& host() { return host_; }
+  const QString& output() const { return out_; }
+
+ private:
+  static QString snapShotLine(const QString& path) {
+    return QStringLiteral("snapShotSaveSucCallback {\"message\":\"%1\"}").arg(path);
+  }
+  bool fail(const std::string& why) {
+    ADD_FAILURE() << name_.toStdString() << ": " << why;
+    dumpLogs();
+    return false;
+  }
+
+  QString name_;
+  QString feederName_;
+  QString snapDir_;
+  QProcess host_;
+  QLocalSocket feeder_;
+  QString out_;
+  QString err_;
+  qint64 boardPid_ = 0;
+  int snapshots_ = 0;
+};
+
+// Pixels that differ by more than a rounding step in any channel.
+inline int differingPixels(const QImage& a, const QImage& b, QRect area = {}) {
+  if (a.size() != b.size()) return -1;
+  if (area.isNull()) area = a.rect();
+  int n = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      if (std::abs(qRed(p) - qRed(q)) > 8 || std::abs(qGreen(p) - qGreen(q)) > 8 ||
+          std::abs(qBlue(p) - qBlue(q)) > 8 || std::abs(qAlpha(p) - qAlpha(q)) > 8) {
+        ++n;
+      }
+    }
+  }
+  return n;
+}
+
+}  // namespace session_test

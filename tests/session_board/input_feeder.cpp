@@ -1,0 +1,132 @@
+#include "tests/session_board/input_feeder.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QLocalSocket>
+#include <QMouseEvent>
+#include <algorithm>
+#include <set>
+
+#include "app/my_app.h"
+#include "gesture/f_gesture_dispatcher.h"
+#include "gesture/f_gesture_text_input.h"
+#include "graphic/f_graphic.h"
+#include "graphic/f_graphic_manager.h"
+#include "message/queue/f_simple_message_queue.h"
+#include "model/json_types.h"
+#include "page/f_page.h"
+#include "page/f_page_manager.h"
+#include "ui/f_white_board_painter.h"
+#include "ui/f_white_board_status_state.h"
+#include "ui/f_whiteboard_status.h"
+
+InputFeeder::InputFeeder(MyApp& root, const QString& socketName) : QObject(&root), root_(root) {
+  clock_.start();
+  QLocalServer::removeServer(socketName);
+  server_.setSocketOptions(QLocalServer::UserAccessOption);
+  if (!server_.listen(socketName)) {
+    qFatal("input feeder cannot listen on %s", qPrintable(socketName));
+  }
+  connect(&server_, &QLocalServer::newConnection, this, &InputFeeder::onConnection);
+}
+
+void InputFeeder::onConnection() {
+  while (QLocalSocket* socket = server_.nextPendingConnection()) {
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+      while (socket->canReadLine()) {
+        const QString line = QString::fromUtf8(socket->readLine()).trimmed();
+        socket->write((answer(line) + "\n").c_str());
+      }
+    });
+  }
+}
+
+void InputFeeder::mouse(QEvent::Type type, QPointF position, Qt::MouseButtons held) {
+  FWhiteboardStatus* view = root_.board();
+  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent e(type, position, view->mapToGlobal(position), button, held, Qt::NoModifier);
+  // Input time as a user would make it: moving forward, at least a frame apart.
+  lastTimestamp_ = std::max<quint64>(lastTimestamp_ + 16, clock_.elapsed());
+  e.setTimestamp(lastTimestamp_);
+  QApplication::sendEvent(view, &e);
+}
+
+std::string InputFeeder::answer(const QString& line) {
+  const int blank = line.indexOf(QLatin1Char(' '));
+  const QString verb = blank < 0 ? line : line.left(blank);
+  const QString rest = blank < 0 ? QString() : line.mid(blank + 1);
+  const QStringList xy = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  const QPointF at = xy.size() == 2 ? QPointF(xy[0].toDouble(), xy[1].toDouble()) : QPointF();
+
+  if (verb == QLatin1String("press") || verb == QLatin1String("move") ||
+      verb == QLatin1String("release")) {
+    if (!root_.isActiveWindow()) root_.activateWindow();
+    const QEvent::Type type = verb == QLatin1String("press")  ? QEvent::MouseButtonPress
+                              : verb == QLatin1String("move") ? QEvent::MouseMove
+                                                              : QEvent::MouseButtonRelease;
+    mouse(type, at, type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton);
+    return "ok";
+  }
+  if (verb == QLatin1String("hover")) {
+    mouse(QEvent::MouseMove, at, Qt::NoButton);
+    return "ok";
+  }
+  if (verb == QLatin1String("leave")) {
+    QEvent e(QEvent::Leave);
+    QApplication::sendEvent(root_.board(), &e);
+    return "ok";
+  }
+  if (verb == QLatin1String("type")) {
+    QWidget* field = QApplication::focusWidget();
+    if (!dynamic_cast<FTextInputField*>(field)) return "no field";
+    QInputMethodEvent typed;
+    typed.setCommitString(rest);
+    QApplication::sendEvent(field, &typed);
+    return "ok";
+  }
+  if (verb == QLatin1String("grab")) {
+    return root_.board()->grab().toImage().save(rest, "PNG") ? "ok" : "cannot save";
+  }
+  if (verb == QLatin1String("stats")) return stats();
+  return "unknown";
+}
+
+// "idle": nothing waits to be drawn; "graphics": shown graphics of the current page in drawing
+// order ([type, gid]); "pages": page ids in order; "current": the current index.
+std::string InputFeeder::stats() const {
+  const FWhiteBoardStatusState& s = root_.board()->state();
+  Json out = Json::object();
+  out["pid"] = QCoreApplication::applicationPid();
+  out["ready"] = s.isWhiteboardReady();
+  out["idle"] = !s.isProcessingRedraw && s.painter && s.painter->queue()->pending().empty();
+  out["connection"] = static_cast<int>(s.connectionStatus);
+  Json pages = Json::array();
+  if (s.fPageManager) {
+    for (const auto& page : s.fPageManager->pages) pages.push_back(page ? page->id : "");
+    out["current"] = s.fPageManager->cp;
+  }
+  out["pages"] = pages;
+  Json graphics = Json::array();
+  if (const auto page = s.activePage(); page && page->graphicManager) {
+    for (const auto& g : page->graphicManager->mainList) {
+      // Name labels come and go with time; they are not part of what was drawn.
+      if (!g->shown || g->layerKind == FGraphic::kLayerDrawing ||
+          g->layerKind == FGraphic::kLayerNameLabel) {
+        continue;
+      }
+      graphics.push_back({g->getType(), g->gid});
+    }
+  }
+  out["graphics"] = graphics;
+  const auto dispatcher = s.localDispatcher();
+  out["tool"] = dispatcher ? dispatcher->activeIndex() : -1;
+  out["draw"] = s.isDrawEnabled;
+  out["laser"] = s.isLaserMode;
+  out["textField"] = dynamic_cast<FTextInputField*>(QApplication::focusWidget()) != nullptr;
+  out["peerDot"] = s.cursorController.visible.value();
+  const QPointF dot = s.cursorController.position.value();
+  out["peerDotAt"] = {dot.x(), dot.y()};
+  out["peerDotGliding"] = s.cursorController.isGliding();
+  return out.dump();
+}

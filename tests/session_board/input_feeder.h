@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QLocalServer>
+#include <QObject>
+#include <QPointF>
+#include <string>
+
+class MyApp;
+
+// Test-only: drives a board process from a test through a local socket. It posts the mouse and
+// input-method events a user would make to the board's view and answers what the board holds.
+// One command per line, one answer line each:
+//   press|move|release X Y   left-button mouse events at view coordinates
+//   hover X Y                a move without buttons; leave: the pointer leaves the view
+//   type TEXT                commits TEXT to the focused text field ("no field" without one)
+//   stats                    a JSON object describing the board (see InputFeeder::stats)
+//   grab PATH                saves what the window shows as PNG
+class InputFeeder : public QObject {
+ public:
+  InputFeeder(MyApp& root, const QString& socketName);
+
+ private:
+  void onConnection();
+  std::string answer(const QString& line);
+  std::string stats() const;
+  void mouse(QEvent::Type type, QPointF position, Qt::MouseButtons held);
+
+  MyApp& root_;
+  QLocalServer server_;
+  QElapsedTimer clock_;
+  quint64 lastTimestamp_ = 0;
+};
