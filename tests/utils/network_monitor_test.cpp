@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 
 namespace {
 
@@ -19,15 +20,18 @@ class FakeNetworkSource : public NetworkSource {
   bool reachable = true;
   bool holdAnswers = false;
 
+  FakeNetworkSource() { gate_.setSingleShot(true); }
   QCoro::Task<QList<C>> checkConnectivity() override { co_return types; }
   QCoro::Task<bool> hasInternetAccess() override {
-    if (holdAnswers) co_await qCoro(&gate_, &QTimer::timeout);
+    if (holdAnswers) {
+      // The timer's own awaiter: awaiting its private timeout signal through qCoro() binds
+      // Qt's null signal tag to a reference.
+      if (!gate_.isActive()) gate_.start(std::chrono::hours(1));
+      co_await gate_;
+    }
     co_return reachable;
   }
-  void releaseAnswers() {
-    gate_.setSingleShot(true);
-    gate_.start(0);
-  }
+  void releaseAnswers() { gate_.start(0); }
 
  private:
   QTimer gate_;

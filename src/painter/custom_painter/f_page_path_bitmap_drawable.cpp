@@ -1,12 +1,11 @@
 #include "painter/custom_painter/f_page_path_bitmap_drawable.h"
 
-#include <qcoro/qcorotimer.h>
-
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QImageReader>
-#include <chrono>
+#include <QTimer>
 
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message_type.h"
@@ -59,24 +58,29 @@ void FPagePathBitmapDrawable::reload() {
   if (!localPath.isEmpty()) loadBitmap(localPath);
 }
 
-QCoro::Task<> FPagePathBitmapDrawable::loadBitmap(QString path) {
+void FPagePathBitmapDrawable::loadBitmap(QString path) {
   localPath = path;
-  const std::weak_ptr<FPagePathBitmapDrawable> weak = weak_from_this();
-  // The page goes on with its reload; it may be left again before the image is read.
-  co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-  const auto self = weak.lock();
-  if (!self) co_return;
+  // The page goes on with its reload; it may be left again before the image is read. A posted
+  // call rather than a suspended coroutine: one still pending when the application ends is
+  // dropped with it instead of staying allocated.
+  QTimer::singleShot(0, QCoreApplication::instance(),
+                     [weak = weak_from_this(), path = std::move(path)] {
+                       if (const auto self = weak.lock()) self->finishLoad(path);
+                     });
+}
+
+void FPagePathBitmapDrawable::finishLoad(const QString& path) {
   QImage img = readImage(path);
   if (img.isNull()) {
     qDebug().noquote() << QStringLiteral("[%1] bitmap 为空，加载失败: %2").arg(kTag, path);
-    co_return;
+    return;
   }
-  if (unloaded) co_return;  // left while loading: keep nothing, tell nobody
+  if (unloaded) return;  // left while loading: keep nothing, tell nobody
   image = std::move(img);
   const auto p = painter.lock();
   if (!p) {
     qDebug().noquote() << "[FPagePathBitmapDrawable] drawer 为null";
-    co_return;
+    return;
   }
   qDebug().noquote() << "[FPagePathBitmapDrawable] 发起BG_CHANGED 3";
   p->requestDraw(std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::bg_changed));

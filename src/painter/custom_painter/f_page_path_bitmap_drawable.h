@@ -1,7 +1,5 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
 #include <QString>
 #include <memory>
 
@@ -18,7 +16,7 @@ class FPagePathBitmapDrawable : public FPageBitmapBgDrawable,
   void reload() override;
   // Makes the path the local path, decodes it after the caller has gone on and, unless the
   // background was unloaded meanwhile, keeps the image and posts "bg_changed" to the painter.
-  QCoro::Task<> loadBitmap(QString path);
+  void loadBitmap(QString path);
   // A freshly decoded copy of the file, drawn as on screen: an unloaded page exports too.
   void snapShot(QPainter& canvas, QSizeF size) override;
 
@@ -29,6 +27,9 @@ class FPagePathBitmapDrawable : public FPageBitmapBgDrawable,
   bool unloaded = false;
   QString localPath;
   QString url;  // what the peers know the picture by; never a local path
+
+ private:
+  void finishLoad(const QString& path);
 };
 
 using FPagePathBitmapDrawablePtr = std::shared_ptr<FPagePathBitmapDrawable>;
