@@ -1,11 +1,14 @@
 #include "action/f_action_app_generator.h"
 
+#include "action/f_action_clear_all.h"
+#include "action/f_action_copy.h"
 #include "action/f_action_delete.h"
 #include "action/f_action_draw_shapes.h"
 #include "action/f_action_draw_text.h"
 #include "action/f_action_draw_trace.h"
 #include "action/f_action_rect_erasure.h"
 #include "action/f_action_manager.h"
+#include "action/f_action_modify_graphic.h"
 #include "action/f_action_select.h"
 #include "action/f_action_transform_graphic.h"
 #include "action/f_action_type.h"
@@ -39,6 +42,16 @@ void FActionAppGenerator::registerCreators() {
   _actionGenerator.addCreator(FActionType::action_select, [](const std::shared_ptr<FPage>& page) {
     return std::make_shared<FActionSelect>(page);
   });
+  _actionGenerator.addCreator(FActionType::action_clearall, [](const std::shared_ptr<FPage>& page) {
+    return std::make_shared<FActionClearAll>(page);
+  });
+  _actionGenerator.addCreator(FActionType::action_copy, [](const std::shared_ptr<FPage>& page) {
+    return std::make_shared<FActionCopy>(page);
+  });
+  _actionGenerator.addCreator(FActionType::action_modifygraphic,
+                              [](const std::shared_ptr<FPage>& page) {
+                                return std::make_shared<FActionModifyGraphic>(page);
+                              });
   _actionGenerator.addCreator(
       FActionType::action_recognize_text,
       [](const std::shared_ptr<FPage>& page) { return std::make_shared<FActionDrawText>(page); });
@@ -64,6 +77,18 @@ FActionPtr FActionAppGenerator::_generateAction(int type, const std::shared_ptr<
   if (actual == FActionType::action_select || actual == FActionType::action_fqselect) return action;
   if (page && page->actionManager) page->actionManager->addAction(action);
   return action;
+}
+
+FActionPtr FActionAppGenerator::generateDetachedAction(const std::shared_ptr<FPage>& page, int type,
+                                                      const FUserInfoPtr& userInfo) {
+  FActionPtr action = instanceApp()._actionGenerator.createAction(type, page);
+  if (action) action->userInfo = userInfo;
+  return action;
+}
+
+void FActionAppGenerator::addToHistory(const FActionPtr& action) {
+  const auto page = action ? action->getPage() : nullptr;
+  if (page && page->actionManager) page->actionManager->addAction(action);
 }
 
 void FActionAppGenerator::resetForTests() {

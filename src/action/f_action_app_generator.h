@@ -18,6 +18,17 @@ class FActionAppGenerator {
     return std::dynamic_pointer_cast<T>(generateActionWithUserInfo(page, type, userInfo));
   }
 
+  // The same action kept out of the history: for previews and for steps that may change nothing,
+  // which must not drop their author's redo list. addToHistory files it once it counts.
+  static FActionPtr generateDetachedAction(const std::shared_ptr<FPage>& page, int type,
+                                           const FUserInfoPtr& userInfo);
+  template <typename T>
+  static std::shared_ptr<T> generateDetachedAs(const std::shared_ptr<FPage>& page, int type,
+                                               const FUserInfoPtr& userInfo) {
+    return std::dynamic_pointer_cast<T>(generateDetachedAction(page, type, userInfo));
+  }
+  static void addToHistory(const FActionPtr& action);
+
   FActionPtr _generateAction(int type, const std::shared_ptr<FPage>& page,
                              const FUserInfoPtr& userInfo);
   FActionGenerator& generator() { return _actionGenerator; }

@@ -79,9 +79,9 @@ bool FActionManager::isAdded2List(const FActionPtr& action) {
   return true;
 }
 
-void FActionManager::addAction(const FActionPtr& action) {
-  if (!action || !action->userInfo) return;
-  if (!isAdded2List(action)) return;
+bool FActionManager::addAction(const FActionPtr& action) {
+  if (!action || !action->userInfo) return false;
+  if (!isAdded2List(action)) return false;
   FUserActionQueue& queue = queueFor(action->userInfo->qxNumber);
   // The factory adds a deletion before it knows its graphics: that must not discard what its
   // author had undone.
@@ -101,6 +101,7 @@ void FActionManager::addAction(const FActionPtr& action) {
     queue.undoList.erase(queue.undoList.begin());
   queue.undoList.push_back(action);
   if (action->id && !action->id->empty()) queue.ids.insert(*action->id);
+  return true;
 }
 
 void FActionManager::removeAction(const FActionPtr& action) {

@@ -25,8 +25,9 @@ class FActionManager {
   FActionManager(const FActionManager&) = delete;
   FActionManager& operator=(const FActionManager&) = delete;
 
-  // Into the author's undo list; an action without an author is ignored.
-  void addAction(const FActionPtr& action);
+  // Into the author's undo list; false (nothing added) for an action without an author or one
+  // whose id is there already.
+  bool addAction(const FActionPtr& action);
   void removeAction(const FActionPtr& action);
 
   // The local user's last action / next undone action; failure carries no id.

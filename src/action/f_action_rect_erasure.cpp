@@ -228,7 +228,8 @@ std::optional<QRectF> FActionRectErasure::takeErasedArea() {
 
 std::optional<QRectF> FActionRectErasure::updateRectErasure() {
   if (!userInfo) return std::nullopt;
-  if (!userInfo->isRemoteMode) {
+  // Only a sweep of this board has engines; a received erasure brings its lists along.
+  if (!userInfo->isRemoteMode && !engines().empty()) {
     deletedGraphics.clear();
     newGraphics.clear();
     for (auto* e : engines()) {
@@ -276,4 +277,13 @@ std::optional<QRectF> FActionRectErasure::updateRedo() {
   for (const auto& g : newGraphics) g->shown = true;
   for (const auto& g : deletedGraphics) g->shown = false;
   return boundsOfLists();
+}
+
+void FActionRectErasure::applyReceived() {
+  const auto page = getPage();
+  for (const auto& g : newGraphics) {
+    g->shown = true;
+    if (page && page->graphicManager) page->graphicManager->addGraphic(g);
+  }
+  for (const auto& g : deletedGraphics) g->shown = false;
 }

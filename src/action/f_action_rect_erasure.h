@@ -43,6 +43,9 @@ class FActionRectErasure : public FAction {
   std::optional<QRectF> updateRectErasure();
   std::optional<QRectF> updateUndo() override;
   std::optional<QRectF> updateRedo() override;
+  // A received erasure without the painter's replay: its pieces join the page, what it erased
+  // is hidden.
+  void applyReceived();
 
   // What the engines hid since the last call (bounds grown by 5), for the drawer's repaint.
   std::optional<QRectF> takeErasedArea();

@@ -222,7 +222,8 @@ bool FSelectedTouchProcess::onTouchDown(const FPointerEvent& event) {
     return false;
   }
   previousPositions.clear();
-  auto action = FActionAppGenerator::generateActionAs<FActionTransformGraphic>(
+  // A press that never moves changes nothing: the transform joins the history only when it does.
+  auto action = FActionAppGenerator::generateDetachedAs<FActionTransformGraphic>(
       parent->page, FActionType::action_transformgraphic, parent->userInfo);
   if (!action) return false;
   transformAction = action;
@@ -342,12 +343,21 @@ void FSelectedTouchProcess::_postScale(const char* mode, double sx, double sy, d
                                       ") (" + QString::fromUtf8(mode) + ")";
 }
 
+namespace {
+
+void finishTransform(const FActionTransformGraphicPtr& action) {
+  if (action->absoluteMatrix) FActionAppGenerator::addToHistory(action);
+  action->end();
+}
+
+}  // namespace
+
 bool FSelectedTouchProcess::onTouchUp() {
   parent->endAction();
   if (transformAction) {
     const auto action = transformAction;
     transformAction.reset();
-    action->end();
+    finishTransform(action);
     stepMatrix = Matrix4::identity();
   }
   return true;
@@ -358,6 +368,6 @@ void FSelectedTouchProcess::stop() {
   if (!transformAction) return;
   const auto action = transformAction;
   transformAction.reset();
-  action->end();
+  finishTransform(action);
   stepMatrix = Matrix4::identity();
 }

@@ -6,8 +6,10 @@
 #include "gesture/f_gesture_rect_erasure.h"
 #include "gesture/f_gesture_text_input.h"
 #include "model/user_manager.h"
+#include "ui/selectedbar/selected_graphic_controller.h"
 
-std::vector<FGesturePtr> makeBoardGestureSet(QObject* viewContext, SelectedGraphicController*) {
+std::vector<FGesturePtr> makeBoardGestureSet(QObject* viewContext,
+                                             SelectedGraphicController* controller) {
   std::vector<FGesturePtr> set(kGestureCount);
   set[kTraceGestureIndex] = std::make_shared<FGestureDrawTrace>();
   set[kPenGestureIndex] = std::make_shared<FGestureMultiTouch>();
@@ -21,7 +23,9 @@ std::vector<FGesturePtr> makeBoardGestureSet(QObject* viewContext, SelectedGraph
   set[kTriangleGestureIndex] = std::make_shared<FGestureDrawTriangle>();
   set[kRectGestureIndex] = std::make_shared<FGestureDrawRect>();
   set[kPentagonGestureIndex] = std::make_shared<FGestureDrawPentagon>();
-  set[kSelectGestureIndex] = std::make_shared<FGestureSelect>(viewContext);
+  auto select = std::make_shared<FGestureSelect>(viewContext);
+  if (controller) select->addListener(controller);
+  set[kSelectGestureIndex] = select;
   set[kRectErasureGestureIndex] = std::make_shared<FGestureRectErasure>();
   set[kTextGestureIndex] = std::make_shared<FGestureTextInput>(viewContext);
   return set;

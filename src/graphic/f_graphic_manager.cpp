@@ -158,8 +158,11 @@ void FGraphicManager::restoreFromFront(const std::vector<FGraphicPtr>& graphics)
 }
 
 void FGraphicManager::restoreOrder(const std::vector<FGraphicPtr>& graphics) {
-  for (const auto& g : sortedByIndex(graphics, false)) {
-    eraseFirst(mainList, g);
+  // All out first: moved one at a time, a graphic still standing below its target would shift
+  // every later insertion by one.
+  const auto sorted = sortedByIndex(graphics, false);
+  for (const auto& g : sorted) eraseFirst(mainList, g);
+  for (const auto& g : sorted) {
     const size_t at =
         static_cast<size_t>(std::clamp(g->index, 0, static_cast<int>(mainList.size())));
     mainList.insert(mainList.begin() + static_cast<std::ptrdiff_t>(at), g);

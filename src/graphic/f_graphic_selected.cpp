@@ -207,6 +207,10 @@ double FGraphicSelected::getHeight() const {
   return QLineF(corner(currentPoints, 0), corner(currentPoints, 3)).length();
 }
 
+double FGraphicSelected::handleMargin() const {
+  return std::max(circleRadius, hasIcon() ? 0.6 * rotationIconSize + 15 : 8.0);
+}
+
 QRectF FGraphicSelected::getBound() {
   // Seeded from the first point: a frame partly off the board or beyond any fixed seed still
   // gets its true extent.
@@ -218,6 +222,6 @@ QRectF FGraphicSelected::getBound() {
     minY = std::min(minY, displayPoints[i + 1]);
     maxY = std::max(maxY, displayPoints[i + 1]);
   }
-  const double g = std::max(circleRadius, hasIcon() ? 0.6 * rotationIconSize + 15 : 8.0);
+  const double g = handleMargin();
   return QRectF(QPointF(minX - g, minY - g), QPointF(maxX + g, maxY + g));
 }

@@ -66,6 +66,8 @@ class FGraphicSelected : public FGraphic {
   double getWidth() const;
   double getHeight() const;
   QRectF getBound() override;
+  // How far the bound reaches beyond the box: the handles, or the rotation icon when loaded.
+  double handleMargin() const;
 
   QPen outlinePaint;
   QColor handleColor;

@@ -18,6 +18,10 @@
 #include "page/f_page.h"
 #include "page/f_page_manager.h"
 #include "painter/custom_painter/f_page_bg_drawable.h"
+#include "painter/f_action_drawer/f_action_clear_all_drawer.h"
+#include "painter/f_action_drawer/f_action_copy_drawer.h"
+#include "painter/f_action_drawer/f_action_delete_drawer.h"
+#include "painter/f_action_drawer/f_action_modify_graphic_drawer.h"
 #include "painter/f_action_drawer/f_action_shape_drawer.h"
 #include "painter/f_action_drawer/f_action_select_drawer.h"
 #include "painter/f_action_drawer/f_action_draw_text_drawer.h"
@@ -56,6 +60,10 @@ FWhiteBoardPainter::FWhiteBoardPainter(std::optional<FRedrawModel> redrawModel)
   drawers_.push_back(std::make_unique<FActionDrawPentagonDrawer>(this));
   drawers_.push_back(std::make_unique<FActionSelectDrawer>(this));
   drawers_.push_back(std::make_unique<FActionTransformGraphicDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionClearAllDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionDeleteDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionCopyDrawer>(this));
+  drawers_.push_back(std::make_unique<FActionModifyGraphicDrawer>(this));
   drawers_.push_back(std::make_unique<FActionRectErasureDrawer>(this));
   drawers_.push_back(std::make_unique<FActionDrawTextDrawer>(this));
 }

@@ -138,7 +138,7 @@ void FWhiteBoardStatusState::setupUserInfo(const std::string& ownerNumber,
 }
 
 void FWhiteBoardStatusState::buildLocalGestures() {
-  userManager.setDispatcherUserInfo(view_.data(), nullptr);
+  userManager.setDispatcherUserInfo(view_.data(), &selectedGraphicController);
   GlobalDataManager::instance().userInfo = userManager.currentUserInfo;
   setGestureDispatcher(userManager.currentUserInfo->gestureDispatcher);
 }
@@ -287,6 +287,7 @@ void FWhiteBoardStatusState::changeAutoColorByBgType() {
   const auto dot = std::dynamic_pointer_cast<DotDrawable>(page->background);
   if (!dot) return;
   isDarkMode = dot->getBgColor().rgba() == DefaultBgColors::DarkBgColor().rgba();
+  selectedGraphicController.isDarkMode = isDarkMode && !GlobalDataManager::instance().isInfinity;
   qDebug().noquote() << "isDarkMode:" << isDarkMode;
   hostPlugin.bgColorChangeCallback(isDarkMode);
 }

@@ -27,6 +27,7 @@
 #include "ui/alert_banner.h"
 #include "ui/cursor_indicator/cursor_controller.h"
 #include "ui/f_painter_host.h"
+#include "ui/selectedbar/selected_graphic_controller.h"
 #include "utils/network_status.h"
 
 class FPage;
@@ -152,6 +153,9 @@ class FWhiteBoardStatusState : public QObject,
   std::vector<FGestureDispatcherPtr> dispatchers;
   std::shared_ptr<FPageManager> fPageManager;
   PageManagerSwitchListener* pageManagerSwitchListener = nullptr;
+  // The select tool's listener: the toolbar beside a selection. Made before the gestures that
+  // hold it, so that it outlives them.
+  SelectedGraphicController selectedGraphicController;
   UserManager userManager;
   std::shared_ptr<FPage> currentPage;
   bool isDrawEnabled = false;

@@ -11,6 +11,7 @@
 
 #include "action/f_action.h"
 #include "action/f_action_app_generator.h"
+#include "action/f_action_clear_all.h"
 #include "action/f_action_manager.h"
 #include "action/f_action_redo4_remote.h"
 #include "action/f_action_type.h"
@@ -450,7 +451,8 @@ void FWhiteBoardStatusToolbar::clearAll() {
     qDebug().noquote() << "tool_clear: the board has no clear-all action";
     return;
   }
-  // A new clear-all clears the author's own graphics (selfType), its default kind.
+  if (auto* clear = dynamic_cast<FActionClearAll*>(action.get()))
+    clear->clearType = FClearAllEnum::selfType;
   action->start();
   action->doing();
   action->end();

@@ -14,6 +14,7 @@
 #include "model/global_data_manager.h"
 #include "ui/f_white_board_status_laser.h"
 #include "ui/f_white_board_status_state.h"
+#include "ui/selectedbar/selected_bar_overlay.h"
 
 namespace {
 int64_t micros(quint64 ms) { return static_cast<int64_t>(ms) * 1000; }
@@ -36,6 +37,8 @@ FWhiteboardStatus::FWhiteboardStatus(QStringList arguments, QWidget* parent)
           &FWhiteboardStatus::onRebuild);
   // Above the canvas: the session's alerts.
   new AlertBanner(state_->alertMessage, this);
+  // Beside a selection: its toolbar, colour panel and colour wheel.
+  new SelectedBarOverlay(&state_->selectedGraphicController, this);
   localDotWatch_ = state_->localCursorController.position.listen([this](const QPointF&) { update(); });
   peerDotWatch_ = state_->cursorController.position.listen([this](const QPointF&) { update(); });
   peerDotShownWatch_ = state_->cursorController.visible.listen([this](bool) { update(); });

@@ -214,6 +214,17 @@ TEST_F(SelectGestureTest, PressOnTheFrameWithoutMovingLeavesNoHistory) {
   lassoAround(g->rect);
   dragOnFrame({120, 120}, {});
   EXPECT_TRUE(page->actionManager->getActions().empty());
+
+  // Nor does it drop what its user had undone.
+  dragOnFrame({120, 120}, {{30, 0}});
+  ASSERT_TRUE(page->actionManager->undoAction().success);
+  settle();
+  lassoAround(g->rect);
+  dragOnFrame({120, 120}, {});
+  const auto* queue = page->actionManager->queueOf(user->qxNumber);
+  ASSERT_TRUE(queue);
+  EXPECT_TRUE(queue->undoList.empty());
+  EXPECT_EQ(queue->redoList.size(), 1u);
 }
 
 TEST_F(SelectGestureTest, EachDragStepRecordsTheLowerPartOnceAndMatchesAFullRebuild) {

@@ -211,6 +211,35 @@ class RemoteMessageFuzz : public WbTest {
     auto capsule = std::make_shared<FGraphicCapsule>();
     capsule->setCapsuleRect(QRectF(0.1, 0.1, 0.3, 0.2));
     add(capsule, 65);
+
+    // Edits naming the graphics above, which are on the page when their messages came first.
+    auto edit = [&](int type, Json typed) {
+      Json a = {{"id", "e_" + std::to_string(out.size())},
+                {"type", type},
+                {"state", 2},
+                {"a_u_info", FUserInfo("200", FRoleType::participant, "Bo").toMap()}};
+      for (auto& [k, v] : typed.items()) a[k] = v;
+      out.push_back(Json{{"a", a}, {"ts", 1}, {"a_cp_id", "p_fuzz"}});
+    };
+    Json piece = *saver.getGraphicSaver(1)->save4Remote(*trace);
+    piece["gid"] = "g_0_piece";
+    edit(2, {{"g_del", {"g_0", "g_1"}}, {"g_clear_type", 0}});
+    edit(1, {{"g_create", {piece}}, {"g_del", {"g_0"}}});
+    edit(7, {{"curWidth", 3840},
+             {"curHeight", 2160},
+             {"g_id_list", {"g_1", "g_2"}},
+             {"m_list", {1.0, 0.0, 0.0, 1.0, 0.1, 0.1}},
+             {"m_last_list", {1.0, 0.0, 0.0, 1.0, 0.1, 0.1}},
+             {"g_trans_type", 0}});
+    edit(8, {{"g_del", {"g_2"}}});
+    edit(9, {{"curWidth", 3840.0},
+             {"curHeight", 2160.0},
+             {"offset_ratio_x", 0.1},
+             {"offset_ratio_y", 0.1},
+             {"g_cp", {"g_0_c_1", "g_3_c_1_c_2"}}});
+    edit(26, {{"g_modify", {"g_0", "g_1"}},
+              {"g_o_map", {{"g_0", {{"color", "#FF0000"}, {"index", 0}}}}},
+              {"g_m_map", {{"g_0", {{"color", "#00FF00"}, {"index", 1}}}, {"g_1", {{"alpha", 9}}}}}});
     return out;
   }
 
@@ -235,7 +264,19 @@ class RemoteMessageFuzz : public WbTest {
       const int type = Utils::getValue<int>(a, "type", -1);
       if (const auto actionLoader = loader.getActionLoader(type)) {
         FActionPtr action = actionLoader->load4Remote(page.shared_from_this(), a);
-        if (action) Utils::convertComplexMapToJson(saver.saveAction4Remote(*action, 1));
+        if (action) {
+          Utils::convertComplexMapToJson(saver.saveAction4Remote(*action, 1));
+          // What a replay, an undo and a redo do to the page, then the page drawn.
+          if (!action->getGraphic()) {
+            action->updateEnd();
+            action->updateUndo();
+            action->updateRedo();
+            for (const auto& shown : page.graphicManager->mainList) {
+              shown->draw(painter);
+              shown->getBound();
+            }
+          }
+        }
       }
     }
   }

@@ -1,6 +1,7 @@
 #include "parser/page/f_page_loader.h"
 
 #include "parser/action/f_action_draw_codecs.h"
+#include "parser/action/f_action_edit_codecs.h"
 #include "parser/action/f_action_marker_codecs.h"
 #include "parser/graphic/f_graphic_shape_codecs.h"
 #include "parser/graphic/f_graphic_text_codec.h"
@@ -36,6 +37,8 @@ FSimplePageLoader::FSimplePageLoader() {
   auto& a = *actionManagerLoader;
   a.addActionLoader(14, std::make_shared<FActionDrawLineLoader>());
   a.addActionLoader(15, std::make_shared<FActionDrawArrowLineLoader>());
+  a.addActionLoader(2, std::make_shared<FActionClearAllLoader>());
+  a.addActionLoader(1, std::make_shared<FActionRectErasureLoader>());
   a.addActionLoader(0, std::make_shared<FActionDrawTraceLoader>());
   a.addActionLoader(62, std::make_shared<FActionRedoLoader>());
   a.addActionLoader(61, std::make_shared<FActionUndoLoader>());
@@ -48,6 +51,10 @@ FSimplePageLoader::FSimplePageLoader() {
   a.addActionLoader(19, std::make_shared<FActionDrawRectLoader>());
   a.addActionLoader(63, std::make_shared<FActionDrawPentagonLoader>());
   a.addActionLoader(67, std::make_shared<FActionDrawTextLoader>());
+  a.addActionLoader(9, std::make_shared<FActionCopyLoader>());
+  a.addActionLoader(26, std::make_shared<FActionModifyGraphicLoader>());
+  a.addActionLoader(7, std::make_shared<FActionTransformGraphicLoader>());
+  a.addActionLoader(8, std::make_shared<FActionDeleteLoader>());
 
   addGraphicLoader(1, std::make_shared<FGraphicTraceLoader>());
   addGraphicLoader(9, std::make_shared<FGraphicLineLoader>());

@@ -1,6 +1,7 @@
 #include "parser/page/f_page_saver.h"
 
 #include "parser/action/f_action_draw_codecs.h"
+#include "parser/action/f_action_edit_codecs.h"
 #include "parser/action/f_action_marker_codecs.h"
 #include "parser/graphic/f_graphic_shape_codecs.h"
 #include "parser/graphic/f_graphic_text_codec.h"
@@ -35,8 +36,10 @@ FSimplePageSaver::FSimplePageSaver() {
   actionManagerSaver = std::make_shared<FActionManagerSaver>();
   auto& a = *actionManagerSaver;
   a.addActionSaver(14, std::make_shared<FActionDrawLineSaver>());
+  a.addActionSaver(2, std::make_shared<FActionClearAllSaver>());
   a.addActionSaver(15, std::make_shared<FActionDrawArrowLineSaver>());
   a.addActionSaver(0, std::make_shared<FActionDrawTraceSaver>());
+  a.addActionSaver(1, std::make_shared<FActionRectErasureSaver>());
   a.addActionSaver(61, std::make_shared<FActionUndoSaver>());
   a.addActionSaver(62, std::make_shared<FActionRedoSaver>());
   a.addActionSaver(17, std::make_shared<FActionDrawCircleSaver>());
@@ -48,6 +51,10 @@ FSimplePageSaver::FSimplePageSaver() {
   a.addActionSaver(64, std::make_shared<FActionDrawRhombusSaver>());
   a.addActionSaver(24, std::make_shared<FActionDrawParallelogramSaver>());
   a.addActionSaver(67, std::make_shared<FActionDrawTextSaver>());
+  a.addActionSaver(9, std::make_shared<FActionCopySaver>());
+  a.addActionSaver(26, std::make_shared<FActionModifyGraphicSaver>());
+  a.addActionSaver(7, std::make_shared<FActionTransformGraphicSaver>());
+  a.addActionSaver(8, std::make_shared<FActionDeleteSaver>());
 
   addGraphicSaver(9, std::make_shared<FGraphicLineSaver>());
   addGraphicSaver(13, std::make_shared<FGraphicArrowLineSaver>());

@@ -5,7 +5,12 @@
 #include <set>
 
 #include "action/f_action.h"
+#include "action/f_action_clear_all.h"
+#include "action/f_action_copy.h"
+#include "action/f_action_delete.h"
 #include "action/f_action_manager.h"
+#include "action/f_action_modify_graphic.h"
+#include "action/f_action_rect_erasure.h"
 #include "action/f_action_redo4_remote.h"
 #include "action/f_action_transform_graphic.h"
 #include "action/f_action_type.h"
@@ -75,6 +80,39 @@ int64_t strictInt(const Json& map, const char* key) {
 bool sameAuthor(const FActionPtr& marker, const FActionPtr& target) {
   return marker->userInfo && target && target->userInfo &&
          marker->userInfo->qxNumber == target->userInfo->qxNumber;
+}
+
+bool isEdit(int type) {
+  return type == FActionType::action_clearall || type == FActionType::action_recterasure ||
+         type == FActionType::action_modifygraphic || type == FActionType::action_delete ||
+         type == FActionType::action_transformgraphic || type == FActionType::action_copy;
+}
+
+// An erasure that neither cut nor hid anything is not worth a place in a history.
+bool isEmptyErasure(const FActionPtr& action) {
+  const auto* e = dynamic_cast<const FActionRectErasure*>(action.get());
+  return e && e->newGraphics.empty() && e->deletedGraphics.empty();
+}
+
+// What an accepted edit does to the page, at once, where the painter does not replay it.
+void applyAccepted(const FActionPtr& action) {
+  if (const auto c = std::dynamic_pointer_cast<FActionClearAll>(action)) {
+    c->updateEnd();
+  } else if (const auto e = std::dynamic_pointer_cast<FActionRectErasure>(action)) {
+    e->applyReceived();
+  } else if (const auto m = std::dynamic_pointer_cast<FActionModifyGraphic>(action)) {
+    m->refreshAfterLoadData();
+  } else if (const auto d = std::dynamic_pointer_cast<FActionDelete>(action)) {
+    d->updateEnd();
+  } else if (const auto t = std::dynamic_pointer_cast<FActionTransformGraphic>(action)) {
+    t->transform4Async();
+  }
+}
+
+void logRefused(const FActionPtr& action) {
+  log(QStringLiteral("FSimpleLoader4Remote: ") +
+      QString::fromStdString(FActionType::nameOf(action->getType())) +
+      QStringLiteral(" not taken into the history, nothing applied"));
 }
 
 // Tells the listeners that the page at the current index is another object than before.
@@ -162,6 +200,21 @@ void FSimpleLoader4Remote::loadDataForAsync(const Json& message, FPageManager& m
       }
       history.redoActionWithUserId(action->userInfo->qxNumber, target);
       if (!replay) found->updateRedo();
+    } else if (isEdit(action->getType())) {
+      // An edit changes the page only once its history holds it, so that undo can take it back.
+      if (isEmptyErasure(action)) return;
+      if (!history.addAction(action)) {
+        logRefused(action);
+        return;
+      }
+      // Copies join the page in either case; the painter's replay only draws them.
+      if (const auto copy = std::dynamic_pointer_cast<FActionCopy>(action)) copy->addCopiesToPage();
+      if (replay && action->getPainter()) {
+        action->async();
+      } else {
+        applyAccepted(action);
+      }
+      return;
     } else {
       history.addAction(action);
     }
@@ -402,10 +455,12 @@ void FSimpleLoader4Remote::applyHistoryItem(const Json& message, FPageManager& m
     found->updateRedo();
     return;
   }
-  if (actionType == FActionType::action_delete || actionType == FActionType::action_modifygraphic)
-    action->updateEnd();
-  if (const auto t = std::dynamic_pointer_cast<FActionTransformGraphic>(action)) t->transform4Async();
-  history.addAction(action);
+  if (!history.addAction(action)) {
+    if (isEdit(action->getType())) logRefused(action);
+    return;
+  }
+  if (const auto copy = std::dynamic_pointer_cast<FActionCopy>(action)) copy->addCopiesToPage();
+  applyAccepted(action);
 }
 
 void FSimpleLoader4Remote::loadIncrementDataFromServer(const Json& status,

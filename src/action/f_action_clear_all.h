@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "action/f_action.h"
+#include "action/f_clear_all_enum.h"
+#include "graphic/f_graphic.h"
+
+// Hides, in one undoable step, the shown graphics of a page that its scope selects.
+class FActionClearAll : public FAction {
+ public:
+  explicit FActionClearAll(const std::shared_ptr<FPage>& page) : FAction(page) {}
+
+  int getType() const override;
+
+  // Selects the graphics (the drawing order, then the name labels).
+  void onStart(const FActionData& data) override;
+  void onEnd(const FActionData& data) override;
+  void onUndo() override;
+  void onRedo() override;
+  void onAsync() override;
+  void release() override { graphics.clear(); }
+
+  std::optional<QRectF> updateEnd() override;
+  std::optional<QRectF> updateUndo() override;
+  std::optional<QRectF> updateRedo() override;
+
+  // The union of the graphics' bounds grown by 5; none for an empty list.
+  std::optional<QRectF> dirtyArea() const;
+
+  std::vector<FGraphicPtr> graphics;
+  FClearAllEnum clearType = FClearAllEnum::selfType;
+
+ private:
+  std::optional<QRectF> setShown(bool shown);
+  void post(int type);
+};

@@ -1,0 +1,205 @@
+#include "action/f_action_modify_graphic.h"
+
+#include <algorithm>
+
+#include "action/f_action_manager.h"
+#include "action/f_action_type.h"
+#include "graphic/f_graphic_manager.h"
+#include "message/f_simple_drawer_msg.h"
+#include "message/trn_drawer_message_type.h"
+#include "model/utils.h"
+#include "page/f_page.h"
+
+using T = TRNDrawerMessageType;
+
+namespace {
+
+std::optional<QRectF> grown(std::optional<QRectF> r) {
+  if (r) *r = r->adjusted(-5, -5, 5, 5);
+  return r;
+}
+
+void unite(std::optional<QRectF>& r, const QRectF& b) { r = r ? r->united(b) : b; }
+
+// Position among the page's graphics, selection frames left out, as peers count it.
+std::optional<int> positionOf(const FGraphicManager& store, const FGraphicPtr& g) {
+  int position = 0;
+  for (const auto& other : store.mainList) {
+    if (other == g) return position;
+    if (!std::dynamic_pointer_cast<FGraphicSelected>(other)) ++position;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int FActionModifyGraphic::getType() const { return FActionType::action_modifygraphic; }
+
+void FActionModifyGraphic::onStart(const FActionData&) {
+  const auto p = getPage();
+  const FGraphicManager* store = p ? p->graphicManager.get() : nullptr;
+  for (const auto& g : *graphics) {
+    Json props = g->getProps();
+    // The place before the selection raised it for the time being, so that undo puts it back;
+    // else where it stands now (a graphic's own index is stale once others moved).
+    if (store) {
+      if (const auto it = store->restorePositions.find(g); it != store->restorePositions.end())
+        props["index"] = it->second;
+      else if (const auto at = positionOf(*store, g)) props["index"] = *at;
+    }
+    priorProps[g->gid] = std::move(props);
+  }
+  sendTRNDrawerMessage(T::modifygraphic_start);
+}
+
+void FActionModifyGraphic::onDoing(const FActionData& data) {
+  if (const auto* map = std::any_cast<FPropsMap>(&data)) {
+    modifiedProps = *map;
+  } else if (const auto* json = std::any_cast<Json>(&data); json && json->is_object()) {
+    FPropsMap copy;
+    for (const auto& [gid, props] : json->items()) {
+      if (!props.is_object()) return;
+      copy[gid] = props;
+    }
+    modifiedProps = std::move(copy);
+  } else {
+    return;
+  }
+  sendTRNDrawerMessage(T::modifygraphic_doing);
+}
+
+void FActionModifyGraphic::onEnd(const FActionData&) {
+  if (modifiedProps.empty()) {
+    removeFromHistory();
+    return;
+  }
+  sendTRNDrawerMessage(T::modifygraphic_end);
+}
+
+void FActionModifyGraphic::onAsync() {
+  if (modifiedProps.empty()) {
+    removeFromHistory();
+    return;
+  }
+  // A peer's change arrives whole: props and order, as a redo applies them.
+  sendTRNDrawerMessage(T::modifygraphic_redo);
+}
+
+void FActionModifyGraphic::onUndo() { sendTRNDrawerMessage(T::modifygraphic_undo); }
+void FActionModifyGraphic::onRedo() { sendTRNDrawerMessage(T::modifygraphic_redo); }
+
+std::optional<QRectF> FActionModifyGraphic::applyModified() {
+  std::optional<QRectF> r;
+  for (const auto& g : *graphics) {
+    unite(r, g->getBound());
+    if (const auto it = modifiedProps.find(g->gid); it != modifiedProps.end()) g->modify(it->second);
+  }
+  return r;
+}
+
+std::optional<QRectF> FActionModifyGraphic::updateDoing() { return grown(applyModified()); }
+
+std::optional<QRectF> FActionModifyGraphic::updateEnd() {
+  auto r = applyModified();
+  if (selectedUI) unite(r, selectedUI->getBound());
+  selectedUI.reset();
+  return grown(r);
+}
+
+std::optional<QRectF> FActionModifyGraphic::updateUndo() {
+  std::optional<QRectF> r;
+  for (const auto& g : *graphics) {
+    const auto it = priorProps.find(g->gid);
+    if (it == priorProps.end()) continue;
+    unite(r, g->getBound());
+    g->modify(it->second);
+  }
+  if (!r) return r;
+  restoreOrder(priorProps);
+  return grown(r);
+}
+
+std::optional<QRectF> FActionModifyGraphic::updateRedo() {
+  std::optional<QRectF> r;
+  for (const auto& g : *graphics) {
+    if (const auto it = modifiedProps.find(g->gid); it != modifiedProps.end()) g->modify(it->second);
+    unite(r, g->getBound());
+  }
+  restoreOrder(modifiedProps);
+  return grown(r);
+}
+
+void FActionModifyGraphic::refreshAfterLoadData() {
+  if (graphics->empty()) return;
+  for (const auto& g : *graphics) {
+    if (const auto it = modifiedProps.find(g->gid); it != modifiedProps.end()) g->modify(it->second);
+  }
+  restoreOrder(modifiedProps);
+}
+
+FPropsMap FActionModifyGraphic::applyColorToGraphics(const QColor& color) const {
+  FPropsMap map;
+  const QColor opaque(color.red(), color.green(), color.blue());
+  for (const auto& g : *graphics) map[g->gid] = Json{{"color", Utils::colorToHex(opaque)}};
+  return map;
+}
+
+FPropsMap FActionModifyGraphic::indexMap() const {
+  const auto p = getPage();
+  FPropsMap map;
+  if (!p || !p->graphicManager) return map;
+  // Positions among the page's graphics, the selection frame left out: it leaves with the
+  // selection, and peers have none.
+  int position = 0;
+  for (const auto& g : p->graphicManager->mainList) {
+    if (g == selectedUI) continue;
+    if (std::find(graphics->begin(), graphics->end(), g) != graphics->end()) {
+      g->index = position;
+      map[g->gid] = Json{{"index", position}};
+    }
+    ++position;
+  }
+  return map;
+}
+
+FPropsMap FActionModifyGraphic::applyTopToStack() {
+  const auto p = getPage();
+  if (graphics->empty() || !p || !p->graphicManager) return {};
+  p->graphicManager->bringToFront(*graphics);
+  p->graphicManager->clearRestoreFlags(*graphics);
+  return indexMap();
+}
+
+FPropsMap FActionModifyGraphic::applyBackToStack() {
+  const auto p = getPage();
+  if (graphics->empty() || !p || !p->graphicManager) return {};
+  p->graphicManager->sendToBack(*graphics);
+  p->graphicManager->clearRestoreFlags(*graphics);
+  return indexMap();
+}
+
+void FActionModifyGraphic::restoreOrder(const FPropsMap& applied) {
+  const auto p = getPage();
+  if (!p || !p->graphicManager) return;
+  // Only graphics whose props carried a place move: the index of any other may be stale.
+  FGraphicList placed;
+  for (const auto& g : *graphics) {
+    const auto it = applied.find(g->gid);
+    if (it != applied.end() && it->second.contains("index")) placed.push_back(g);
+  }
+  if (!placed.empty()) p->graphicManager->restoreOrder(placed);
+}
+
+void FActionModifyGraphic::sendTRNDrawerMessage(int type) {
+  const auto self = weak_from_this().lock();
+  if (!self) return;
+  auto message = std::make_shared<FSimpleDrawerMsg>(type, FActionPtr(self));
+  message->isRemoteMode = userInfo && (userInfo->isRemoteMode || userInfo->isCacheMsg);
+  postDrawMessage(message);
+}
+
+void FActionModifyGraphic::removeFromHistory() {
+  const auto p = getPage();
+  const auto self = weak_from_this().lock();
+  if (self && p && p->actionManager) p->actionManager->removeAction(self);
+}

@@ -1,0 +1,72 @@
+// A peer's live edits replayed through the painter of the page on screen.
+#include <gtest/gtest.h>
+
+#include "action/f_action_clear_all.h"
+#include "parser/page/f_simple_loader4_remote.h"
+#include "tests/action/edit_test_support.h"
+
+namespace {
+
+class RemoteEditReplayTest : public EditBoardTest {
+ protected:
+  void SetUp() override {
+    EditBoardTest::SetUp();
+    bob = std::make_shared<FUserInfo>("200", FRoleType::participant, "Bob");
+    a = addEdit(QRectF(40, 40, 80, 80), Qt::red, bob);
+    b = addEdit(QRectF(80, 80, 80, 80), Qt::blue, bob);
+    mine = addEdit(QRectF(250, 40, 60, 60), Qt::black, user);
+    settled();
+    painter->rebuildCache(page);
+  }
+
+  void receive(int type, const std::string& id, const Json& typed) {
+    Json action = {{"id", id}, {"type", type}, {"state", 2}, {"a_u_info", bob->toMap()}};
+    for (const auto& [k, v] : typed.items()) action[k] = v;
+    loader.loadDataForAsync(Json{{"a", action}, {"ts", 1}, {"a_cp_id", page->id}}, *host.manager,
+                            true);
+  }
+
+  FSimpleLoader4Remote loader;
+  FUserInfoPtr bob;
+  EditRectPtr a, b, mine;
+};
+
+TEST_F(RemoteEditReplayTest, RaiseRecolourClearAndCopyReplayAndUndoByMarker) {
+  // b lies over a where they overlap.
+  EXPECT_EQ(settled().pixelColor(100, 100), QColor(Qt::blue));
+
+  receive(26, "m1",
+          {{"g_modify", {a->gid}},
+           {"g_o_map", {{a->gid, {{"index", 0}}}}},
+           {"g_m_map", {{a->gid, {{"index", 2}}}}}});
+  EXPECT_EQ(settled().pixelColor(100, 100), QColor(Qt::red)) << "raise not replayed";
+  EXPECT_EQ(page->graphicManager->mainList.back(), a);
+
+  receive(26, "m2",
+          {{"g_modify", {b->gid}},
+           {"g_o_map", {{b->gid, {{"color", "#0000FF"}}}}},
+           {"g_m_map", {{b->gid, {{"color", "#00FF00"}}}}}});
+  QImage img = settled();
+  EXPECT_EQ(img.pixelColor(150, 150), QColor(Qt::green));
+  EXPECT_EQ(page->graphicManager->mainList.back(), a) << "a recolour moved a graphic";
+
+  receive(2, "c1", {{"g_del", {a->gid, b->gid}}, {"g_clear_type", 1}});
+  img = settled();
+  EXPECT_EQ(img.pixelColor(60, 60), QColor(Qt::white));
+  EXPECT_EQ(img.pixelColor(150, 150), QColor(Qt::white));
+  EXPECT_EQ(img.pixelColor(280, 70), QColor(Qt::black)) << "Bob's clear of his own took mine";
+
+  receive(61, "u1", {{"g_undo_id", "u1"}, {"g_undo_action_id", "c1"}});
+  img = settled();
+  EXPECT_EQ(img.pixelColor(60, 60), QColor(Qt::red));
+  EXPECT_EQ(img.pixelColor(150, 150), QColor(Qt::green));
+
+  // A copy half a drawer off: drawn there, gone again with its undo.
+  receive(9, "k1",
+          {{"offset_ratio_x", 0.5}, {"offset_ratio_y", 0.5}, {"g_cp", {a->gid + "_c_k1"}}});
+  EXPECT_EQ(settled().pixelColor(280, 230), QColor(Qt::red));
+  receive(61, "u2", {{"g_undo_id", "u2"}, {"g_undo_action_id", "k1"}});
+  EXPECT_EQ(settled().pixelColor(280, 230), QColor(Qt::white));
+}
+
+}  // namespace

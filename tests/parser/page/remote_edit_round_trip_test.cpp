@@ -1,0 +1,260 @@
+// Every edit written by the remote saver and read back by the remote loader onto a second page
+// that holds the same strokes: both pages must look the same, before and after an undo.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "action/f_action_clear_all.h"
+#include "action/f_action_copy.h"
+#include "action/f_action_delete.h"
+#include "action/f_action_manager.h"
+#include "action/f_action_modify_graphic.h"
+#include "action/f_action_rect_erasure.h"
+#include "action/f_action_transform_graphic.h"
+#include "graphic/f_graphic_manager.h"
+#include "graphic/f_graphic_trace.h"
+#include "model/utils.h"
+#include "page/f_page_manager.h"
+#include "parser/page/f_simple_loader4_remote.h"
+#include "parser/page/f_simple_saver4_remote.h"
+#include "tests/test_support.h"
+
+namespace {
+
+const auto kBob = [] { return std::make_shared<FUserInfo>("200", FRoleType::participant, "Bob"); };
+const auto kAnn = [] { return std::make_shared<FUserInfo>("100", FRoleType::owner, "Ann"); };
+
+FGraphicTracePtr stroke(const std::string& gid, const FUserInfoPtr& author, QColor colour,
+                        double y) {
+  auto t = std::make_shared<FGraphicTrace>();
+  t->gid = gid;
+  t->userInfo = author;
+  t->setPenColor(colour);
+  t->setPenSize(4);
+  t->setPointList({PenPoint(0, {0.1, y}), PenPoint(0, {0.4, y + 0.05}), PenPoint(0, {0.6, y})});
+  t->layerKind = FGraphic::kLayerCommitted;
+  return t;
+}
+
+// The three strokes every page starts with: two of Bob's, one of Ann's; s1 and s2 cross.
+void fill(const FPagePtr& page) {
+  page->graphicManager->addGraphic(stroke("s1", kBob(), Qt::red, 0.2));
+  page->graphicManager->addGraphic(stroke("s2", kBob(), Qt::blue, 0.22));
+  page->graphicManager->addGraphic(stroke("s3", kAnn(), Qt::black, 0.6));
+}
+
+// What the page shows, in drawing order: id, props without the index, centre as a fraction of
+// the drawer size.
+std::vector<std::string> look(const FPagePtr& page) {
+  const auto& g = GlobalDataManager::instance();
+  std::vector<std::string> out;
+  for (const auto& graphic : page->graphicManager->mainList) {
+    if (!graphic->shown) continue;
+    Json props = graphic->getProps();
+    props.erase("index");
+    const QPointF c = graphic->getBound().center();
+    out.push_back(graphic->gid + " " + props.dump() +
+                  QStringLiteral(" %1,%2")
+                      .arg(std::round(c.x() / g.getDrawerWidth() * 1000))
+                      .arg(std::round(c.y() / g.getDrawerHeight() * 1000))
+                      .toStdString());
+  }
+  return out;
+}
+
+FGraphicPtr on(const FPagePtr& page, const std::string& gid) {
+  return page->graphicManager->getGraphicById(gid);
+}
+
+struct EditKind {
+  const char* name;
+  // Makes the edit on the source page, applies it there as the painter would, and returns it.
+  std::function<FActionPtr(const FPagePtr&)> edit;
+  QSize readerDrawer;  // empty: the writer's size
+};
+
+template <typename A>
+std::shared_ptr<A> authored(const FPagePtr& page) {
+  auto a = std::make_shared<A>(page);
+  a->userInfo = kBob();
+  a->id = "bob_edit";
+  a->state = FAction::kStateEnded;
+  return a;
+}
+
+std::shared_ptr<FActionModifyGraphic> modifyOf(const FPagePtr& page,
+                                               std::vector<std::string> gids) {
+  auto m = authored<FActionModifyGraphic>(page);
+  for (const auto& id : gids) m->graphics->push_back(on(page, id));
+  m->onStart({});
+  return m;
+}
+
+std::vector<EditKind> editKinds() {
+  return {
+      {"eraser",
+       [](const FPagePtr& p) -> FActionPtr {
+         auto e = authored<FActionRectErasure>(p);
+         auto piece = stroke("s1_piece", kBob(), Qt::red, 0.3);
+         e->newGraphics = {piece};
+         e->deletedGraphics = {on(p, "s1")};
+         e->applyReceived();
+         return e;
+       },
+       {}},
+      {"clear own",
+       [](const FPagePtr& p) -> FActionPtr {
+         auto c = authored<FActionClearAll>(p);
+         c->clearType = FClearAllEnum::selfType;
+         c->graphics = {on(p, "s1"), on(p, "s2")};
+         c->updateEnd();
+         return c;
+       },
+       {}},
+      {"clear all",
+       [](const FPagePtr& p) -> FActionPtr {
+         auto c = authored<FActionClearAll>(p);
+         c->clearType = FClearAllEnum::allType;
+         c->graphics = {on(p, "s1"), on(p, "s2"), on(p, "s3")};
+         c->updateEnd();
+         return c;
+       },
+       {}},
+      {"delete",
+       [](const FPagePtr& p) -> FActionPtr {
+         auto d = authored<FActionDelete>(p);
+         d->setGraphics({on(p, "s2")});
+         d->updateEnd();
+         return d;
+       },
+       {}},
+      {"copy",
+       [](const FPagePtr& p) -> FActionPtr {
+         auto c = authored<FActionCopy>(p);
+         c->offsetRatioX = 50.0 / 1600;
+         c->offsetRatioY = 50.0 / 900;
+         c->setCopyList({on(p, "s1")});
+         c->moveCopies(50, 50);
+         return c;
+       },
+       {}},
+      {"copy of a copy",
+       [](const FPagePtr& p) -> FActionPtr {
+         // The first copy is on both pages already (see the fixture); this copies it again.
+         auto c = authored<FActionCopy>(p);
+         c->offsetRatioX = 0.1;
+         c->offsetRatioY = -0.1;
+         c->setCopyList({on(p, "s1_c_first")});
+         c->moveCopies(160, -90);
+         return c;
+       },
+       {}},
+      {"recolour",
+       [](const FPagePtr& p) -> FActionPtr {
+         auto m = modifyOf(p, {"s1", "s2"});
+         m->setToModifiedMap(m->applyColorToGraphics(Qt::green));
+         m->updateRedo();
+         return m;
+       },
+       {}},
+      {"raise",
+       [](const FPagePtr& p) -> FActionPtr {
+         auto m = modifyOf(p, {"s1"});
+         m->setToModifiedMap(m->applyTopToStack());
+         return m;
+       },
+       {}},
+      {"lower",
+       [](const FPagePtr& p) -> FActionPtr {
+         auto m = modifyOf(p, {"s3"});
+         m->setToModifiedMap(m->applyBackToStack());
+         return m;
+       },
+       {}},
+      {"transform read at another drawer size",
+       [](const FPagePtr& p) -> FActionPtr {
+         auto t = authored<FActionTransformGraphic>(p);
+         *t->graphics = {on(p, "s2")};
+         t->transformType = TransformType::translate;
+         t->setTransformMatrix(Matrix4::translationValues(160, 90));
+         t->stepMatrix = *t->absoluteMatrix;
+         t->transform4Async();
+         return t;
+       },
+       QSize(800, 450)},
+  };
+}
+
+class RemoteEditRoundTripTest : public WbTest {
+ protected:
+  void SetUp() override {
+    WbTest::SetUp();
+    GlobalDataManager::instance().userInfo = kAnn();
+  }
+
+  static void setDrawer(QSize s) {
+    GlobalDataManager::instance().setDrawerWidth(s.width());
+    GlobalDataManager::instance().setDrawerHeight(s.height());
+  }
+
+  // A page with the three strokes and, for the copy of a copy, a first copy of s1.
+  static FPagePtr makePage(bool withFirstCopy) {
+    auto page = std::make_shared<FPage>();
+    page->id = "P";
+    fill(page);
+    if (withFirstCopy) {
+      auto c = on(page, "s1")->clone();
+      c->gid = "s1_c_first";
+      c->userInfo = kBob();
+      page->graphicManager->addGraphic(c);
+    }
+    return page;
+  }
+
+  FSimpleSaver4Remote saver;
+  FSimpleLoader4Remote loader;
+};
+
+TEST_F(RemoteEditRoundTripTest, EveryEditGivesTheSamePageAndTheSameUndo) {
+  const QSize writer(1600, 900);
+  for (const auto& kind : editKinds()) {
+    SCOPED_TRACE(kind.name);
+    const bool copyOfCopy = std::string(kind.name) == "copy of a copy";
+    const QSize reader = kind.readerDrawer.isEmpty() ? writer : kind.readerDrawer;
+
+    setDrawer(writer);
+    const FPagePtr source = makePage(copyOfCopy);
+    const FActionPtr edit = kind.edit(source);
+    source->actionManager->addAction(edit);
+    const auto sourceLook = look(source);
+    const Json sent =
+        Json::parse(Utils::convertComplexMapToJson(saver.saveAction4Remote(*edit, 7)));
+    ASSERT_TRUE(sent.contains("a") && sent["a"].is_object()) << sent.dump();
+
+    setDrawer(reader);
+    FPageManager manager(reader.width(), reader.height());
+    const FPagePtr target = makePage(copyOfCopy);
+    target->actionManager->delegate = &manager;
+    manager.addPage(target);
+    const auto before = look(target);
+    loader.loadDataForAsync(sent, manager, false);
+    EXPECT_EQ(look(target), sourceLook) << sent.dump();
+    EXPECT_NE(look(target), before) << "the edit changed nothing";
+
+    const auto* queue = target->actionManager->queueOf("200");
+    ASSERT_TRUE(queue && queue->undoList.size() == 1u);
+    const FActionPtr received = queue->undoList.back();
+    EXPECT_EQ(received->getType(), edit->getType());
+    EXPECT_EQ(received->id, edit->id);
+    received->updateUndo();
+    const auto targetUndone = look(target);
+    EXPECT_EQ(targetUndone, before);
+
+    setDrawer(writer);
+    edit->updateUndo();
+    EXPECT_EQ(look(source), targetUndone);
+  }
+}
+
+}  // namespace
