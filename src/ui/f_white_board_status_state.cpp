@@ -69,7 +69,11 @@ QSizeF FWhiteBoardStatusState::canvasFit(double w, double h, double ratio) {
   return QSizeF(w, w / ratio);
 }
 
-void FWhiteBoardStatusState::attachView(FWhiteboardStatus* v) { view_ = v; }
+void FWhiteBoardStatusState::attachView(FWhiteboardStatus* v) {
+  if (view_) disconnect(view_, &FWhiteboardStatus::framePainted, this, nullptr);
+  view_ = v;
+  if (v) connect(v, &FWhiteboardStatus::framePainted, this, [this] { wholeFramePending_ = false; });
+}
 
 void FWhiteBoardStatusState::rebuild() {
   if (disposed_) return;
@@ -316,8 +320,11 @@ void FWhiteBoardStatusState::runNextRedrawTask() {
   }
   const _RedrawTask task = redrawTasks.front();
   redrawTasks.pop_front();
-  shouldRedraw = false;
-  shouldResize = false;
+  // A full redraw or resize asked for stays until a frame has shown it.
+  if (!wholeFramePending_) {
+    shouldRedraw = false;
+    shouldResize = false;
+  }
   redrawModel = FRedrawModel(task.drawerType, task.graphic);
   rebuild();
   redrawPaceTimer_.start(kRedrawPaceMs);
@@ -327,6 +334,7 @@ void FWhiteBoardStatusState::setupRedrawCallback() {
   qDebug().noquote() << "setupRedrawCallback: shouldRedraw = true";
   shouldRedraw = true;
   shouldResize = false;
+  wholeFramePending_ = view_ != nullptr;
   redrawModel.reset();
   rebuild();
 }
@@ -334,6 +342,7 @@ void FWhiteBoardStatusState::setupRedrawCallback() {
 void FWhiteBoardStatusState::resizeCallback() {
   shouldResize = true;
   shouldRedraw = false;
+  wholeFramePending_ = view_ != nullptr;
   redrawModel.reset();
   rebuild();
 }
@@ -391,6 +400,7 @@ void FWhiteBoardStatusState::onWindowResized() {
   }
   shouldResize = true;
   shouldRedraw = false;
+  wholeFramePending_ = view_ != nullptr;
   redrawModel.reset();
   rebuild();
 }

@@ -267,4 +267,6 @@ class FWhiteBoardStatusState : public QObject,
   std::map<int, EdgeExit> edgeExits_;
   // Pace the redraw tasks; owned here so that nothing fires after the state is gone.
   QTimer redrawPaceTimer_;
+  // shouldRedraw or shouldResize was set and no frame has been painted since.
+  bool wholeFramePending_ = false;
 };

@@ -262,6 +262,24 @@ TEST_F(BoardViewFixture, FullRedrawRequestedBeforeTheFrameWins) {
   EXPECT_EQ(frames.front(), "redraw");
 }
 
+TEST_F(BoardViewFixture, AFullRedrawOrResizeSurvivesTasksThatRunBeforeItsFrame) {
+  auto& s = view->state();
+  for (const bool resize : {false, true}) {
+    SCOPED_TRACE(resize ? "resize" : "redraw");
+    bool whole = false;
+    const auto seen = QObject::connect(view.get(), &FWhiteboardStatus::framePainting,
+                                       [&] { whole = whole || s.shouldRedraw || s.shouldResize; });
+    view->setUpdatesEnabled(false);  // the frame comes only after the tasks queued behind it ran
+    s.setupRectList(FDrawerType::doing, nullptr);
+    resize ? s.resizeCallback() : s.setupRedrawCallback();
+    s.setupRectList(FDrawerType::end, nullptr);
+    ASSERT_TRUE(waitIdle());
+    view->setUpdatesEnabled(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return whole; }, 2000));
+    QObject::disconnect(seen);
+  }
+}
+
 TEST_F(BoardViewFixture, FirstLayoutFitsTheCanvasAndCentresIt) {
   auto& s = view->state();
   EXPECT_EQ(s.canvasSize, QSizeF(800, 450));
