@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLoggingCategory>
+#include <QThreadPool>
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -9,5 +10,8 @@ int main(int argc, char** argv) {
   // Per-move lines would drown the output; the environment's rules still win.
   QLoggingCategory::setFilterRules(QStringLiteral("wb.verbose=false"));
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int code = RUN_ALL_TESTS();
+  // Recordings a test left on the workers end before the application goes.
+  QThreadPool::globalInstance()->waitForDone();
+  return code;
 }

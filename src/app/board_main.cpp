@@ -1,6 +1,7 @@
 #include "app/board_main.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "app/my_app.h"
@@ -9,6 +10,11 @@
 
 int boardMain(int argc, char** argv, const std::function<void(MyApp&)>& extend) {
   QApplication app(argc, argv);
+  // Declared after the application, so it runs once the window is gone and before the
+  // application (and its fonts) go: page recordings still on the workers end first.
+  struct WorkersDone {
+    ~WorkersDone() { QThreadPool::globalInstance()->waitForDone(); }
+  } workersDone;
   CustomCursorManager::registerCursors(CustomCursorManager::startupCursors());
 
   // The first launch argument is the second item: the program's name comes first.
