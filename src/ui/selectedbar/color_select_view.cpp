@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "ui/selectedbar/panel_card.h"
 #include "ui/selectedbar/selected_graphic_controller.h"
 
 namespace {
@@ -54,12 +55,7 @@ int ColorSelectView::itemAt(QPointF p) const {
 
 void ColorSelectView::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0, 0, 0, 28));
-  p.drawRoundedRect(QRectF(rect()).adjusted(1, 2, -1, 0), 10, 10);
-  p.setBrush(Qt::white);
-  p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -2), 10, 10);
+  paintPanelCard(p, rect());
   const auto colors = presets(whiteFirst_);
   int marked = 9;
   for (int i = 0; i < 9; ++i) {

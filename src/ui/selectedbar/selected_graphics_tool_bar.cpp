@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <functional>
 
+#include "ui/selectedbar/panel_card.h"
 #include "ui/selectedbar/selected_graphic_controller.h"
 
 namespace {
@@ -164,10 +165,5 @@ void SelectedGraphicsToolBar::setSameCategory(bool same) {
 
 void SelectedGraphicsToolBar::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0, 0, 0, 28));
-  p.drawRoundedRect(QRectF(rect()).adjusted(1, 2, -1, 0), 10, 10);  // shadow
-  p.setBrush(Qt::white);
-  p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -2), 10, 10);
+  paintPanelCard(p, rect());
 }

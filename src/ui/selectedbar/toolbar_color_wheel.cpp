@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "ui/selectedbar/panel_card.h"
 #include "ui/selectedbar/selected_graphic_controller.h"
 
 ToolbarColorWheel::ToolbarColorWheel(QWidget* parent) : QWidget(parent) {
@@ -52,12 +53,7 @@ QPointF ToolbarColorWheel::squarePoint(double sat, double val) const {
 
 void ToolbarColorWheel::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0, 0, 0, 28));
-  p.drawRoundedRect(QRectF(rect()).adjusted(1, 2, -1, 0), 10, 10);
-  p.setBrush(Qt::white);
-  p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -2), 10, 10);
+  paintPanelCard(p, rect());
 
   const QRectF w = wheelRect();
   QConicalGradient hues(w.center(), 0);
