@@ -12,28 +12,10 @@
 #include "graphic/f_graphic_trace.h"
 #include "page/f_page.h"
 #include "tests/log_capture.h"
+#include "tests/action/holding_action.h"
 #include "tests/test_support.h"
 
 namespace {
-
-// Stands in for a drawing action class: holds any graphic of one type.
-class HoldingAction : public FAction {
- public:
-  HoldingAction(const FPagePtr& page, int type, int graphicType)
-      : FAction(page), type_(type), graphicType_(graphicType) {}
-  int getType() const override { return type_; }
-  FGraphicPtr getGraphic() const override { return graphic; }
-  bool setGraphic(const FGraphicPtr& g) override {
-    if (!g || g->getType() != graphicType_) return false;
-    graphic = g;
-    return true;
-  }
-  FGraphicPtr graphic;
-
- private:
-  int type_;
-  int graphicType_;
-};
 
 class ActionDrawCodecsTest : public WbTest {
  protected:

@@ -19,30 +19,12 @@
 #include "parser/graphic/f_graphic_text_codec.h"
 #include "parser/page/f_page_loader.h"
 #include "parser/page/f_simple_saver4_remote.h"
+#include "tests/action/holding_action.h"
 #include "tests/test_support.h"
 
 #include "graphic/f_graphic_text.h"
 
 namespace {
-
-// Holds the graphic of a shape action whose class takes one graphic type.
-class ShapeAction : public FAction {
- public:
-  ShapeAction(const FPagePtr& page, int type, int graphicType)
-      : FAction(page), type_(type), graphicType_(graphicType) {}
-  int getType() const override { return type_; }
-  FGraphicPtr getGraphic() const override { return graphic; }
-  bool setGraphic(const FGraphicPtr& g) override {
-    if (!g || g->getType() != graphicType_) return false;
-    graphic = g;
-    return true;
-  }
-  FGraphicPtr graphic;
-
- private:
-  int type_;
-  int graphicType_;
-};
 
 struct Kind {
   const char* name;
@@ -179,7 +161,7 @@ class RemoteRoundTripTest : public WbTest {
                                      {67, 30}})
       if (!generator.hasCreator(code))
         generator.addCreator(code, [code, graphicType](const FPagePtr& p) {
-          return std::make_shared<ShapeAction>(p, code, graphicType);
+          return std::make_shared<HoldingAction>(p, code, graphicType);
         });
     source = std::make_shared<FPage>();
     source->id = "p_source";

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "action/f_action.h"
+#include "graphic/f_graphic.h"
+#include "page/f_page.h"
+
+// Stands in for a drawing action class: holds any graphic of one type.
+class HoldingAction : public FAction {
+ public:
+  HoldingAction(const FPagePtr& page, int type, int graphicType)
+      : FAction(page), type_(type), graphicType_(graphicType) {}
+  int getType() const override { return type_; }
+  FGraphicPtr getGraphic() const override { return graphic; }
+  bool setGraphic(const FGraphicPtr& g) override {
+    if (!g || g->getType() != graphicType_) return false;
+    graphic = g;
+    return true;
+  }
+  FGraphicPtr graphic;
+
+ private:
+  int type_;
+  int graphicType_;
+};
