@@ -279,7 +279,8 @@ Figures measure(int strokes) {
 }
 
 // A frame as the view paints it: black backdrop, the painter's frame (cache blit and the stroke in
-// progress), against the plain blit of one full image.
+// progress), against the plain blit of one full image; and a drag step, in which the stroke grows
+// by one sample and the frame repaints what that changed.
 void measureFrames(int width, int height) {
   QRandomGenerator rng(7);
   BenchHost host;
@@ -311,25 +312,39 @@ void measureFrames(int width, int height) {
   };
   frame(std::nullopt, screen.rect());
   const FRedrawModel live(FDrawerType::doing, inProgress);
+  frame(live, screen.rect());
   const double frameMs = medianMs(60, [&] { frame(live, screen.rect()); });
-  const QRect piece = FCacheRenderer::drawnBound(*inProgress).toAlignedRect();
-  const QRect step(piece.center(), QSize(40, 40));  // about what one move adds at 125 Hz
-  const double pieceMs = medianMs(60, [&] { frame(live, step); });
-  // The same partial frame while a stroke of 1500 samples is in progress.
+  // A drag step: the stroke grows by one sample, and the frame repaints what the painter says
+  // changed (found and painted within the step's time).
+  QRandomGenerator walk(9);
+  const auto dragStepMs = [&](const FGraphicTracePtr& stroke) {
+    const FRedrawModel model(FDrawerType::doing, stroke);
+    painter->repaintArea(model, false, false);
+    frame(model, screen.rect());
+    QPointF at = stroke->points.back().point;
+    int64_t t = stroke->points.back().eventTime;
+    return medianMs(60, [&] {
+      at = QPointF(std::clamp(at.x() + (walk.generateDouble() - 0.5) * 0.01, 0.0, 1.0),
+                   std::clamp(at.y() + (walk.generateDouble() - 0.5) * 0.01, 0.0, 1.0));
+      PenPoint sample(t += 8, at, 0.5);
+      stroke->addPoint(sample);
+      stroke->pen().lineTo(sample.clone());
+      const auto area = painter->repaintArea(model, false, false);
+      frame(model, area ? area->toAlignedRect() : screen.rect());
+    });
+  };
+  const double pieceMs = dragStepMs(inProgress);
+  // The same while a stroke of 1500 samples is in progress.
   const FGraphicTracePtr longStroke = makeStroke(rng, 1500);
   longStroke->isDrawing = true;
-  const FRedrawModel longLive(FDrawerType::doing, longStroke);
-  const QRect longPiece =
-      QRect(FCacheRenderer::drawnBound(*longStroke).toAlignedRect().center(), QSize(40, 40));
-  frame(longLive, screen.rect());
-  const double longPieceMs = medianMs(60, [&] { frame(longLive, longPiece); });
+  const double longPieceMs = dragStepMs(longStroke);
   const QImage full = *painter->cacheLayer()->picture();
   const double blitMs = medianMs(60, [&] {
     QPainter canvas(&screen);
     canvas.drawImage(QPointF(0, 0), full);
   });
   std::printf("frame at %dx%d: whole %.3f ms, plain blit %.3f ms, frame/blit %.2f; a drag "
-              "step's partial frame %.3f ms (stroke of 200 samples), %.3f ms (1500)\n",
+              "step (one more sample, its repaint) %.3f ms on a stroke of 200 samples, %.3f ms (1500)\n",
               width, height, frameMs, blitMs, frameMs / blitMs, pieceMs, longPieceMs);
   GlobalDataManager::instance().setDrawerWidth(kWidth);
   GlobalDataManager::instance().setDrawerHeight(kHeight);
