@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "action/f_action_draw_trace.h"
@@ -436,11 +437,13 @@ void measureDrag(int width, int height) {
   QElapsedTimer clock;
   clock.start();
   int64_t shownUpTo = -1;  // timestamp (ms) of the latest sample the frame being painted shows
+  FGraphicTracePtr stroke;
   QObject::connect(&view, &FWhiteboardStatus::framePainting, [&] {
     shownUpTo = -1;
     if (!state.redrawModel || !state.redrawModel->graphic) return;
-    auto* trace = dynamic_cast<FGraphicTrace*>(state.redrawModel->graphic.get());
+    auto trace = std::dynamic_pointer_cast<FGraphicTrace>(state.redrawModel->graphic);
     if (trace && !trace->points.empty()) shownUpTo = trace->points.back().eventTime;
+    if (trace) stroke = trace;
   });
   QObject::connect(&view, &FWhiteboardStatus::framePainted, [&] {
     const qint64 now = clock.nsecsElapsed();
@@ -476,23 +479,32 @@ void measureDrag(int width, int height) {
   const qint64 dragEnd = sentAt[kMoves];
   send(QEvent::MouseButtonRelease, kMoves);
   settle(200);
-  std::vector<double> intervals, latency;
+  // The moves whose sample the stroke kept (the pen drops one that comes sooner than its minimum
+  // interval after the last; such a move shows with the next kept one).
+  std::set<int64_t> kept;
+  if (stroke)
+    for (const PenPoint& p : stroke->points) kept.insert(p.eventTime);
+  std::vector<double> intervals, latency, keptLatency;
   for (size_t i = 1; i < frames.size(); ++i)
     if (frames[i] <= dragEnd + 20000000 && frames[i - 1] >= start)
       intervals.push_back(double(frames[i] - frames[i - 1]) / 1e6);
   for (int i = 1; i < kMoves; ++i)
-    if (paintedAt[i] >= 0) latency.push_back(double(paintedAt[i] - sentAt[i]) / 1e6);
+    if (paintedAt[i] >= 0) {
+      latency.push_back(double(paintedAt[i] - sentAt[i]) / 1e6);
+      if (kept.count(1000 + i * 8)) keptLatency.push_back(latency.back());
+    }
   std::sort(intervals.begin(), intervals.end());
   std::sort(latency.begin(), latency.end());
+  std::sort(keptLatency.begin(), keptLatency.end());
   const auto at = [](const std::vector<double>& v, double q) {
     return v.empty() ? 0.0 : v[std::min(v.size() - 1, size_t(q * double(v.size())))];
   };
   std::printf("drag of %d moves at 125 Hz, %dx%d view: %zu frames, interval median %.1f ms "
               "(p10 %.1f, p90 %.1f); move to end of paint median %.1f ms, max %.1f ms (%zu moves "
-              "shown)\n",
+              "shown); of the %zu moves whose sample the stroke kept: median %.1f ms, p90 %.1f ms\n",
               kMoves, width, height, intervals.size() + 1, at(intervals, 0.5), at(intervals, 0.1),
               at(intervals, 0.9), at(latency, 0.5), latency.empty() ? 0.0 : latency.back(),
-              latency.size());
+              latency.size(), keptLatency.size(), at(keptLatency, 0.5), at(keptLatency, 0.9));
 }
 
 }  // namespace

@@ -172,6 +172,15 @@ void FLiveStrokeLayer::clearPixels(const QRect& pixels) {
   p.fillRect(pixels, Qt::transparent);
 }
 
+void FLiveStrokeLayer::ensureCleared(const QRect& pixels) {
+  const QRegion fresh = QRegion(pixels).subtracted(valid_);
+  if (fresh.isEmpty()) return;
+  QPainter p(&image_);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  for (const QRect& r : fresh) p.fillRect(r, Qt::transparent);
+  valid_ += pixels;
+}
+
 void FLiveStrokeLayer::reset() {
   trace_.reset();
   traceKey_ = nullptr;
@@ -186,7 +195,7 @@ QRectF FLiveStrokeLayer::drawWhole(FGraphicTrace& trace, const Key& key) {
   key_ = key;
   if (image_.size() != key.pixels) {
     image_ = QImage(key.pixels, QImage::Format_ARGB32_Premultiplied);
-    image_.fill(Qt::transparent);
+    valid_ = QRegion();
   } else {
     clearPixels(boundPixels_);
   }
@@ -195,6 +204,7 @@ QRectF FLiveStrokeLayer::drawWhole(FGraphicTrace& trace, const Key& key) {
   const double reach = reachOf(key.paint);
   boundPixels_ = imageRect(path.adjusted(-reach, -reach, reach, reach));
   bound_ = logicalRect(boundPixels_);
+  ensureCleared(boundPixels_);
   if (!boundPixels_.isEmpty()) {
     QPainter p(&image_);
     p.setTransform(toImage());
@@ -248,8 +258,9 @@ QRectF FLiveStrokeLayer::update(const std::shared_ptr<FGraphicTrace>& trace, con
   const double reach = reachOf(key.paint);
   const QRect pixels = imageRect(added.rect().adjusted(-reach, -reach, reach, reach));
   if (pixels.isEmpty()) return QRectF();
-  paintPieces(*trace, pixels);
   boundPixels_ = boundPixels_.united(pixels);
+  ensureCleared(boundPixels_);
+  paintPieces(*trace, pixels);
   bound_ = logicalRect(boundPixels_);
   return logicalRect(pixels);
 }

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRectF>
+#include <QRegion>
 #include <memory>
 
 #include "painter/custom_painter/f_single_path_drawer.h"
@@ -57,9 +58,14 @@ class FLiveStrokeLayer {
   QRectF logicalRect(const QRect& pixels) const;
   QRectF drawWhole(FGraphicTrace& trace, const Key& key);
   void clearPixels(const QRect& pixels);
+  // Makes the image transparent wherever it was never cleared within pixels.
+  void ensureCleared(const QRect& pixels);
   void paintPieces(FGraphicTrace& trace, const QRect& pixels);
 
   QImage image_;
+  // Where the image holds the stroke or transparency; elsewhere it was never written (a large
+  // image is only touched where strokes go).
+  QRegion valid_;
   QSizeF size_;
   std::weak_ptr<FGraphicTrace> trace_;
   const FGraphic* traceKey_ = nullptr;
