@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPolygonF>
 #include <QRandomGenerator>
 #include <cmath>
 
@@ -92,12 +93,23 @@ TEST_P(LiveStrokeEquality, EveryStepEqualsTheWholeStroke) {
     t += 8;
     PenPoint sample(t, QPointF(at.x() / kWidth, at.y() / kHeight), 0.2 + 0.006 * i);
     trace->addPoint(sample);
+    const int before = trace->pen().path.elementCount();
     if (c.pen == PenType::NORMALPEN)
       trace->pen().lineTo(sample.clone());
     else
       trace->moveTo(sample.clone());
     const QRectF changed = layer.update(trace, QSizeF(kWidth, kHeight), 1.0);
     ASSERT_FALSE(changed.isEmpty()) << i;
+    if (i > 1) {
+      // What changed is the new piece from the end it continues, as far as the stroke reaches
+      // around it (half its width and the anti-aliased fringe), in whole pixels.
+      const QPainterPath& path = trace->pen().path;
+      QPolygonF ends;
+      for (int k = before - 1; k < path.elementCount(); ++k) ends << QPointF(path.elementAt(k));
+      const QRectF piece = ends.boundingRect();
+      const double reach = (c.pen == PenType::NORMALPEN ? trace->pen().width / 2 : 0) + 2 + 1;
+      EXPECT_TRUE(piece.adjusted(-reach, -reach, reach, reach).contains(changed)) << i;
+    }
     const QRectF whole = trace->getBound();
     if (i > 20 && changed.width() < whole.width() * 0.5) ++partial;
     bool drawn = false;
