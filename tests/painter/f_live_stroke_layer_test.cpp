@@ -7,6 +7,7 @@
 #include <QPolygonF>
 #include <QRandomGenerator>
 #include <cmath>
+#include <string>
 
 #include "graphic/f_graphic_app_generator.h"
 #include "graphic/f_graphic_trace.h"
@@ -64,6 +65,7 @@ class LiveStrokeLayerTest : public WbTest {
 };
 
 struct StrokeCase {
+  const char* name;
   PenType pen;
   double size;
   QColor color;
@@ -123,14 +125,17 @@ TEST_P(LiveStrokeEquality, EveryStepEqualsTheWholeStroke) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pens, LiveStrokeEquality,
-    ::testing::Values(StrokeCase{PenType::NORMALPEN, 60, QColor(200, 0, 0), QPointF(0, 0)},
-                      StrokeCase{PenType::NORMALPEN, 240, QColor(0, 90, 200, 120), QPointF(0, 0)},
-                      StrokeCase{PenType::NORMALPEN, 30, QColor(20, 160, 20, 200),
-                                 QPointF(0.5, 0.25)},
-                      StrokeCase{PenType::FOUNTAINPEN_WITHSPEED, 120, QColor(0, 0, 0),
-                                 QPointF(0, 0)},
-                      StrokeCase{PenType::FOUNTAINPEN_WITHSPEED, 200, QColor(120, 0, 160, 100),
-                                 QPointF(1.5, 0.75)}));
+    ::testing::Values(
+        StrokeCase{"Opaque", PenType::NORMALPEN, 60, QColor(200, 0, 0), QPointF(0, 0)},
+        StrokeCase{"WideTranslucent", PenType::NORMALPEN, 240, QColor(0, 90, 200, 120),
+                   QPointF(0, 0)},
+        StrokeCase{"WithinAPixel", PenType::NORMALPEN, 30, QColor(20, 160, 20, 200),
+                   QPointF(0.5, 0.25)},
+        StrokeCase{"Fountain", PenType::FOUNTAINPEN_WITHSPEED, 120, QColor(0, 0, 0),
+                   QPointF(0, 0)},
+        StrokeCase{"FountainTranslucentWithinAPixel", PenType::FOUNTAINPEN_WITHSPEED, 200,
+                   QColor(120, 0, 160, 100), QPointF(1.5, 0.75)}),
+    [](const ::testing::TestParamInfo<StrokeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LiveStrokeLayerTest, ACanvasThatDoesNotMapPixelsOneToOneIsLeftToTheCaller) {
   auto trace = newTrace(PenType::NORMALPEN, 60, Qt::red);
