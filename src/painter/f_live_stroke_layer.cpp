@@ -32,7 +32,9 @@ struct Box {
     return !empty() && left <= r.right() && right >= r.left() && top <= r.bottom() &&
            bottom >= r.top();
   }
-  QRectF rect() const { return empty() ? QRectF() : QRectF(QPointF(left, top), QPointF(right, bottom)); }
+  QRectF rect() const {
+    return empty() ? QRectF() : QRectF(QPointF(left, top), QPointF(right, bottom));
+  }
 };
 
 QPointF pointAt(const QPainterPath& path, int i) {
@@ -105,7 +107,8 @@ QPainterPath FLiveStrokeLayer::piecesNear(const QPainterPath& path, const QRectF
     const QPointF last = pointAt(path, end - 1);
     // A subpath that ends where it starts is joined there, not capped: it goes whole, as does
     // a filled one, whose pixels depend on all of its outline.
-    const bool closed = std::abs(first.x() - last.x()) < 1e-3 && std::abs(first.y() - last.y()) < 1e-3;
+    const bool closed =
+        std::abs(first.x() - last.x()) < 1e-3 && std::abs(first.y() - last.y()) < 1e-3;
     if (end - start < 2 || !box.meets(zone)) {
       start = end;
       continue;

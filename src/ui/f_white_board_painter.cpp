@@ -460,7 +460,7 @@ void FWhiteBoardPainter::drawLive(QPainter& canvas, const QSizeF& size, const FG
     // next frame repaints the rest of what they changed.
     QRectF changed = liveLayer_.update(stroke, size, canvasRatio());
     const bool drawn = liveLayer_.draw(canvas, &changed);
-    liveOwed_ = liveOwed_.isEmpty() ? changed : changed.isEmpty() ? liveOwed_ : liveOwed_.united(changed);
+    if (!changed.isEmpty()) liveOwed_ = liveOwed_.isEmpty() ? changed : liveOwed_.united(changed);
     if (drawn) return;
   }
   g->draw(canvas);

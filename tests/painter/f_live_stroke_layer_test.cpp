@@ -30,8 +30,8 @@ class LiveStrokeLayerTest : public WbTest {
     QRandomGenerator rng(5);
     for (int y = 0; y < backdrop.height(); ++y)
       for (int x = 0; x < backdrop.width(); ++x)
-        backdrop.setPixel(x, y, ((x / 7 + y / 5) % 3 == 0) ? 0xff000000u | rng.generate()
-                                                           : 0xffffffffu);
+        backdrop.setPixel(x, y,
+                          ((x / 7 + y / 5) % 3 == 0) ? 0xff000000u | rng.generate() : 0xffffffffu);
   }
 
   static std::shared_ptr<FGraphicTrace> newTrace(PenType pen, double size, QColor color) {
@@ -131,8 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                    QPointF(0, 0)},
         StrokeCase{"WithinAPixel", PenType::NORMALPEN, 30, QColor(20, 160, 20, 200),
                    QPointF(0.5, 0.25)},
-        StrokeCase{"Fountain", PenType::FOUNTAINPEN_WITHSPEED, 120, QColor(0, 0, 0),
-                   QPointF(0, 0)},
+        StrokeCase{"Fountain", PenType::FOUNTAINPEN_WITHSPEED, 120, QColor(0, 0, 0), QPointF(0, 0)},
         StrokeCase{"FountainTranslucentWithinAPixel", PenType::FOUNTAINPEN_WITHSPEED, 200,
                    QColor(120, 0, 160, 100), QPointF(1.5, 0.75)}),
     [](const ::testing::TestParamInfo<StrokeCase>& info) { return std::string(info.param.name); });
