@@ -160,7 +160,12 @@ QTransform FLiveStrokeLayer::toImage() const {
 
 QRect FLiveStrokeLayer::imageRect(const QRectF& area) const {
   if (area.isEmpty()) return QRect();
-  return toImage().mapRect(area).toAlignedRect().intersected(image_.rect());
+  // Bounded in reals first: a far or broken point must not reach an integer conversion.
+  const QRectF r = toImage().mapRect(area).intersected(QRectF(image_.rect()));
+  if (r.isEmpty() || !std::isfinite(r.left()) || !std::isfinite(r.top()) ||
+      !std::isfinite(r.right()) || !std::isfinite(r.bottom()))
+    return QRect();
+  return r.toAlignedRect().intersected(image_.rect());
 }
 
 QRectF FLiveStrokeLayer::logicalRect(const QRect& pixels) const {
@@ -235,7 +240,9 @@ void FLiveStrokeLayer::paintPieces(FGraphicTrace& trace, const QRect& pixels) {
 
 QRectF FLiveStrokeLayer::update(const std::shared_ptr<FGraphicTrace>& trace, const QSizeF& size,
                                 double ratio) {
-  if (!trace || size.isEmpty() || !std::isfinite(ratio) || ratio <= 0) return QRectF();
+  if (!trace || !std::isfinite(size.width()) || !std::isfinite(size.height()) || size.isEmpty() ||
+      !std::isfinite(ratio) || ratio <= 0)
+    return QRectF();
   Key key;
   key.generation = trace->pen().pathGeneration();
   key.paint = trace->preparePaint();
@@ -275,6 +282,7 @@ bool FLiveStrokeLayer::draw(QPainter& canvas, QRectF* changed) {
   if (t.type() > QTransform::TxScale || t.m11() != key_.ratio || t.m22() != key_.ratio)
     return false;
   const QPointF origin(t.dx(), t.dy());
+  if (!std::isfinite(origin.x()) || !std::isfinite(origin.y())) return false;
   const QPointF whole(std::floor(origin.x()), std::floor(origin.y()));
   if (origin - whole != key_.phase) {
     phase_ = origin - whole;

@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "graphic/f_graphic_app_generator.h"
 #include "graphic/f_graphic_trace.h"
@@ -184,6 +185,24 @@ TEST_F(LiveStrokeLayerTest, AnotherStrokeOrAPathStartedAnewIsDrawnWholeAndTheOld
   EXPECT_FALSE(layer.update(second, QSizeF(kWidth, kHeight), 1.0).isEmpty());
   EXPECT_TRUE(layer.update(second, QSizeF(kWidth, kHeight), 1.0).isEmpty());
   EXPECT_EQ(throughLayer(layer, QPointF(), &drawn), direct(*second, QPointF()));
+}
+
+TEST_F(LiveStrokeLayerTest, AFarPointChangesOnlyWhatLiesOnTheCanvas) {
+  auto trace = newTrace(PenType::NORMALPEN, 60, Qt::red);
+  FLiveStrokeLayer layer;
+  const std::vector<QPointF> at = {{0.2, 0.5}, {0.4, 0.5}, {1.0e12, -1.0e12}, {0.6, 0.6}};
+  for (size_t i = 0; i < at.size(); ++i) {
+    PenPoint s(1000 + int64_t(i) * 20, at[i], 0.5);
+    trace->addPoint(s);
+    i == 0 ? (void)trace->moveTo(s.clone()) : (void)trace->pen().lineTo(s.clone());
+    const QRectF changed = layer.update(trace, QSizeF(kWidth, kHeight), 1.0);
+    // (Qt may refuse a piece that far out: then nothing changed.)
+    EXPECT_TRUE(changed.isEmpty() || QRectF(-1, -1, kWidth + 2, kHeight + 2).contains(changed))
+        << i;
+  }
+  bool drawn = false;
+  throughLayer(layer, QPointF(), &drawn);
+  EXPECT_TRUE(drawn);
 }
 
 TEST(LiveStrokePieces, OnlyPiecesThatReachTheAreaAreKept) {
