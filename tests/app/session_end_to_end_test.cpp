@@ -54,10 +54,17 @@ class SessionEndToEndTest : public WbTest {
     return board;
   }
 
-  // Waits until `b` holds exactly the graphics `a` holds (the same ids, in the same order).
+  // Waits until `a` holds `expected` graphics, then until `b` holds exactly those (the same ids,
+  // in the same order). An undo or redo shows on `a` only once its drawers ran, after the command.
   static bool waitForSamePage(SessionBoard& a, SessionBoard& b, size_t expected) {
-    const Json want = graphicsOf(a.stats());
-    EXPECT_EQ(want.size(), expected) << want.dump();
+    Json want;
+    const bool settled = a.waitFor(
+        [&](const Json& s) {
+          want = graphicsOf(s);
+          return want.size() == expected;
+        },
+        "holding " + std::to_string(expected) + " graphics");
+    if (!settled) return false;
     return b.waitFor([&](const Json& s) { return graphicsOf(s) == want; },
                      "showing " + want.dump());
   }
