@@ -42,7 +42,7 @@ bool isFiniteRect(const QRectF& r) {
          std::isfinite(r.bottom());
 }
 
-QRectF grown(const QRectF& r, double by) { return r.adjusted(-by, -by, by, by); }
+QRectF padded(const QRectF& r, double by) { return r.adjusted(-by, -by, by, by); }
 
 template <typename Shape>
 bool hitBy(FGraphic& g, const QRectF& r, bool (Shape::*test)(const QRectF&)) {
@@ -258,7 +258,7 @@ double Engine::_direction(QPointF a, QPointF b, QPointF c) {
 void Engine::recordHidden(const FGraphicPtr& g) {
   const QRectF b = g->paintBound();
   if (b.isNull() || !isFiniteRect(b)) return;
-  const QRectF area = grown(b, 5);
+  const QRectF area = padded(b, 5);
   hiddenArea = hiddenArea ? MathUtils::rectExpandToInclude(*hiddenArea, area) : area;
 }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-bool eraseFirst(std::vector<FActionPtr>& list, const FActionPtr& action) {
+bool eraseAction(std::vector<FActionPtr>& list, const FActionPtr& action) {
   const auto it = std::find(list.begin(), list.end(), action);
   if (it == list.end()) return false;
   list.erase(it);
@@ -109,7 +109,7 @@ void FActionManager::removeAction(const FActionPtr& action) {
   FUserActionQueue* queue = findQueue(action->userInfo->qxNumber);
   if (!queue) return;
   if (action->id) queue->ids.erase(*action->id);
-  if (!eraseFirst(queue->undoList, action)) eraseFirst(queue->redoList, action);
+  if (!eraseAction(queue->undoList, action)) eraseAction(queue->redoList, action);
 }
 
 FUndoActionResult FActionManager::undoAction() {

@@ -14,12 +14,12 @@ using T = TRNDrawerMessageType;
 
 namespace {
 
-std::optional<QRectF> grown(std::optional<QRectF> r) {
+std::optional<QRectF> withMargin(std::optional<QRectF> r) {
   if (r) *r = r->adjusted(-5, -5, 5, 5);
   return r;
 }
 
-void unite(std::optional<QRectF>& r, const QRectF& b) { r = r ? r->united(b) : b; }
+void extend(std::optional<QRectF>& r, const QRectF& b) { r = r ? r->united(b) : b; }
 
 // Position among the page's graphics, selection frames left out, as peers count it.
 std::optional<int> positionOf(const FGraphicManager& store, const FGraphicPtr& g) {
@@ -91,19 +91,19 @@ void FActionModifyGraphic::onRedo() { sendTRNDrawerMessage(T::modifygraphic_redo
 std::optional<QRectF> FActionModifyGraphic::applyModified() {
   std::optional<QRectF> r;
   for (const auto& g : *graphics) {
-    unite(r, g->getBound());
+    extend(r, g->getBound());
     if (const auto it = modifiedProps.find(g->gid); it != modifiedProps.end()) g->modify(it->second);
   }
   return r;
 }
 
-std::optional<QRectF> FActionModifyGraphic::updateDoing() { return grown(applyModified()); }
+std::optional<QRectF> FActionModifyGraphic::updateDoing() { return withMargin(applyModified()); }
 
 std::optional<QRectF> FActionModifyGraphic::updateEnd() {
   auto r = applyModified();
-  if (selectedUI) unite(r, selectedUI->getBound());
+  if (selectedUI) extend(r, selectedUI->getBound());
   selectedUI.reset();
-  return grown(r);
+  return withMargin(r);
 }
 
 std::optional<QRectF> FActionModifyGraphic::updateUndo() {
@@ -111,22 +111,22 @@ std::optional<QRectF> FActionModifyGraphic::updateUndo() {
   for (const auto& g : *graphics) {
     const auto it = priorProps.find(g->gid);
     if (it == priorProps.end()) continue;
-    unite(r, g->getBound());
+    extend(r, g->getBound());
     g->modify(it->second);
   }
   if (!r) return r;
   restoreOrder(priorProps);
-  return grown(r);
+  return withMargin(r);
 }
 
 std::optional<QRectF> FActionModifyGraphic::updateRedo() {
   std::optional<QRectF> r;
   for (const auto& g : *graphics) {
     if (const auto it = modifiedProps.find(g->gid); it != modifiedProps.end()) g->modify(it->second);
-    unite(r, g->getBound());
+    extend(r, g->getBound());
   }
   restoreOrder(modifiedProps);
-  return grown(r);
+  return withMargin(r);
 }
 
 void FActionModifyGraphic::refreshAfterLoadData() {

@@ -18,7 +18,7 @@
 
 namespace {
 
-QRectF grown(const QRectF& r, double by) { return r.adjusted(-by, -by, by, by); }
+QRectF inflated(const QRectF& r, double by) { return r.adjusted(-by, -by, by, by); }
 
 // A size from outside: truncated toward zero, kept to what an int and a board can hold.
 int wholePixels(double v, int fallback) {
@@ -34,7 +34,7 @@ bool isShapeOrText(int type) {
 }
 
 // Union of bounds; the zero rectangle adds nothing.
-void unite(std::optional<QRectF>& u, const FGraphicPtr& g) {
+void includeBound(std::optional<QRectF>& u, const FGraphicPtr& g) {
   if (!g) return;
   const QRectF b = g->getBound();
   if (b.isNull()) return;
@@ -200,7 +200,7 @@ void FActionRectErasure::drainPending(const QRectF& outline) {
 }
 
 std::optional<QRectF> FActionRectErasure::updateDoing() {
-  const QRectF d = grown(cursorRect->getBound(), 5);
+  const QRectF d = inflated(cursorRect->getBound(), 5);
   underLock([d](FActionRectErasure& self) { self.drainPending(d); });
   return d;
 }
@@ -208,11 +208,11 @@ std::optional<QRectF> FActionRectErasure::updateDoing() {
 std::optional<QRectF> FActionRectErasure::updateEnd() {
   // Whatever the pointer recorded since the last drain is tested before the engines stop.
   underLock([](FActionRectErasure& self) {
-    self.drainPending(grown(self.cursorRect->getBound(), 5));
+    self.drainPending(inflated(self.cursorRect->getBound(), 5));
     self.pendingPoints.clear();
   });
   for (auto* e : engines()) e->stop();
-  const QRectF e = grown(cursorRect->getBound(), 5);
+  const QRectF e = inflated(cursorRect->getBound(), 5);
   widenDirty(e);
   return e;
 }
@@ -246,23 +246,23 @@ std::optional<QRectF> FActionRectErasure::updateRectErasure() {
   for (const auto& g : deletedGraphics) g->shown = false;
   std::optional<QRectF> u;
   for (const auto& g : newGraphics) {
-    unite(u, g);
+    includeBound(u, g);
     if (page && page->graphicManager) page->graphicManager->addGraphic(g);
   }
-  for (const auto& g : deletedGraphics) unite(u, g);
+  for (const auto& g : deletedGraphics) includeBound(u, g);
   if (!u) return std::nullopt;
   if (!dirtyRect) return u;
-  const QRectF result = grown(MathUtils::rectExpandToInclude(*u, *dirtyRect), 5);
+  const QRectF result = inflated(MathUtils::rectExpandToInclude(*u, *dirtyRect), 5);
   dirtyRect.reset();
   return result;
 }
 
 std::optional<QRectF> FActionRectErasure::boundsOfLists() const {
   std::optional<QRectF> u;
-  for (const auto& g : newGraphics) unite(u, g);
-  for (const auto& g : deletedGraphics) unite(u, g);
+  for (const auto& g : newGraphics) includeBound(u, g);
+  for (const auto& g : deletedGraphics) includeBound(u, g);
   if (!u) return std::nullopt;
-  return grown(*u, 5);
+  return inflated(*u, 5);
 }
 
 std::optional<QRectF> FActionRectErasure::updateUndo() {

@@ -23,7 +23,7 @@ bool isFinite(const Matrix4& m) {
   return true;
 }
 
-std::optional<QRectF> unite(const std::optional<QRectF>& a, const QRectF& b) {
+std::optional<QRectF> unitedWith(const std::optional<QRectF>& a, const QRectF& b) {
   return a ? a->united(b) : b;
 }
 
@@ -78,7 +78,7 @@ std::optional<QRectF> FActionTransformGraphic::applyToGraphics(const Matrix4& m,
     if (skips(g)) continue;
     g->transform(m);
     if (finish) g->transformEnd();
-    area = unite(area, g->getBound());
+    area = unitedWith(area, g->getBound());
   }
   return area;
 }
@@ -131,11 +131,11 @@ void FActionTransformGraphic::onRedo() {
 std::optional<QRectF> FActionTransformGraphic::updateStart() {
   std::optional<QRectF> all;
   for (const auto& g : *graphics)
-    if (g) all = unite(all, g->getBound());
+    if (g) all = unitedWith(all, g->getBound());
   if (!lastDirtyRect) lastDirtyRect = all;
   if (selectedUI) {
     selectedUI->clearMatrix();
-    lastDirtyRect = unite(lastDirtyRect, selectedUI->getBound());
+    lastDirtyRect = unitedWith(lastDirtyRect, selectedUI->getBound());
   }
   startRect = lastDirtyRect;
   return startRect;
@@ -150,7 +150,7 @@ std::optional<QRectF> FActionTransformGraphic::updateDoing() {
     selectedUI->transformEnd();
     area = selectedUI->getBound();
   }
-  if (const auto moved = applyToGraphics(stepMatrix, false)) area = unite(area, *moved);
+  if (const auto moved = applyToGraphics(stepMatrix, false)) area = unitedWith(area, *moved);
   stepMatrix = Matrix4::identity();
   if (area) lastDirtyRect = area->adjusted(-25, -35, 25, 25);
   return area;
@@ -162,7 +162,7 @@ std::optional<QRectF> FActionTransformGraphic::updateEnd() {
   if (selectedUI) {
     selectedUI->transform(stepMatrix);
     selectedUI->transformEnd();
-    area = unite(area, selectedUI->getBound());
+    area = unitedWith(area, selectedUI->getBound());
   }
   stepMatrix = Matrix4::identity();
   if (area) lastDirtyRect = area->adjusted(-15, -35, 15, 15);

@@ -4,20 +4,20 @@
 
 namespace {
 
-struct Entry {
+struct ActionEntry {
   int code;
   const char* name;
 };
 
 #define WB_ACTION_ENTRY(n) {FActionType::n, #n},
-constexpr Entry kEntries[] = {WB_F_ACTION_TYPES(WB_ACTION_ENTRY)};
+constexpr ActionEntry kActionEntries[] = {WB_F_ACTION_TYPES(WB_ACTION_ENTRY)};
 #undef WB_ACTION_ENTRY
 
-static_assert(std::size(kEntries) == 68, "68 action codes");
+static_assert(std::size(kActionEntries) == 68, "68 action codes");
 static_assert(FActionType::action_drawtrace == 0);
 static_assert(FActionType::action_recognize_text == 67, "67 is the last code");
 
-std::map<int, std::string>& nameMap() {
+std::map<int, std::string>& actionNameMap() {
   static std::map<int, std::string> map;
   return map;
 }
@@ -25,17 +25,17 @@ std::map<int, std::string>& nameMap() {
 }  // namespace
 
 void FActionType::initialize() {
-  auto& map = nameMap();
+  auto& map = actionNameMap();
   map.clear();
-  for (const Entry& e : kEntries) map[e.code] = e.name;
+  for (const ActionEntry& e : kActionEntries) map[e.code] = e.name;
 }
 
-const std::map<int, std::string>& FActionType::names() { return nameMap(); }
+const std::map<int, std::string>& FActionType::names() { return actionNameMap(); }
 
 std::string FActionType::nameOf(int code) {
-  const auto& map = nameMap();
+  const auto& map = actionNameMap();
   const auto it = map.find(code);
   return it == map.end() ? "UNKNOWN-" + std::to_string(code) : it->second;
 }
 
-void FActionType::reset() { nameMap().clear(); }
+void FActionType::reset() { actionNameMap().clear(); }

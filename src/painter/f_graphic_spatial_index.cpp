@@ -18,7 +18,7 @@ void eraseValue(std::vector<T>& list, T value) {
   list.pop_back();
 }
 
-bool overlaps(const QRectF& a, const QRectF& b) {
+bool boundsOverlap(const QRectF& a, const QRectF& b) {
   return a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom() &&
          b.top() < a.bottom();
 }
@@ -107,7 +107,7 @@ std::vector<FGraphicPtr> FGraphicSpatialIndex::query(const QRectF& area) const {
   const auto consider = [&](const Record* record) {
     if (record->stamp == stamp) return;
     record->stamp = stamp;
-    if (!overlaps(record->bound, area)) return;
+    if (!boundsOverlap(record->bound, area)) return;
     if (auto g = record->graphic.lock()) found.push_back(std::move(g));
   };
   for (const Record* record : oversized_) consider(record);

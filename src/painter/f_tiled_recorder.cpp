@@ -11,7 +11,8 @@
 #include "graphic/f_graphic_trace.h"
 #include "painter/f_cache_renderer.h"
 
-namespace {
+// Not in the anonymous namespace: Job, a member of a class with linkage, holds a list of them.
+namespace tiled_recorder {
 
 // One graphic as the workers draw it: copies only, never the graphic itself.
 struct Item {
@@ -20,6 +21,12 @@ struct Item {
   QRectF bound;                                     // logical pixels; empty: every band
   std::optional<QRectF> pathBound;
 };
+
+}  // namespace tiled_recorder
+
+namespace {
+
+using tiled_recorder::Item;
 
 QRectF strokeBound(const FGraphicTrace::RenderCopy& stroke) {
   const double g = stroke.grow;

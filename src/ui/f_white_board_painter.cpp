@@ -266,7 +266,7 @@ void FWhiteBoardPainter::installRebuild() {
 }
 
 namespace {
-FGraphicManager* storeOf(const std::shared_ptr<FPage>& page) {
+FGraphicManager* pageStore(const std::shared_ptr<FPage>& page) {
   return page ? page->graphicManager.get() : nullptr;
 }
 }  // namespace
@@ -275,12 +275,12 @@ void FWhiteBoardPainter::rebuildCache(const std::shared_ptr<FPage>& page) {
   if (!cacheLayer_ || !page) return;
   // A rebuild on the workers would not show this: it starts again from the page as it is.
   if (renderer_.isRebuilding()) return recordLayers(page, true);
-  renderer_.drawAll(*cacheLayer_, backgroundLayer_.get(), storeOf(page));
+  renderer_.drawAll(*cacheLayer_, backgroundLayer_.get(), pageStore(page));
 }
 
 void FWhiteBoardPainter::rebuildCacheArea(const std::shared_ptr<FPage>& page, const QRectF& area) {
   if (!cacheLayer_ || !page) return;
-  FGraphicManager* store = storeOf(page);
+  FGraphicManager* store = pageStore(page);
   if (!store) return rebuildCache(page);
   renderer_.drawArea(*cacheLayer_, backgroundLayer_.get(), *store, area);
 }
@@ -289,7 +289,7 @@ void FWhiteBoardPainter::rebuildCacheForGraphics(const std::shared_ptr<FPage>& p
                                                  const std::vector<FGraphicPtr>& graphics,
                                                  const QRectF& area) {
   if (!cacheLayer_ || !page) return;
-  FGraphicManager* store = storeOf(page);
+  FGraphicManager* store = pageStore(page);
   if (!store) return rebuildCache(page);
   renderer_.graphicsChanged(*cacheLayer_, backgroundLayer_.get(), *store, graphics, area);
 }
@@ -297,7 +297,7 @@ void FWhiteBoardPainter::rebuildCacheForGraphics(const std::shared_ptr<FPage>& p
 void FWhiteBoardPainter::updateCacheForVisibility(const std::shared_ptr<FPage>& page,
                                                   const FGraphicPtr& graphic, const QRectF& area) {
   if (!cacheLayer_ || !page) return;
-  FGraphicManager* store = storeOf(page);
+  FGraphicManager* store = pageStore(page);
   if (!store) return rebuildCache(page);
   renderer_.visibilityChanged(*cacheLayer_, backgroundLayer_.get(), *store, graphic, area);
 }
@@ -306,7 +306,7 @@ void FWhiteBoardPainter::appendToCache(const std::shared_ptr<FPage>& page,
                                        const FGraphicPtr& graphic) {
   if (!cacheLayer_) return;
   static const std::vector<FGraphicPtr> kNoLabels;
-  const FGraphicManager* store = storeOf(page);
+  const FGraphicManager* store = pageStore(page);
   renderer_.append(*cacheLayer_, store ? store->nameLabelList : kNoLabels, graphic);
 }
 

@@ -24,7 +24,7 @@
 
 namespace {
 
-void log(const QString& line) { qDebug().noquote() << line; }
+void logLine(const QString& line) { qDebug().noquote() << line; }
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -33,7 +33,7 @@ Json objectOf(const std::string& text) {
   if (text.empty()) return Json::object();
   const std::optional<Json> parsed = parseBoundedJson(text);
   if (!parsed || !parsed->is_object()) {
-    log(QStringLiteral("Error parsing update content: not a JSON object"));
+    logLine(QStringLiteral("Error parsing update content: not a JSON object"));
     return Json::object();
   }
   return *parsed;
@@ -93,17 +93,17 @@ void FWhiteBoardStatusMars::initMarsConnect() {
                      });
     s_.networkMonitor->start();
   } catch (const std::exception& e) {
-    log(QStringLiteral("捕获到异常: ") + logExcerpt(e.what()));
+    logLine(QStringLiteral("捕获到异常: ") + logExcerpt(e.what()));
   }
 }
 
 void FWhiteBoardStatusMars::endMarsConnect() {
-  log(QStringLiteral("开始关闭链接"));
+  logLine(QStringLiteral("开始关闭链接"));
   endSession(/*catchErrors=*/true);
 }
 
 void FWhiteBoardStatusMars::onWindowClose() {
-  log(QStringLiteral("窗口即将关闭"));
+  logLine(QStringLiteral("窗口即将关闭"));
   // Called from the window service: no error may leave here either.
   endSession(/*catchErrors=*/true);
 }
@@ -123,7 +123,7 @@ void FWhiteBoardStatusMars::endSession(bool catchErrors) {
     }
   } catch (const std::exception& e) {
     if (!catchErrors) throw;
-    log(QStringLiteral("关闭Mars链接异常:") + QString::fromUtf8(e.what()));
+    logLine(QStringLiteral("关闭Mars链接异常:") + QString::fromUtf8(e.what()));
   }
 }
 
@@ -143,7 +143,7 @@ void FWhiteBoardStatusMars::sendActionDataAsync(FAction& action, int64_t timesta
 void FWhiteBoardStatusMars::sendWBStatusDataAsync() {
   const std::string text =
       Utils::convertComplexMapToJson(saverOf(s_).saveWBStatus4Remote(s_.fPageManager.get()));
-  log(QStringLiteral("打印一下 ---> ") + logExcerpt(text));
+  logLine(QStringLiteral("打印一下 ---> ") + logExcerpt(text));
   if (isLive()) s_.marsConnection->sendWBStatus4Remote(text);
 }
 
@@ -151,7 +151,7 @@ void FWhiteBoardStatusMars::sendWBCanvasSizeAsync(int width, int height, int typ
   s_.setupScreenRadio(width, height);
   const std::string text =
       Utils::convertComplexMapToJson(saverOf(s_).saveWBCanvasSize4Remote(width, height, type));
-  log(QStringLiteral("发送canvas size 打印一下 -> ") + q(text));
+  logLine(QStringLiteral("发送canvas size 打印一下 -> ") + q(text));
   if (isLive()) s_.marsConnection->sendWBCanvasSize(text);
 }
 
@@ -173,7 +173,7 @@ void FWhiteBoardStatusMars::onPortMessage(const MarsPortMessage& m) {
         break;
     }
   } catch (const std::exception& e) {
-    log(QStringLiteral("port message dropped: ") + QString::fromUtf8(e.what()));
+    logLine(QStringLiteral("port message dropped: ") + QString::fromUtf8(e.what()));
   }
 }
 
@@ -201,7 +201,7 @@ void FWhiteBoardStatusMars::onCommand(const std::string& command, const std::str
     const auto h = object.find("ws_h");
     if (w == object.end() || h == object.end() || !w->is_number_integer() ||
         !h->is_number_integer()) {
-      log(QStringLiteral("updateCanvasSize without integer ws_w and ws_h dropped"));
+      logLine(QStringLiteral("updateCanvasSize without integer ws_w and ws_h dropped"));
       return;
     }
     const auto width = Utils::_convertNumber<int>(*w);
@@ -223,14 +223,14 @@ void FWhiteBoardStatusMars::onEvent(int64_t code) {
   const bool infinity = GlobalDataManager::instance().isInfinity;
   switch (code) {
     case 0:
-      log(QStringLiteral("开始链接服务器"));
+      logLine(QStringLiteral("开始链接服务器"));
       break;
     case 3:
     case 4:
       if (!infinity && s_.view()) ToastUtils::showToast(s_.view());
       break;
     case 5:
-      log(QStringLiteral("获取历史数据..."));
+      logLine(QStringLiteral("获取历史数据..."));
       break;
     case 7:
       s_.hostPlugin.dealDataSucCallback();
@@ -258,19 +258,19 @@ void FWhiteBoardStatusMars::onEvent(int64_t code) {
     default:
       break;
   }
-  log(QStringLiteral("Callback received: %1").arg(code));
+  logLine(QStringLiteral("Callback received: %1").arg(code));
 }
 
 void FWhiteBoardStatusMars::_handleNativeMessage(const MessageContentPair& record) {
   if (!record.error.isEmpty()) {
-    log(record.error);
+    logLine(record.error);
     return;
   }
   const std::string status = record.update.value_or("");
   QStringList shown;
   for (size_t i = 0; i < record.syncContents.size() && i < 3; ++i)
     shown << logExcerpt(record.syncContents[i]);
-  log(QStringLiteral("MessageContentPair count: %1, update: %2, contents: %3%4, fetchType: %5")
+  logLine(QStringLiteral("MessageContentPair count: %1, update: %2, contents: %3%4, fetchType: %5")
           .arg(record.syncCount)
           .arg(logExcerpt(status))
           .arg(shown.join(", "))
@@ -282,7 +282,7 @@ void FWhiteBoardStatusMars::_handleNativeMessage(const MessageContentPair& recor
   for (const auto& text : record.syncContents) {
     const std::optional<Json> parsed = parseBoundedJson(text);
     if (!parsed || !parsed->is_object()) {
-      log(QStringLiteral("Error parsing sync content \"") + logExcerpt(text) +
+      logLine(QStringLiteral("Error parsing sync content \"") + logExcerpt(text) +
           QStringLiteral("\": not a JSON object"));
       continue;
     }
@@ -305,7 +305,7 @@ void FWhiteBoardStatusMars::onSomeCallback(const std::string& text) {
 }
 
 void FWhiteBoardStatusMars::onNetworkStatus(const NetworkStatus& status) {
-  log(QStringLiteral("当前状态: ") + status.toString());
+  logLine(QStringLiteral("当前状态: ") + status.toString());
   if (!s_.networkStatus) {
     s_.networkStatus = status;
     return;
@@ -313,21 +313,21 @@ void FWhiteBoardStatusMars::onNetworkStatus(const NetworkStatus& status) {
   const NetworkStatus before = *s_.networkStatus;
   s_.networkStatus = status;
   if (compareConnectivityLists(before.connectivity, status.connectivity)) {
-    log(QStringLiteral("连接类型相同"));
+    logLine(QStringLiteral("连接类型相同"));
     if (status.isInternetAvailable) {
-      log(QStringLiteral("实际连接变为true"));
+      logLine(QStringLiteral("实际连接变为true"));
       if (s_.connectionStatus == ConnectionStatus::failed && isLive()) {
-        log(QStringLiteral("mars连接状态为断开,makesureLonglinkConnected"));
+        logLine(QStringLiteral("mars连接状态为断开,makesureLonglinkConnected"));
         s_.marsConnection->makesureLonglinkConnected();
       }
     } else {
-      log(QStringLiteral("实际连接变为false,onNetworkChange"));
+      logLine(QStringLiteral("实际连接变为false,onNetworkChange"));
       if (isLive()) s_.marsConnection->onNetworkChange();
     }
   } else if (before.isInternetAvailable && status.isInternetAvailable) {
-    log(QStringLiteral("连接类型不同,但实际连接状态都为true"));
+    logLine(QStringLiteral("连接类型不同,但实际连接状态都为true"));
   } else {
-    log(QStringLiteral("连接类型不同和实际连接都不同,onNetworkChange"));
+    logLine(QStringLiteral("连接类型不同和实际连接都不同,onNetworkChange"));
     if (isLive()) s_.marsConnection->onNetworkChange();
   }
 }

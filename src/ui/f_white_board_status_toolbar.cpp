@@ -36,7 +36,7 @@
 namespace {
 
 template <typename T, size_t N>
-std::optional<T> lookUp(const std::array<std::pair<const char*, T>, N>& table, const std::string& word) {
+std::optional<T> wordValue(const std::array<std::pair<const char*, T>, N>& table, const std::string& word) {
   for (const auto& [name, value] : table) {
     if (word == name) return value;
   }
@@ -99,13 +99,13 @@ int hexDigit(char c) {
 std::optional<int> FWhiteBoardStatusToolbar::strokeSizeOfWord(const std::string& word) {
   static const std::array<std::pair<const char*, int>, 5> table{
       {{"s", 2}, {"sm", 3}, {"m", 4}, {"ml", 5}, {"l", 6}}};
-  return lookUp(table, word);
+  return wordValue(table, word);
 }
 
 std::optional<int> FWhiteBoardStatusToolbar::textSizeOfWord(const std::string& word) {
   static const std::array<std::pair<const char*, int>, 4> table{
       {{"s", 20}, {"sm", 24}, {"m", 28}, {"l", 32}}};
-  return lookUp(table, word);
+  return wordValue(table, word);
 }
 
 std::optional<LineType> FWhiteBoardStatusToolbar::lineTypeOfWord(const std::string& word) {
@@ -124,7 +124,7 @@ std::optional<LineType> FWhiteBoardStatusToolbar::lineTypeOfWord(const std::stri
       {"rect", LineType::RECT},
       {"pentagon", LineType::PENTAGON},
   }};
-  return lookUp(table, word);
+  return wordValue(table, word);
 }
 
 FShapeTransparentType FWhiteBoardStatusToolbar::fillOfWord(const std::string& word) {

@@ -53,7 +53,7 @@ const std::map<char, std::string> kNumbers = {{'a', "100"}, {'b', "200"}, {'e', 
 
 enum class Op { Add, Undo, Redo, UndoById, RedoById, UndoWithUser, RedoWithUser, Local, Remove };
 
-struct Step {
+struct HistoryStep {
   Op op;
   std::string arg;   // action name, or user number for Local
   std::string user;  // for UndoWithUser / RedoWithUser
@@ -63,7 +63,7 @@ struct Step {
 
 struct HistoryCase {
   const char* name;
-  std::vector<Step> steps;
+  std::vector<HistoryStep> steps;
   // Per user number: undo list then redo list, as "u:a1 a2|r:a3".
   std::map<std::string, std::string> lists;
   std::vector<std::string> hookLog;
@@ -73,19 +73,19 @@ struct HistoryCase {
 
 void PrintTo(const HistoryCase& c, std::ostream* os) { *os << c.name; }
 
-Step add(const std::string& name) { return {Op::Add, name, "", true, std::nullopt}; }
-Step undo(std::optional<std::string> id) { return {Op::Undo, "", "", id.has_value(), id}; }
-Step redo(std::optional<std::string> id) { return {Op::Redo, "", "", id.has_value(), id}; }
-Step undoById(const std::string& id, bool ok) { return {Op::UndoById, id, "", ok, id}; }
-Step redoById(const std::string& id, bool ok) { return {Op::RedoById, id, "", ok, id}; }
-Step undoWith(const std::string& user, const std::string& id, bool ok) {
+HistoryStep add(const std::string& name) { return {Op::Add, name, "", true, std::nullopt}; }
+HistoryStep undo(std::optional<std::string> id) { return {Op::Undo, "", "", id.has_value(), id}; }
+HistoryStep redo(std::optional<std::string> id) { return {Op::Redo, "", "", id.has_value(), id}; }
+HistoryStep undoById(const std::string& id, bool ok) { return {Op::UndoById, id, "", ok, id}; }
+HistoryStep redoById(const std::string& id, bool ok) { return {Op::RedoById, id, "", ok, id}; }
+HistoryStep undoWith(const std::string& user, const std::string& id, bool ok) {
   return {Op::UndoWithUser, id, user, ok, id};
 }
-Step redoWith(const std::string& user, const std::string& id, bool ok) {
+HistoryStep redoWith(const std::string& user, const std::string& id, bool ok) {
   return {Op::RedoWithUser, id, user, ok, id};
 }
-Step local(const std::string& number) { return {Op::Local, number, "", true, std::nullopt}; }
-Step removeAct(const std::string& name) { return {Op::Remove, name, "", true, std::nullopt}; }
+HistoryStep local(const std::string& number) { return {Op::Local, number, "", true, std::nullopt}; }
+HistoryStep removeAct(const std::string& name) { return {Op::Remove, name, "", true, std::nullopt}; }
 
 const HistoryCase kHistoryCases[] = {
     {"UndoUndoRedoLeavesFirstUndoneInRedo",
@@ -177,7 +177,7 @@ TEST_P(HistorySequenceTest, EndsWithExpectedListsAndResults) {
   std::map<std::string, FActionPtr> made;
 
   for (size_t i = 0; i < c.steps.size(); ++i) {
-    const Step& s = c.steps[i];
+    const HistoryStep& s = c.steps[i];
     SCOPED_TRACE("step " + std::to_string(i));
     std::optional<std::pair<bool, std::optional<std::string>>> result;
     switch (s.op) {
@@ -379,7 +379,7 @@ TEST_F(FActionManagerTest, ClearAllEmptiesEverythingAndForgetsIds) {
 }
 
 // The clear check: who may clear what.
-struct ClearCase {
+struct ManagerClearCase {
   const char* name;
   std::optional<FRoleType> localRole;  // none: no local user
   std::vector<std::string> shownAuthors;
@@ -388,9 +388,9 @@ struct ClearCase {
   bool expected;
 };
 
-void PrintTo(const ClearCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ManagerClearCase& c, std::ostream* os) { *os << c.name; }
 
-const ClearCase kClearCases[] = {
+const ManagerClearCase kManagerClearCases[] = {
     {"OwnerWithOthersGraphic", FRoleType::owner, {"200"}, {}, {}, true},
     {"ParticipantWithOthersGraphicOnly", FRoleType::participant, {"200"}, {}, {}, false},
     {"ParticipantWithOwnGraphic", FRoleType::participant, {"200", "100"}, {}, {}, true},
@@ -401,10 +401,10 @@ const ClearCase kClearCases[] = {
     {"NoLocalUser", std::nullopt, {"100"}, {}, {}, false},
 };
 
-class ClearCheckTest : public WbTest, public ::testing::WithParamInterface<ClearCase> {};
+class ClearCheckTest : public WbTest, public ::testing::WithParamInterface<ManagerClearCase> {};
 
 TEST_P(ClearCheckTest, ReportsWhetherLocalUserMayClear) {
-  const ClearCase& c = GetParam();
+  const ManagerClearCase& c = GetParam();
   auto page = std::make_shared<FPage>();
   RecordingActionListener listener;
   page->actionManager->delegate = &listener;
@@ -433,7 +433,7 @@ TEST_P(ClearCheckTest, ReportsWhetherLocalUserMayClear) {
   EXPECT_EQ(listener.calls.size(), 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Roles, ClearCheckTest, ::testing::ValuesIn(kClearCases),
+INSTANTIATE_TEST_SUITE_P(Roles, ClearCheckTest, ::testing::ValuesIn(kManagerClearCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FActionManagerTest, AddingDeletionRightAfterUndoKeepsRedoList) {

@@ -46,7 +46,7 @@ class RecordingAction : public FAction {
 };
 
 // A message as its type code; "?" marks one that does not carry the action or has the remote flag.
-std::vector<std::string> describe(const RecordingDrawRequester& painter, const FActionPtr& action) {
+std::vector<std::string> describeDraws(const RecordingDrawRequester& painter, const FActionPtr& action) {
   std::vector<std::string> out;
   for (const auto& m : painter.messages) {
     FActionPtr carried;
@@ -151,7 +151,7 @@ TEST_F(FActionLifecycleTest, CallSequences) {
     action->isSend2Remote = c.sendToPeers;
     for (const auto& call : c.calls) run(*action, call);
     EXPECT_EQ(action->log, c.hooks);
-    EXPECT_EQ(describe(*painter, action), c.messages);
+    EXPECT_EQ(describeDraws(*painter, action), c.messages);
     EXPECT_EQ(action->state, c.state);
   }
 }
@@ -203,7 +203,7 @@ TEST_F(FActionRemoteMarkerTest, AsyncUndoesThenRedoesTheTargetById) {
   undo->async();
   EXPECT_EQ(target->log, (std::vector<std::string>{"onUndo"}));
   // The marker's own message: only the clear status.
-  EXPECT_EQ(describe(*painter, undo).back(), "308");
+  EXPECT_EQ(describeDraws(*painter, undo).back(), "308");
   EXPECT_FALSE(undo->state.has_value());
 
   // A repeat finds the target no longer undoable.

@@ -15,17 +15,17 @@
 
 namespace {
 
-constexpr const char* kOwner = "1001";
+constexpr const char* kOwnerNumber = "1001";
 
 // One board's long link, with the port it reports to.
-struct Member {
+struct RedisMember {
   RecordingPort port;
   dorvak::MarsClient client;
 
-  Member(const std::string& url, const std::string& session, const std::string& qx, int role) {
+  RedisMember(const std::string& url, const std::string& session, const std::string& qx, int role) {
     client.setPortApi(RecordingPort::api());
     client.registerPort(port.id());
-    client.setInfo("成员", qx.c_str(), role, session.c_str(), kOwner, url.c_str());
+    client.setInfo("成员", qx.c_str(), role, session.c_str(), kOwnerNumber, url.c_str());
     client.setMoreInfo(200, 0);
   }
   // Joined once the history has been dealt with.
@@ -40,16 +40,16 @@ class RedisBackendTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(server_.ready()) << "redis-server did not start"; }
 
-  std::unique_ptr<Member> member(const std::string& qx, int role, const std::string& session = "s1",
+  std::unique_ptr<RedisMember> member(const std::string& qx, int role, const std::string& session = "s1",
                                  const std::string& userInfo = "") {
-    return std::make_unique<Member>(server_.url(userInfo), session, qx, role);
+    return std::make_unique<RedisMember>(server_.url(userInfo), session, qx, role);
   }
 
   RedisServer server_;
 };
 
 TEST_F(RedisBackendTest, MembersSeeEachOthersMessagesAndNeverTheirOwn) {
-  auto owner = member(kOwner, 0);
+  auto owner = member(kOwnerNumber, 0);
   ASSERT_TRUE(owner->join());
   auto guest = member("2002", 1);
   ASSERT_TRUE(guest->join());
@@ -85,7 +85,7 @@ TEST_F(RedisBackendTest, MembersSeeEachOthersMessagesAndNeverTheirOwn) {
 }
 
 TEST_F(RedisBackendTest, ALateJoinerGetsTheWholeHistoryInOrderWithTheLatestStatus) {
-  auto owner = member(kOwner, 0);
+  auto owner = member(kOwnerNumber, 0);
   ASSERT_TRUE(owner->join());
   std::vector<std::string> sent;
   for (int i = 0; i < 1234; ++i) {  // more than one batch of the history read
@@ -117,7 +117,7 @@ TEST_F(RedisBackendTest, ALateJoinerGetsTheWholeHistoryInOrderWithTheLatestStatu
 }
 
 TEST_F(RedisBackendTest, ACutLinkComesBackByItselfWithoutLosingOrRepeatingAnything) {
-  auto owner = member(kOwner, 0);
+  auto owner = member(kOwnerNumber, 0);
   ASSERT_TRUE(owner->join());
   auto guest = member("2002", 1);
   ASSERT_TRUE(guest->join());
@@ -144,7 +144,7 @@ TEST_F(RedisBackendTest, ACutLinkComesBackByItselfWithoutLosingOrRepeatingAnythi
 
 TEST_F(RedisBackendTest, AMemberKeptAwayGetsExactlyWhatItMissedAsAnIncrement) {
   ASSERT_EQ(server_.command({"ACL", "SETUSER", "bob", "on", ">bob-secret", "~*", "+@all"}), "OK");
-  auto owner = member(kOwner, 0);
+  auto owner = member(kOwnerNumber, 0);
   ASSERT_TRUE(owner->join());
   auto guest = member("2002", 1, "s1", "bob:bob-secret");
   ASSERT_TRUE(guest->join());
@@ -179,7 +179,7 @@ TEST_F(RedisBackendTest, AMemberKeptAwayGetsExactlyWhatItMissedAsAnIncrement) {
 }
 
 TEST_F(RedisBackendTest, TheOwnersCloseReachesEveryMemberOnce) {
-  auto owner = member(kOwner, 0);
+  auto owner = member(kOwnerNumber, 0);
   ASSERT_TRUE(owner->join());
   auto first = member("2002", 1);
   ASSERT_TRUE(first->join());
@@ -225,7 +225,7 @@ TEST_F(RedisBackendTest, AServerThatIsNotThereEndsInFailedAndEndStaysPrompt) {
   ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   socklen_t size = sizeof address;
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  Member lonely("redis://127.0.0.1:" + std::to_string(ntohs(address.sin_port)), "s1", "2002", 1);
+  RedisMember lonely("redis://127.0.0.1:" + std::to_string(ntohs(address.sin_port)), "s1", "2002", 1);
   ASSERT_EQ(lonely.client.start(), 0);
   ASSERT_TRUE(lonely.port.waitForEvent(DORVAK_EVENT_FAILED));
   lonely.sendAction("into the void");

@@ -41,8 +41,8 @@ TEST_F(RemoteLaserTest, TheHostHearsWhenThePeersPointerTurnsOnOrOff) {
   EXPECT_EQ(flags, (std::vector<bool>{true, false})) << "once per change only";
 }
 
-// A history record as the library lays it out: little-endian addresses and counts.
-std::vector<uint8_t> record(const char* const* texts, int64_t count, const char* status,
+// A history syncRecord as the library lays it out: little-endian addresses and counts.
+std::vector<uint8_t> syncRecord(const char* const* texts, int64_t count, const char* status,
                             int64_t fetchType, size_t length = 32) {
   std::vector<uint8_t> bytes(length, 0);
   const auto put = [&](size_t at, uint64_t v) {
@@ -74,12 +74,12 @@ TEST_F(PortHandlerTest, HistoryRecords) {
     const char* line;
   };
   const std::vector<Case> cases = {
-      {"31 bytes", record(nullptr, 0, status, 0, 31), false, "Invalid message length: 31"},
-      {"count without texts", record(nullptr, 2, status, 0), false,
+      {"31 bytes", syncRecord(nullptr, 0, status, 0, 31), false, "Invalid message length: 31"},
+      {"count without texts", syncRecord(nullptr, 2, status, 0), false,
        "Invalid syncContents pointer with count 2"},
-      {"fetch type 2", record(nullptr, 0, status, 2), false, "fetchType: 2"},
-      {"40 bytes read as 32", record(texts, 1, status, 0, 40), true, "Error parsing sync content"},
-      {"count 0 is an empty history", record(nullptr, 0, status, 0), true, "count: 0"},
+      {"fetch type 2", syncRecord(nullptr, 0, status, 2), false, "fetchType: 2"},
+      {"40 bytes read as 32", syncRecord(texts, 1, status, 0, 40), true, "Error parsing sync content"},
+      {"count 0 is an empty history", syncRecord(nullptr, 0, status, 0), true, "count: 0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

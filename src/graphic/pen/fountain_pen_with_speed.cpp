@@ -33,7 +33,7 @@ double signedArea(const QPolygonF& polygon) {
   return twice / 2;
 }
 
-double cross(QPointF o, QPointF a, QPointF b) {
+double turn(QPointF o, QPointF a, QPointF b) {
   return (a.x() - o.x()) * (b.y() - o.y()) - (a.y() - o.y()) * (b.x() - o.x());
 }
 
@@ -43,7 +43,7 @@ bool selfIntersects(const QPolygonF& polygon) {
   for (qsizetype i = 0; i + 1 < n; ++i)
     for (qsizetype j = i + 2; j + 1 < n; ++j) {
       const QPointF a = polygon[i], b = polygon[i + 1], c = polygon[j], d = polygon[j + 1];
-      if (cross(a, b, c) * cross(a, b, d) < 0 && cross(c, d, a) * cross(c, d, b) < 0) return true;
+      if (turn(a, b, c) * turn(a, b, d) < 0 && turn(c, d, a) * turn(c, d, b) < 0) return true;
     }
   return false;
 }

@@ -13,7 +13,7 @@
 #include "painter/f_draw_requester.h"
 
 namespace {
-const QString kTag = QStringLiteral("FPagePathBitmapDrawable");
+const QString kDrawableTag = QStringLiteral("FPagePathBitmapDrawable");
 const QString kAssetPrefix = QStringLiteral("assets/");
 
 QImage decodeFirstFrame(QIODevice* device, QString* error) {
@@ -36,7 +36,7 @@ QImage FPagePathBitmapDrawable::readImage(const QString& path) {
   }
   if (img.isNull()) {
     qDebug().noquote() << QStringLiteral("[%1] 加载 %2 失败: %3")
-                              .arg(kTag, isAsset ? QStringLiteral("asset") : QStringLiteral("file"),
+                              .arg(kDrawableTag, isAsset ? QStringLiteral("asset") : QStringLiteral("file"),
                                    error);
   }
   return img;
@@ -72,7 +72,7 @@ void FPagePathBitmapDrawable::loadBitmap(QString path) {
 void FPagePathBitmapDrawable::finishLoad(const QString& path) {
   QImage img = readImage(path);
   if (img.isNull()) {
-    qDebug().noquote() << QStringLiteral("[%1] bitmap 为空，加载失败: %2").arg(kTag, path);
+    qDebug().noquote() << QStringLiteral("[%1] bitmap 为空，加载失败: %2").arg(kDrawableTag, path);
     return;
   }
   if (unloaded) return;  // left while loading: keep nothing, tell nobody
@@ -100,7 +100,7 @@ void FPagePathBitmapDrawable::snapShot(QPainter& canvas, QSizeF size) {
   }
   const QImage img = readImage(localPath);
   if (img.isNull()) {
-    qDebug().noquote() << kTag + QStringLiteral(" snapShot 出错: ") +
+    qDebug().noquote() << kDrawableTag + QStringLiteral(" snapShot 出错: ") +
                               QStringLiteral("the image could not be decoded");
     return;
   }

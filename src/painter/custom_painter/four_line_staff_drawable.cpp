@@ -5,7 +5,7 @@
 #include "model/color_constants.h"
 #include "model/global_data_manager.h"
 #include "model/wb_bg_type.h"
-#include "painter/custom_painter/path_dasher.h"
+#include "painter/custom_painter/path_dash_cutter.h"
 
 FourLineStaffDrawable::FourLineStaffDrawable()
     : lineColor(DefaultBgColors::ForegroundColor()),
@@ -38,7 +38,7 @@ void FourLineStaffDrawable::draw(QPainter& canvas, QSizeF size) {
       QPainterPath path;
       path.moveTo(line.p1());
       path.lineTo(line.p2());
-      canvas.strokePath(PathDasher::dash(path, dash, dash), dashPaint);
+      canvas.strokePath(PathDashCutter::dash(path, dash, dash), dashPaint);
     }
   }
   canvas.restore();

@@ -6,7 +6,7 @@
 #include "model/color_constants.h"
 #include "model/global_data_manager.h"
 #include "model/wb_bg_type.h"
-#include "painter/custom_painter/path_dasher.h"
+#include "painter/custom_painter/path_dash_cutter.h"
 
 namespace {
 QPainterPath linePath(QPointF a, QPointF b) {
@@ -50,9 +50,9 @@ void TianzigeDrawable::draw(QPainter& canvas, QSizeF size) {
       const double cx = left + cell / 2;
       const double cy = top + cell / 2;
       canvas.strokePath(
-          PathDasher::dash(linePath({cx, top}, {cx, top + cell}), dash, dash), dashPaint);
+          PathDashCutter::dash(linePath({cx, top}, {cx, top + cell}), dash, dash), dashPaint);
       canvas.strokePath(
-          PathDasher::dash(linePath({left, cy}, {left + cell, cy}), dash, dash), dashPaint);
+          PathDashCutter::dash(linePath({left, cy}, {left + cell, cy}), dash, dash), dashPaint);
     }
   }
   canvas.restore();

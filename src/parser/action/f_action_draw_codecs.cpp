@@ -18,7 +18,7 @@ Json gidOf(const FAction& action) {
   return graphic ? Json(graphic->gid) : Json();
 }
 
-FGraphicPtr graphicOnPage(const FPagePtr& page, const std::string& gid) {
+FGraphicPtr graphicWithId(const FPagePtr& page, const std::string& gid) {
   if (!page || !page->graphicManager) return nullptr;
   return page->graphicManager->getGraphicById(gid);
 }
@@ -41,7 +41,7 @@ FActionPtr FActionDrawGraphicLoader::loadChildToAction(const Json& map, const FP
   // The id comes from the peer's object or not at all.
   action->id.reset();
   const std::string gid = ParserUtils::requireString(map, "gid");
-  const FGraphicPtr graphic = graphicOnPage(page, gid);
+  const FGraphicPtr graphic = graphicWithId(page, gid);
   if (!graphic) return nullptr;
   if (graphic->getType() != graphicType_)
     throw FormatError("gid", gid + " is a " + FGraphicType::nameOf(graphic->getType()) +
@@ -67,6 +67,6 @@ FActionPtr FActionDrawTraceLoader::loadChildToAction(const Json& map, const FPag
   const Json* gid = ParserUtils::find(map, "gid");
   if (!gid || gid->is_null()) return action;
   if (!gid->is_string()) throw FormatError("gid", "neither a text nor null");
-  action->setGraphic(graphicOnPage(page, gid->get<std::string>()));
+  action->setGraphic(graphicWithId(page, gid->get<std::string>()));
   return action;
 }

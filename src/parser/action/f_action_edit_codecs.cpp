@@ -80,7 +80,7 @@ double offsetRatioOf(const Json& map, const char* key) {
   return std::clamp(v, -FActionCopyLoader::kMaxOffsetRatio, FActionCopyLoader::kMaxOffsetRatio);
 }
 
-bool sameAuthor(const FGraphicPtr& g, const FUserInfoPtr& author) {
+bool drawnBy(const FGraphicPtr& g, const FUserInfoPtr& author) {
   return g && g->userInfo && author && g->userInfo->qxNumber == author->qxNumber;
 }
 
@@ -134,7 +134,7 @@ FActionPtr FActionRectErasureLoader::loadChildToAction4Remote(const Json& map,
       if (!entry.is_string()) continue;
       const FGraphicPtr g = graphicOnPage(page, entry.get<std::string>());
       if (!g) continue;
-      if (!sameAuthor(g, erasure->userInfo)) {
+      if (!drawnBy(g, erasure->userInfo)) {
         qDebug().noquote() << QStringLiteral("FActionRectErasureLoader: ") +
                                   QString::fromStdString(g->gid) +
                                   QStringLiteral(" is not the eraser's own, left alone");

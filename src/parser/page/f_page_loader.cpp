@@ -11,7 +11,7 @@
 namespace {
 
 template <typename Map>
-typename Map::mapped_type lookUp(const Map& map, int type) {
+typename Map::mapped_type findByType(const Map& map, int type) {
   const auto it = map.find(type);
   return it == map.end() ? nullptr : it->second;
 }
@@ -19,7 +19,7 @@ typename Map::mapped_type lookUp(const Map& map, int type) {
 }  // namespace
 
 std::shared_ptr<FGraphicLoader> FPageLoader::getGraphicLoader(int type) const {
-  return lookUp(graphicLoaders, type);
+  return findByType(graphicLoaders, type);
 }
 
 std::shared_ptr<FActionLoader> FPageLoader::getActionLoader(int type) const {
@@ -27,7 +27,7 @@ std::shared_ptr<FActionLoader> FPageLoader::getActionLoader(int type) const {
 }
 
 std::shared_ptr<FPageBgLoader> FPageLoader::getBgLoader(int type) const {
-  return lookUp(bgLoaders, type);
+  return findByType(bgLoaders, type);
 }
 
 // One line per codec, in this order: actions 14 15 2 1 0 62 61 65 22 64 24 17 21 19 63 67 9 26

@@ -19,15 +19,15 @@
 
 namespace {
 
-constexpr QRgb kRed = 0xFFFF0000;
+constexpr QRgb kFillRed = 0xFFFF0000;
 
-QImage canvasImage(int w = 1600, int h = 900, QRgb fill = kRed) {
+QImage canvasImage(int w = 1600, int h = 900, QRgb fill = kFillRed) {
   QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
   img.fill(fill);
   return img;
 }
 
-QImage paint(FPageBgDrawable& bg, QSizeF size, bool snapshot = false, int w = 1600,
+QImage paintPattern(FPageBgDrawable& bg, QSizeF size, bool snapshot = false, int w = 1600,
              int h = 900) {
   QImage img = canvasImage(w, h);
   QPainter p(&img);
@@ -90,8 +90,8 @@ TEST_F(PatternBackgroundsTest, DefaultsTypesAndSnapshotEqualsDraw) {
     EXPECT_EQ(bg->getType(), c.type);
     EXPECT_EQ(bg->getBgColor().rgba(), c.bg);
     EXPECT_EQ(bg->getLineColor().rgba(), c.lineColor);
-    const QImage drawn = paint(*bg, QSizeF(1600, 900));
-    EXPECT_EQ(drawn, paint(*bg, QSizeF(1600, 900), true));
+    const QImage drawn = paintPattern(*bg, QSizeF(1600, 900));
+    EXPECT_EQ(drawn, paintPattern(*bg, QSizeF(1600, 900), true));
     // The background colour replaces what the canvas held: no red survives in a corner cell.
     EXPECT_EQ(drawn.pixel(40, 40), c.bg);
   }
@@ -128,7 +128,7 @@ TEST_F(PatternBackgroundsTest, LineCountsAt1600x900) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto bg = c.make();
-    const QImage img = paint(*bg, QSizeF(1600, 900));
+    const QImage img = paintPattern(*bg, QSizeF(1600, 900));
     const QRgb back = bg->getBgColor().rgba();
     EXPECT_EQ(countRuns(img, true, c.probeY, back), c.vertical);
     EXPECT_EQ(countRuns(img, false, c.probeX, back), c.horizontal);
@@ -138,13 +138,13 @@ TEST_F(PatternBackgroundsTest, LineCountsAt1600x900) {
 TEST_F(PatternBackgroundsTest, StripesSitAtTwelfthsAndTwentySecondths) {
   GlobalDataManager::instance().isInfinity = true;
   HorizontalStripesDrawable h;
-  const QImage hi = paint(h, QSizeF(1600, 900));
+  const QImage hi = paintPattern(h, QSizeF(1600, 900));
   EXPECT_TRUE(isDark(hi.pixel(800, 75)));
   EXPECT_TRUE(isDark(hi.pixel(800, 825)));
   EXPECT_EQ(hi.pixel(800, 2), h.getBgColor().rgba());
   EXPECT_EQ(hi.pixel(800, 897), h.getBgColor().rgba());
   VerticalStripesDrawable v;
-  const QImage vi = paint(v, QSizeF(2200, 900), false, 2200, 900);
+  const QImage vi = paintPattern(v, QSizeF(2200, 900), false, 2200, 900);
   EXPECT_TRUE(isDark(vi.pixel(100, 450)));
   EXPECT_TRUE(isDark(vi.pixel(2100, 450)));
   EXPECT_EQ(vi.pixel(2, 450), v.getBgColor().rgba());
@@ -152,7 +152,7 @@ TEST_F(PatternBackgroundsTest, StripesSitAtTwelfthsAndTwentySecondths) {
 
 TEST_F(PatternBackgroundsTest, DotsEveryFifteenPixels) {
   DotDrawable dot;
-  const QImage img = paint(dot, QSizeF(1600, 900));
+  const QImage img = paintPattern(dot, QSizeF(1600, 900));
   const QRgb dark = DefaultBgColors::DarkBgColor().rgba();
   EXPECT_EQ(img.pixel(0, 0), dark);
   EXPECT_EQ(img.pixel(15, 15), dark);
@@ -176,7 +176,7 @@ TEST_F(PatternBackgroundsTest, PlainAndDotAreTransparentOnInfiniteCanvas) {
   EmptyBgDrawable empty;
   DotDrawable dot;
   for (FPageBgDrawable* bg : std::initializer_list<FPageBgDrawable*>{&empty, &dot}) {
-    const QImage img = paint(*bg, QSizeF(1600, 900));
+    const QImage img = paintPattern(*bg, QSizeF(1600, 900));
     EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0);
     EXPECT_EQ(qAlpha(img.pixel(7, 7)), 0);
     EXPECT_EQ(qAlpha(img.pixel(1599, 899)), 0);
@@ -185,7 +185,7 @@ TEST_F(PatternBackgroundsTest, PlainAndDotAreTransparentOnInfiniteCanvas) {
 
 TEST_F(PatternBackgroundsTest, ClearingFillLeavesOutsideTheSizeTransparent) {
   EmptyBgDrawable empty;
-  const QImage img = paint(empty, QSizeF(800, 450));
+  const QImage img = paintPattern(empty, QSizeF(800, 450));
   EXPECT_EQ(img.pixel(10, 10), DefaultBgColors::DarkBgColor().rgba());
   EXPECT_EQ(qAlpha(img.pixel(1000, 600)), 0);
 }
@@ -193,7 +193,7 @@ TEST_F(PatternBackgroundsTest, ClearingFillLeavesOutsideTheSizeTransparent) {
 TEST_F(PatternBackgroundsTest, CoordinateGridAxesAndArrows) {
   GlobalDataManager::instance().isInfinity = true;  // r = 1: lines 2 wide, arrows 20 long
   CoordinateGridDrawable grid;
-  QImage img = paint(grid, QSizeF(1600, 900));
+  QImage img = paintPattern(grid, QSizeF(1600, 900));
   EXPECT_EQ(grid.rowCount, 26);
   // X axis at y = 452.17, Y axis at x = 800, both black.
   EXPECT_TRUE(isDark(img.pixel(100, 452)));
@@ -207,10 +207,10 @@ TEST_F(PatternBackgroundsTest, CoordinateGridAxesAndArrows) {
   EXPECT_FALSE(isDark(gridPx));
 
   grid.setLineColor(QColor(255, 0, 0));
-  EXPECT_EQ(grid.getLineColor().rgba(), kRed);
-  img = paint(grid, QSizeF(1600, 900));
-  EXPECT_EQ(img.pixel(100, 452), kRed);
-  EXPECT_EQ(img.pixel(800, 300), kRed);
+  EXPECT_EQ(grid.getLineColor().rgba(), kFillRed);
+  img = paintPattern(grid, QSizeF(1600, 900));
+  EXPECT_EQ(img.pixel(100, 452), kFillRed);
+  EXPECT_EQ(img.pixel(800, 300), kFillRed);
   EXPECT_GT(qRed(img.pixel(1590, 447)), 200);
   EXPECT_EQ(img.pixel(35, 100), gridPx);
   EXPECT_EQ(grid.gridColor.rgba(), 0x33000000u);
@@ -220,9 +220,9 @@ TEST_F(PatternBackgroundsTest, SetLineColorRecoloursTheLines) {
   GlobalDataManager::instance().isInfinity = true;
   GridDrawable grid;
   grid.setLineColor(QColor(255, 0, 0));
-  EXPECT_EQ(grid.getLineColor().rgba(), kRed);
-  const QImage img = paint(grid, QSizeF(1600, 900));
-  EXPECT_EQ(img.pixel(0, 45), kRed);
+  EXPECT_EQ(grid.getLineColor().rgba(), kFillRed);
+  const QImage img = paintPattern(grid, QSizeF(1600, 900));
+  EXPECT_EQ(img.pixel(0, 45), kFillRed);
   EXPECT_EQ(img.pixel(45, 45), grid.getBgColor().rgba());
 }
 
@@ -232,7 +232,7 @@ TEST_F(PatternBackgroundsTest, DegenerateSizesDrawOnlyTheFill) {
     auto bg = c.make();
     for (const QSizeF size : {QSizeF(0, 0), QSizeF(1600, 0), QSizeF(0, 900), QSizeF(-5, -5),
                               QSizeF(1600, 1e-9)}) {
-      const QImage img = paint(*bg, size);
+      const QImage img = paintPattern(*bg, size);
       EXPECT_EQ(qAlpha(img.pixel(800, 450)) == 0 || img.pixel(800, 450) == c.bg, true);
     }
   }

@@ -1,4 +1,4 @@
-#include "painter/custom_painter/path_dasher.h"
+#include "painter/custom_painter/path_dash_cutter.h"
 
 #include <QLineF>
 #include <QPolygonF>
@@ -9,7 +9,7 @@ namespace {
 constexpr double kMaxPieces = 1e6;
 }  // namespace
 
-QPainterPath PathDasher::dash(const QPainterPath& path, double drawn, double skipped) {
+QPainterPath PathDashCutter::dash(const QPainterPath& path, double drawn, double skipped) {
   const double period = drawn + skipped;
   if (!(drawn > 0) || !(skipped >= 0) || !std::isfinite(period)) return path;
   if (path.length() / period > kMaxPieces) return path;

@@ -1,4 +1,4 @@
-#include "painter/custom_painter/path_dasher.h"
+#include "painter/custom_painter/path_dash_cutter.h"
 
 #include <gtest/gtest.h>
 
@@ -7,15 +7,15 @@
 
 namespace {
 
-QPainterPath line(QPointF a, QPointF b) {
+QPainterPath linePath(QPointF a, QPointF b) {
   QPainterPath p;
   p.moveTo(a);
   p.lineTo(b);
   return p;
 }
 
-TEST(PathDasherTest, CutsFromTheFirstPointStartingDrawn) {
-  const auto pieces = PathDasher::dash(line({0, 0}, {50, 0}), 10, 5).toSubpathPolygons();
+TEST(PathDashCutterTest, CutsFromTheFirstPointStartingDrawn) {
+  const auto pieces = PathDashCutter::dash(linePath({0, 0}, {50, 0}), 10, 5).toSubpathPolygons();
   // [0,10] [15,25] [30,40] [45,50]
   ASSERT_EQ(pieces.size(), 4);
   const double starts[] = {0, 15, 30, 45};
@@ -26,12 +26,12 @@ TEST(PathDasherTest, CutsFromTheFirstPointStartingDrawn) {
   }
 }
 
-TEST(PathDasherTest, PatternRunsOnAcrossCorners) {
+TEST(PathDashCutterTest, PatternRunsOnAcrossCorners) {
   QPainterPath p;
   p.moveTo(0, 0);
   p.lineTo(6, 0);
   p.lineTo(6, 6);
-  const auto pieces = PathDasher::dash(p, 8, 2).toSubpathPolygons();
+  const auto pieces = PathDashCutter::dash(p, 8, 2).toSubpathPolygons();
   // The first dash turns the corner: 6 along x, 2 down; then 2 skipped, 2 drawn.
   ASSERT_EQ(pieces.size(), 3);
   EXPECT_EQ(pieces[1].last(), QPointF(6, 2));
@@ -39,12 +39,12 @@ TEST(PathDasherTest, PatternRunsOnAcrossCorners) {
   EXPECT_EQ(pieces[2].last(), QPointF(6, 6));
 }
 
-TEST(PathDasherTest, UnusableLengthsLeaveThePathWhole) {
-  const QPainterPath p = line({0, 0}, {100, 0});
+TEST(PathDashCutterTest, UnusableLengthsLeaveThePathWhole) {
+  const QPainterPath p = linePath({0, 0}, {100, 0});
   const double nan = std::numeric_limits<double>::quiet_NaN();
   for (double drawn : {0.0, -1.0, nan, 1e-9}) {
     SCOPED_TRACE(drawn);
-    EXPECT_EQ(PathDasher::dash(p, drawn, drawn), p);
+    EXPECT_EQ(PathDashCutter::dash(p, drawn, drawn), p);
   }
 }
 
