@@ -109,7 +109,7 @@ std::optional<FGraphicTrace::RenderCopy> FGraphicTrace::renderCopy() {
   copy.drawer.paint = singlePathDrawer.paint;
   copy.transform = transformMatrix;
   copy.grow = hasNormalPen() ? pen_->width : 2;
-  copy.points = points;
+  copy.points = points.share();
   return copy;
 }
 

@@ -9,6 +9,7 @@
 #include "graphic/f_graphic.h"
 #include "graphic/pen/pen.h"
 #include "graphic/pen/pen_point.h"
+#include "graphic/pen/pen_point_list.h"
 #include "graphic/pen/pen_type.h"
 #include "painter/custom_painter/f_single_path_drawer.h"
 
@@ -58,14 +59,14 @@ class FGraphicTrace : public FGraphic, public FAutoUpdateColorInterface {
   void releaseDrawingData() override;
 
   // What another thread needs to draw the stroke as draw does, without touching the trace: a
-  // fresh pen of the same kind and width, the paint, the matrix and a copy of the samples.
-  // None while hidden.
+  // fresh pen of the same kind and width, the paint, the matrix and the samples as they are now
+  // (shared, not copied). None while hidden.
   struct RenderCopy {
     std::unique_ptr<Pen> pen;
     FSinglePathDrawer drawer;
     std::optional<Matrix4> transform;
     double grow = 0;  // what getBound adds around the path
-    std::vector<PenPoint> points;
+    std::shared_ptr<const std::vector<PenPoint>> points;
   };
   std::optional<RenderCopy> renderCopy();
   // The path of the samples as the pen builds it.
@@ -75,7 +76,7 @@ class FGraphicTrace : public FGraphic, public FAutoUpdateColorInterface {
 
   int alpha = 255;
   FSinglePathDrawer singlePathDrawer;
-  std::vector<PenPoint> points;             // normalised, untransformed, in input order
+  PenPointList points;                      // normalised, untransformed, in input order
   double penSize = -1;                      // as chosen, before the size ratio
   std::vector<PenPoint> transformedPoints;  // through the transform matrix; read by hit tests
 

@@ -112,8 +112,9 @@ void startPaths(const std::shared_ptr<Job>& job) {
         for (int i = c; i < n; i += job->chunks) {
           auto& stroke = job->items[i].stroke;
           if (!stroke) continue;
-          FGraphicTrace::buildPathOf(*stroke->pen, stroke->points);
-          stroke->points = {};
+          static const std::vector<PenPoint> kNone;
+          FGraphicTrace::buildPathOf(*stroke->pen, stroke->points ? *stroke->points : kNone);
+          stroke->points.reset();
           job->items[i].bound = strokeBound(*stroke);
           job->items[i].pathBound = stroke->pen->path.boundingRect();
         }
