@@ -78,7 +78,10 @@ class FGraphicTrace : public FGraphic, public FAutoUpdateColorInterface {
   FSinglePathDrawer singlePathDrawer;
   PenPointList points;                      // normalised, untransformed, in input order
   double penSize = -1;                      // as chosen, before the size ratio
-  std::vector<PenPoint> transformedPoints;  // through the transform matrix; read by hit tests
+  // The points through the transform matrix, read by hit tests. A refit only notes its matrix
+  // and scale; the points are mapped when first read, as they would have been then.
+  const std::vector<PenPoint>& transformedPoints() const;
+  std::vector<PenPoint>& mutableTransformedPoints();
 
  private:
   QPointF toPixels(QPointF normalised) const;
@@ -87,6 +90,14 @@ class FGraphicTrace : public FGraphic, public FAutoUpdateColorInterface {
   // Drops the path of a committed stroke, keeping its bound.
   void releasePath();
 
+  struct Refit {
+    Matrix4 matrix;
+    double sx, sy;
+  };
+  void applyRefit() const;
+
+  mutable std::vector<PenPoint> transformedPoints_;
+  mutable std::optional<Refit> refit_;
   bool pathReleased_ = false;
   QRectF releasedBound_;
 

@@ -96,17 +96,24 @@ bool FCacheRenderer::deferred(const FGraphicManager* store, const std::vector<FG
 void FCacheRenderer::finishRebuild(quint64 id) {
   if (!rebuild_ || rebuild_->id != id) return;  // superseded
   const std::unique_ptr<Rebuild> r = std::move(rebuild_);
-  reset();
+  lastStats_ = FTiledRecorder::stats(*r->job);
+  // The old index and pictures kept for undo go on a worker: freeing a large page's records
+  // costs the UI thread a frame.
+  auto old = std::make_shared<FGraphicSpatialIndex>(FTiledRecorder::takeIndex(*r->job));
+  std::swap(*old, index_);
+  snapshots_.clear();
+  snapshotBytes_ = 0;
+  (pool_ ? pool_ : QThreadPool::globalInstance())->start([old]() mutable { old.reset(); });
   FSimpleDrawLayer& cache = *r->target;
   cache.setPicture(FTiledRecorder::takeImage(*r->job));
   std::unordered_set<const FGraphic*> changed;
   for (const auto& g : r->changed) changed.insert(g.get());
   for (const auto& d : FTiledRecorder::takeBounds(*r->job)) {
-    index_.insert(d.graphic, d.bound);
     // Unchanged since the copy: its path is the one the worker drew.
     if (d.pathBound && !changed.count(d.graphic.get()))
       static_cast<FGraphicTrace*>(d.graphic.get())->adoptDrawnPath(*d.pathBound);
   }
+  // Hidden graphics are filed too, so that showing one again finds its place.
   if (r->store)
     for (const auto& g : r->store->mainList)
       if (!index_.contains(g.get())) indexGraphic(g);

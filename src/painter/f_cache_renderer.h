@@ -84,6 +84,8 @@ class FCacheRenderer {
   FGraphicSpatialIndex& index() { return index_; }
   const FGraphicSpatialIndex& index() const { return index_; }
   size_t snapshotCount() const { return snapshots_.size(); }
+  // The CPU time of the parts of the latest whole recording on the workers.
+  const FTiledRecorder::Stats& lastRebuildStats() const { return lastStats_; }
   // The union of what changed in the cache since the last take, logical pixels; for repaints.
   QRectF takeDirtyArea();
 
@@ -133,6 +135,7 @@ class FCacheRenderer {
   qsizetype snapshotBytes_ = 0;
   QRectF dirty_;
   std::unique_ptr<Rebuild> rebuild_;
+  FTiledRecorder::Stats lastStats_;
   quint64 nextRebuildId_ = 1;
   // Lets a finished worker reach this renderer only while it exists.
   std::shared_ptr<FCacheRenderer*> alive_;

@@ -5,6 +5,7 @@
 #include <QSemaphore>
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <optional>
 
 #include "graphic/f_graphic_manager.h"
@@ -15,6 +16,8 @@ namespace {
 
 // One graphic as the workers draw it: copies only, never the graphic itself.
 struct Item {
+  const FGraphic* key = nullptr;  // filed in the index built on the workers
+  std::weak_ptr<FGraphic> graphic;
   std::optional<FGraphicTrace::RenderCopy> stroke;  // built and drawn on the workers
   QByteArray picture;                               // anything else, recorded here
   QRectF bound;                                     // logical pixels; empty: every band
@@ -70,6 +73,8 @@ struct FTiledRecorder::Job {
   int chunks = 1;
   std::atomic<int> left{0};
   std::atomic<bool> cancelled{false};
+  FGraphicSpatialIndex index;  // filed on a worker while the bands paint
+  FTiledRecorder::Stats stats;
   QThreadPool* pool = nullptr;
   std::function<void()> done;
 };
@@ -77,6 +82,24 @@ struct FTiledRecorder::Job {
 namespace {
 
 using Job = FTiledRecorder::Job;
+
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+void fileIndex(Job& job) {
+  for (const auto& item : job.items) {
+    if (job.cancelled.load(std::memory_order_relaxed)) return;
+    job.index.insert(item.key, item.graphic, item.bound);
+  }
+}
+
+// After the last band: the paths go here rather than on the thread that takes the picture.
+void releasePaths(Job& job) {
+  for (auto& item : job.items) item.stroke.reset();
+}
 
 void paintBand(Job& job, int b) {
   const int top = job.pixels.height() * b / job.bands;
@@ -106,8 +129,10 @@ void startPaths(const std::shared_ptr<Job>& job) {
   const int n = int(job->items.size());
   job->chunks = std::clamp(n / 64, 1, 256);
   job->left.store(job->chunks);
+  job->stats.pathCpuMs.assign(size_t(job->chunks), 0.0);
   for (int c = 0; c < job->chunks; ++c) {
     job->pool->start([job, c, n] {
+      const double cpu = threadCpuMs();
       if (!job->cancelled.load()) {
         for (int i = c; i < n; i += job->chunks) {
           auto& stroke = job->items[i].stroke;
@@ -119,6 +144,7 @@ void startPaths(const std::shared_ptr<Job>& job) {
           job->items[i].pathBound = stroke->pen->path.boundingRect();
         }
       }
+      job->stats.pathCpuMs[size_t(c)] = threadCpuMs() - cpu;
       if (job->left.fetch_sub(1) == 1) startBands(job);
     });
   }
@@ -130,11 +156,26 @@ void startBands(const std::shared_ptr<Job>& job) {
   job->image = QImage(job->pixels, QImage::Format_ARGB32_Premultiplied);
   job->image.fill(Qt::transparent);
   job->bits = job->image.bits();  // detached before any band writes
-  job->left.store(job->bands);
+  job->stats.bandCpuMs.assign(size_t(job->bands), 0.0);
+  // The bands and the index; whichever ends last hands the picture over.
+  const auto finishOne = [](const std::shared_ptr<Job>& job) {
+    if (job->left.fetch_sub(1) != 1 || job->cancelled.load()) return;
+    releasePaths(*job);
+    if (job->done) job->done();
+  };
+  job->left.store(job->bands + 1);
+  job->pool->start([job, finishOne] {
+    const double cpu = threadCpuMs();
+    if (!job->cancelled.load()) fileIndex(*job);
+    job->stats.indexCpuMs = threadCpuMs() - cpu;
+    finishOne(job);
+  });
   for (int b = 0; b < job->bands; ++b) {
-    job->pool->start([job, b] {
+    job->pool->start([job, b, finishOne] {
+      const double cpu = threadCpuMs();
       if (!job->cancelled.load()) paintBand(*job, b);
-      if (job->left.fetch_sub(1) == 1 && !job->cancelled.load() && job->done) job->done();
+      job->stats.bandCpuMs[size_t(b)] = threadCpuMs() - cpu;
+      finishOne(job);
     });
   }
 }
@@ -162,6 +203,8 @@ std::shared_ptr<FTiledRecorder::Job> FTiledRecorder::start(QSize pixels, double 
   const auto add = [&](const FGraphicPtr& g) {
     if (!g->shown) return;
     Item item;
+    item.key = g.get();
+    item.graphic = g;
     if (auto* trace = dynamic_cast<FGraphicTrace*>(g.get())) {
       item.stroke = trace->renderCopy();
       if (!item.stroke) return;
@@ -197,6 +240,10 @@ QImage FTiledRecorder::takeImage(Job& job) {
   image.setDevicePixelRatio(job.ratio);
   return image;
 }
+
+FGraphicSpatialIndex FTiledRecorder::takeIndex(Job& job) { return std::move(job.index); }
+
+FTiledRecorder::Stats FTiledRecorder::stats(const Job& job) { return job.stats; }
 
 FTiledRecorder::Bounds FTiledRecorder::takeBounds(Job& job) {
   Bounds bounds;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphic/f_graphic.h"
+#include "painter/f_graphic_spatial_index.h"
 
 class FGraphicManager;
 
@@ -47,6 +48,16 @@ class FTiledRecorder {
   // After done: the picture, and where each graphic was drawn.
   static QImage takeImage(Job& job);
   static Bounds takeBounds(Job& job);
+  // After done: every drawn graphic filed under its drawn bound.
+  static FGraphicSpatialIndex takeIndex(Job& job);
+  // The CPU time of each part of a finished recording (milliseconds of thread time), to show how
+  // the work spreads over the workers whatever else the machine runs.
+  struct Stats {
+    std::vector<double> pathCpuMs;  // per chunk of paths
+    std::vector<double> bandCpuMs;  // per band
+    double indexCpuMs = 0;
+  };
+  static Stats stats(const Job& job);
 
   // How many bands a recording splits into with this pool.
   static int bandCount(const QThreadPool* pool, int height);
