@@ -115,7 +115,26 @@ struct Figures {
   double bytesPerPoint;
   double pageStallMs, pageWallAllMs, pageWallOneMs;
   double resizeStallMs, resizeWallAllMs, resizeWallOneMs;
+  // CPU time of the page change's recording on the workers: all parts, the paths, the longest
+  // band and the bands together, and the index; for all cores and for one worker.
+  struct Cpu {
+    double totalMs, pathsMs, bandMaxMs, bandsMs, indexMs;
+    int bands;
+  } cpuAll, cpuOne;
 };
+
+Figures::Cpu cpuOf(const FTiledRecorder::Stats& s) {
+  Figures::Cpu c{};
+  for (double ms : s.pathCpuMs) c.pathsMs += ms;
+  for (double ms : s.bandCpuMs) {
+    c.bandsMs += ms;
+    c.bandMaxMs = std::max(c.bandMaxMs, ms);
+  }
+  c.indexMs = s.indexCpuMs;
+  c.totalMs = c.pathsMs + c.bandsMs + c.indexMs;
+  c.bands = int(s.bandCpuMs.size());
+  return c;
+}
 
 double timedMs(const std::function<void()>& step) {
   QElapsedTimer timer;
@@ -190,6 +209,7 @@ Figures measure(int strokes) {
     stall = timedMs([&] { paintFrame(std::nullopt, true, false); });
     stall = std::max(stall, waitForRebuild(*painter, &stall));
     (all ? f.pageWallAllMs : f.pageWallOneMs) = double(wall.nsecsElapsed()) / 1e6;
+    (all ? f.cpuAll : f.cpuOne) = cpuOf(painter->cacheRenderer().lastRebuildStats());
     if (all) f.pageStallMs = stall;
     // Resize to 1600x900 and back, the second one timed.
     for (const QSizeF size : {QSizeF(1600, 900), QSizeF(kWidth, kHeight)}) {
@@ -520,6 +540,24 @@ int main(int argc, char** argv) {
                 f.pageWallOneMs / f.pageWallAllMs, f.resizeStallMs, f.resizeWallAllMs,
                 f.resizeWallOneMs, f.resizeWallOneMs / f.resizeWallAllMs,
                 f.pageWallOneMs / f.strokes);
+  }
+  std::printf("\nCPU time of a page change's recording (thread time, so the machine's load does "
+              "not count): all parts = paths + bands + index, the longest band, and the speed-up "
+              "the split allows (one worker's CPU time / the longest band's share)\n");
+  for (const Figures& f : all) {
+    for (const Figures::Cpu* c : {&f.cpuAll, &f.cpuOne}) {
+      const double perStroke = c->totalMs / f.strokes;
+      std::printf("%6d strokes, %2d bands: %.0f ms = %.0f + %.0f + %.1f, longest band %.1f ms, "
+                  "%.3f ms per stroke\n",
+                  f.strokes, c->bands, c->totalMs, c->pathsMs, c->bandsMs, c->indexMs,
+                  c->bandMaxMs, perStroke);
+    }
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    // On idle cores: paths spread over all threads, then the bands, the longest one last.
+    const double idealAll =
+        f.cpuAll.pathsMs / threads + std::max(f.cpuAll.bandsMs / threads, f.cpuAll.bandMaxMs);
+    std::printf("%6d strokes: one worker's CPU %.0f ms against %.0f ms on %d idle cores: x%.1f\n",
+                f.strokes, f.cpuOne.totalMs, idealAll, threads, f.cpuOne.totalMs / idealAll);
   }
   measureOutlines();
   measureFrames(1920, 1080);

@@ -47,18 +47,25 @@ size_t FCacheRenderer::recordingCost(const FGraphicManager* store) {
   return cost + store->nameLabelList.size() * kCostPerGraphic;
 }
 
-void FCacheRenderer::drawAllAsync(FSimpleDrawLayer& target, const FSimpleDrawLayer* background,
+void FCacheRenderer::drawAllAsync(FSimpleDrawLayer& target, FSimpleDrawLayer* background,
                                   const FGraphicManager* store, bool labelPass,
-                                  std::function<void()> ready) {
+                                  std::function<void()> ready,
+                                  std::shared_ptr<FPageBgDrawable> backgroundDrawable) {
   cancelRebuild();
   auto r = std::make_unique<Rebuild>();
   r->id = nextRebuildId_++;
   r->target = &target;
   r->background = background;
+  r->paintsBackground = background && backgroundDrawable;
   r->store = store;
   r->ready = std::move(ready);
   static const FGraphicManager kEmpty(nullptr);
-  const QImage* bg = background && background->picture() ? &*background->picture() : nullptr;
+  const QImage* bg = background && background->picture() && !r->paintsBackground
+                         ? &*background->picture()
+                         : nullptr;
+  if (!r->paintsBackground) backgroundDrawable.reset();
+  const QSizeF backgroundSize = background ? QSizeF(background->width(), background->height())
+                                           : QSizeF();
   // The finished job is picked up on the thread of the application object (this one).
   std::weak_ptr<FCacheRenderer*> alive = alive_;
   const quint64 id = r->id;
@@ -72,7 +79,8 @@ void FCacheRenderer::drawAllAsync(FSimpleDrawLayer& target, const FSimpleDrawLay
               if (const auto self = alive.lock()) (*self)->finishRebuild(id);
             },
             Qt::QueuedConnection);
-      });
+      },
+      std::move(backgroundDrawable), backgroundSize);
   rebuild_ = std::move(r);
 }
 
@@ -106,6 +114,7 @@ void FCacheRenderer::finishRebuild(quint64 id) {
   (pool_ ? pool_ : QThreadPool::globalInstance())->start([old]() mutable { old.reset(); });
   FSimpleDrawLayer& cache = *r->target;
   cache.setPicture(FTiledRecorder::takeImage(*r->job));
+  if (r->paintsBackground) r->background->setPicture(FTiledRecorder::takeBackground(*r->job));
   std::unordered_set<const FGraphic*> changed;
   for (const auto& g : r->changed) changed.insert(g.get());
   for (const auto& d : FTiledRecorder::takeBounds(*r->job)) {

@@ -14,6 +14,7 @@
 
 class FGraphicManager;
 class FSimpleDrawLayer;
+class FPageBgDrawable;
 
 // Keeps the cache picture equal to a full recording of its page (background, every shown graphic
 // in the drawing order, the name labels again on top) while recording only what a change touches.
@@ -47,8 +48,11 @@ class FCacheRenderer {
   // reported meanwhile are not drawn into the picture shown now: they are kept and recorded into
   // the new picture once the workers are done, before ready runs on this thread. A newer
   // drawAllAsync or a drawAll drops this rebuild: its picture never reaches target.
-  void drawAllAsync(FSimpleDrawLayer& target, const FSimpleDrawLayer* background,
-                    const FGraphicManager* store, bool labelPass, std::function<void()> ready);
+  // With a drawable (a copy of the page background's), the workers record background too, as
+  // the layer's recording on this thread would; it is in place before ready runs.
+  void drawAllAsync(FSimpleDrawLayer& target, FSimpleDrawLayer* background,
+                    const FGraphicManager* store, bool labelPass, std::function<void()> ready,
+                    std::shared_ptr<FPageBgDrawable> backgroundDrawable = nullptr);
   bool isRebuilding() const { return rebuild_ != nullptr; }
   void cancelRebuild();
 
@@ -98,7 +102,8 @@ class FCacheRenderer {
     quint64 id = 0;
     std::shared_ptr<FTiledRecorder::Job> job;
     FSimpleDrawLayer* target = nullptr;
-    const FSimpleDrawLayer* background = nullptr;
+    FSimpleDrawLayer* background = nullptr;
+    bool paintsBackground = false;
     const FGraphicManager* store = nullptr;
     std::function<void()> ready;
     std::vector<FGraphicPtr> changed;
