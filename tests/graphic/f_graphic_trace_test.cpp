@@ -267,6 +267,45 @@ TEST_F(FGraphicTraceTest, TransformPointsMapsThroughTheMatrix) {
   EXPECT_NEAR(trace->transformedPoints()[1].point.x(), 240.0 / 400, 1e-12);
 }
 
+TEST_F(FGraphicTraceTest, ARefitMapsThePointsAtTheScaleItWasMadeAt) {
+  // What mapping at once gives: the refit at 400 x 225, before the drawer size changes again.
+  auto eager = makeTrace(PenType::NORMALPEN, {px(100, 100), px(200, 100)});
+  eager->setRelativeMatrix(Matrix4::rotationZ(0.3) * Matrix4::translationValues(0.1, 0.05));
+  eager->updateTransformMatrix();
+  eager->transformEnd();
+  const std::vector<PenPoint> expected = eager->transformedPoints();
+  auto lazy = makeTrace(PenType::NORMALPEN, {px(100, 100), px(200, 100)});
+  lazy->setRelativeMatrix(Matrix4::rotationZ(0.3) * Matrix4::translationValues(0.1, 0.05));
+  lazy->updateTransformMatrix();
+  lazy->transformEnd();
+  GlobalDataManager::instance().setDrawerWidth(333);
+  ASSERT_EQ(lazy->transformedPoints().size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(lazy->transformedPoints()[i].point, expected[i].point) << i;
+  }
+  // A sample added after a refit joins the mapped ones as its plain clone.
+  auto growing = makeTrace(PenType::NORMALPEN, {px(100, 100), px(200, 100)});
+  growing->transform(Matrix4::translationValues(40, 0));
+  growing->transformEnd();
+  growing->addPoint(px(300, 100));
+  ASSERT_EQ(growing->transformedPoints().size(), 3u);
+  EXPECT_NEAR(growing->transformedPoints()[0].point.x(), 0.25 + 40.0 / 333, 1e-12);
+  EXPECT_NEAR(growing->transformedPoints()[2].point.x(), 300.0 / 400, 1e-12);
+}
+
+TEST_F(FGraphicTraceTest, ARecordingsSharedSamplesStayAsTheyWere) {
+  auto trace = makeTrace(PenType::NORMALPEN, {px(100, 100), px(200, 100)});
+  const auto copy = trace->renderCopy();
+  ASSERT_TRUE(copy && copy->points);
+  EXPECT_EQ(copy->points.get(), &trace->points.vector());  // shared, not copied
+  trace->addPoint(px(300, 120));
+  trace->setPointList({px(5, 5)});
+  ASSERT_EQ(copy->points->size(), 2u);
+  EXPECT_EQ((*copy->points)[1].point, px(200, 100).point);
+  ASSERT_EQ(trace->points.size(), 1u);
+  EXPECT_EQ(trace->points[0].point, px(5, 5).point);
+}
+
 TEST_F(FGraphicTraceTest, ModifyChecksValuesBeforeChangingAnything) {
   FGraphicTrace trace;
   EXPECT_TRUE(trace.modify({{"color", "#12AB34"}, {"alpha", 77}, {"index", 3}}));
