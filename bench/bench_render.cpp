@@ -200,7 +200,7 @@ Figures measure(int strokes) {
   // picture is in, with all cores and with one worker.
   QThreadPool oneWorker;
   oneWorker.setMaxThreadCount(1);
-  for (QThreadPool* pool : {QThreadPool::globalInstance(), &oneWorker}) {
+  for (QThreadPool* pool : {FCacheRenderer::recordingPool(), &oneWorker}) {
     painter->cacheRenderer().setThreadPool(pool);
     const bool all = pool != &oneWorker;
     QElapsedTimer wall;
@@ -221,7 +221,7 @@ Figures measure(int strokes) {
     (all ? f.resizeWallAllMs : f.resizeWallOneMs) = double(wall.nsecsElapsed()) / 1e6;
     if (all) f.resizeStallMs = stall;
   }
-  painter->cacheRenderer().setThreadPool(QThreadPool::globalInstance());
+  painter->cacheRenderer().setThreadPool(FCacheRenderer::recordingPool());
   // What the page holds once drawn: samples, bounds and the index, paths dropped.
   const double layerBytes = 2.0 * kWidth * kHeight * 4;
   f.bytesPerPoint =
@@ -532,7 +532,7 @@ int main(int argc, char** argv) {
               k10.rebuildMs / k10.strokes, k10.bytesPerPoint);
   std::printf("\nfull rebuilds off the UI thread (%d cores): longest UI-thread slice, wall time "
               "with all cores / one worker, speed-up\n",
-              QThreadPool::globalInstance()->maxThreadCount());
+              FCacheRenderer::recordingPool()->maxThreadCount());
   for (const Figures& f : all) {
     std::printf("%6d strokes: page change %.1f ms, %.0f / %.0f ms (x%.1f); resize %.1f ms, "
                 "%.0f / %.0f ms (x%.1f); one worker %.3f ms per stroke\n",
@@ -552,7 +552,7 @@ int main(int argc, char** argv) {
                   f.strokes, c->bands, c->totalMs, c->pathsMs, c->bandsMs, c->indexMs,
                   c->bandMaxMs, perStroke);
     }
-    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    const int threads = FCacheRenderer::recordingPool()->maxThreadCount();
     // On idle cores: paths spread over all threads, then the bands, the longest one last.
     const double idealAll =
         f.cpuAll.pathsMs / threads + std::max(f.cpuAll.bandsMs / threads, f.cpuAll.bandMaxMs);

@@ -33,6 +33,11 @@ void clearClip(QPainter& canvas, const QRectF& clip) {
 
 }  // namespace
 
+QThreadPool* FCacheRenderer::recordingPool() {
+  static QThreadPool pool;
+  return &pool;
+}
+
 FCacheRenderer::FCacheRenderer() : alive_(std::make_shared<FCacheRenderer*>(this)) {}
 
 FCacheRenderer::~FCacheRenderer() { cancelRebuild(); }
@@ -111,7 +116,7 @@ void FCacheRenderer::finishRebuild(quint64 id) {
   std::swap(*old, index_);
   snapshots_.clear();
   snapshotBytes_ = 0;
-  (pool_ ? pool_ : QThreadPool::globalInstance())->start([old]() mutable { old.reset(); });
+  (pool_ ? pool_ : recordingPool())->start([old]() mutable { old.reset(); });
   FSimpleDrawLayer& cache = *r->target;
   cache.setPicture(FTiledRecorder::takeImage(*r->job));
   if (r->paintsBackground) r->background->setPicture(FTiledRecorder::takeBackground(*r->job));

@@ -83,6 +83,10 @@ class FCacheRenderer {
   // Whole recordings of pages larger than a few graphics are painted in bands on this pool;
   // none: on the calling thread.
   void setThreadPool(QThreadPool* pool) { pool_ = pool; }
+  // The pool whole recordings run on, one thread per core. Not Qt's global pool: Qt scales
+  // large images on that one and waits for it on the calling thread, so a frame that scales
+  // the old picture would wait behind the recording.
+  static QThreadPool* recordingPool();
   static constexpr size_t kTiledFrom = 16;
 
   FGraphicSpatialIndex& index() { return index_; }

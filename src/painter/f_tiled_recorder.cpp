@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <ctime>
 #include <optional>
 
@@ -89,7 +93,20 @@ namespace {
 
 using Job = FTiledRecorder::Job;
 
+// The workers yield to the UI thread: with every core busy recording, a frame would wait for
+// its turn on one. Once per thread, and only ever lowered.
+void yieldToUiThread() {
+  thread_local bool lowered = false;
+  if (lowered) return;
+  lowered = true;
+  const pid_t tid = gettid();
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, id_t(tid));
+  if (errno == 0) setpriority(PRIO_PROCESS, id_t(tid), std::min(19, nice + 10));
+}
+
 double threadCpuMs() {
+  yieldToUiThread();
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
@@ -260,7 +277,7 @@ std::shared_ptr<FTiledRecorder::Job> FTiledRecorder::start(QSize pixels, double 
   auto job = std::make_shared<Job>();
   job->backgroundDrawable = std::move(drawable);
   job->backgroundSize = backgroundSize;
-  job->pool = pool ? pool : QThreadPool::globalInstance();
+  job->pool = pool ? pool : FCacheRenderer::recordingPool();
   job->pixels = pixels;
   job->ratio = ratio;
   if (background && !job->backgroundDrawable) job->background = *background;

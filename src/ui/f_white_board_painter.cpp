@@ -45,7 +45,7 @@ int drawerLength(double v) {
 
 FWhiteBoardPainter::FWhiteBoardPainter(std::optional<FRedrawModel> redrawModel)
     : redrawModel_(std::move(redrawModel)) {
-  renderer_.setThreadPool(QThreadPool::globalInstance());
+  renderer_.setThreadPool(FCacheRenderer::recordingPool());
   // In the order they are asked; the drawers of the other tools join this list.
   drawers_.push_back(std::make_unique<FActionTraceDrawer>(this));
   drawers_.push_back(std::make_unique<FActionLineDrawer>(this));

@@ -208,7 +208,7 @@ TEST_F(CacheRendererTest, BandsFittedToACrowdedStripEqualARecordingInOrder) {
   }
   painter->rebuildCache(page);
   EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0);
-  painter->cacheRenderer().setThreadPool(QThreadPool::globalInstance());
+  painter->cacheRenderer().setThreadPool(FCacheRenderer::recordingPool());
 }
 
 TEST_F(CacheRendererTest, AGraphicTheCacheNeverDrewIsFoundByAnAreaRecording) {
