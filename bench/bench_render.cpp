@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "action/f_action_draw_trace.h"
@@ -299,7 +300,8 @@ Figures measure(int strokes) {
 }
 
 // A frame as the view paints it: black backdrop, the painter's frame (cache blit and the stroke in
-// progress), against the plain blit of one full image.
+// progress), against the plain blit of one full image; and a drag step, in which the stroke grows
+// by one sample and the frame repaints what that changed.
 void measureFrames(int width, int height) {
   QRandomGenerator rng(7);
   BenchHost host;
@@ -331,25 +333,39 @@ void measureFrames(int width, int height) {
   };
   frame(std::nullopt, screen.rect());
   const FRedrawModel live(FDrawerType::doing, inProgress);
+  frame(live, screen.rect());
   const double frameMs = medianMs(60, [&] { frame(live, screen.rect()); });
-  const QRect piece = FCacheRenderer::drawnBound(*inProgress).toAlignedRect();
-  const QRect step(piece.center(), QSize(40, 40));  // about what one move adds at 125 Hz
-  const double pieceMs = medianMs(60, [&] { frame(live, step); });
-  // The same partial frame while a stroke of 1500 samples is in progress.
+  // A drag step: the stroke grows by one sample, and the frame repaints what the painter says
+  // changed (found and painted within the step's time).
+  QRandomGenerator walk(9);
+  const auto dragStepMs = [&](const FGraphicTracePtr& stroke) {
+    const FRedrawModel model(FDrawerType::doing, stroke);
+    painter->repaintArea(model, false, false);
+    frame(model, screen.rect());
+    QPointF at = stroke->points.back().point;
+    int64_t t = stroke->points.back().eventTime;
+    return medianMs(60, [&] {
+      at = QPointF(std::clamp(at.x() + (walk.generateDouble() - 0.5) * 0.01, 0.0, 1.0),
+                   std::clamp(at.y() + (walk.generateDouble() - 0.5) * 0.01, 0.0, 1.0));
+      PenPoint sample(t += 8, at, 0.5);
+      stroke->addPoint(sample);
+      stroke->pen().lineTo(sample.clone());
+      const auto area = painter->repaintArea(model, false, false);
+      frame(model, area ? area->toAlignedRect() : screen.rect());
+    });
+  };
+  const double pieceMs = dragStepMs(inProgress);
+  // The same while a stroke of 1500 samples is in progress.
   const FGraphicTracePtr longStroke = makeStroke(rng, 1500);
   longStroke->isDrawing = true;
-  const FRedrawModel longLive(FDrawerType::doing, longStroke);
-  const QRect longPiece =
-      QRect(FCacheRenderer::drawnBound(*longStroke).toAlignedRect().center(), QSize(40, 40));
-  frame(longLive, screen.rect());
-  const double longPieceMs = medianMs(60, [&] { frame(longLive, longPiece); });
+  const double longPieceMs = dragStepMs(longStroke);
   const QImage full = *painter->cacheLayer()->picture();
   const double blitMs = medianMs(60, [&] {
     QPainter canvas(&screen);
     canvas.drawImage(QPointF(0, 0), full);
   });
   std::printf("frame at %dx%d: whole %.3f ms, plain blit %.3f ms, frame/blit %.2f; a drag "
-              "step's partial frame %.3f ms (stroke of 200 samples), %.3f ms (1500)\n",
+              "step (one more sample, its repaint) %.3f ms on a stroke of 200 samples, %.3f ms (1500)\n",
               width, height, frameMs, blitMs, frameMs / blitMs, pieceMs, longPieceMs);
   GlobalDataManager::instance().setDrawerWidth(kWidth);
   GlobalDataManager::instance().setDrawerHeight(kHeight);
@@ -441,11 +457,13 @@ void measureDrag(int width, int height) {
   QElapsedTimer clock;
   clock.start();
   int64_t shownUpTo = -1;  // timestamp (ms) of the latest sample the frame being painted shows
+  FGraphicTracePtr stroke;
   QObject::connect(&view, &FWhiteboardStatus::framePainting, [&] {
     shownUpTo = -1;
     if (!state.redrawModel || !state.redrawModel->graphic) return;
-    auto* trace = dynamic_cast<FGraphicTrace*>(state.redrawModel->graphic.get());
+    auto trace = std::dynamic_pointer_cast<FGraphicTrace>(state.redrawModel->graphic);
     if (trace && !trace->points.empty()) shownUpTo = trace->points.back().eventTime;
+    if (trace) stroke = trace;
   });
   QObject::connect(&view, &FWhiteboardStatus::framePainted, [&] {
     const qint64 now = clock.nsecsElapsed();
@@ -481,23 +499,32 @@ void measureDrag(int width, int height) {
   const qint64 dragEnd = sentAt[kMoves];
   send(QEvent::MouseButtonRelease, kMoves);
   settle(200);
-  std::vector<double> intervals, latency;
+  // The moves whose sample the stroke kept (the pen drops one that comes sooner than its minimum
+  // interval after the last; such a move shows with the next kept one).
+  std::set<int64_t> kept;
+  if (stroke)
+    for (const PenPoint& p : stroke->points) kept.insert(p.eventTime);
+  std::vector<double> intervals, latency, keptLatency;
   for (size_t i = 1; i < frames.size(); ++i)
     if (frames[i] <= dragEnd + 20000000 && frames[i - 1] >= start)
       intervals.push_back(double(frames[i] - frames[i - 1]) / 1e6);
   for (int i = 1; i < kMoves; ++i)
-    if (paintedAt[i] >= 0) latency.push_back(double(paintedAt[i] - sentAt[i]) / 1e6);
+    if (paintedAt[i] >= 0) {
+      latency.push_back(double(paintedAt[i] - sentAt[i]) / 1e6);
+      if (kept.count(1000 + i * 8)) keptLatency.push_back(latency.back());
+    }
   std::sort(intervals.begin(), intervals.end());
   std::sort(latency.begin(), latency.end());
+  std::sort(keptLatency.begin(), keptLatency.end());
   const auto at = [](const std::vector<double>& v, double q) {
     return v.empty() ? 0.0 : v[std::min(v.size() - 1, size_t(q * double(v.size())))];
   };
   std::printf("drag of %d moves at 125 Hz, %dx%d view: %zu frames, interval median %.1f ms "
               "(p10 %.1f, p90 %.1f); move to end of paint median %.1f ms, max %.1f ms (%zu moves "
-              "shown)\n",
+              "shown); of the %zu moves whose sample the stroke kept: median %.1f ms, p90 %.1f ms\n",
               kMoves, width, height, intervals.size() + 1, at(intervals, 0.5), at(intervals, 0.1),
               at(intervals, 0.9), at(latency, 0.5), latency.empty() ? 0.0 : latency.back(),
-              latency.size());
+              latency.size(), keptLatency.size(), at(keptLatency, 0.5), at(keptLatency, 0.9));
 }
 
 }  // namespace

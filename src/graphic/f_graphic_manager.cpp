@@ -134,6 +134,13 @@ void FGraphicManager::bringToFrontTemporary(const std::vector<FGraphicPtr>& grap
     const auto& g = mainList[i];
     if (!contains(graphics, g) || restorePositions.count(g)) continue;
     restorePositions[g] = static_cast<int>(i);
+    FGraphicPtr below;
+    for (size_t j = i; j-- > 0;) {
+      if (mainList[j]->layerKind == FGraphic::kLayerNameLabel) continue;
+      below = mainList[j];
+      break;
+    }
+    restoreAnchors[g] = below;
     raised.push_back(g);
   }
   for (const auto& g : raised) eraseFirst(mainList, g);
@@ -150,10 +157,21 @@ void FGraphicManager::restoreFromFront(const std::vector<FGraphicPtr>& graphics)
                    [](const auto& a, const auto& b) { return a.second < b.second; });
   for (const auto& [g, pos] : recorded) {
     if (eraseFirst(mainList, g)) {
-      const size_t at = std::min(static_cast<size_t>(std::max(pos, 0)), mainList.size());
+      // Name labels expire and peers delete while a selection is raised: an index taken before
+      // would put the graphic back too high. The recorded index serves when the anchor left.
+      size_t at = std::min(static_cast<size_t>(std::max(pos, 0)), mainList.size());
+      if (const auto anchor = restoreAnchors.find(g); anchor != restoreAnchors.end()) {
+        if (!anchor->second) {
+          at = 0;
+        } else if (const auto it = std::find(mainList.begin(), mainList.end(), anchor->second);
+                   it != mainList.end()) {
+          at = static_cast<size_t>(it - mainList.begin()) + 1;
+        }
+      }
       mainList.insert(mainList.begin() + static_cast<std::ptrdiff_t>(at), g);
     }
     restorePositions.erase(g);
+    restoreAnchors.erase(g);
   }
 }
 
@@ -174,6 +192,8 @@ void FGraphicManager::clearRestoreFlags(const std::vector<FGraphicPtr>& graphics
     std::erase_if(restorePositions,
                   [&](const auto& entry) { return entry.first->index == g->index; });
   }
+  std::erase_if(restoreAnchors,
+                [&](const auto& entry) { return !restorePositions.count(entry.first); });
 }
 
 bool FGraphicManager::canBeAdd2AutoUpdateColorSet(const FGraphicPtr& g) {

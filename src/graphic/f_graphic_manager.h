@@ -74,6 +74,9 @@ class FGraphicManager {
   FPage* page;                                     // the owner
   NameLabelChecker nameLabelChecker;
   std::map<FGraphicPtr, int> restorePositions;
+  // For each raised graphic, the graphic that stood right under it (name labels aside; none at
+  // the bottom): it goes back above that one even when graphics below left the list meanwhile.
+  std::map<FGraphicPtr, FGraphicPtr> restoreAnchors;
 
  private:
   bool isAutoColor(const FGraphicPtr& g) const;

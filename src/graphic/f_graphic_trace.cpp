@@ -179,17 +179,22 @@ void FGraphicTrace::end(const std::optional<PenPoint>& sample) {
   pen_->end();
 }
 
-void FGraphicTrace::onDraw(QPainter& canvas) {
-  if (!shown) return;
+const FSinglePathDrawer::Paint& FGraphicTrace::preparePaint() {
   setPenSize(penSize);
-  // A stroke being drawn has its path built piece by piece as its samples arrive; any other is
-  // built from its samples at the current pixel scale.
-  if (!isDrawing || pathReleased_) buildPath();
-  singlePathDrawer.path = pen_->path;
   QColor color = singlePathDrawer.paint.color;
   color.setAlpha(std::clamp(alpha, 0, 255));
   singlePathDrawer.paint.color = color;
   singlePathDrawer.paint.blendMode = QPainter::CompositionMode_SourceOver;
+  return singlePathDrawer.paint;
+}
+
+void FGraphicTrace::onDraw(QPainter& canvas) {
+  if (!shown) return;
+  preparePaint();
+  // A stroke being drawn has its path built piece by piece as its samples arrive; any other is
+  // built from its samples at the current pixel scale.
+  if (!isDrawing || pathReleased_) buildPath();
+  singlePathDrawer.path = pen_->path;
   singlePathDrawer.draw(canvas);
 }
 

@@ -49,6 +49,8 @@ class FGraphicTrace : public FGraphic, public FAutoUpdateColorInterface {
   void end(const std::optional<PenPoint>& sample);
 
   void onDraw(QPainter& canvas) override;
+  // The pen width and the paint as a draw sets them: the current size ratio and the opacity.
+  const FSinglePathDrawer::Paint& preparePaint();
   QRectF getBound() override;
   bool intersect(QPointF a, QPointF b) override;
   bool intersectPath(const QPainterPath& lasso) override;

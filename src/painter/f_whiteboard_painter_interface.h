@@ -43,12 +43,6 @@ class FWhiteboardPainterInterface {
                                         const FGraphicPtr& graphic, const QRectF& area) = 0;
   // Draws the page's labels, then the graphic, over the cache picture (something committed).
   virtual void appendToCache(const std::shared_ptr<FPage>& page, const FGraphicPtr& graphic) = 0;
-  // The part of the graphic drawn live that changed since the last redraw task (none: all of it
-  // may have), so that a frame repaints only that.
-  virtual void markLiveDirty(const FGraphicPtr& graphic, const std::optional<QRectF>& area) {
-    (void)graphic;
-    (void)area;
-  }
   // Where each graphic of the page in the cache lies.
   virtual const FGraphicSpatialIndex& graphicIndex() const = 0;
 };

@@ -345,22 +345,6 @@ FGraphicPtr FWhiteBoardPainter::liveGraphicOf(const std::optional<FRedrawModel>&
   return nullptr;
 }
 
-void FWhiteBoardPainter::markLiveDirty(const FGraphicPtr& graphic,
-                                       const std::optional<QRectF>& area) {
-  // Several reports before one frame: their union, or all of it once any is unknown.
-  const bool same = liveDirtyGraphic_.lock() == graphic;
-  if (!same) {
-    liveDirtyGraphic_ = graphic;
-    liveDirty_ = area;
-    return;
-  }
-  if (!liveDirty_ || !area) {
-    liveDirty_.reset();
-    return;
-  }
-  liveDirty_ = liveDirty_->isEmpty() ? *area : area->isEmpty() ? *liveDirty_ : liveDirty_->united(*area);
-}
-
 std::optional<QRectF> FWhiteBoardPainter::repaintArea(const std::optional<FRedrawModel>& model,
                                                       bool shouldRedraw, bool shouldResize) {
   const auto unite = [](const QRectF& a, const QRectF& b) {
@@ -368,23 +352,23 @@ std::optional<QRectF> FWhiteBoardPainter::repaintArea(const std::optional<FRedra
   };
   const FGraphicPtr live = liveGraphicOf(model);
   const FGraphicPtr onScreen = screenLive_.lock();
-  const FGraphicPtr dirtyOf = liveDirtyGraphic_.lock();
-  const std::optional<QRectF> liveDirty = liveDirty_;
-  liveDirtyGraphic_.reset();
-  liveDirty_.reset();
-  QRectF area = renderer_.takeDirtyArea();
+  QRectF area = unite(renderer_.takeDirtyArea(), liveOwed_);
+  liveOwed_ = QRectF();
   const bool whole = shouldRedraw || shouldResize || layerSize_.isNull() || !cacheLayer_;
   QRectF liveBound;
   if (live) liveBound = FCacheRenderer::drawnBound(*live);
-  const bool grows = live && live == onScreen && live == dirtyOf && liveDirty;
-  if (grows) {
-    area = unite(area, *liveDirty);
+  const auto stroke = whole ? nullptr : FLiveStrokeLayer::traceShownBy(live);
+  // A stroke that the screen shows already: only what changed in it since.
+  const QRectF changed = stroke ? liveLayer_.update(stroke, layerSize_, canvasRatio()) : QRectF();
+  if (stroke && live == onScreen) {
+    area = unite(area, changed);
   } else {
     area = unite(area, screenLiveBound_);  // what it drew goes
     area = unite(area, liveBound);
+    if (stroke) area = unite(area, liveLayer_.bound());
   }
   screenLive_ = live;
-  screenLiveBound_ = live ? liveBound : QRectF();
+  screenLiveBound_ = live ? unite(liveBound, stroke ? liveLayer_.bound() : QRectF()) : QRectF();
   if (whole) return std::nullopt;
   return area;
 }
@@ -399,7 +383,8 @@ void FWhiteBoardPainter::paintFrame(QPainter& canvas, const QSizeF& size) {
       !shouldResize_ && !layerSize_.isNull() && !shouldRedraw_ && liveGraphicOf(redrawModel_);
   if (!drawsLive) screenLive_.reset();
   canvas.save();
-  canvas.setClipRect(QRectF(QPointF(0, 0), size));
+  // Within what the caller clips to already (a frame that repaints part of the canvas).
+  canvas.setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
   // A frame that fails shows what it drew so far; the exception must not reach Qt's loop.
   try {
     redraw(canvas, size);
@@ -469,16 +454,33 @@ void FWhiteBoardPainter::drawCache(QPainter& canvas, const QSizeF& size) const {
   canvas.restore();
 }
 
+double FWhiteBoardPainter::canvasRatio() const {
+  if (cacheLayer_) return cacheLayer_->devicePixelRatio();
+  return whiteboardStatus_ ? whiteboardStatus_->devicePixelRatio() : 1.0;
+}
+
+void FWhiteBoardPainter::drawLive(QPainter& canvas, const QSizeF& size, const FGraphicPtr& g) {
+  if (const auto stroke = FLiveStrokeLayer::traceShownBy(g)) {
+    // Points that came after the view asked for this frame are shown where it paints; the
+    // next frame repaints the rest of what they changed.
+    QRectF changed = liveLayer_.update(stroke, size, canvasRatio());
+    const bool drawn = liveLayer_.draw(canvas, &changed);
+    if (!changed.isEmpty()) liveOwed_ = liveOwed_.isEmpty() ? changed : liveOwed_.united(changed);
+    if (drawn) return;
+  }
+  g->draw(canvas);
+}
+
 void FWhiteBoardPainter::_onStartDraw(QPainter& canvas, const QSizeF& size) {
   drawCache(canvas, size);
   const auto& g = redrawModel_->graphic;
   // The eraser's swept area is never shown at its start.
-  if (g && g->getType() != FGraphicType::typePathRect) g->draw(canvas);
+  if (g && g->getType() != FGraphicType::typePathRect) drawLive(canvas, size, g);
 }
 
 void FWhiteBoardPainter::_onDoingDraw(QPainter& canvas, const QSizeF& size) {
   drawCache(canvas, size);
-  if (const auto& g = redrawModel_->graphic) g->draw(canvas);
+  if (const auto& g = redrawModel_->graphic) drawLive(canvas, size, g);
 }
 
 void FWhiteBoardPainter::_allRedraw(QPainter& canvas, const QSizeF& size) {

@@ -11,6 +11,7 @@
 #include "painter/f_cache_renderer.h"
 #include "painter/f_draw_painter.h"
 #include "painter/f_draw_requester.h"
+#include "painter/f_live_stroke_layer.h"
 #include "painter/f_redraw_model.h"
 #include "painter/f_simple_draw_layer.h"
 #include "painter/f_whiteboard_painter_interface.h"
@@ -70,7 +71,6 @@ class FWhiteBoardPainter : public FWhiteboardPainterInterface,
                                 const QRectF& area) override;
   void appendToCache(const std::shared_ptr<FPage>& page, const FGraphicPtr& graphic) override;
   const FGraphicSpatialIndex& graphicIndex() const override { return renderer_.index(); }
-  void markLiveDirty(const FGraphicPtr& graphic, const std::optional<QRectF>& area) override;
   // What the next frame for these repaint values changes on the canvas (logical pixels of the
   // canvas); none: everything. Called once per rebuild of the view.
   std::optional<QRectF> repaintArea(const std::optional<FRedrawModel>& model, bool shouldRedraw,
@@ -91,6 +91,9 @@ class FWhiteBoardPainter : public FWhiteboardPainterInterface,
   void installRebuild();
   // The graphic a frame for this model draws live, none for the cache alone.
   static FGraphicPtr liveGraphicOf(const std::optional<FRedrawModel>& model);
+  // The graphic in progress over the cache; a stroke through its layer.
+  void drawLive(QPainter& canvas, const QSizeF& size, const FGraphicPtr& graphic);
+  double canvasRatio() const;
   void _onStartDraw(QPainter& canvas, const QSizeF& size);
   void _onDoingDraw(QPainter& canvas, const QSizeF& size);
   void _allRedraw(QPainter& canvas, const QSizeF& size);
@@ -121,9 +124,11 @@ class FWhiteBoardPainter : public FWhiteboardPainterInterface,
   std::unique_ptr<FSimpleDrawLayer> pendingCache_;
   std::shared_ptr<FGraphicManager> pendingStore_;
   qint64 cacheKeyAtRebuild_ = 0;
-  // What the frames asked for so far show live, and what changed in it since.
+  // What the frames asked for so far show live.
   std::weak_ptr<FGraphic> screenLive_;
   QRectF screenLiveBound_;
-  std::weak_ptr<FGraphic> liveDirtyGraphic_;
-  std::optional<QRectF> liveDirty_;
+  // The stroke in progress, and what changed in it when a frame brought it up to date (the
+  // next frame repaints that too).
+  FLiveStrokeLayer liveLayer_;
+  QRectF liveOwed_;
 };

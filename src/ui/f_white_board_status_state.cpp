@@ -40,6 +40,8 @@
 
 FWhiteBoardStatusState::FWhiteBoardStatusState(QStringList args) : arguments(std::move(args)) {
   redrawPaceTimer_.setSingleShot(true);
+  // A coarse timer may fire a few percent late: each task would wait longer than the pace.
+  redrawPaceTimer_.setTimerType(Qt::PreciseTimer);
   connect(&redrawPaceTimer_, &QTimer::timeout, this, &FWhiteBoardStatusState::runNextRedrawTask);
   // The local user's gestures come from the board's gesture set whenever they are built.
   registerBoardGestureSet();

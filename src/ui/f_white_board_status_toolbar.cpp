@@ -299,7 +299,12 @@ void FWhiteBoardStatusToolbar::snapShot(const Json& m) {
   const std::string filePath = optionalText(m, "filePath");
   const std::string bgImg = optionalText(m, "bgImg");
   if (filePath.empty()) return;
-  if (s_.painter) s_.painter->cancelSelectStatus();
+  if (s_.painter) {
+    s_.painter->cancelSelectStatus();
+    // An undo or a redo just before shows and hides its graphics when the painter takes it: the
+    // picture must follow every command sent before this one.
+    if (auto* queue = s_.painter->queue()) queue->drainNow();
+  }
   std::optional<QImage> background;
   if (!bgImg.empty()) {
     background = FWhiteBoardStatusPage::decodeBackgroundImage(bgImg);

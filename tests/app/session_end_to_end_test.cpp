@@ -54,10 +54,17 @@ class SessionEndToEndTest : public WbTest {
     return board;
   }
 
-  // Waits until `b` holds exactly the graphics `a` holds (the same ids, in the same order).
+  // Waits until `a` holds `expected` graphics, then until `b` holds exactly those (the same ids,
+  // in the same order). An undo or redo shows on `a` only once its drawers ran, after the command.
   static bool waitForSamePage(SessionBoard& a, SessionBoard& b, size_t expected) {
-    const Json want = graphicsOf(a.stats());
-    EXPECT_EQ(want.size(), expected) << want.dump();
+    Json want;
+    const bool settled = a.waitFor(
+        [&](const Json& s) {
+          want = graphicsOf(s);
+          return want.size() == expected;
+        },
+        "holding " + std::to_string(expected) + " graphics");
+    if (!settled) return false;
     return b.waitFor([&](const Json& s) { return graphicsOf(s) == want; },
                      "showing " + want.dump());
   }
@@ -71,6 +78,19 @@ class SessionEndToEndTest : public WbTest {
     EXPECT_GT(differingPixels(pa, empty), 5000);
     // Antialiased edges may round differently where a stroke was drawn live and replayed.
     EXPECT_LE(differingPixels(pa, pb), pa.width() * pa.height() / 2000);
+  }
+
+  // Waits until b exports the page a exports (within the antialiasing allowance).
+  static bool waitForSamePicture(SessionBoard& a, SessionBoard& b) {
+    const QImage pa = a.snapShot();
+    const auto same = [&] {
+      const QImage pb = b.snapShot();
+      return !pa.isNull() && !pb.isNull() &&
+             differingPixels(pa, pb) <= pa.width() * pa.height() / 2000;
+    };
+    const bool met = QTest::qWaitFor(same, session_test::kWaitMs);
+    EXPECT_TRUE(met) << "the boards export different pages";
+    return met;
   }
 
   static void drawStroke(SessionBoard& board, QPointF from, QPointF to) {
@@ -127,6 +147,75 @@ TEST_F(SessionEndToEndTest, WhatOneBoardDrawsEveryBoardShows) {
   ASSERT_FALSE(HasFailure());
   ASSERT_TRUE(waitForSamePage(*a, *c, 3));
   expectSamePicture(*a, *c, empty);
+}
+
+// A closed lasso along the rectangle's edges.
+std::vector<QPointF> lassoAround(QRectF r) {
+  std::vector<QPointF> lasso;
+  const QPointF corners[] = {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft(),
+                             r.topLeft() + QPointF(0, 2)};
+  for (int i = 0; i + 1 < 5; ++i) {
+    for (const QPointF& p : line(corners[i], corners[i + 1], 8)) lasso.push_back(p);
+  }
+  return lasso;
+}
+
+// The edits reach the peer: A moves its stroke with the select tool; from the selection's toolbar
+// A copies it and deletes the copy, then raises the stroke over B's; B erases its own stroke; A
+// clears its own graphics and takes that back. Each time both boards show one page.
+TEST_F(SessionEndToEndTest, EditsOnOneBoardShowOnTheOther) {
+  auto a = join("a", kOwner);
+  auto b = join("b", kPeer);
+  ASSERT_FALSE(HasFailure());
+  const QImage empty = a->snapShot();
+
+  drawStroke(*a, {300, 300}, {700, 420});
+  ASSERT_TRUE(waitForSamePage(*a, *b, 1));
+  drawStroke(*b, {300, 700}, {800, 720});
+  ASSERT_TRUE(waitForSamePage(*b, *a, 2));
+  const Json drawnOrder = graphicsOf(a->stats());
+  const QImage drawn = a->snapShot();
+
+  // A lasso round A's stroke, then a drag on its frame. The toolbar's buttons follow at once: a
+  // snapshot would end the selection.
+  a->command("tool_select");
+  ASSERT_TRUE(a->barrier());
+  a->drag(lassoAround({260, 260, 480, 200}));
+  a->drag(line({500, 360}, {700, 460}));
+  ASSERT_TRUE(a->clickButton("Copy"));  // selects the copy
+  ASSERT_TRUE(waitForSamePage(*a, *b, 3));
+  ASSERT_TRUE(a->clickButton("Delete"));
+  ASSERT_TRUE(waitForSamePage(*a, *b, 2));
+  EXPECT_EQ(graphicsOf(a->stats()), drawnOrder);
+
+  a->drag(lassoAround({460, 360, 480, 200}));  // round the moved stroke
+  ASSERT_TRUE(a->clickButton("Top"));
+  ASSERT_TRUE(waitForSamePage(*a, *b, 2));
+  EXPECT_EQ(graphicsOf(a->stats()), Json({drawnOrder[1], drawnOrder[0]}));
+  a->command("tool_mouse");
+  ASSERT_TRUE(a->barrier());
+  ASSERT_TRUE(waitForSamePicture(*a, *b));
+  EXPECT_GT(differingPixels(a->snapShot(), drawn), 2000) << "the stroke did not move";
+
+  // B's eraser takes its own stroke away.
+  b->command("tool_eraser");
+  ASSERT_TRUE(b->barrier());
+  b->drag(line({550, 640}, {550, 780}));
+  b->command("tool_mouse");
+  ASSERT_TRUE(b->barrier());
+  ASSERT_TRUE(waitForSamePage(*b, *a, 1));
+  ASSERT_TRUE(waitForSamePicture(*b, *a));
+
+  // A clears its own graphics; its undo brings the moved stroke back on both boards.
+  a->command("tool_clear");
+  ASSERT_TRUE(a->barrier());
+  ASSERT_TRUE(waitForSamePage(*a, *b, 0));
+  ASSERT_TRUE(waitForSamePicture(*a, *b));
+  a->command("tool_undo");
+  ASSERT_TRUE(a->barrier());
+  ASSERT_TRUE(waitForSamePage(*a, *b, 1));
+  ASSERT_TRUE(waitForSamePicture(*a, *b));
+  EXPECT_GT(differingPixels(b->snapShot(), empty), 1000) << "the stroke is not back";
 }
 
 // B loses its link to the server while A draws; once back, B shows what A shows, once. Then the

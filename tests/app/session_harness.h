@@ -97,7 +97,11 @@ class SessionBoard {
       if (err_.size() > 400000) err_ = err_.right(200000);  // the last lines are the useful ones
     });
   }
-  ~SessionBoard() { stop(); }
+  ~SessionBoard() {
+    // A failure on one board may have its cause on another: every board's logs then.
+    if (::testing::Test::HasFailure() && !dumped_) dumpLogs();
+    stop();
+  }
 
   // Starts the host and the board, joined to the session through `marsHost`.
   bool start(const Identity& who, const QString& ownerNumber, const QString& sessionId,
@@ -230,9 +234,20 @@ class SessionBoard {
     }
   }
   void click(QPointF at) { drag({at, at}); }
+  // Clicks a button of the board's own widgets once it shows (the selection's toolbar shows a
+  // moment after the selection).
+  bool clickButton(const QString& name) {
+    const bool clicked = QTest::qWaitFor([&] { return ask("button " + name) == "ok"; }, kWaitMs);
+    if (!clicked) {
+      ADD_FAILURE() << name_.toStdString() << ": no button " << name.toStdString();
+      dumpLogs();
+    }
+    return clicked;
+  }
   void hover(QPointF at) { ask(QStringLiteral("hover %1 %2").arg(at.x()).arg(at.y())); }
 
-  void dumpLogs() const {
+  void dumpLogs() {
+    dumped_ = true;
     ADD_FAILURE() << name_.toStdString() << " stdout:\n"
                   << out_.toStdString() << "\n"
                   << name_.toStdString() << " stderr (end):\n"
@@ -258,6 +273,7 @@ class SessionBoard {
   QProcess host_;
   QLocalSocket feeder_;
   QString out_;
+  bool dumped_ = false;
   QString err_;
   qint64 boardPid_ = 0;
   int snapshots_ = 0;

@@ -227,6 +227,27 @@ TEST_F(FGraphicManagerTest, ZOrder) {
          s.restoreFromFront({g[3]});
        },
        {"g2", "g3"}},
+      {"put back above its neighbour when a graphic below left meanwhile",
+       [](FGraphicManager& s, G g) {
+         s.bringToFrontTemporary({g[2]});
+         s.removeGraphic(g[0]);
+         s.restoreFromFront({g[2]});
+       },
+       {"g1", "g2", "g3"}},
+      {"put back at the bottom when nothing stood under it",
+       [](FGraphicManager& s, G g) {
+         s.bringToFrontTemporary({g[0], g[1]});
+         s.removeGraphic(g[2]);
+         s.restoreFromFront({g[0], g[1]});
+       },
+       {"g0", "g1", "g3"}},
+      {"put back at its index when its neighbour left too",
+       [](FGraphicManager& s, G g) {
+         s.bringToFrontTemporary({g[2]});
+         s.removeGraphic(g[1]);
+         s.restoreFromFront({g[2]});
+       },
+       {"g0", "g3", "g2"}},
       {"restore the order by index",
        [](FGraphicManager& s, G g) {
          s.bringToFront({g[0], g[1]});
@@ -257,6 +278,17 @@ TEST_F(FGraphicManagerTest, ZOrder) {
     EXPECT_EQ(order(), c.order);
     EXPECT_EQ(gs, argumentBefore);
   }
+}
+
+// A name label that expires under a raised selection leaves the stroke's place as it was.
+TEST_F(FGraphicManagerTest, AnExpiredLabelBelowDoesNotLiftTheRestoredGraphic) {
+  const auto l0 = label("l0", "g0");
+  store().addGraphic(l0);
+  const auto gs = fourGraphics();
+  store().bringToFrontTemporary({gs[1]});
+  store().removeGraphic(l0);
+  store().restoreFromFront({gs[1]});
+  EXPECT_EQ(order(), (std::vector<std::string>{"g0", "g1", "g2", "g3"}));
 }
 
 TEST_F(FGraphicManagerTest, ClearRestoreFlagsMatchesByIndex) {

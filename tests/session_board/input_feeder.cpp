@@ -1,5 +1,6 @@
 #include "tests/session_board/input_feeder.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QLocalSocket>
@@ -12,6 +13,7 @@
 #include "gesture/f_gesture_text_input.h"
 #include "graphic/f_graphic.h"
 #include "graphic/f_graphic_manager.h"
+#include "graphic/f_graphic_type.h"
 #include "message/queue/f_simple_message_queue.h"
 #include "model/json_types.h"
 #include "page/f_page.h"
@@ -88,6 +90,15 @@ std::string InputFeeder::answer(const QString& line) {
   if (verb == QLatin1String("grab")) {
     return root_.board()->grab().toImage().save(rest, "PNG") ? "ok" : "cannot save";
   }
+  if (verb == QLatin1String("button")) {
+    for (QWidget* widget : QApplication::allWidgets()) {
+      auto* button = qobject_cast<QAbstractButton*>(widget);
+      if (!button || button->objectName() != rest || !button->isVisible()) continue;
+      button->click();
+      return "ok";
+    }
+    return "no button";
+  }
   if (verb == QLatin1String("stats")) return stats();
   return "unknown";
 }
@@ -110,9 +121,10 @@ std::string InputFeeder::stats() const {
   Json graphics = Json::array();
   if (const auto page = s.activePage(); page && page->graphicManager) {
     for (const auto& g : page->graphicManager->mainList) {
-      // Name labels come and go with time; they are not part of what was drawn.
+      // Name labels come and go with time and a selection's frame with the selection; neither
+      // is part of what was drawn.
       if (!g->shown || g->layerKind == FGraphic::kLayerDrawing ||
-          g->layerKind == FGraphic::kLayerNameLabel) {
+          g->layerKind == FGraphic::kLayerNameLabel || g->getType() == FGraphicType::typeSelected) {
         continue;
       }
       graphics.push_back({g->getType(), g->gid});

@@ -17,6 +17,8 @@ class MyApp;
 //   type TEXT                commits TEXT to the focused text field ("no field" without one)
 //   stats                    a JSON object describing the board (see InputFeeder::stats)
 //   grab PATH                saves what the window shows as PNG
+//   button NAME              clicks the shown button of that object name (the selection's
+//                            toolbar: "Copy", "Top", "Bottom", "Delete"); "no button" without one
 class InputFeeder : public QObject {
  public:
   InputFeeder(MyApp& root, const QString& socketName);

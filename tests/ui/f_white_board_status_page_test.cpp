@@ -279,6 +279,28 @@ TEST_F(SnapShotTest, TheStrokesInkIsInThePngAndItsNameLabelIsNot) {
   EXPECT_EQ(labelPixels, 0);
 }
 
+// The host's commands come in order: a snapshot right after an undo or a redo, before the board
+// had a turn to draw, already shows the page as those left it.
+TEST_F(SnapShotTest, ThePngFollowsTheUndoAndRedoSentJustBeforeIt) {
+  state->penStrokeWidth = 24;
+  run("tool_pen", R"({"color":"#FF0000"})");
+  drawStroke({300, 300}, {1000, 475});
+  waitForPainter();
+  callbacksAfterDelivery();
+  const auto inkAlongTheStroke = [&](const QString& name, const char* command) {
+    run(command);
+    const QString path = dir.filePath(name);
+    run("SnapShot", Json{{"filePath", path.toStdString()}}.dump());
+    const QImage png(path);
+    EXPECT_FALSE(png.isNull()) << command;
+    int inked = 0;
+    for (int x = 340; x <= 960; x += 20) inked += isInk(png.pixel(x, qRound(300 + (x - 300) / 4.0)));
+    return inked;
+  };
+  EXPECT_EQ(inkAlongTheStroke("undone.png", "tool_undo"), 0);
+  EXPECT_EQ(inkAlongTheStroke("redone.png", "tool_redo"), 32);
+}
+
 TEST_F(SnapShotTest, TheHostsImageReplacesTheBackground) {
   QImage red(4, 4, QImage::Format_ARGB32);
   red.fill(Qt::red);

@@ -22,7 +22,10 @@ class Pen {
   void resetPath() {
     path = QPainterPath();
     path.setFillRule(Qt::WindingFill);
+    ++pathGeneration_;
   }
+  // Changes whenever the path starts anew; between two changes it only grows at its end.
+  quint64 pathGeneration() const { return pathGeneration_; }
 
   // Each returns the bounds of the piece it added (the zero rectangle when none).
   virtual QRectF moveTo(const PenPoint& sample) = 0;
@@ -34,6 +37,9 @@ class Pen {
   int curWidth = 0;
   int curHeight = 0;
   double width = 0;  // in pixels: the stroke width, or the fountain pen's nib width
+
+ private:
+  quint64 pathGeneration_ = 0;
 
  protected:
   // The pixel scale is read anew at every operation.

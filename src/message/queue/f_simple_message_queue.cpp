@@ -84,6 +84,12 @@ void FSimpleMessageQueue::startReading() {
   _loop();
 }
 
+void FSimpleMessageQueue::drainNow() {
+  if (draining_) return;
+  wakeTimer_.stop();
+  _loop();
+}
+
 void FSimpleMessageQueue::_loop() {
   if (!running_) return;
   // Messages posted by the painter while it handles one join this same pass.

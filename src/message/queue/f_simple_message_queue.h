@@ -33,6 +33,9 @@ class FSimpleMessageQueue {
   void addToQueue(const TRNDrawerMessagePtr& message);
   // Calls the reader's onStart and starts the reading loop; later calls do nothing.
   void startReading();
+  // Hands every waiting message to the reader now, for a caller that reads what they change.
+  // Inside the reading loop it does nothing: the loop takes them in this same pass.
+  void drainNow();
 
   bool isRunning() const { return running_; }
   // Whether the reading loop is due to run (false on an idle board).

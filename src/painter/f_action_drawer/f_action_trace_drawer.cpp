@@ -36,17 +36,9 @@ void FActionTraceDrawer::doingWithMessage(const TRNDrawerMessagePtr& message) {
     case T::drawtrace_drawing:
       qCDebug(wbVerbose).noquote() << "trace drawer: drawing" << traceMsg->traces.size();
       // Every stroke in the merged list gets its pending points; the frame shows the first.
+      // The frame finds what the new pieces change in the stroke itself.
       for (const auto& each : traceMsg->traces) {
-        if (!each) continue;
-        const auto area = each->updateDoing();
-        if (each != action || !whiteboardPainter) continue;
-        // The pieces the pen added, grown by the stroke's width; unknown while they wait.
-        std::optional<QRectF> dirty;
-        if (area && each->traceGraphic) {
-          const double w = each->traceGraphic->pen().width + 2;
-          dirty = area->adjusted(-w, -w, w, w);
-        }
-        whiteboardPainter->markLiveDirty(trace, dirty);
+        if (each) each->updateDoing();
       }
       if (host) host->setupRectList(FDrawerType::doing, trace);
       return;

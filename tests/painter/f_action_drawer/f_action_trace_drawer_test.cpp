@@ -227,6 +227,35 @@ TEST_P(PartialFrameTest, FramesThatRepaintOnlyTheirAreaShowWhatWholeFramesShow) 
   EXPECT_EQ(screen, paint());
 }
 
+// Samples that arrive after the view asked for a frame but before it is painted change the
+// stroke outside the area that frame repaints; the next frame repaints that too.
+TEST_F(TraceDrawerTest, SamplesThatComeBeforeTheAskedForFrameShowWithTheNextFrame) {
+  QImage screen = paint();
+  painter->repaintArea(std::nullopt, false, false);
+  auto action = newStroke(Qt::red);
+  int64_t t = 1000;
+  action->start(PenPoint(t, QPointF(30.0 / 400, 0.5), 0.5));
+  const FRedrawModel model(FDrawerType::doing, action->traceGraphic);
+  const auto step = [&](double x) {
+    action->doing(PenPoint(t += 20, QPointF(x / 400, (150 + (int(x) % 40)) / 300.0), 0.5));
+    painter->onDoingMessage(std::make_shared<TRNDrawerDrawTraceMsg>(T::drawtrace_drawing, action));
+  };
+  const auto frame = [&](const std::optional<QRectF>& area) {
+    QPainter p(&screen);
+    if (area) p.setClipRect(area->toAlignedRect());
+    painter->getPainter(model, false, false).paint(p, QSizeF(400, 300));
+  };
+  for (double x = 50; x <= 350; x += 30) {
+    step(x);
+    const auto area = painter->repaintArea(model, false, false);
+    step(x + 15);  // after the view asked for its frame
+    frame(area);
+  }
+  EXPECT_NE(screen, paint(model));
+  frame(painter->repaintArea(model, false, false));
+  EXPECT_EQ(screen, paint(model));
+}
+
 INSTANTIATE_TEST_SUITE_P(Pens, PartialFrameTest,
                          ::testing::Values(PenType::NORMALPEN, PenType::FOUNTAINPEN_WITHSPEED));
 
