@@ -116,7 +116,26 @@ struct Figures {
   double bytesPerPoint;
   double pageStallMs, pageWallAllMs, pageWallOneMs;
   double resizeStallMs, resizeWallAllMs, resizeWallOneMs;
+  // CPU time of the page change's recording on the workers: all parts, the paths, the longest
+  // band and the bands together, and the index; for all cores and for one worker.
+  struct Cpu {
+    double totalMs, pathsMs, bandMaxMs, bandsMs, indexMs;
+    int bands;
+  } cpuAll, cpuOne;
 };
+
+Figures::Cpu cpuOf(const FTiledRecorder::Stats& s) {
+  Figures::Cpu c{};
+  for (double ms : s.pathCpuMs) c.pathsMs += ms;
+  for (double ms : s.bandCpuMs) {
+    c.bandsMs += ms;
+    c.bandMaxMs = std::max(c.bandMaxMs, ms);
+  }
+  c.indexMs = s.indexCpuMs;
+  c.totalMs = c.pathsMs + c.bandsMs + c.indexMs;
+  c.bands = int(s.bandCpuMs.size());
+  return c;
+}
 
 double timedMs(const std::function<void()>& step) {
   QElapsedTimer timer;
@@ -182,7 +201,7 @@ Figures measure(int strokes) {
   // picture is in, with all cores and with one worker.
   QThreadPool oneWorker;
   oneWorker.setMaxThreadCount(1);
-  for (QThreadPool* pool : {QThreadPool::globalInstance(), &oneWorker}) {
+  for (QThreadPool* pool : {FCacheRenderer::recordingPool(), &oneWorker}) {
     painter->cacheRenderer().setThreadPool(pool);
     const bool all = pool != &oneWorker;
     QElapsedTimer wall;
@@ -191,6 +210,7 @@ Figures measure(int strokes) {
     stall = timedMs([&] { paintFrame(std::nullopt, true, false); });
     stall = std::max(stall, waitForRebuild(*painter, &stall));
     (all ? f.pageWallAllMs : f.pageWallOneMs) = double(wall.nsecsElapsed()) / 1e6;
+    (all ? f.cpuAll : f.cpuOne) = cpuOf(painter->cacheRenderer().lastRebuildStats());
     if (all) f.pageStallMs = stall;
     // Resize to 1600x900 and back, the second one timed.
     for (const QSizeF size : {QSizeF(1600, 900), QSizeF(kWidth, kHeight)}) {
@@ -202,7 +222,7 @@ Figures measure(int strokes) {
     (all ? f.resizeWallAllMs : f.resizeWallOneMs) = double(wall.nsecsElapsed()) / 1e6;
     if (all) f.resizeStallMs = stall;
   }
-  painter->cacheRenderer().setThreadPool(QThreadPool::globalInstance());
+  painter->cacheRenderer().setThreadPool(FCacheRenderer::recordingPool());
   // What the page holds once drawn: samples, bounds and the index, paths dropped.
   const double layerBytes = 2.0 * kWidth * kHeight * 4;
   f.bytesPerPoint =
@@ -539,7 +559,7 @@ int main(int argc, char** argv) {
               k10.rebuildMs / k10.strokes, k10.bytesPerPoint);
   std::printf("\nfull rebuilds off the UI thread (%d cores): longest UI-thread slice, wall time "
               "with all cores / one worker, speed-up\n",
-              QThreadPool::globalInstance()->maxThreadCount());
+              FCacheRenderer::recordingPool()->maxThreadCount());
   for (const Figures& f : all) {
     std::printf("%6d strokes: page change %.1f ms, %.0f / %.0f ms (x%.1f); resize %.1f ms, "
                 "%.0f / %.0f ms (x%.1f); one worker %.3f ms per stroke\n",
@@ -547,6 +567,24 @@ int main(int argc, char** argv) {
                 f.pageWallOneMs / f.pageWallAllMs, f.resizeStallMs, f.resizeWallAllMs,
                 f.resizeWallOneMs, f.resizeWallOneMs / f.resizeWallAllMs,
                 f.pageWallOneMs / f.strokes);
+  }
+  std::printf("\nCPU time of a page change's recording (thread time, so the machine's load does "
+              "not count): all parts = paths + bands + index, the longest band, and the speed-up "
+              "the split allows (one worker's CPU time / the longest band's share)\n");
+  for (const Figures& f : all) {
+    for (const Figures::Cpu* c : {&f.cpuAll, &f.cpuOne}) {
+      const double perStroke = c->totalMs / f.strokes;
+      std::printf("%6d strokes, %2d bands: %.0f ms = %.0f + %.0f + %.1f, longest band %.1f ms, "
+                  "%.3f ms per stroke\n",
+                  f.strokes, c->bands, c->totalMs, c->pathsMs, c->bandsMs, c->indexMs,
+                  c->bandMaxMs, perStroke);
+    }
+    const int threads = FCacheRenderer::recordingPool()->maxThreadCount();
+    // On idle cores: paths spread over all threads, then the bands, the longest one last.
+    const double idealAll =
+        f.cpuAll.pathsMs / threads + std::max(f.cpuAll.bandsMs / threads, f.cpuAll.bandMaxMs);
+    std::printf("%6d strokes: one worker's CPU %.0f ms against %.0f ms on %d idle cores: x%.1f\n",
+                f.strokes, f.cpuOne.totalMs, idealAll, threads, f.cpuOne.totalMs / idealAll);
   }
   measureOutlines();
   measureFrames(1920, 1080);

@@ -4,6 +4,8 @@
 #include <QLoggingCategory>
 #include <QThreadPool>
 
+#include "painter/f_cache_renderer.h"
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
@@ -12,6 +14,7 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   const int code = RUN_ALL_TESTS();
   // Recordings a test left on the workers end before the application goes.
+  FCacheRenderer::recordingPool()->waitForDone();
   QThreadPool::globalInstance()->waitForDone();
   return code;
 }

@@ -199,7 +199,7 @@ void Engine::_dealTraceCollision(const FGraphicPtr& g, const QRectF& r) {
   const auto it = tracePoints.find(g.get());
   if (it == tracePoints.end()) return;
   const FGraphicTracePtr& trace = it->second;
-  const std::vector<PenPoint>& points = trace->transformedPoints;
+  const std::vector<PenPoint>& points = trace->transformedPoints();
   if (points.empty()) return;
   const auto& global = GlobalDataManager::instance();
   if (!isOwnGraphic(*trace, global.userInfo ? global.userInfo->qxNumber : std::string())) return;

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "app/my_app.h"
+#include "painter/f_cache_renderer.h"
 #include "plugins/host_messenger.h"
 #include "ui/cursor_indicator/custom_cursor_manager.h"
 
@@ -13,7 +14,10 @@ int boardMain(int argc, char** argv, const std::function<void(MyApp&)>& extend) 
   // Declared after the application, so it runs once the window is gone and before the
   // application (and its fonts) go: page recordings still on the workers end first.
   struct WorkersDone {
-    ~WorkersDone() { QThreadPool::globalInstance()->waitForDone(); }
+    ~WorkersDone() {
+      FCacheRenderer::recordingPool()->waitForDone();
+      QThreadPool::globalInstance()->waitForDone();
+    }
   } workersDone;
   CustomCursorManager::registerCursors(CustomCursorManager::startupCursors());
 

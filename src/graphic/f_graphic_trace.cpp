@@ -51,14 +51,16 @@ void FGraphicTrace::setCanvasSize(int width, int height) {
 }
 
 void FGraphicTrace::addPoint(const PenPoint& sample) {
+  applyRefit();
   points.push_back(sample.clone());
-  transformedPoints.push_back(sample.clone());
+  transformedPoints_.push_back(sample.clone());
 }
 
 void FGraphicTrace::setPointList(const std::vector<PenPoint>& list) {
   std::vector<PenPoint> clones;
   clones.reserve(list.size());
   for (const auto& sample : list) clones.push_back(sample.clone());
+  applyRefit();
   points = std::move(clones);
   buildPath();
 }
@@ -80,7 +82,7 @@ void FGraphicTrace::buildPath() {
   pathReleased_ = false;
   buildPathOf(*pen_, points);
   points.shrink_to_fit();
-  transformedPoints.shrink_to_fit();
+  transformedPoints_.shrink_to_fit();
 }
 
 void FGraphicTrace::adoptDrawnPath(const QRectF& pathBound) {
@@ -109,7 +111,7 @@ std::optional<FGraphicTrace::RenderCopy> FGraphicTrace::renderCopy() {
   copy.drawer.paint = singlePathDrawer.paint;
   copy.transform = transformMatrix;
   copy.grow = hasNormalPen() ? pen_->width : 2;
-  copy.points = points;
+  copy.points = points.share();
   return copy;
 }
 
@@ -121,28 +123,51 @@ void FGraphicTrace::releasePath() {
 }
 
 void FGraphicTrace::setTransformedPointList() {
-  transformedPoints.clear();
-  transformedPoints.reserve(points.size());
-  for (const auto& p : points) transformedPoints.push_back(p.clone());
+  refit_.reset();  // overwritten whole
+  transformedPoints_.clear();
+  transformedPoints_.reserve(points.size());
+  for (const auto& p : points) transformedPoints_.push_back(p.clone());
 }
 
 void FGraphicTrace::transformPoints() {
   if (!shown) return;
-  // Both lists must pair up one to one; rebuild the copy when a caller left them apart.
-  if (transformedPoints.size() != points.size()) setTransformedPointList();
-  // No matrix means no transform yet: identity.
-  const Matrix4 m = transformMatrix.value_or(Matrix4::identity());
+  // No matrix means no transform yet: identity. A page refits every stroke at each resize, and
+  // few are hit-tested before the next: the mapping waits for the first read.
   const auto [sx, sy] = pixelScale();
-  for (size_t i = 0; i < points.size(); ++i) {
-    const QPointF q = m.map(toPixels(points[i].point));
-    transformedPoints[i].point = QPointF(q.x() / sx, q.y() / sy);
+  refit_ = Refit{transformMatrix.value_or(Matrix4::identity()), sx, sy};
+}
+
+void FGraphicTrace::applyRefit() const {
+  if (!refit_) return;
+  const Refit r = *refit_;
+  refit_.reset();
+  // Both lists must pair up one to one; rebuild the copy when a caller left them apart.
+  if (transformedPoints_.size() != points.size()) {
+    transformedPoints_.clear();
+    transformedPoints_.reserve(points.size());
+    for (const auto& p : points) transformedPoints_.push_back(p.clone());
   }
+  for (size_t i = 0; i < points.size(); ++i) {
+    const QPointF n = points[i].point;
+    const QPointF q = r.matrix.map(QPointF(n.x() * r.sx, n.y() * r.sy));
+    transformedPoints_[i].point = QPointF(q.x() / r.sx, q.y() / r.sy);
+  }
+}
+
+const std::vector<PenPoint>& FGraphicTrace::transformedPoints() const {
+  applyRefit();
+  return transformedPoints_;
+}
+
+std::vector<PenPoint>& FGraphicTrace::mutableTransformedPoints() {
+  applyRefit();
+  return transformedPoints_;
 }
 
 void FGraphicTrace::end(const std::optional<PenPoint>& sample) {
   // The samples of a finished stroke stay as long as the page: no spare capacity.
   points.shrink_to_fit();
-  transformedPoints.shrink_to_fit();
+  transformedPoints_.shrink_to_fit();
   if (sample) {
     if (hasNormalPen())
       pen_->endWithPoint(*sample);
@@ -187,6 +212,7 @@ QRectF FGraphicTrace::getBound() {
 }
 
 bool FGraphicTrace::intersect(QPointF a, QPointF b) {
+  const auto& transformedPoints = this->transformedPoints();
   if (!shown || transformedPoints.size() < 2) return false;
   const double left = std::min(a.x(), b.x()), right = std::max(a.x(), b.x());
   const double top = std::min(a.y(), b.y()), bottom = std::max(a.y(), b.y());
@@ -202,7 +228,7 @@ bool FGraphicTrace::intersect(QPointF a, QPointF b) {
 }
 
 bool FGraphicTrace::intersectPath(const QPainterPath& lasso) {
-  for (const auto& p : transformedPoints)
+  for (const auto& p : transformedPoints())
     if (lasso.contains(toPixels(p.point))) return true;
   return false;
 }
@@ -252,8 +278,9 @@ bool FGraphicTrace::modify(const Json& props) {
 }
 
 void FGraphicTrace::release() {
+  refit_.reset();
   points.clear();
-  transformedPoints.clear();
+  transformedPoints_.clear();
 }
 
 QPointF FGraphicTrace::toPixels(QPointF normalised) const {

@@ -9,6 +9,7 @@
 #include "graphic/f_graphic.h"
 #include "graphic/pen/pen.h"
 #include "graphic/pen/pen_point.h"
+#include "graphic/pen/pen_point_list.h"
 #include "graphic/pen/pen_type.h"
 #include "painter/custom_painter/f_single_path_drawer.h"
 
@@ -60,14 +61,14 @@ class FGraphicTrace : public FGraphic, public FAutoUpdateColorInterface {
   void releaseDrawingData() override;
 
   // What another thread needs to draw the stroke as draw does, without touching the trace: a
-  // fresh pen of the same kind and width, the paint, the matrix and a copy of the samples.
-  // None while hidden.
+  // fresh pen of the same kind and width, the paint, the matrix and the samples as they are now
+  // (shared, not copied). None while hidden.
   struct RenderCopy {
     std::unique_ptr<Pen> pen;
     FSinglePathDrawer drawer;
     std::optional<Matrix4> transform;
     double grow = 0;  // what getBound adds around the path
-    std::vector<PenPoint> points;
+    std::shared_ptr<const std::vector<PenPoint>> points;
   };
   std::optional<RenderCopy> renderCopy();
   // The path of the samples as the pen builds it.
@@ -77,9 +78,12 @@ class FGraphicTrace : public FGraphic, public FAutoUpdateColorInterface {
 
   int alpha = 255;
   FSinglePathDrawer singlePathDrawer;
-  std::vector<PenPoint> points;             // normalised, untransformed, in input order
+  PenPointList points;                      // normalised, untransformed, in input order
   double penSize = -1;                      // as chosen, before the size ratio
-  std::vector<PenPoint> transformedPoints;  // through the transform matrix; read by hit tests
+  // The points through the transform matrix, read by hit tests. A refit only notes its matrix
+  // and scale; the points are mapped when first read, as they would have been then.
+  const std::vector<PenPoint>& transformedPoints() const;
+  std::vector<PenPoint>& mutableTransformedPoints();
 
  private:
   QPointF toPixels(QPointF normalised) const;
@@ -88,6 +92,14 @@ class FGraphicTrace : public FGraphic, public FAutoUpdateColorInterface {
   // Drops the path of a committed stroke, keeping its bound.
   void releasePath();
 
+  struct Refit {
+    Matrix4 matrix;
+    double sx, sy;
+  };
+  void applyRefit() const;
+
+  mutable std::vector<PenPoint> transformedPoints_;
+  mutable std::optional<Refit> refit_;
   bool pathReleased_ = false;
   QRectF releasedBound_;
 

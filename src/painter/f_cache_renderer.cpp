@@ -33,6 +33,11 @@ void clearClip(QPainter& canvas, const QRectF& clip) {
 
 }  // namespace
 
+QThreadPool* FCacheRenderer::recordingPool() {
+  static QThreadPool pool;
+  return &pool;
+}
+
 FCacheRenderer::FCacheRenderer() : alive_(std::make_shared<FCacheRenderer*>(this)) {}
 
 FCacheRenderer::~FCacheRenderer() { cancelRebuild(); }
@@ -47,18 +52,25 @@ size_t FCacheRenderer::recordingCost(const FGraphicManager* store) {
   return cost + store->nameLabelList.size() * kCostPerGraphic;
 }
 
-void FCacheRenderer::drawAllAsync(FSimpleDrawLayer& target, const FSimpleDrawLayer* background,
+void FCacheRenderer::drawAllAsync(FSimpleDrawLayer& target, FSimpleDrawLayer* background,
                                   const FGraphicManager* store, bool labelPass,
-                                  std::function<void()> ready) {
+                                  std::function<void()> ready,
+                                  std::shared_ptr<FPageBgDrawable> backgroundDrawable) {
   cancelRebuild();
   auto r = std::make_unique<Rebuild>();
   r->id = nextRebuildId_++;
   r->target = &target;
   r->background = background;
+  r->paintsBackground = background && backgroundDrawable;
   r->store = store;
   r->ready = std::move(ready);
   static const FGraphicManager kEmpty(nullptr);
-  const QImage* bg = background && background->picture() ? &*background->picture() : nullptr;
+  const QImage* bg = background && background->picture() && !r->paintsBackground
+                         ? &*background->picture()
+                         : nullptr;
+  if (!r->paintsBackground) backgroundDrawable.reset();
+  const QSizeF backgroundSize = background ? QSizeF(background->width(), background->height())
+                                           : QSizeF();
   // The finished job is picked up on the thread of the application object (this one).
   std::weak_ptr<FCacheRenderer*> alive = alive_;
   const quint64 id = r->id;
@@ -72,7 +84,8 @@ void FCacheRenderer::drawAllAsync(FSimpleDrawLayer& target, const FSimpleDrawLay
               if (const auto self = alive.lock()) (*self)->finishRebuild(id);
             },
             Qt::QueuedConnection);
-      });
+      },
+      std::move(backgroundDrawable), backgroundSize);
   rebuild_ = std::move(r);
 }
 
@@ -96,17 +109,25 @@ bool FCacheRenderer::deferred(const FGraphicManager* store, const std::vector<FG
 void FCacheRenderer::finishRebuild(quint64 id) {
   if (!rebuild_ || rebuild_->id != id) return;  // superseded
   const std::unique_ptr<Rebuild> r = std::move(rebuild_);
-  reset();
+  lastStats_ = FTiledRecorder::stats(*r->job);
+  // The old index and pictures kept for undo go on a worker: freeing a large page's records
+  // costs the UI thread a frame.
+  auto old = std::make_shared<FGraphicSpatialIndex>(FTiledRecorder::takeIndex(*r->job));
+  std::swap(*old, index_);
+  snapshots_.clear();
+  snapshotBytes_ = 0;
+  (pool_ ? pool_ : recordingPool())->start([old]() mutable { old.reset(); });
   FSimpleDrawLayer& cache = *r->target;
   cache.setPicture(FTiledRecorder::takeImage(*r->job));
+  if (r->paintsBackground) r->background->setPicture(FTiledRecorder::takeBackground(*r->job));
   std::unordered_set<const FGraphic*> changed;
   for (const auto& g : r->changed) changed.insert(g.get());
   for (const auto& d : FTiledRecorder::takeBounds(*r->job)) {
-    index_.insert(d.graphic, d.bound);
     // Unchanged since the copy: its path is the one the worker drew.
     if (d.pathBound && !changed.count(d.graphic.get()))
       static_cast<FGraphicTrace*>(d.graphic.get())->adoptDrawnPath(*d.pathBound);
   }
+  // Hidden graphics are filed too, so that showing one again finds its place.
   if (r->store)
     for (const auto& g : r->store->mainList)
       if (!index_.contains(g.get())) indexGraphic(g);

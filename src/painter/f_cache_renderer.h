@@ -14,6 +14,7 @@
 
 class FGraphicManager;
 class FSimpleDrawLayer;
+class FPageBgDrawable;
 
 // Keeps the cache picture equal to a full recording of its page (background, every shown graphic
 // in the drawing order, the name labels again on top) while recording only what a change touches.
@@ -47,8 +48,11 @@ class FCacheRenderer {
   // reported meanwhile are not drawn into the picture shown now: they are kept and recorded into
   // the new picture once the workers are done, before ready runs on this thread. A newer
   // drawAllAsync or a drawAll drops this rebuild: its picture never reaches target.
-  void drawAllAsync(FSimpleDrawLayer& target, const FSimpleDrawLayer* background,
-                    const FGraphicManager* store, bool labelPass, std::function<void()> ready);
+  // With a drawable (a copy of the page background's), the workers record background too, as
+  // the layer's recording on this thread would; it is in place before ready runs.
+  void drawAllAsync(FSimpleDrawLayer& target, FSimpleDrawLayer* background,
+                    const FGraphicManager* store, bool labelPass, std::function<void()> ready,
+                    std::shared_ptr<FPageBgDrawable> backgroundDrawable = nullptr);
   bool isRebuilding() const { return rebuild_ != nullptr; }
   void cancelRebuild();
 
@@ -79,11 +83,17 @@ class FCacheRenderer {
   // Whole recordings of pages larger than a few graphics are painted in bands on this pool;
   // none: on the calling thread.
   void setThreadPool(QThreadPool* pool) { pool_ = pool; }
+  // The pool whole recordings run on, one thread per core. Not Qt's global pool: Qt scales
+  // large images on that one and waits for it on the calling thread, so a frame that scales
+  // the old picture would wait behind the recording.
+  static QThreadPool* recordingPool();
   static constexpr size_t kTiledFrom = 16;
 
   FGraphicSpatialIndex& index() { return index_; }
   const FGraphicSpatialIndex& index() const { return index_; }
   size_t snapshotCount() const { return snapshots_.size(); }
+  // The CPU time of the parts of the latest whole recording on the workers.
+  const FTiledRecorder::Stats& lastRebuildStats() const { return lastStats_; }
   // The union of what changed in the cache since the last take, logical pixels; for repaints.
   QRectF takeDirtyArea();
 
@@ -96,7 +106,8 @@ class FCacheRenderer {
     quint64 id = 0;
     std::shared_ptr<FTiledRecorder::Job> job;
     FSimpleDrawLayer* target = nullptr;
-    const FSimpleDrawLayer* background = nullptr;
+    FSimpleDrawLayer* background = nullptr;
+    bool paintsBackground = false;
     const FGraphicManager* store = nullptr;
     std::function<void()> ready;
     std::vector<FGraphicPtr> changed;
@@ -133,6 +144,7 @@ class FCacheRenderer {
   qsizetype snapshotBytes_ = 0;
   QRectF dirty_;
   std::unique_ptr<Rebuild> rebuild_;
+  FTiledRecorder::Stats lastStats_;
   quint64 nextRebuildId_ = 1;
   // Lets a finished worker reach this renderer only while it exists.
   std::shared_ptr<FCacheRenderer*> alive_;

@@ -69,14 +69,20 @@ void FGraphicSpatialIndex::unlink(Record& record) {
 
 void FGraphicSpatialIndex::insert(const FGraphicPtr& g, const QRectF& bound) {
   if (!g) return;
-  auto [it, added] = records_.try_emplace(g.get());
+  insert(g.get(), g, bound);
+}
+
+void FGraphicSpatialIndex::insert(const FGraphic* key, std::weak_ptr<FGraphic> g,
+                                  const QRectF& bound) {
+  if (!key) return;
+  auto [it, added] = records_.try_emplace(key);
   Record& record = it->second;
   if (!added) {
     if (record.bound == bound && !record.graphic.expired()) return;
     unlink(record);
   }
-  record.key = g.get();
-  record.graphic = g;
+  record.key = key;
+  record.graphic = std::move(g);
   record.bound = bound;
   link(record);
 }

@@ -19,9 +19,14 @@ class FGraphicSpatialIndex {
   explicit FGraphicSpatialIndex(double cellSize = 64);
   FGraphicSpatialIndex(const FGraphicSpatialIndex&) = delete;
   FGraphicSpatialIndex& operator=(const FGraphicSpatialIndex&) = delete;
+  // Moving keeps the records where they are: the cells point at them.
+  FGraphicSpatialIndex(FGraphicSpatialIndex&&) = default;
+  FGraphicSpatialIndex& operator=(FGraphicSpatialIndex&&) = default;
 
   // Files the graphic under its bound (logical pixels), replacing the bound it had.
   void insert(const FGraphicPtr& g, const QRectF& bound);
+  // The same from a weak reference, for an index filed on another thread than the page's.
+  void insert(const FGraphic* key, std::weak_ptr<FGraphic> g, const QRectF& bound);
   void remove(const FGraphic* g);
   void clear();
 

@@ -5,17 +5,27 @@
 #include <QSemaphore>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
 #include <optional>
 
 #include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_trace.h"
+#include "painter/custom_painter/f_page_bg_drawable.h"
 #include "painter/f_cache_renderer.h"
+#include "painter/f_simple_draw_layer.h"
 
 // Not in the anonymous namespace: Job, a member of a class with linkage, holds a list of them.
 namespace tiled_recorder {
 
 // One graphic as the workers draw it: copies only, never the graphic itself.
 struct Item {
+  const FGraphic* key = nullptr;  // filed in the index built on the workers
+  std::weak_ptr<FGraphic> graphic;
   std::optional<FGraphicTrace::RenderCopy> stroke;  // built and drawn on the workers
   QByteArray picture;                               // anything else, recorded here
   QRectF bound;                                     // logical pixels; empty: every band
@@ -69,14 +79,19 @@ struct FTiledRecorder::Job {
   QSize pixels;
   double ratio = 1;
   QImage background;  // shared, read only
+  std::shared_ptr<FPageBgDrawable> backgroundDrawable;  // paints background, on a worker
+  QSizeF backgroundSize;
   std::vector<Item> items;
   std::vector<FGraphicPtr> graphics;  // parallel to items; touched on the calling thread only
   QImage image;                       // the picture; bands paint into disjoint rows
   uchar* bits = nullptr;
   int bands = 1;
+  std::vector<int> edges;  // bands + 1 device rows
   int chunks = 1;
   std::atomic<int> left{0};
   std::atomic<bool> cancelled{false};
+  FGraphicSpatialIndex index;  // filed on a worker while the bands paint
+  FTiledRecorder::Stats stats;
   QThreadPool* pool = nullptr;
   std::function<void()> done;
 };
@@ -85,9 +100,78 @@ namespace {
 
 using Job = FTiledRecorder::Job;
 
+// The workers yield to the UI thread: with every core busy recording, a frame would wait for
+// its turn on one. Once per thread, and only ever lowered.
+void yieldToUiThread() {
+  thread_local bool lowered = false;
+  if (lowered) return;
+  lowered = true;
+  const pid_t tid = gettid();
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, id_t(tid));
+  if (errno == 0) setpriority(PRIO_PROCESS, id_t(tid), std::min(19, nice + 10));
+}
+
+double threadCpuMs() {
+  yieldToUiThread();
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+void fileIndex(Job& job) {
+  for (const auto& item : job.items) {
+    if (job.cancelled.load(std::memory_order_relaxed)) return;
+    job.index.insert(item.key, item.graphic, item.bound);
+  }
+}
+
+// After the last band: the paths go here rather than on the thread that takes the picture.
+void releasePaths(Job& job) {
+  for (auto& item : job.items) item.stroke.reset();
+}
+
+// Band edges (device rows) that give each band about the same drawing work: a stroke costs its
+// path's size, spread over the rows it covers. Even bands would hand a crowded strip to one
+// worker, and more bands than workers draw every stroke that crosses an edge once more.
+std::vector<int> balancedEdges(const Job& job) {
+  const int height = job.pixels.height();
+  std::vector<double> density(size_t(height) + 1, 0.0);  // differences of cost per row
+  double total = 0;
+  for (const auto& item : job.items) {
+    const double cost = item.stroke ? double(item.stroke->pen->path.elementCount()) + 16 : 100;
+    double top = 0, bottom = height;
+    if (!item.bound.isEmpty()) {
+      top = std::clamp(std::floor(item.bound.top() * job.ratio), 0.0, double(height));
+      bottom = std::clamp(std::ceil(item.bound.bottom() * job.ratio), 0.0, double(height));
+    }
+    if (!(bottom > top)) continue;
+    density[size_t(top)] += cost / (bottom - top);
+    density[size_t(bottom)] -= cost / (bottom - top);
+    total += cost;
+  }
+  std::vector<int> edges{0};
+  if (!(total > 0)) {
+    for (int b = 1; b <= job.bands; ++b) edges.push_back(height * b / job.bands);
+    return edges;
+  }
+  double perRow = 0, sum = 0;
+  for (int y = 0; y < height && int(edges.size()) < job.bands; ++y) {
+    perRow += density[size_t(y)];
+    sum += perRow;
+    // The fixed cost of a row keeps empty strips from making one band tall and slow to clip.
+    if (sum + double(y + 1) * total / (16.0 * height) >=
+        double(edges.size()) * total * (1 + 1 / 16.0) / job.bands)
+      edges.push_back(y + 1);
+  }
+  while (int(edges.size()) < job.bands) edges.push_back(height);
+  edges.push_back(height);
+  return edges;
+}
+
 void paintBand(Job& job, int b) {
-  const int top = job.pixels.height() * b / job.bands;
-  const int bottom = job.pixels.height() * (b + 1) / job.bands;
+  const int top = job.edges[size_t(b)];
+  const int bottom = job.edges[size_t(b) + 1];
   if (bottom <= top) return;
   // The band's rows of the shared picture, as an image of its own.
   QImage band(job.bits + qsizetype(top) * job.image.bytesPerLine(), job.pixels.width(),
@@ -109,22 +193,44 @@ void paintBand(Job& job, int b) {
 void startBands(const std::shared_ptr<Job>& job);
 
 // Paths and bounds, in chunks of strokes; the last chunk to finish starts the bands.
+// The background layer as the calling thread records it, here from a copy of the drawable.
+void recordBackground(Job& job) {
+  FSimpleDrawLayer layer(job.backgroundSize.width(), job.backgroundSize.height(), job.ratio);
+  QPainter* canvas = layer.beginRecord();
+  job.backgroundDrawable->draw(*canvas, QSizeF(layer.width(), layer.height()));
+  layer.endRecord();
+  if (layer.picture()) job.background = *layer.picture();
+}
+
 void startPaths(const std::shared_ptr<Job>& job) {
   const int n = int(job->items.size());
   job->chunks = std::clamp(n / 64, 1, 256);
-  job->left.store(job->chunks);
+  const bool background = job->backgroundDrawable != nullptr;
+  job->left.store(job->chunks + (background ? 1 : 0));
+  job->stats.pathCpuMs.assign(size_t(job->chunks), 0.0);
+  if (background) {
+    job->pool->start([job] {
+      const double cpu = threadCpuMs();
+      if (!job->cancelled.load()) recordBackground(*job);
+      job->stats.backgroundCpuMs = threadCpuMs() - cpu;
+      if (job->left.fetch_sub(1) == 1) startBands(job);
+    });
+  }
   for (int c = 0; c < job->chunks; ++c) {
     job->pool->start([job, c, n] {
+      const double cpu = threadCpuMs();
       if (!job->cancelled.load()) {
         for (int i = c; i < n; i += job->chunks) {
           auto& stroke = job->items[i].stroke;
           if (!stroke) continue;
-          FGraphicTrace::buildPathOf(*stroke->pen, stroke->points);
-          stroke->points = {};
+          static const std::vector<PenPoint> kNone;
+          FGraphicTrace::buildPathOf(*stroke->pen, stroke->points ? *stroke->points : kNone);
+          stroke->points.reset();
           job->items[i].bound = strokeBound(*stroke);
           job->items[i].pathBound = stroke->pen->path.boundingRect();
         }
       }
+      job->stats.pathCpuMs[size_t(c)] = threadCpuMs() - cpu;
       if (job->left.fetch_sub(1) == 1) startBands(job);
     });
   }
@@ -136,11 +242,27 @@ void startBands(const std::shared_ptr<Job>& job) {
   job->image = QImage(job->pixels, QImage::Format_ARGB32_Premultiplied);
   job->image.fill(Qt::transparent);
   job->bits = job->image.bits();  // detached before any band writes
-  job->left.store(job->bands);
+  job->edges = balancedEdges(*job);
+  job->stats.bandCpuMs.assign(size_t(job->bands), 0.0);
+  // The bands and the index; whichever ends last hands the picture over.
+  const auto finishOne = [](const std::shared_ptr<Job>& job) {
+    if (job->left.fetch_sub(1) != 1 || job->cancelled.load()) return;
+    releasePaths(*job);
+    if (job->done) job->done();
+  };
+  job->left.store(job->bands + 1);
+  job->pool->start([job, finishOne] {
+    const double cpu = threadCpuMs();
+    if (!job->cancelled.load()) fileIndex(*job);
+    job->stats.indexCpuMs = threadCpuMs() - cpu;
+    finishOne(job);
+  });
   for (int b = 0; b < job->bands; ++b) {
-    job->pool->start([job, b] {
+    job->pool->start([job, b, finishOne] {
+      const double cpu = threadCpuMs();
       if (!job->cancelled.load()) paintBand(*job, b);
-      if (job->left.fetch_sub(1) == 1 && !job->cancelled.load() && job->done) job->done();
+      job->stats.bandCpuMs[size_t(b)] = threadCpuMs() - cpu;
+      finishOne(job);
     });
   }
 }
@@ -149,25 +271,31 @@ void startBands(const std::shared_ptr<Job>& job) {
 
 int FTiledRecorder::bandCount(const QThreadPool* pool, int height) {
   const int threads = pool ? std::max(1, pool->maxThreadCount()) : 1;
-  return std::clamp(threads * 2, 1, std::max(1, height / 16));
+  return std::clamp(threads, 1, std::max(1, height / 16));
 }
 
 std::shared_ptr<FTiledRecorder::Job> FTiledRecorder::start(QSize pixels, double ratio,
                                                            const QImage* background,
                                                            const FGraphicManager& store,
                                                            bool labelPass, QThreadPool* pool,
-                                                           std::function<void()> done) {
+                                                           std::function<void()> done,
+                                                           std::shared_ptr<FPageBgDrawable> drawable,
+                                                           QSizeF backgroundSize) {
   auto job = std::make_shared<Job>();
-  job->pool = pool ? pool : QThreadPool::globalInstance();
+  job->backgroundDrawable = std::move(drawable);
+  job->backgroundSize = backgroundSize;
+  job->pool = pool ? pool : FCacheRenderer::recordingPool();
   job->pixels = pixels;
   job->ratio = ratio;
-  if (background) job->background = *background;
+  if (background && !job->backgroundDrawable) job->background = *background;
   job->done = std::move(done);
   job->items.reserve(store.mainList.size() + store.nameLabelList.size());
   job->graphics.reserve(job->items.capacity());
   const auto add = [&](const FGraphicPtr& g) {
     if (!g->shown) return;
     Item item;
+    item.key = g.get();
+    item.graphic = g;
     if (auto* trace = dynamic_cast<FGraphicTrace*>(g.get())) {
       item.stroke = trace->renderCopy();
       if (!item.stroke) return;
@@ -203,6 +331,15 @@ QImage FTiledRecorder::takeImage(Job& job) {
   image.setDevicePixelRatio(job.ratio);
   return image;
 }
+
+QImage FTiledRecorder::takeBackground(Job& job) {
+  job.backgroundDrawable.reset();
+  return std::move(job.background);
+}
+
+FGraphicSpatialIndex FTiledRecorder::takeIndex(Job& job) { return std::move(job.index); }
+
+FTiledRecorder::Stats FTiledRecorder::stats(const Job& job) { return job.stats; }
 
 FTiledRecorder::Bounds FTiledRecorder::takeBounds(Job& job) {
   Bounds bounds;

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "graphic/f_graphic.h"
+#include "painter/f_graphic_spatial_index.h"
 
 class FGraphicManager;
+class FPageBgDrawable;
 
 // Records a whole page in bands painted on a thread pool. Free-hand strokes, the bulk of a page,
 // have their paths built on the workers and are drawn only into the bands their bound touches,
@@ -39,14 +41,31 @@ class FTiledRecorder {
 
   // The same recording without waiting: takes the copies now and returns at once. done runs on
   // a worker thread when the picture is painted (not after cancel).
+  // With a background drawable (a copy of the page's that nothing else touches) the workers
+  // record the background layer of that logical size too, in place of a background picture.
   static std::shared_ptr<Job> start(QSize pixels, double ratio, const QImage* background,
                                     const FGraphicManager& store, bool labelPass,
-                                    QThreadPool* pool, std::function<void()> done);
+                                    QThreadPool* pool, std::function<void()> done,
+                                    std::shared_ptr<FPageBgDrawable> backgroundDrawable = nullptr,
+                                    QSizeF backgroundSize = QSizeF());
   // Workers that have not begun skip their part; done is not called.
   static void cancel(Job& job);
   // After done: the picture, and where each graphic was drawn.
   static QImage takeImage(Job& job);
+  // After done, with a background drawable: the background layer's picture.
+  static QImage takeBackground(Job& job);
   static Bounds takeBounds(Job& job);
+  // After done: every drawn graphic filed under its drawn bound.
+  static FGraphicSpatialIndex takeIndex(Job& job);
+  // The CPU time of each part of a finished recording (milliseconds of thread time), to show how
+  // the work spreads over the workers whatever else the machine runs.
+  struct Stats {
+    std::vector<double> pathCpuMs;  // per chunk of paths
+    std::vector<double> bandCpuMs;  // per band
+    double indexCpuMs = 0;
+    double backgroundCpuMs = 0;
+  };
+  static Stats stats(const Job& job);
 
   // How many bands a recording splits into with this pool.
   static int bandCount(const QThreadPool* pool, int height);

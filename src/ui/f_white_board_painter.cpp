@@ -45,7 +45,7 @@ int drawerLength(double v) {
 
 FWhiteBoardPainter::FWhiteBoardPainter(std::optional<FRedrawModel> redrawModel)
     : redrawModel_(std::move(redrawModel)) {
-  renderer_.setThreadPool(QThreadPool::globalInstance());
+  renderer_.setThreadPool(FCacheRenderer::recordingPool());
   // In the order they are asked; the drawers of the other tools join this list.
   drawers_.push_back(std::make_unique<FActionTraceDrawer>(this));
   drawers_.push_back(std::make_unique<FActionLineDrawer>(this));
@@ -218,17 +218,22 @@ void FWhiteBoardPainter::recordLayers(const std::shared_ptr<FPage>& page, bool l
   const double ratio = whiteboardStatus_ ? whiteboardStatus_->devicePixelRatio() : 1.0;
   auto background = std::make_unique<FSimpleDrawLayer>(size.width(), size.height(), ratio);
   auto cache = std::make_unique<FSimpleDrawLayer>(size.width(), size.height(), ratio);
-  QPainter* bg = background->beginRecord();
-  if (page && page->background) {
-    page->background->draw(*bg, QSizeF(background->width(), background->height()));
-  }
-  background->endRecord();
   const auto store = page ? page->graphicManager : nullptr;
   if (!store) qDebug().noquote() << "painter: no graphics to record";
   // Until the new picture is ready the frames show the old one; with none yet there is nothing
   // to wait behind.
   const bool async = asyncRebuilds_ && cacheLayer_ && cacheLayer_->picture() &&
                      FCacheRenderer::recordingCost(store.get()) >= FCacheRenderer::kAsyncFromCost;
+  // A background that can be copied is recorded on the workers too.
+  const auto backgroundCopy =
+      async && page && page->background ? page->background->recordingCopy() : nullptr;
+  if (!backgroundCopy) {
+    QPainter* bg = background->beginRecord();
+    if (page && page->background) {
+      page->background->draw(*bg, QSizeF(background->width(), background->height()));
+    }
+    background->endRecord();
+  }
   if (!async) {
     pendingBackground_.reset();
     pendingCache_.reset();
@@ -241,7 +246,7 @@ void FWhiteBoardPainter::recordLayers(const std::shared_ptr<FPage>& page, bool l
   // A drawer that records straight into the picture shown meanwhile makes the result stale.
   cacheKeyAtRebuild_ = cacheLayer_->picture()->cacheKey();
   renderer_.drawAllAsync(*cache, background.get(), store.get(), labelPass,
-                         [this] { installRebuild(); });
+                         [this] { installRebuild(); }, backgroundCopy);
   pendingBackground_ = std::move(background);
   pendingCache_ = std::move(cache);
   pendingStore_ = store;

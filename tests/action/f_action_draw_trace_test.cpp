@@ -225,7 +225,7 @@ TEST_F(FActionDrawTraceTest, StrokeBecomesACommittedTrace) {
   EXPECT_TRUE(store.drawingList.empty());
   EXPECT_EQ(action->state, FAction::kStateEnded);
   ASSERT_EQ(trace->points.size(), 18u);
-  ASSERT_EQ(trace->transformedPoints.size(), 18u);
+  ASSERT_EQ(trace->transformedPoints().size(), 18u);
 
   // Path and bounds: the pen ended at the pointer-up sample; the bound holds every sample.
   const QPointF end = trace->pen().path.currentPosition();
@@ -451,7 +451,7 @@ TEST_F(FActionDrawTraceTest, WithoutAPainterTheStepsStillRun) {
   EXPECT_TRUE(painter->messages.empty());
   EXPECT_EQ(action->state, FAction::kStateEnded);
   EXPECT_EQ(action->pendingPoints.size(), 1u);
-  EXPECT_EQ(action->traceGraphic->transformedPoints.size(), 2u);
+  EXPECT_EQ(action->traceGraphic->transformedPoints().size(), 2u);
 }
 
 TEST_F(FActionDrawTraceTest, OtherValuesThanSamplesAreIgnored) {
@@ -476,7 +476,7 @@ TEST_F(FActionDrawTraceTest, ReleaseEmptiesTheTraceButLeavesItStored) {
   drain();
   action->release();
   EXPECT_TRUE(action->traceGraphic->points.empty());
-  EXPECT_TRUE(action->traceGraphic->transformedPoints.empty());
+  EXPECT_TRUE(action->traceGraphic->transformedPoints().empty());
   EXPECT_EQ(page->graphicManager->getGraphicById(action->traceGraphic->gid), action->traceGraphic);
 }
 

@@ -245,26 +245,65 @@ TEST_F(FGraphicTraceTest, LassoContainsATransformedSampleEvenWhenHidden) {
 
 TEST_F(FGraphicTraceTest, TransformPointsWithoutAMatrixIsIdentity) {
   auto trace = makeTrace(PenType::NORMALPEN, {px(100, 100), px(200, 100)});
-  trace->transformedPoints[0].point = QPointF(0.9, 0.9);
+  trace->mutableTransformedPoints()[0].point = QPointF(0.9, 0.9);
   trace->transformEnd();
-  ASSERT_EQ(trace->transformedPoints.size(), 2u);
-  EXPECT_NEAR(trace->transformedPoints[0].point.x(), 0.25, 1e-12);
-  EXPECT_NEAR(trace->transformedPoints[0].point.y(), 100.0 / 225, 1e-12);
+  ASSERT_EQ(trace->transformedPoints().size(), 2u);
+  EXPECT_NEAR(trace->transformedPoints()[0].point.x(), 0.25, 1e-12);
+  EXPECT_NEAR(trace->transformedPoints()[0].point.y(), 100.0 / 225, 1e-12);
 }
 
 TEST_F(FGraphicTraceTest, TransformPointsMapsThroughTheMatrix) {
   auto trace = makeTrace(PenType::NORMALPEN, {px(100, 100), px(200, 100)});
   trace->transform(Matrix4::translationValues(40, -45));
   trace->transformEnd();
-  EXPECT_NEAR(trace->transformedPoints[1].point.x(), 240.0 / 400, 1e-12);
-  EXPECT_NEAR(trace->transformedPoints[1].point.y(), 55.0 / 225, 1e-12);
+  EXPECT_NEAR(trace->transformedPoints()[1].point.x(), 240.0 / 400, 1e-12);
+  EXPECT_NEAR(trace->transformedPoints()[1].point.y(), 55.0 / 225, 1e-12);
   EXPECT_NEAR(trace->points[1].point.x(), 0.5, 1e-12);  // drawn geometry stays as drawn
   EXPECT_TRUE(trace->intersect({235, 50}, {245, 60}));
   // A hidden trace keeps its transformed points.
   trace->shown = false;
   trace->transform(Matrix4::translationValues(100, 0));
   trace->transformEnd();
-  EXPECT_NEAR(trace->transformedPoints[1].point.x(), 240.0 / 400, 1e-12);
+  EXPECT_NEAR(trace->transformedPoints()[1].point.x(), 240.0 / 400, 1e-12);
+}
+
+TEST_F(FGraphicTraceTest, ARefitMapsThePointsAtTheScaleItWasMadeAt) {
+  // What mapping at once gives: the refit at 400 x 225, before the drawer size changes again.
+  auto eager = makeTrace(PenType::NORMALPEN, {px(100, 100), px(200, 100)});
+  eager->setRelativeMatrix(Matrix4::rotationZ(0.3) * Matrix4::translationValues(0.1, 0.05));
+  eager->updateTransformMatrix();
+  eager->transformEnd();
+  const std::vector<PenPoint> expected = eager->transformedPoints();
+  auto lazy = makeTrace(PenType::NORMALPEN, {px(100, 100), px(200, 100)});
+  lazy->setRelativeMatrix(Matrix4::rotationZ(0.3) * Matrix4::translationValues(0.1, 0.05));
+  lazy->updateTransformMatrix();
+  lazy->transformEnd();
+  GlobalDataManager::instance().setDrawerWidth(333);
+  ASSERT_EQ(lazy->transformedPoints().size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(lazy->transformedPoints()[i].point, expected[i].point) << i;
+  }
+  // A sample added after a refit joins the mapped ones as its plain clone.
+  auto growing = makeTrace(PenType::NORMALPEN, {px(100, 100), px(200, 100)});
+  growing->transform(Matrix4::translationValues(40, 0));
+  growing->transformEnd();
+  growing->addPoint(px(300, 100));
+  ASSERT_EQ(growing->transformedPoints().size(), 3u);
+  EXPECT_NEAR(growing->transformedPoints()[0].point.x(), 0.25 + 40.0 / 333, 1e-12);
+  EXPECT_NEAR(growing->transformedPoints()[2].point.x(), 300.0 / 400, 1e-12);
+}
+
+TEST_F(FGraphicTraceTest, ARecordingsSharedSamplesStayAsTheyWere) {
+  auto trace = makeTrace(PenType::NORMALPEN, {px(100, 100), px(200, 100)});
+  const auto copy = trace->renderCopy();
+  ASSERT_TRUE(copy && copy->points);
+  EXPECT_EQ(copy->points.get(), &trace->points.vector());  // shared, not copied
+  trace->addPoint(px(300, 120));
+  trace->setPointList({px(5, 5)});
+  ASSERT_EQ(copy->points->size(), 2u);
+  EXPECT_EQ((*copy->points)[1].point, px(200, 100).point);
+  ASSERT_EQ(trace->points.size(), 1u);
+  EXPECT_EQ(trace->points[0].point, px(5, 5).point);
 }
 
 TEST_F(FGraphicTraceTest, ModifyChecksValuesBeforeChangingAnything) {
@@ -317,7 +356,7 @@ TEST_F(FGraphicTraceTest, CloneIsACommittedCopy) {
   EXPECT_EQ(copy->transformMatrix, source->transformMatrix);
   ASSERT_EQ(copy->points.size(), 3u);
   EXPECT_DOUBLE_EQ(*copy->points[1].pressure, 1.0);  // clones always carry a pressure
-  EXPECT_NEAR(copy->transformedPoints[0].point.x(), 120.0 / 400, 1e-12);
+  EXPECT_NEAR(copy->transformedPoints()[0].point.x(), 120.0 / 400, 1e-12);
 
   auto plain = std::make_shared<FGraphicTrace>();
   plain->addPoint(px(10, 10));
@@ -330,7 +369,7 @@ TEST_F(FGraphicTraceTest, ReleaseDropsTheSamples) {
   auto trace = makeTrace(PenType::NORMALPEN, {px(100, 100), px(200, 100)});
   trace->release();
   EXPECT_TRUE(trace->points.empty());
-  EXPECT_TRUE(trace->transformedPoints.empty());
+  EXPECT_TRUE(trace->transformedPoints().empty());
   EXPECT_FALSE(trace->intersect({0, 0}, {400, 225}));
 }
 

@@ -17,6 +17,7 @@
 #include "graphic/f_graphic_trace.h"
 #include "message/trn_drawer_draw_trace_msg.h"
 #include "message/trn_drawer_message_type.h"
+#include "painter/custom_painter/grid_drawable.h"
 #include "tests/painter/f_action_drawer/drawer_test_support.h"
 
 namespace {
@@ -191,6 +192,25 @@ TEST_F(CacheRendererTest, ARecordingInBandsOnThePoolEqualsOneInOrder) {
   EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0);
 }
 
+TEST_F(CacheRendererTest, BandsFittedToACrowdedStripEqualARecordingInOrder) {
+  // Every stroke in a few rows near the bottom: the band edges crowd there.
+  QThreadPool pool;
+  pool.setMaxThreadCount(4);
+  painter->cacheRenderer().setThreadPool(&pool);
+  auto user = std::make_shared<FUserInfo>("200", FRoleType::participant, "crowd");
+  for (int i = 0; i < 30; ++i) {
+    std::vector<PenPoint> samples;
+    for (int k = 0; k <= 30; ++k)
+      samples.emplace_back(k, QPointF((10 + 12 * k + i) / 400.0, (262 + (k * 7 + i) % 25) / 300.0),
+                           0.5);
+    strokes.push_back(commit(user, QColor(20 * (i % 12), 200 - 5 * i, 90, 90 + 4 * i), 12 + i % 5,
+                             samples));
+  }
+  painter->rebuildCache(page);
+  EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0);
+  painter->cacheRenderer().setThreadPool(FCacheRenderer::recordingPool());
+}
+
 TEST_F(CacheRendererTest, AGraphicTheCacheNeverDrewIsFoundByAnAreaRecording) {
   auto stray = std::make_shared<SolidRectGraphic>(QRectF(100, 100, 50, 50), Qt::magenta);
   page->graphicManager->addGraphic(stray);
@@ -271,6 +291,26 @@ TEST_F(AsyncRebuildTest, InputDuringARebuildIsDrawnOnceItEnds) {
   EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0);
   // And the cache keeps following the page afterwards.
   send(T::drawtrace_undo, late);
+  EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0);
+}
+
+TEST_F(AsyncRebuildTest, APatternBackgroundRecordedOnTheWorkersEqualsOneRecordedHere) {
+  auto grid = std::make_shared<GridDrawable>();
+  grid->setBgColor(QColor(240, 250, 235));
+  page->background = grid;
+  painter->onStart();
+  ASSERT_TRUE(painter->isRebuilding());
+  // Changed meanwhile: the workers paint the copy taken when the rebuild began, and the frame
+  // asked for by the change brings the new colour.
+  grid->setBgColor(QColor(10, 10, 10));
+  ASSERT_TRUE(waitForRebuild());
+  FSimpleDrawLayer expected(400, 300);
+  auto before = std::make_shared<GridDrawable>();
+  before->setBgColor(QColor(240, 250, 235));
+  QPainter* canvas = expected.beginRecord();
+  before->draw(*canvas, QSizeF(400, 300));
+  expected.endRecord();
+  EXPECT_EQ(differingPixels(*painter->backgroundLayer()->picture(), *expected.picture()), 0);
   EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0);
 }
 

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <memory>
+
 #include "painter/custom_painter/abs_bg_drawable.h"
 
 // A 46-column grid centred across the width, with X and Y axes through its middle.
 class CoordinateGridDrawable : public AbsBgDrawable {
  public:
+  std::shared_ptr<FPageBgDrawable> recordingCopy() const override {
+    return std::make_shared<CoordinateGridDrawable>(*this);
+  }
   static constexpr int kColumns = 46;
 
   CoordinateGridDrawable();

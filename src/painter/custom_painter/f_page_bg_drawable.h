@@ -16,6 +16,9 @@ class FPageBgDrawable {
   virtual void draw(QPainter& canvas, QSizeF size) = 0;
   // Paints the background into an export picture of that size.
   virtual void snapShot(QPainter& canvas, QSizeF size) { draw(canvas, size); }
+  // A copy that paints the same on another thread while this one may change; none when the
+  // background must be painted where it lives.
+  virtual std::shared_ptr<FPageBgDrawable> recordingCopy() const { return nullptr; }
   // The WBBgType id.
   virtual int getType() const = 0;
   // Called when the page is left and entered again; patterns hold nothing to release.

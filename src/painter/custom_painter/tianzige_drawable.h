@@ -1,10 +1,15 @@
 #pragma once
 
+#include <memory>
+
 #include "painter/custom_painter/abs_bg_drawable.h"
 
 // Five rows of eleven squares, each with a dashed centre cross, for practising characters.
 class TianzigeDrawable : public AbsBgDrawable {
  public:
+  std::shared_ptr<FPageBgDrawable> recordingCopy() const override {
+    return std::make_shared<TianzigeDrawable>(*this);
+  }
   static constexpr int kColumns = 11;
   static constexpr int kRows = 5;
 

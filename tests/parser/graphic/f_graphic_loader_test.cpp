@@ -72,9 +72,9 @@ TEST_F(GraphicLoaderTest, TransformReachesTheHitGeometry) {
   const auto g = std::dynamic_pointer_cast<FGraphicTrace>(
       load(R"({"id":"g","transform":[1,0,0,1,160,90],"points":[[0.5,0.5]]})"));
   ASSERT_TRUE(g);
-  ASSERT_EQ(g->transformedPoints.size(), 1u);
-  EXPECT_NEAR(g->transformedPoints[0].point.x(), 0.6, 1e-12);
-  EXPECT_NEAR(g->transformedPoints[0].point.y(), 0.6, 1e-12);
+  ASSERT_EQ(g->transformedPoints().size(), 1u);
+  EXPECT_NEAR(g->transformedPoints()[0].point.x(), 0.6, 1e-12);
+  EXPECT_NEAR(g->transformedPoints()[0].point.y(), 0.6, 1e-12);
 }
 
 TEST_F(GraphicLoaderTest, NameLabelStartIsLenient) {

@@ -125,7 +125,7 @@ TEST_F(GraphicTraceCodecTest, ReadsPoints) {
   EXPECT_EQ(t->points[1].pressure, 1.0);
   EXPECT_EQ(t->points[2].pressure, 0.5);
   EXPECT_EQ(t->points[3].pressure, 0.0);
-  EXPECT_EQ(t->transformedPoints.size(), 4u);
+  EXPECT_EQ(t->transformedPoints().size(), 4u);
   // Strict entries and the cap.
   EXPECT_FALSE(load(R"({"id":"g","points":[[0.5,"x"]]})"));
   EXPECT_FALSE(load(R"({"id":"g","points":[[0.5,0.5,"x"]]})"));
