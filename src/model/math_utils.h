@@ -35,4 +35,8 @@ class MathUtils {
   static bool rectIsEmpty(const QRectF& r);
   // Smallest rectangle holding both (edges from min/max, no empty-rectangle special case).
   static QRectF rectExpandToInclude(const QRectF& a, const QRectF& b);
+  // The union of two areas where an empty rectangle stands for no area at all.
+  static QRectF uniteAreas(const QRectF& a, const QRectF& b) {
+    return a.isEmpty() ? b : b.isEmpty() ? a : a.united(b);
+  }
 };

@@ -8,6 +8,7 @@
 
 #include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_trace.h"
+#include "model/math_utils.h"
 #include "painter/f_simple_draw_layer.h"
 #include "painter/f_tiled_recorder.h"
 
@@ -16,12 +17,6 @@ namespace {
 bool overlaps(const QRectF& a, const QRectF& b) {
   return a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom() &&
          b.top() < a.bottom();
-}
-
-QRectF unite(const QRectF& a, const QRectF& b) {
-  if (a.isEmpty()) return b;
-  if (b.isEmpty()) return a;
-  return a.united(b);
 }
 
 // Clears the clipped area to transparent, as a fresh recording starts.
@@ -102,7 +97,7 @@ bool FCacheRenderer::deferred(const FGraphicManager* store, const std::vector<FG
   if (store && store != rebuild_->store) return true;
   for (const auto& g : graphics)
     if (g) rebuild_->changed.push_back(g);
-  rebuild_->area = unite(rebuild_->area, area);
+  rebuild_->area = MathUtils::uniteAreas(rebuild_->area, area);
   return true;
 }
 
@@ -138,9 +133,9 @@ void FCacheRenderer::finishRebuild(quint64 id) {
   // What changed while the workers painted: where it was drawn and where it is now.
   QRectF where = r->area;
   for (const auto& g : r->changed) {
-    where = unite(where, indexedBound(g));
+    where = MathUtils::uniteAreas(where, indexedBound(g));
     indexGraphic(g);
-    where = unite(where, indexedBound(g));
+    where = MathUtils::uniteAreas(where, indexedBound(g));
   }
   if (!where.isEmpty() && r->store) drawArea(cache, r->background, *r->store, where);
   if (r->ready) r->ready();
@@ -174,7 +169,7 @@ QRectF FCacheRenderer::takeDirtyArea() {
 }
 
 void FCacheRenderer::markDirty(const FSimpleDrawLayer& cache, const QRect& device) {
-  dirty_ = unite(dirty_, logicalRect(cache, device));
+  dirty_ = MathUtils::uniteAreas(dirty_, logicalRect(cache, device));
 }
 
 QRect FCacheRenderer::deviceRect(const FSimpleDrawLayer& cache, const QRectF& area) const {
@@ -391,7 +386,7 @@ void FCacheRenderer::visibilityChanged(FSimpleDrawLayer& cache, const FSimpleDra
   }
   if (!graphic->shown) {
     if (takeBackBySnapshot(cache, graphic)) return;
-    const QRectF where = unite(area, indexedBound(graphic));
+    const QRectF where = MathUtils::uniteAreas(area, indexedBound(graphic));
     drawArea(cache, background, store, where);
     return;
   }
@@ -408,7 +403,7 @@ void FCacheRenderer::visibilityChanged(FSimpleDrawLayer& cache, const FSimpleDra
     markDirty(cache, device);
     return;
   }
-  drawArea(cache, background, store, unite(unite(area, before), indexedBound(graphic)));
+  drawArea(cache, background, store, MathUtils::uniteAreas(MathUtils::uniteAreas(area, before), indexedBound(graphic)));
 }
 
 void FCacheRenderer::graphicsChanged(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
@@ -422,9 +417,9 @@ void FCacheRenderer::graphicsChanged(FSimpleDrawLayer& cache, const FSimpleDrawL
   QRectF where = area;
   for (const auto& g : graphics) {
     if (!g) continue;
-    where = unite(where, indexedBound(g));  // where it was drawn
+    where = MathUtils::uniteAreas(where, indexedBound(g));  // where it was drawn
     indexGraphic(g);
-    where = unite(where, indexedBound(g));  // where it is now
+    where = MathUtils::uniteAreas(where, indexedBound(g));  // where it is now
   }
   drawArea(cache, background, store, where);
 }

@@ -4,14 +4,11 @@
 #include <cmath>
 
 #include "graphic/f_graphic_trace.h"
+#include "model/math_utils.h"
 
 namespace {
 
 using Paint = FSinglePathDrawer::Paint;
-
-QRectF unite(const QRectF& a, const QRectF& b) {
-  return a.isEmpty() ? b : b.isEmpty() ? a : a.united(b);
-}
 
 // Bounds of points, also of a segment that is a straight line along an axis.
 struct Box {
@@ -221,7 +218,7 @@ QRectF FLiveStrokeLayer::drawWhole(FGraphicTrace& trace, const Key& key) {
     drawer.path = trace.pen().path;
     drawer.draw(p);
   }
-  return unite(before, bound_);
+  return MathUtils::uniteAreas(before, bound_);
 }
 
 void FLiveStrokeLayer::paintPieces(FGraphicTrace& trace, const QRect& pixels) {
@@ -287,7 +284,7 @@ bool FLiveStrokeLayer::draw(QPainter& canvas, QRectF* changed) {
   if (origin - whole != key_.phase) {
     phase_ = origin - whole;
     const QRectF redrawn = update(trace, size_, key_.ratio);
-    if (changed) *changed = unite(*changed, redrawn);
+    if (changed) *changed = MathUtils::uniteAreas(*changed, redrawn);
   }
   if (boundPixels_.isEmpty()) return true;
   canvas.save();

@@ -15,6 +15,7 @@
 #include "message/trn_page_msg.h"
 #include "model/global_data_manager.h"
 #include "model/log.h"
+#include "model/math_utils.h"
 #include "page/f_page.h"
 #include "page/f_page_manager.h"
 #include "painter/custom_painter/f_page_bg_drawable.h"
@@ -347,12 +348,9 @@ FGraphicPtr FWhiteBoardPainter::liveGraphicOf(const std::optional<FRedrawModel>&
 
 std::optional<QRectF> FWhiteBoardPainter::repaintArea(const std::optional<FRedrawModel>& model,
                                                       bool shouldRedraw, bool shouldResize) {
-  const auto unite = [](const QRectF& a, const QRectF& b) {
-    return a.isEmpty() ? b : b.isEmpty() ? a : a.united(b);
-  };
   const FGraphicPtr live = liveGraphicOf(model);
   const FGraphicPtr onScreen = screenLive_.lock();
-  QRectF area = unite(renderer_.takeDirtyArea(), liveOwed_);
+  QRectF area = MathUtils::uniteAreas(renderer_.takeDirtyArea(), liveOwed_);
   liveOwed_ = QRectF();
   const bool whole = shouldRedraw || shouldResize || layerSize_.isNull() || !cacheLayer_;
   QRectF liveBound;
@@ -361,14 +359,14 @@ std::optional<QRectF> FWhiteBoardPainter::repaintArea(const std::optional<FRedra
   // A stroke that the screen shows already: only what changed in it since.
   const QRectF changed = stroke ? liveLayer_.update(stroke, layerSize_, canvasRatio()) : QRectF();
   if (stroke && live == onScreen) {
-    area = unite(area, changed);
+    area = MathUtils::uniteAreas(area, changed);
   } else {
-    area = unite(area, screenLiveBound_);  // what it drew goes
-    area = unite(area, liveBound);
-    if (stroke) area = unite(area, liveLayer_.bound());
+    area = MathUtils::uniteAreas(area, screenLiveBound_);  // what it drew goes
+    area = MathUtils::uniteAreas(area, liveBound);
+    if (stroke) area = MathUtils::uniteAreas(area, liveLayer_.bound());
   }
   screenLive_ = live;
-  screenLiveBound_ = live ? unite(liveBound, stroke ? liveLayer_.bound() : QRectF()) : QRectF();
+  screenLiveBound_ = live ? MathUtils::uniteAreas(liveBound, stroke ? liveLayer_.bound() : QRectF()) : QRectF();
   if (whole) return std::nullopt;
   return area;
 }

@@ -56,7 +56,9 @@ TEST_F(BoardShapeEndToEndTest, EveryShapeWordDrawsItsShapeWithTheMouse) {
     channel.invokeMethod("call", Json{{"type", type}, {"message", message}});
   };
 
-  MyApp app(QStringList{"10001", "123456", "Host", "10001", "0", "0"});
+  // A session of its own: the in-process long link keeps every session's history for the whole
+  // test program, and another test's strokes would join this board's history.
+  MyApp app(QStringList{"10001", "shape-words", "Host", "10001", "0", "0"});
   app.resize(1600, 900);
   app.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
@@ -66,7 +68,7 @@ TEST_F(BoardShapeEndToEndTest, EveryShapeWordDrawsItsShapeWithTheMouse) {
   const auto offline = state.fPageManager;
   call(
       "JoinWhiteBoard",
-      R"({"number":"10001","role":0,"nickName":"Host","sessionId":"123456","owerNumber":"10001","isInfinity":0,"marsHost":""})");
+      R"({"number":"10001","role":0,"nickName":"Host","sessionId":"shape-words","owerNumber":"10001","isInfinity":0,"marsHost":""})");
   ASSERT_TRUE(QTest::qWaitFor([&] { return state.localDispatcher() != nullptr; }, 5000));
   // The session's history replaces the board's pages.
   ASSERT_TRUE(QTest::qWaitFor([&] { return state.fPageManager != offline; }, 5000));
