@@ -102,6 +102,7 @@ std::optional<FGraphicTrace::RenderCopy> FGraphicTrace::renderCopy() {
   else
     copy.pen = std::make_unique<FountainPenWithSpeed>();
   copy.pen->setCanvasSize(curWidth, curHeight);
+  copy.pen->fixedPixelScale = pixelScaleFor(curWidth, curHeight);
   copy.pen->width = pen_->width;
   // The paint keeps the opacity, as after a draw.
   QColor color = singlePathDrawer.paint.color;

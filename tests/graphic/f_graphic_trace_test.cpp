@@ -306,6 +306,21 @@ TEST_F(FGraphicTraceTest, ARecordingsSharedSamplesStayAsTheyWere) {
   EXPECT_EQ(trace->points[0].point, px(5, 5).point);
 }
 
+// A worker builds the copy's path while the UI thread may resize the board: the copy keeps the
+// scale it was taken at.
+TEST_F(FGraphicTraceTest, ARenderCopysPathKeepsTheScaleItWasTakenAt) {
+  auto trace = makeTrace(PenType::NORMALPEN, {px(100, 100), px(200, 100), px(300, 160)});
+  const auto copy = trace->renderCopy();
+  ASSERT_TRUE(copy && copy->points);
+  FGraphicTrace::buildPathOf(*copy->pen, *copy->points);
+  const QRectF before = copy->pen->path.boundingRect();
+  GlobalDataManager::instance().setDrawerWidth(333);
+  GlobalDataManager::instance().setDrawerHeight(111);
+  FGraphicTrace::buildPathOf(*copy->pen, *copy->points);
+  EXPECT_EQ(copy->pen->path.boundingRect(), before);
+  EXPECT_NEAR(before.right(), 300, 1e-9);
+}
+
 TEST_F(FGraphicTraceTest, ModifyChecksValuesBeforeChangingAnything) {
   FGraphicTrace trace;
   EXPECT_TRUE(trace.modify({{"color", "#12AB34"}, {"alpha", 77}, {"index", 3}}));

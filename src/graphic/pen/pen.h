@@ -3,6 +3,7 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
+#include <optional>
 
 #include "graphic/f_graphic.h"
 #include "graphic/pen/pen_point.h"
@@ -37,14 +38,18 @@ class Pen {
   int curWidth = 0;
   int curHeight = 0;
   double width = 0;  // in pixels: the stroke width, or the fountain pen's nib width
+  // Set on a copy that a worker draws: the board's sizes belong to the UI thread and may change
+  // meanwhile, so the copy takes the scale it was made at.
+  std::optional<PixelScale> fixedPixelScale;
 
  private:
   quint64 pathGeneration_ = 0;
 
  protected:
-  // The pixel scale is read anew at every operation.
+  // The pixel scale is read anew at every operation, unless the copy carries its own.
   QPointF toPixels(QPointF normalised) const {
-    const auto [sx, sy] = FGraphic::pixelScaleFor(curWidth, curHeight);
+    const auto [sx, sy] =
+        fixedPixelScale ? *fixedPixelScale : FGraphic::pixelScaleFor(curWidth, curHeight);
     return QPointF(normalised.x() * sx, normalised.y() * sy);
   }
 };
