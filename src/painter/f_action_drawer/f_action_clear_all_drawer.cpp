@@ -5,7 +5,6 @@
 #include "action/f_action_clear_all.h"
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message_type.h"
-#include "painter/f_painter_host.h"
 
 namespace {
 using T = TRNDrawerMessageType;
@@ -41,11 +40,10 @@ void FActionClearAllDrawer::doingWithMessage(const TRNDrawerMessagePtr& message)
       return;
   }
   if (!area) return;
-  redrawGraphicsInCacheLayer(action, action->graphics, *area);
+  redrawGraphicsInCacheLayer(action, action->graphics, *area, kind);
   // Labels retire on their own clock: an undo must not bring back ones that were due.
   if (message->type == T::clear_all) {
     std::erase_if(action->graphics,
                   [](const FGraphicPtr& g) { return g->layerKind == FGraphic::kLayerNameLabel; });
   }
-  if (FPainterHost* host = whiteboardPainter->whiteboardStatus()) host->setupRectList(kind, nullptr);
 }

@@ -5,7 +5,6 @@
 #include "action/f_action_copy.h"
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message_type.h"
-#include "painter/f_painter_host.h"
 
 namespace {
 using T = TRNDrawerMessageType;
@@ -19,7 +18,6 @@ FActionCopyDrawer::FActionCopyDrawer(FWhiteboardPainterInterface* painter)
 void FActionCopyDrawer::doingWithMessage(const TRNDrawerMessagePtr& message) {
   const auto* simple = dynamic_cast<const FSimpleDrawerMsg*>(message.get());
   if (!simple) return;
-  FPainterHost* host = whiteboardPainter ? whiteboardPainter->whiteboardStatus() : nullptr;
   if (message->type == T::copy_start) {
     qDebug().noquote() << "copy drawer: start";
     return;
@@ -41,8 +39,7 @@ void FActionCopyDrawer::doingWithMessage(const TRNDrawerMessagePtr& message) {
       }
     }
     if (!area) return;
-    redrawGraphicsInCacheLayer(first, copies, *area);
-    if (host) host->setupRectList(FDrawerType::copy, nullptr);
+    redrawGraphicsInCacheLayer(first, copies, *area, FDrawerType::copy);
     return;
   }
   const auto action = simple->getActionAs<FActionCopy>();
@@ -52,6 +49,6 @@ void FActionCopyDrawer::doingWithMessage(const TRNDrawerMessagePtr& message) {
   qDebug().noquote() << (undo ? "copy drawer: undo" : "copy drawer: redo");
   const auto area = undo ? action->updateUndo() : action->updateRedo();
   if (!area) return;
-  redrawGraphicsInCacheLayer(action, action->copyList, *area);
-  if (host) host->setupRectList(undo ? FDrawerType::undo : FDrawerType::redo, nullptr);
+  redrawGraphicsInCacheLayer(action, action->copyList, *area,
+                             undo ? FDrawerType::undo : FDrawerType::redo);
 }

@@ -5,7 +5,6 @@
 #include "action/f_action_delete.h"
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message_type.h"
-#include "painter/f_painter_host.h"
 
 namespace {
 using T = TRNDrawerMessageType;
@@ -41,6 +40,5 @@ void FActionDeleteDrawer::doingWithMessage(const TRNDrawerMessagePtr& message) {
       return;
   }
   if (!area) return;
-  redrawGraphicsInCacheLayer(action, action->graphics, *area);
-  if (FPainterHost* host = whiteboardPainter->whiteboardStatus()) host->setupRectList(kind, nullptr);
+  redrawGraphicsInCacheLayer(action, action->graphics, *area, kind);
 }

@@ -5,7 +5,6 @@
 #include "action/f_action_modify_graphic.h"
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message_type.h"
-#include "painter/f_painter_host.h"
 
 namespace {
 using T = TRNDrawerMessageType;
@@ -49,6 +48,5 @@ void FActionModifyGraphicDrawer::doingWithMessage(const TRNDrawerMessagePtr& mes
   }
   if (!area) return;
   // A change of order moves nothing, so the area the graphics cover is what has to be recorded.
-  redrawGraphicsInCacheLayer(action, *action->graphics, *area);
-  if (FPainterHost* host = whiteboardPainter->whiteboardStatus()) host->setupRectList(kind, nullptr);
+  redrawGraphicsInCacheLayer(action, *action->graphics, *area, kind);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "page/f_page.h"
+#include "painter/f_painter_host.h"
 
 bool FActionNormalDrawer::handles(int code) const {
   return std::find(codes.begin(), codes.end(), code) != codes.end();
@@ -28,9 +29,11 @@ void FActionNormalDrawer::drawAreaToCacheLayer(const FActionPtr& action, const Q
 
 void FActionNormalDrawer::redrawGraphicsInCacheLayer(const FActionPtr& action,
                                                      const std::vector<FGraphicPtr>& graphics,
-                                                     const QRectF& area) {
+                                                     const QRectF& area, FDrawerType kind) {
   const FPagePtr page = action ? action->getPage() : nullptr;
   if (whiteboardPainter && page) whiteboardPainter->rebuildCacheForGraphics(page, graphics, area);
+  if (FPainterHost* host = whiteboardPainter ? whiteboardPainter->whiteboardStatus() : nullptr)
+    host->setupRectList(kind, nullptr);
 }
 
 void FActionNormalDrawer::updateVisibilityInCacheLayer(const FActionPtr& action,

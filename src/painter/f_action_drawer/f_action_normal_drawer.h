@@ -6,6 +6,7 @@
 #include "action/f_action.h"
 #include "graphic/f_graphic.h"
 #include "message/trn_drawer_message.h"
+#include "painter/f_drawer_type.h"
 
 #include "painter/f_whiteboard_painter_interface.h"
 
@@ -33,9 +34,9 @@ class FActionNormalDrawer {
   // Records the cache anew only inside the area of the action's page (logical pixels).
   void drawAreaToCacheLayer(const FActionPtr& action, const QRectF& area);
   // After graphics of the action's page moved, changed or left it: records again where they were,
-  // where they are and the area.
+  // where they are and the area, then queues the view's redraw task of that kind.
   void redrawGraphicsInCacheLayer(const FActionPtr& action, const std::vector<FGraphicPtr>& graphics,
-                                  const QRectF& area = QRectF());
+                                  const QRectF& area, FDrawerType kind);
   // After the graphic was hidden or shown again; area as the action's hook reports it.
   void updateVisibilityInCacheLayer(const FActionPtr& action, const FGraphicPtr& graphic,
                                     const QRectF& area);
