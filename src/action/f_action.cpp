@@ -1,5 +1,6 @@
 #include "action/f_action.h"
 
+#include "graphic/f_graphic.h"
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_action_msg.h"
 #include "message/trn_drawer_message_type.h"
@@ -83,4 +84,16 @@ void FAction::postSendMessage() {
   if (!self) return;
   postDrawMessage(std::make_shared<TRNDrawerSendActionMsg>(TRNDrawerMessageType::send_remote_action,
                                                            TRNDrawerSendActionData{self}));
+}
+
+std::optional<QRectF> FAction::boundsWithMargin(
+    const std::vector<std::shared_ptr<FGraphic>>& graphics) {
+  std::optional<QRectF> area;
+  for (const auto& g : graphics) {
+    if (!g) continue;
+    const QRectF b = g->getBound();
+    area = area ? area->united(b) : b;
+  }
+  if (area) *area = area->adjusted(-5, -5, 5, 5);
+  return area;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/f_user_info.h"
 
@@ -87,6 +88,10 @@ class FAction : public std::enable_shared_from_this<FAction> {
   bool isSend2Remote = true;
 
  protected:
+  // The union of the graphics' bounds grown by 5 for the anti-aliased fringe; none without any.
+  static std::optional<QRectF> boundsWithMargin(
+      const std::vector<std::shared_ptr<FGraphic>>& graphics);
+
   template <typename T>
   std::shared_ptr<T> selfAs() {
     return std::static_pointer_cast<T>(shared_from_this());

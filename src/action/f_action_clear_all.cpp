@@ -38,13 +38,7 @@ void FActionClearAll::onRedo() {
 void FActionClearAll::onAsync() { onEnd({}); }
 
 std::optional<QRectF> FActionClearAll::dirtyArea() const {
-  std::optional<QRectF> area;
-  for (const auto& g : graphics) {
-    const QRectF b = g->getBound();
-    area = area ? area->united(b) : b;
-  }
-  if (area) *area = area->adjusted(-5, -5, 5, 5);
-  return area;
+  return boundsWithMargin(graphics);
 }
 
 std::optional<QRectF> FActionClearAll::setShown(bool shown) {

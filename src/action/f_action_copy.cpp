@@ -87,13 +87,7 @@ void FActionCopy::release() {
 }
 
 std::optional<QRectF> FActionCopy::dirtyArea() const {
-  std::optional<QRectF> area;
-  for (const auto& g : copyList) {
-    const QRectF b = g->getBound();
-    area = area ? area->united(b) : b;
-  }
-  if (area) *area = area->adjusted(-5, -5, 5, 5);
-  return area;
+  return boundsWithMargin(copyList);
 }
 
 std::optional<QRectF> FActionCopy::setShown(bool shown) {

@@ -43,14 +43,7 @@ void FActionDelete::onRedo() {
 void FActionDelete::onAsync() { onEnd({}); }
 
 std::optional<QRectF> FActionDelete::dirtyArea() const {
-  std::optional<QRectF> area;
-  for (const auto& g : graphics) {
-    if (!g) continue;
-    const QRectF b = g->getBound();
-    area = area ? area->united(b) : b;
-  }
-  if (area) *area = area->adjusted(-5, -5, 5, 5);
-  return area;
+  return boundsWithMargin(graphics);
 }
 
 std::optional<QRectF> FActionDelete::updateStart() { return dirtyArea(); }
