@@ -29,6 +29,7 @@ constexpr double kCellIndexLimit = 1e12;
 
 int64_t cellIndex(double v, bool roundUp) {
   const double c = roundUp ? std::ceil(v / Engine::kCellSize) : std::floor(v / Engine::kCellSize);
+  if (std::isnan(c)) return 0;
   return static_cast<int64_t>(std::clamp(c, -kCellIndexLimit, kCellIndexLimit));
 }
 
@@ -93,7 +94,7 @@ void Engine::_buildSpatialCache(const std::vector<FGraphicPtr>& graphics) {
     }
     const CellRange cells = cellRangeOf(b);
     if (cells.endColumn <= cells.firstColumn || cells.endRow <= cells.firstRow) continue;
-    if (cells.count() > kMaxCellsPerGraphic) {
+    if (cells.count() > static_cast<double>(kMaxCellsPerGraphic)) {
       oversized.push_back(g);
       continue;
     }
@@ -149,7 +150,7 @@ void Engine::_calculateRectHitWithIndexing(const QRectF& r) {
     if (seen.insert(g.get()).second) candidates.push_back(g);
   };
   const CellRange cells = cellRangeOf(r);
-  if (cells.count() <= kMaxCellsPerGraphic) {
+  if (cells.count() <= static_cast<double>(kMaxCellsPerGraphic)) {
     for (int64_t c = cells.firstColumn; c < cells.endColumn; ++c) {
       for (int64_t row = cells.firstRow; row < cells.endRow; ++row) {
         const auto it = spatialCache.find(cellKey(c, row));

@@ -34,7 +34,10 @@ class CollisionCalculatorExecutor4Object {
     int64_t endColumn = 0;
     int64_t firstRow = 0;
     int64_t endRow = 0;
-    int64_t count() const { return (endColumn - firstColumn) * (endRow - firstRow); }
+    // In reals: the product of two far-apart ranges overflows 64 bits.
+    double count() const {
+      return static_cast<double>(endColumn - firstColumn) * static_cast<double>(endRow - firstRow);
+    }
   };
 
   // Shapes and texts.

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "graphic/f_graphic_text.h"
-#include "model/global_data_manager.h"
-
 #include <QPainterPath>
 
+#include "graphic/f_graphic_text.h"
+#include "model/global_data_manager.h"
 #include "tests/action/eraser_test_support.h"
 
 namespace {
@@ -85,10 +84,10 @@ TEST_F(CollisionEngineTest, TracePointsOnTheEdges) {
     QRectF r;
     bool hit;
   } cases[] = {
-      {rect(100, 60, 120, 90), true},   // on the left edge
-      {rect(90, 75, 110, 95), true},    // on the top edge
-      {rect(80, 60, 100, 90), false},   // on the right edge
-      {rect(90, 55, 110, 75), false},   // on the bottom edge
+      {rect(100, 60, 120, 90), true},  // on the left edge
+      {rect(90, 75, 110, 95), true},   // on the top edge
+      {rect(80, 60, 100, 90), false},  // on the right edge
+      {rect(90, 55, 110, 75), false},  // on the bottom edge
   };
   for (const auto& c : cases) {
     auto t = addTrace({QPointF(100, 75)}, me);
@@ -170,7 +169,7 @@ TEST_F(CollisionEngineTest, ShapesAndTextsOfTheListEngine) {
   far->gid = "text_far";
   auto engine = Engine::_fromList({line, missed, crossed, inside, far}, page);
   engine->start();
-  engine->addRect(rect(140, 90, 160, 110));  // over the line
+  engine->addRect(rect(140, 90, 160, 110));   // over the line
   engine->addRect(rect(190, 130, 210, 170));  // across the low text
   engine->addRect(rect(190, 20, 210, 40));    // inside the big text
   EXPECT_FALSE(line->shown);
@@ -178,6 +177,28 @@ TEST_F(CollisionEngineTest, ShapesAndTextsOfTheListEngine) {
   EXPECT_FALSE(crossed->shown);
   EXPECT_FALSE(inside->shown);
   EXPECT_TRUE(far->shown);
+}
+
+// Bounds far beyond any screen (a peer's huge coordinates, a transform scaled by 2e10) make a
+// grid of more cells than 64 bits count: the engine is still built at once and finds what a
+// rectangle on the screen hits.
+TEST_F(CollisionEngineTest, FarOffBoundsKeepTheGridSmall) {
+  auto near = addLine(QPointF(50, 100), QPointF(250, 100), me);
+  auto across = addLine(QPointF(-1e15, -1e15), QPointF(1e15, 1e15), me);
+  auto far = addLine(QPointF(1e15, 1e15), QPointF(2e15, 3e15), other);
+  auto scaled = addLine(QPointF(300, 300), QPointF(320, 300), other);
+  scaled->transform(Matrix4::diagonal3Values(2e10, 2e10));
+  scaled->transformEnd();
+  const auto cells = Engine::cellRangeOf(QRectF(QPointF(-1e300, -1e300), QPointF(1e300, 1e300)));
+  EXPECT_GT(cells.count(), 1e24) << "counted in reals, no wrap to a negative count";
+  auto engine = Engine::_fromList({near, across, far, scaled}, page);
+  engine->start();
+  engine->addRect(rect(140, 90, 160, 110));
+  engine->addRect(rect(590, 590, 610, 610));
+  EXPECT_FALSE(near->shown);
+  EXPECT_FALSE(across->shown);
+  EXPECT_TRUE(far->shown);
+  EXPECT_TRUE(scaled->shown);
 }
 
 TEST_F(CollisionEngineTest, StrictSegmentCrossing) {
