@@ -13,6 +13,7 @@
 #include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_type.h"
 #include "model/global_data_manager.h"
+#include "model/matrix4.h"
 #include "model/utils.h"
 #include "parser/format_error.h"
 #include "parser/graphic/f_graphic_trace_codec.h"
@@ -226,13 +227,16 @@ FActionPtr FActionTransformGraphicLoader::loadChildToAction(const Json& map, con
     transform->transformType = transformTypeFromCode(code.value_or(-1));
   }
   if (const Json* m = ParserUtils::find(map, "m_list"); m && m->is_array()) {
-    std::vector<double> six(6, 0.0);
-    size_t n = 0;
+    std::vector<double> six;
     for (size_t i = 0; i < m->size() && i < 6; ++i) {
       const Json& entry = (*m)[i];
-      if (entry.is_number()) six[n++] = entry.get<double>();
+      if (entry.is_number()) six.push_back(entry.get<double>());
     }
-    transform->setRelativeTransformMatrix(ParserUtils::floatArray2Matrix(six));
+    // A short or singular matrix would collapse the graphics beyond the reach of undo.
+    if (six.size() != 6) throw FormatError("m_list", "not six numbers");
+    const Matrix4 relative = ParserUtils::floatArray2Matrix(six);
+    if (!ParserUtils::isUsableMatrix(relative)) throw FormatError("m_list", "degenerate matrix");
+    transform->setRelativeTransformMatrix(relative);
   }
   if (const auto size = canvasSizeOf(map)) transform->canvasSize = *size;
   transform->makeAbsoluteTransformMatrix();

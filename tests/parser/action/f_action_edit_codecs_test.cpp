@@ -267,6 +267,12 @@ TEST_F(EditCodecsTest, StrictValuesEndTheLoadWithTheirKey) {
       {"copy ids not a list", 9, {{"g_cp", "b1_c_1"}}, "g_cp"},
       {"copy id not text", 9, {{"g_cp", {1}}}, "g_cp"},
       {"transform ids not a list", 7, {{"g_id_list", 5}}, "g_id_list"},
+      {"transform matrix all zeros", 7, {{"m_list", {0.0, 0.0, 0.0, 0.0, 0.0, 0.0}}}, "m_list"},
+      {"transform matrix short", 7, {{"m_list", {1.0, 0.0, 0.0, 1.0}}}, "m_list"},
+      {"transform matrix with text", 7, {{"m_list", {1.0, 0.0, 0.0, "1", 0.0, 0.0}}}, "m_list"},
+      {"transform matrix singular", 7, {{"m_list", {1.0, 2.0, 2.0, 4.0, 0.1, 0.1}}}, "m_list"},
+      {"transform matrix overflowing", 7, {{"m_list", {1e300, 0.0, 0.0, 1e300, 0.0, 0.0}}},
+       "m_list"},
       {"erasure piece unreadable", 1, {{"g_create", {{{"type", 1}, {"p", "x"}}}}}, "g_create"},
   };
   for (const auto& c : cases) {
