@@ -148,7 +148,8 @@ void FWhiteBoardStatusMars::sendWBStatusDataAsync() {
 }
 
 void FWhiteBoardStatusMars::sendWBCanvasSizeAsync(int width, int height, int type) {
-  s_.setupScreenRadio(width, height);
+  // A size this board refuses, its peers refuse too.
+  if (!s_.setupScreenRadio(width, height)) return;
   const std::string text =
       Utils::convertComplexMapToJson(saverOf(s_).saveWBCanvasSize4Remote(width, height, type));
   logLine(QStringLiteral("发送canvas size 打印一下 -> ") + q(text));

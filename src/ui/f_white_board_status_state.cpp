@@ -358,11 +358,17 @@ void FWhiteBoardStatusState::onWhiteboardRedraw() {
   changeAutoColorByBgType();
 }
 
-void FWhiteBoardStatusState::setupScreenRadio(int width, int height) {
-  // A peer's size with a zero or negative side has no ratio: ignored.
-  if (width <= 0 || height <= 0) {
+bool FWhiteBoardStatusState::isScreenSize(int width, int height) {
+  if (width < kMinScreenSide || height < kMinScreenSide) return false;
+  if (width > kMaxScreenSide || height > kMaxScreenSide) return false;
+  const double ratio = static_cast<double>(width) / height;
+  return ratio <= kMaxScreenRatio && ratio >= 1 / kMaxScreenRatio;
+}
+
+bool FWhiteBoardStatusState::setupScreenRadio(int width, int height) {
+  if (!isScreenSize(width, height)) {
     qDebug().noquote() << "setupScreenRadio: size ignored" << width << "x" << height;
-    return;
+    return false;
   }
   auto& g = GlobalDataManager::instance();
   g.screenWidth = width;
@@ -373,6 +379,7 @@ void FWhiteBoardStatusState::setupScreenRadio(int width, int height) {
     g.isSizeChanged = true;
     resizeCallback();
   }
+  return true;
 }
 
 void FWhiteBoardStatusState::allTransformBySizeChange(const QString& logText) {

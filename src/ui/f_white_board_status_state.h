@@ -126,7 +126,13 @@ class FWhiteBoardStatusState : public QObject,
   void setupRedrawCallback();
   void resizeCallback();
   void onWhiteboardRedraw();
-  void setupScreenRadio(int width, int height);
+  // A shared screen size no screen can have (a side of 0 or past 16K, a ratio past 8:1) is
+  // refused with a log line, and the last good one stays: it would fit the canvas to a sliver.
+  static constexpr int kMinScreenSide = 64;
+  static constexpr int kMaxScreenSide = 16384;
+  static constexpr double kMaxScreenRatio = 8;
+  static bool isScreenSize(int width, int height);
+  bool setupScreenRadio(int width, int height);
   void allTransformBySizeChange(const QString& logText);
   void onWindowResize() override;
   void onWindowResized() override;

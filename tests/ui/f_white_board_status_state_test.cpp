@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "graphic/f_graphic_trace.h"
 
 #include <QTest>
@@ -126,18 +128,29 @@ TEST_F(BoardStateTest, ToolDefaultsAfterFirstShow) {
   EXPECT_TRUE(state.isDarkMode);
 }
 
-TEST_F(BoardStateTest, ScreenRadioIgnoresSizesWithoutArea) {
+TEST_F(BoardStateTest, ScreenRadioIgnoresSizesNoScreenHas) {
   FWhiteBoardStatusState state({});
   auto& g = GlobalDataManager::instance();
-  for (const auto& [w, h] :
-       std::vector<std::pair<int, int>>{{0, 1080}, {1920, 0}, {-5, 10}, {10, -5}}) {
-    state.setupScreenRadio(w, h);
+  for (const auto& [w, h] : std::vector<std::pair<int, int>>{{0, 1080},
+                                                             {1920, 0},
+                                                             {-5, 10},
+                                                             {10, -5},
+                                                             {100000, 1},
+                                                             {1, 100000},
+                                                             {16000, 1000},
+                                                             {40000, 30000},
+                                                             {63, 63},
+                                                             {INT_MAX, INT_MAX}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    EXPECT_FALSE(state.setupScreenRadio(w, h));
     EXPECT_EQ(state.screenRadio, 16.0 / 9.0);
     EXPECT_EQ(g.screenWidth, 3840);
     EXPECT_EQ(g.screenHeight, 2160);
   }
-  state.setupScreenRadio(1920, 1200);
+  EXPECT_TRUE(state.setupScreenRadio(1920, 1200));
   EXPECT_DOUBLE_EQ(state.screenRadio, 1.6);
+  EXPECT_TRUE(state.setupScreenRadio(7680, 960));  // the widest wall of screens still counts
+  EXPECT_TRUE(state.setupScreenRadio(1920, 1200));
   EXPECT_EQ(g.screenWidth, 1920);
   // Outside a participant's infinite canvas the canvas keeps its size until the next resize.
   EXPECT_FALSE(state.shouldResize);
