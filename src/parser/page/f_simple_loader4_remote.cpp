@@ -122,6 +122,23 @@ void announceIfCurrentChanged(FPageManager& manager, const FPagePtr& before) {
   for (auto* l : std::vector<FOnPageListener*>(manager.listeners)) l->onPageSelected(before, now);
 }
 
+// A board always has a current page: a status whose pages all failed to load leaves one new
+// page, and a "cp" that names no page (beyond the cap, say) shows the first, as a history does.
+bool selectStatusPage(FPageManager& manager, int cp) {
+  if (manager.pages.empty()) {
+    log(QStringLiteral("loadDataForWBStatus: no page left, a new one made"));
+    manager.generatePage();
+  }
+  const int count = static_cast<int>(manager.pages.size());
+  if (cp < 0 || cp >= count) {
+    log(QStringLiteral("loadDataForWBStatus: cp %1 names none of %2 pages, the first shown")
+            .arg(cp)
+            .arg(count));
+    cp = 0;
+  }
+  return manager.selectPage(cp);
+}
+
 }  // namespace
 
 FSimpleLoader4Remote::FSimpleLoader4Remote() = default;
@@ -280,8 +297,8 @@ void FSimpleLoader4Remote::loadDataForWBStatus(const Json& status, FPageManager&
         manager.addPageAt(page, static_cast<int>(i));
       }
     }
-    const int cp = Utils::getValue<int>(status, "cp", 0);
-    if (!manager.selectPage(cp)) announceIfCurrentChanged(manager, before);
+    if (!selectStatusPage(manager, Utils::getValue<int>(status, "cp", 0)))
+      announceIfCurrentChanged(manager, before);
   } catch (const std::exception& e) {
     log(QStringLiteral("loadDataForWBStatus: status skipped, ") + QString::fromUtf8(e.what()));
   }

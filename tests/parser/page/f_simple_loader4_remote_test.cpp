@@ -141,6 +141,10 @@ TEST_F(RemoteLoaderTest, StatusOrdersAndSelectsPages) {
        Json::parse(R"({"ts":3,"cp":1,"pd":[{"id":"N"},{"id":"B"},{"id":"N"}]})"), {"N", "B"}, "B"},
       {"older stamp ignored", Json::parse(R"({"ts":3,"cp":0,"pd":[{"id":"Q"}]})"), {"N", "B"},
        "B"},
+      {"cp past the pages", Json::parse(R"({"ts":4,"cp":2,"pd":[{"id":"N"},{"id":"B"}]})"),
+       {"N", "B"}, "N"},
+      {"cp negative", Json::parse(R"({"ts":5,"cp":-1,"pd":[{"id":"B"},{"id":"N"}]})"),
+       {"B", "N"}, "B"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -184,6 +188,23 @@ TEST_F(RemoteLoaderTest, PagesFromPeersAreCapped) {
   EXPECT_TRUE(log.contains("20 pages dropped"));
   const auto built = loader.loadDataFromServer(Json{{"ts", 10}, {"cp", 0}, {"pd", pd}}, {});
   EXPECT_EQ(built->pages.size(), static_cast<size_t>(FSimpleLoader4Remote::kRemotePageCap));
+}
+
+// Any member may send a status; whatever it names, the board keeps a current page.
+TEST_F(RemoteLoaderTest, AStatusNeverLeavesTheBoardWithoutACurrentPage) {
+  Json thousand = Json::array();
+  for (int i = 0; i < 1000; ++i) thousand.push_back(Json{{"id", "q" + std::to_string(i)}});
+  LogCapture log;
+  loader.loadDataForWBStatus(Json{{"ts", 20}, {"cp", 999}, {"pd", thousand}}, manager);
+  ASSERT_NE(manager.getActivePage(), nullptr);
+  EXPECT_EQ(manager.getActivePage()->id, "q0");
+  EXPECT_TRUE(log.contains("cp 999 names none of 100 pages"));
+
+  // No entry has an id: every local page goes, and one new page takes their place.
+  loader.loadDataForWBStatus(Json::parse(R"({"ts":21,"cp":0,"pd":[{"bgt":8}]})"), manager);
+  ASSERT_EQ(manager.pages.size(), 1u);
+  ASSERT_NE(manager.getActivePage(), nullptr);
+  EXPECT_TRUE(log.contains("no page left, a new one made"));
 }
 
 TEST_F(RemoteLoaderTest, AnEqualStampIsIgnoredLiveButAFullHistoryStillBuilds) {
