@@ -2,15 +2,11 @@
 
 #include <QNetworkRequest>
 
-namespace {
-constexpr int kMaxRedirects = 5;
-}
-
 QNetworkReply* WhiteboardApiService::downloadImage(const QUrl& url, int receiveTimeoutMs) {
   QNetworkRequest request(client_.baseUrl.resolved(url));
+  // The caller follows redirects itself, checking every hop as it checked the first URL.
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                       QNetworkRequest::NoLessSafeRedirectPolicy);
-  request.setMaximumRedirectsAllowed(kMaxRedirects);
+                       QNetworkRequest::ManualRedirectPolicy);
   request.setTransferTimeout(receiveTimeoutMs);
   return client_.client()->get(request);
 }

@@ -11,7 +11,7 @@ class WhiteboardApiService {
   explicit WhiteboardApiService(ApiClient& client = ApiClient::instance()) : client_(client) {}
 
   // A GET whose body is read as it arrives. The reply is the caller's; aborting it cancels the
-  // download. Redirects stay on http(s) and never go from https to http.
+  // download. A redirect is answered as it is, not followed.
   QNetworkReply* downloadImage(const QUrl& url, int receiveTimeoutMs);
 
   ApiClient& apiClient() { return client_; }

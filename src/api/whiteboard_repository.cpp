@@ -45,14 +45,10 @@ class WhiteboardRepository::Download : public QObject {
       failLater(QStringLiteral("cannot create the download file: ") + temp_.errorString());
       return;
     }
-    reply_ = repo.service_.downloadImage(url, repo.receiveTimeoutMs);
-    connect(reply_, &QNetworkReply::metaDataChanged, this, &Download::onHeaders);
-    connect(reply_, &QNetworkReply::readyRead, this, &Download::onData);
-    connect(reply_, &QNetworkReply::finished, this, &Download::onFinished);
     connectTimer_.setSingleShot(true);
     connect(&connectTimer_, &QTimer::timeout, this,
             [this] { fail(QStringLiteral("connection timed out")); });
-    connectTimer_.start(repo.connectTimeoutMs);
+    startHop(std::move(url));
   }
 
   ~Download() override { dropReply(); }
@@ -72,13 +68,44 @@ class WhiteboardRepository::Download : public QObject {
     });
   }
 
-  int status() const {
-    return reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  void startHop(QUrl url) {
+    url_ = std::move(url);
+    reply_ = repo_.service_.downloadImage(url_, repo_.receiveTimeoutMs);
+    connect(reply_, &QNetworkReply::metaDataChanged, this, &Download::onHeaders);
+    connect(reply_, &QNetworkReply::readyRead, this, &Download::onData);
+    connect(reply_, &QNetworkReply::finished, this, &Download::onFinished);
+    connectTimer_.start(repo_.connectTimeoutMs);
+  }
+
+  int status() const { return reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); }
+
+  bool isRedirect() const {
+    const int code = status();
+    return code >= 300 && code <= 399 &&
+           !reply_->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl().isEmpty();
+  }
+
+  // The reply is a redirect: the next hop is under way, or the download has failed.
+  bool followedRedirect() {
+    if (!isRedirect()) return false;
+    const QUrl next =
+        url_.resolved(reply_->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
+    if (++redirects_ > kMaxRedirects) {
+      fail(QStringLiteral("more than %1 redirects").arg(kMaxRedirects));
+    } else if (!isAllowedRedirect(url_, next)) {
+      fail(QStringLiteral("redirect refused: ") + url_.toString() + QStringLiteral(" -> ") +
+           next.toString());
+    } else {
+      dropReply();
+      startHop(next);
+    }
+    return true;
   }
 
   void onHeaders() {
     if (!reply_) return;
     connectTimer_.stop();
+    if (followedRedirect()) return;
     const QVariant code = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (code.isValid() && (code.toInt() < 200 || code.toInt() > 299)) {
       fail(QStringLiteral("HTTP status ") + QString::number(code.toInt()));
@@ -94,6 +121,7 @@ class WhiteboardRepository::Download : public QObject {
     if (!reply_ || !reply_->isOpen()) return;
     connectTimer_.stop();
     const QByteArray chunk = reply_->readAll();
+    if (isRedirect()) return;  // its body is not the picture
     received_ += chunk.size();
     if (received_ > repo_.maxBodyBytes) {
       fail(QStringLiteral("the picture is larger than ") + sizeText(repo_.maxBodyBytes));
@@ -107,6 +135,7 @@ class WhiteboardRepository::Download : public QObject {
   void onFinished() {
     if (!reply_) return;
     connectTimer_.stop();
+    if (followedRedirect()) return;
     onData();
     if (!reply_) return;
     if (reply_->error() == QNetworkReply::OperationCanceledError) {
@@ -126,8 +155,8 @@ class WhiteboardRepository::Download : public QObject {
     }
     const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && length.toLongLong() != received_) {
-      fail(QStringLiteral("the body ended after ") + sizeText(received_) +
-           QStringLiteral(" of ") + sizeText(length.toLongLong()));
+      fail(QStringLiteral("the body ended after ") + sizeText(received_) + QStringLiteral(" of ") +
+           sizeText(length.toLongLong()));
       return;
     }
     dropReply();
@@ -174,6 +203,8 @@ class WhiteboardRepository::Download : public QObject {
 
   WhiteboardRepository& repo_;
   const QString path_;
+  QUrl url_;  // of the hop under way
+  int redirects_ = 0;
   QTemporaryFile temp_;
   QNetworkReply* reply_ = nullptr;
   QTimer connectTimer_;
@@ -188,6 +219,12 @@ WhiteboardRepository::~WhiteboardRepository() {
   for (auto& [path, d] : downloads_) d->waiting.clear();
   downloads_.clear();
   // The children (the downloads) go with the QObject base, quietly.
+}
+
+bool WhiteboardRepository::isAllowedRedirect(const QUrl& from, const QUrl& to) {
+  const bool downgrade = from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+                         to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
+  return isFetchable(to) && !downgrade;
 }
 
 QString WhiteboardRepository::md5Hash(const QString& text) {

@@ -15,11 +15,15 @@
 //
 // The URL comes from a peer, so a download is accepted only when it is http(s), answers 2xx,
 // arrives complete, stays under the body cap and decodes as an image; only then is it renamed
-// into the cache. One download runs per URL; asking again while it runs waits for the same one.
+// into the cache, under a name made from the peer's URL whatever a redirect leads to. A few
+// redirects are followed, each checked as the first URL was. One download runs per URL; asking
+// again while it runs waits for the same one.
 class WhiteboardRepository : public QObject {
  public:
   // Bytes a picture may have; a body past this is refused.
   static constexpr qint64 kMaxBodyBytes = 32 * 1024 * 1024;
+  // Redirects followed for one picture.
+  static constexpr int kMaxRedirects = 5;
 
   // Exactly one of the two is set.
   using DownloadCallback =
@@ -31,8 +35,10 @@ class WhiteboardRepository : public QObject {
   ~WhiteboardRepository() override;
 
   // The cached file's path through onDone: at once when it is there, else once downloaded.
-  void downloadWhiteboardImage(const QString& url, const QString& folder,
-                               DownloadCallback onDone);
+  void downloadWhiteboardImage(const QString& url, const QString& folder, DownloadCallback onDone);
+
+  // A redirect may lead to http(s) only, and from https only to https.
+  static bool isAllowedRedirect(const QUrl& from, const QUrl& to);
 
   static QString md5Hash(const QString& text);
   // MD5 of the URL, ".", the extension of the URL's path when allowed, else "png".

@@ -14,11 +14,12 @@ class LoopbackHttpServer : public QObject {
   struct Route {
     int status = 200;
     QByteArray body;
-    bool declareLength = true;  // send Content-Length (of the whole body)
-    int pieces = 1;             // the body in this many writes ...
-    int pieceDelayMs = 0;       // ... this far apart
-    bool truncate = false;      // close after half the body
-    bool stall = false;         // send half the body, then nothing more
+    bool declareLength = true;           // send Content-Length (of the whole body)
+    int pieces = 1;                      // the body in this many writes ...
+    int pieceDelayMs = 0;                // ... this far apart
+    bool truncate = false;               // close after half the body
+    bool stall = false;                  // send half the body, then nothing more
+    QByteArray location = QByteArray();  // a Location header, for redirects
   };
 
   LoopbackHttpServer() {
@@ -50,7 +51,9 @@ class LoopbackHttpServer : public QObject {
     const Route route = it != routes.end() ? it->second : Route{404, "no such page"};
     QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + " X\r\n";
     head += "Content-Type: application/octet-stream\r\nConnection: close\r\n";
-    if (route.declareLength) head += "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n";
+    if (!route.location.isEmpty()) head += "Location: " + route.location + "\r\n";
+    if (route.declareLength)
+      head += "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n";
     s->write(head + "\r\n");
 
     if (route.truncate || route.stall) {

@@ -60,7 +60,9 @@ class WhiteboardRepositoryTest : public ::testing::Test {
     return *o;
   }
 
-  static bool waitFor(const Outcome& o) { return QTest::qWaitFor([&] { return o.answered; }, 10000); }
+  static bool waitFor(const Outcome& o) {
+    return QTest::qWaitFor([&] { return o.answered; }, 10000);
+  }
 
   QString folder() const { return dir.filePath("cache"); }
   QStringList cacheFiles() const {
@@ -79,8 +81,10 @@ TEST_F(WhiteboardRepositoryTest, OnlyACompleteTwoHundredPictureIsCached) {
     const char* path;
     bool cached;
   };
-  const Case cases[] = {{"/pic.png", true},        {"/missing.png", false},
-                        {"/truncated.png", false}, {"/stalled.png", false},
+  const Case cases[] = {{"/pic.png", true},
+                        {"/missing.png", false},
+                        {"/truncated.png", false},
+                        {"/stalled.png", false},
                         {"/text.png", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -161,6 +165,82 @@ TEST_F(WhiteboardRepositoryTest, ABodyOverTheCapIsRefused) {
   EXPECT_EQ(WhiteboardRepository::kMaxBodyBytes, 32 * 1024 * 1024);
 }
 
+// Pictures behind redirects arrive, each hop checked as the first URL was.
+TEST_F(WhiteboardRepositoryTest, RedirectsAreFollowedAFewHopsWithTheSameChecks) {
+  const auto redirect = [&](const QString& from, int status, const QByteArray& to) {
+    server.routes[from] = {.status = status, .body = "moved", .location = to};
+  };
+  redirect("/moved.png", 302, server.url("/pic.png").toUtf8());
+  redirect("/relative.jpg", 301, "/hop/one");
+  redirect("/hop/one", 307, "two");
+  redirect("/hop/two", 308, "/photo.JPG");
+  redirect("/to-missing.png", 303, "/missing.png");
+  redirect("/to-file.png", 302, "file:///etc/passwd");
+  redirect("/to-ftp.png", 302, "ftp://127.0.0.1/pic.png");
+  redirect("/to-big.png", 302, "/unsized.png");
+  redirect("/no-target.png", 302, "");
+  for (int i = 0; i <= WhiteboardRepository::kMaxRedirects; ++i)
+    redirect(QStringLiteral("/loop%1.png").arg(i), 302,
+             QStringLiteral("/loop%1.png").arg(i + 1).toUtf8());
+  server.routes[QStringLiteral("/loop%1.png").arg(WhiteboardRepository::kMaxRedirects + 1)] = {200,
+                                                                                               png};
+  redirect("/few0.png", 302, "/loop2.png");  // exactly the allowed number of hops
+  repo.maxBodyBytes = png.size() + 10;
+
+  struct Case {
+    const char* path;
+    bool cached;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"/moved.png", true, ""},
+      {"/relative.jpg", true, ""},
+      {"/few0.png", true, ""},
+      {"/to-missing.png", false, "HTTP status 404"},
+      {"/to-file.png", false, "redirect refused"},
+      {"/to-ftp.png", false, "redirect refused"},
+      {"/to-big.png", false, "larger than"},
+      {"/no-target.png", false, "HTTP status 302"},
+      {"/loop0.png", false, "more than 5 redirects"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    Outcome& o = request(c.path);
+    ASSERT_TRUE(waitFor(o));
+    EXPECT_EQ(o.path.has_value(), c.cached) << o.error.value_or("").toStdString();
+    if (c.cached) {
+      // Named after the URL the peer sent, whatever the hops were called.
+      EXPECT_EQ(QFileInfo(*o.path).fileName(),
+                WhiteboardRepository::cacheFileName(server.url(c.path)));
+      QFile f(*o.path);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      EXPECT_EQ(f.readAll(), png);
+    } else {
+      EXPECT_TRUE(o.error && o.error->contains(c.error)) << o.error.value_or("").toStdString();
+    }
+  }
+  EXPECT_EQ(cacheFiles().size(), 3);
+}
+
+TEST(WhiteboardRepositoryRedirectTest, NoHopLeavesHttpOrDowngradesHttps) {
+  struct Case {
+    const char* from;
+    const char* to;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"http://h/a.png", "http://g/b.png", true},      {"http://h/a.png", "https://g/b.png", true},
+      {"https://h/a.png", "https://g/b", true},        {"https://h/a.png", "HTTPS://g/b.png", true},
+      {"https://h/a.png", "http://g/b.png", false},    {"HTTPS://h/a.png", "http://g/b.png", false},
+      {"http://h/a.png", "file:///etc/passwd", false}, {"http://h/a.png", "ftp://g/b.png", false},
+      {"http://h/a.png", "http:///b.png", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WhiteboardRepository::isAllowedRedirect(QUrl(c.from), QUrl(c.to)), c.allowed)
+        << c.from << " -> " << c.to;
+  }
+}
+
 TEST_F(WhiteboardRepositoryTest, DroppingTheRepositoryEndsDownloadsSilently) {
   auto own = std::make_unique<WhiteboardRepository>();
   bool answered = false;
@@ -178,10 +258,10 @@ TEST(WhiteboardRepositoryNamesTest, CacheFileNames) {
     const char* ext;
   };
   const Case cases[] = {
-      {"http://h/a/pic.jpg", "jpg"},      {"http://h/a/pic.JPEG", "jpeg"},
-      {"http://h/a/pic.", "png"},         {"http://h/a/pic", "png"},
-      {"http://h/a.b/pic", "png"},        {"http://h/pic.webp?x=1.exe", "webp"},
-      {"http://h/pic.exe", "png"},        {"http://h/pic.png/../../x.sh", "png"},
+      {"http://h/a/pic.jpg", "jpg"},        {"http://h/a/pic.JPEG", "jpeg"},
+      {"http://h/a/pic.", "png"},           {"http://h/a/pic", "png"},
+      {"http://h/a.b/pic", "png"},          {"http://h/pic.webp?x=1.exe", "webp"},
+      {"http://h/pic.exe", "png"},          {"http://h/pic.png/../../x.sh", "png"},
       {"http://h/pic.gif#frag.bmp", "gif"},
   };
   for (const auto& c : cases) {
