@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTest>
+#include <string>
+
+#include "app/my_app.h"
+#include "graphic/f_graphic.h"
+#include "graphic/f_graphic_manager.h"
+#include "mars/mars_receive_port.h"
+#include "model/utils.h"
+#include "page/f_page.h"
+#include "plugins/host_messenger.h"
+#include "tests/plugins/in_process_host_transport.h"
+#include "ui/f_white_board_status_mars.h"
+#include "ui/f_white_board_status_state.h"
+#include "ui/f_white_board_status_toolbar.h"
+#include "ui/f_whiteboard_status.h"
+
+inline constexpr const char* kMe = "10001";
+inline constexpr const char* kPeer = "200";
+
+// One joined board in a window of its own, with its host at the other end of the channel; its
+// peers' messages are handed to it as the receive port hands them over.
+class PeerBoard {
+ public:
+  explicit PeerBoard(const std::string& session, QSize size = QSize(1600, 900))
+      : session_(session),
+        app_(QStringList{kMe, QString::fromStdString(session), "Host", kMe, "0", "0"}) {
+    auto [boardEnd, hostEnd] = InProcessHostTransport::makePair();
+    HostMessenger::instance().setTransport(boardEnd);
+    host_.setTransport(hostEnd);
+    hostEnd->open();
+    app_.resize(size);
+    app_.show();
+  }
+
+  // Shown, ready and joined to its session.
+  bool start() {
+    if (!QTest::qWaitForWindowExposed(&app_)) return false;
+    if (!QTest::qWaitFor([&] { return state().isWhiteboardReady(); }, 5000)) return false;
+    const auto offline = state().fPageManager;
+    call("JoinWhiteBoard", R"({"number":"10001","role":0,"nickName":"Host","sessionId":")" +
+                               session_ +
+                               R"(","owerNumber":"10001","isInfinity":0,"marsHost":""})");
+    return QTest::qWaitFor([&] { return state().fPageManager != offline; }, 5000) &&
+           QTest::qWaitFor([&] { return state().localDispatcher() != nullptr; }, 5000);
+  }
+
+  FWhiteboardStatus* view() { return app_.board(); }
+  FWhiteBoardStatusState& state() { return view()->state(); }
+  FPagePtr page() { return state().activePage(); }
+  std::string pageId() { return page() ? page()->id : std::string(); }
+
+  // A host command, run at once as the plug-in runs it when the host's call arrives.
+  void call(const std::string& type, const std::string& message) {
+    FWhiteBoardStatusToolbar(state()).onHostCommand(type, message, {});
+  }
+
+  // A three-item list from the library, as the receive port hands it over.
+  void peer(const std::string& command, const std::string& content) {
+    MarsPortMessage m;
+    m.kind = MarsPortMessage::Kind::commandList;
+    m.command = command;
+    m.content = content;
+    FWhiteBoardStatusMars(state()).onPortMessage(m);
+  }
+  void peer(const std::string& command, const Json& content) { peer(command, content.dump()); }
+
+  void drag(QPointF from, QPointF to) {
+    mouse(QEvent::MouseButtonPress, from);
+    for (int i = 1; i <= 20; ++i) mouse(QEvent::MouseMove, from + (to - from) * (i / 20.0));
+    mouse(QEvent::MouseButtonRelease, to);
+  }
+
+  // The local user's committed, shown strokes.
+  int myStrokes() {
+    int n = 0;
+    if (!page()) return 0;
+    for (const auto& g : page()->graphicManager->mainList) {
+      n += g->getType() == 1 && g->layerKind == FGraphic::kLayerCommitted && g->shown &&
+           g->userInfo && g->userInfo->qxNumber == kMe;
+    }
+    return n;
+  }
+
+  bool drawStroke(QPointF from, QPointF to) {
+    call("tool_pen", R"({"color":"#F44336","size":"l","brush":"normal"})");
+    if (!QTest::qWaitFor([&] { return state().isDrawEnabled; }, 5000)) return false;
+    const int before = myStrokes();
+    drag(from, to);
+    return QTest::qWaitFor([&] { return myStrokes() == before + 1; }, 5000);
+  }
+
+  // The snapshot the host asks for: a PNG of the canvas.
+  QImage snapShot(const QString& path) {
+    call("SnapShot", Json{{"filePath", path.toStdString()}}.dump());
+    if (!QTest::qWaitFor([&] { return QFile::exists(path); }, 5000)) return QImage();
+    QTest::qWait(50);
+    return QImage(path);
+  }
+
+ private:
+  void mouse(QEvent::Type type, QPointF pos) {
+    QWidget* w = view();
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, pos, w->mapToGlobal(pos),
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    e.setTimestamp(t_ += 20);
+    QApplication::sendEvent(w, &e);
+  }
+
+  std::string session_;
+  HostMessenger host_;
+  MyApp app_;
+  quint64 t_ = 100000;
+};
