@@ -244,6 +244,7 @@ void FSimpleLoader4Remote::loadDataForAsync(const Json& message, FPageManager& m
 // ---- page status ------------------------------------------------------------------------------
 
 void FSimpleLoader4Remote::loadDataForWBStatus(const Json& status, FPageManager& manager) {
+  const FPagePtr before = manager.getActivePage();
   try {
     const int64_t ts = Utils::getValue<int64_t>(status, "ts", 0);
     if (ts <= lastTimestamp_) {
@@ -252,7 +253,6 @@ void FSimpleLoader4Remote::loadDataForWBStatus(const Json& status, FPageManager&
       return;
     }
     lastTimestamp_ = ts;
-    const FPagePtr before = manager.getActivePage();
     const std::vector<Json> pd = pageObjects(status);
     if (pd.empty()) {
       if (manager.pages.empty()) manager.generatePage();
@@ -301,6 +301,9 @@ void FSimpleLoader4Remote::loadDataForWBStatus(const Json& status, FPageManager&
       announceIfCurrentChanged(manager, before);
   } catch (const std::exception& e) {
     log(QStringLiteral("loadDataForWBStatus: status skipped, ") + QString::fromUtf8(e.what()));
+    // What was applied before the error stays, and the board still shows a page.
+    if (manager.getActivePage() || !selectStatusPage(manager, 0))
+      announceIfCurrentChanged(manager, before);
   }
 }
 

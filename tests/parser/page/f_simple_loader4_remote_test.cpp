@@ -205,6 +205,13 @@ TEST_F(RemoteLoaderTest, AStatusNeverLeavesTheBoardWithoutACurrentPage) {
   ASSERT_EQ(manager.pages.size(), 1u);
   ASSERT_NE(manager.getActivePage(), nullptr);
   EXPECT_TRUE(log.contains("no page left, a new one made"));
+
+  // A strict read fails after the local pages went: the page loaded before it is shown.
+  loader.loadDataForWBStatus(
+      Json::parse(R"({"ts":22,"cp":1,"pd":[{"id":"r1"},{"id":"r2","bgt":3,"bg":7}]})"), manager);
+  EXPECT_TRUE(log.contains("status skipped"));
+  ASSERT_NE(manager.getActivePage(), nullptr);
+  EXPECT_EQ(manager.getActivePage()->id, "r1");
 }
 
 TEST_F(RemoteLoaderTest, AnEqualStampIsIgnoredLiveButAFullHistoryStillBuilds) {
