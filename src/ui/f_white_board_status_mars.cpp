@@ -292,6 +292,9 @@ void FWhiteBoardStatusMars::_handleNativeMessage(const MessageContentPair& recor
     // The loader hands the new manager over; only the board lets the old one go.
     auto manager = loaderOf(s_).loadDataFromServer(statusObject, messages);
     FWhiteBoardStatusPage(s_).onPageManagerChangedFromHistoryData(manager);
+    // The session keeps the owner's pages from now on: a member who joins before the owner
+    // answers its arrival finds them in the history, with what was drawn on them.
+    if (isOwner(GlobalDataManager::instance().userInfo)) sendWBStatusDataAsync();
   } else if (record.fetchType == 1 && s_.fPageManager) {
     loaderOf(s_).loadIncrementDataFromServer(statusObject, messages, *s_.fPageManager);
     s_.onWhiteboardRedraw();
