@@ -206,7 +206,11 @@ void FWhiteBoardStatusMars::onCommand(const std::string& command, const std::str
     }
     const auto width = Utils::_convertNumber<int>(*w);
     const auto height = Utils::_convertNumber<int>(*h);
-    if (width && height) s_.setupScreenRadio(*width, *height);
+    if (!width || !height) return;
+    const double ratio = GlobalDataManager::instance().getSizeRadio();
+    s_.setupScreenRadio(*width, *height);
+    // Stroke widths follow the size ratio: what was drawn at the old one is drawn again.
+    if (GlobalDataManager::instance().getSizeRadio() != ratio) s_.onWhiteboardRedraw();
     return;
   }
   if (!s_.fPageManager) return;
