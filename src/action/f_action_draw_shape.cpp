@@ -150,7 +150,11 @@ std::optional<QRectF> FActionDrawShape::updateEnd() {
     const auto page = getPage();
     if (page && page->graphicManager) page->graphicManager->removeGraphic(shape);
     shape->layerKind = FGraphic::kLayerNormal;
-    if (page && page->graphicManager) page->graphicManager->addGraphic(shape);
+    if (page && page->graphicManager) {
+      page->graphicManager->addGraphic(shape);
+      // Black or white follows the background here as on every peer.
+      page->graphicManager->updateAutoColorGraphic(shape, page.get());
+    }
   }
   return shape->getBound();
 }

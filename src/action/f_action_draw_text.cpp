@@ -5,6 +5,7 @@
 #include "action/f_action_type.h"
 #include "message/trn_drawer_action_msg.h"
 #include "message/trn_drawer_message_type.h"
+#include "graphic/f_graphic_manager.h"
 #include "graphic/name_label_checker.h"
 #include "page/f_page.h"
 
@@ -66,6 +67,10 @@ void FActionDrawText::onAsync() {
 
 std::optional<QRectF> FActionDrawText::updateEnd() {
   if (!textGraphic) return std::nullopt;
+  const auto page = getPage();
+  // Black or white follows the background here as on every peer.
+  if (page && page->graphicManager)
+    page->graphicManager->updateAutoColorGraphic(textGraphic, page.get());
   return textGraphic->getBound();
 }
 

@@ -162,6 +162,8 @@ std::optional<QRectF> FActionDrawTrace::updateEnd() {
     page->graphicManager->removeGraphic(traceGraphic);
     traceGraphic->layerKind = FGraphic::kLayerCommitted;
     page->graphicManager->addGraphic(traceGraphic);
+    // Black or white follows the background here as on every peer.
+    page->graphicManager->updateAutoColorGraphic(traceGraphic, page.get());
   } else {
     traceGraphic->layerKind = FGraphic::kLayerCommitted;
   }

@@ -33,7 +33,7 @@ void FGraphicCircle::setStrokeColor(const QColor& c) {
 }
 
 void FGraphicCircle::onDraw(QPainter& canvas) {
-  // The width stays as the last setStrokeSize made it.
+  setStrokeSize(baseStrokeSize);  // follows the size ratio of the moment, as the lines do
   updateDrawingCoordinates();
   FGraphicShape::drawFillMode(canvas, path, shapeType, strokePaint, fillPaint, semiPaint);
 }

@@ -33,7 +33,7 @@ void FGraphicPolygon::setStrokeColor(const QColor& c) {
 }
 
 void FGraphicPolygon::onDraw(QPainter& canvas) {
-  // The width stays as the last setStrokeSize made it.
+  setStrokeSize(baseStrokeSize);  // follows the size ratio of the moment, as the lines do
   updateDrawingCoordinates();
   FGraphicShape::drawFillMode(canvas, path, shapeType, strokePaint, fillPaint, semiPaint);
 }

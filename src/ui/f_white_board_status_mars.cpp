@@ -207,7 +207,11 @@ void FWhiteBoardStatusMars::onCommand(const std::string& command, const std::str
     }
     const auto width = Utils::_convertNumber<int>(*w);
     const auto height = Utils::_convertNumber<int>(*h);
-    if (width && height) s_.setupScreenRadio(*width, *height);
+    if (!width || !height) return;
+    const double ratio = GlobalDataManager::instance().getSizeRadio();
+    s_.setupScreenRadio(*width, *height);
+    // Stroke widths follow the size ratio: what was drawn at the old one is drawn again.
+    if (GlobalDataManager::instance().getSizeRadio() != ratio) s_.onWhiteboardRedraw();
     return;
   }
   if (!s_.fPageManager) return;
@@ -293,6 +297,9 @@ void FWhiteBoardStatusMars::_handleNativeMessage(const MessageContentPair& recor
     // The loader hands the new manager over; only the board lets the old one go.
     auto manager = loaderOf(s_).loadDataFromServer(statusObject, messages);
     FWhiteBoardStatusPage(s_).onPageManagerChangedFromHistoryData(manager);
+    // The session keeps the owner's pages from now on: a member who joins before the owner
+    // answers its arrival finds them in the history, with what was drawn on them.
+    if (isOwner(GlobalDataManager::instance().userInfo)) sendWBStatusDataAsync();
   } else if (record.fetchType == 1 && s_.fPageManager) {
     loaderOf(s_).loadIncrementDataFromServer(statusObject, messages, *s_.fPageManager);
     s_.onWhiteboardRedraw();

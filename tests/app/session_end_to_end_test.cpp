@@ -5,107 +5,21 @@
 #include <set>
 
 #include "tests/app/session_harness.h"
-#include "tests/native/redis_server.h"
-#include "tests/test_support.h"
 
 namespace {
 
 using session_test::differingPixels;
-using session_test::Identity;
+using session_test::graphicsOf;
+using session_test::kLate;
+using session_test::kOwner;
+using session_test::kPeer;
+using session_test::lassoAround;
+using session_test::line;
 using session_test::LinkProxy;
 using session_test::SessionBoard;
 
-const Identity kOwner{"20001", 0, "Ann"};
-const Identity kPeer{"20002", 1, "Ben"};
-const Identity kLate{"20003", 1, "Cat"};
-const QString kSession = QStringLiteral("e2e");
-
-// The shown graphics of the current page, in drawing order: [type, gid] each.
-Json graphicsOf(const Json& stats) { return stats.value("graphics", Json::array()); }
-
-std::vector<QPointF> line(QPointF from, QPointF to, int steps = 20) {
-  std::vector<QPointF> points;
-  for (int i = 0; i <= steps; ++i) points.push_back(from + (to - from) * (double(i) / steps));
-  return points;
-}
-
 // Two or three boards in one session kept in a Redis server of the test's own.
-class SessionEndToEndTest : public WbTest {
- protected:
-  void SetUp() override {
-    WbTest::SetUp();
-    ASSERT_TRUE(redis.ready());
-    ASSERT_TRUE(dir.isValid());
-  }
-
-  void TearDown() override {
-    // What the boards exported stays for a look when something failed.
-    if (HasFailure()) {
-      dir.setAutoRemove(false);
-      ADD_FAILURE() << "pictures kept in " << dir.path().toStdString();
-    }
-  }
-
-  QString redisUrl(int port) const { return QStringLiteral("redis://127.0.0.1:%1").arg(port); }
-
-  std::unique_ptr<SessionBoard> join(const QString& name, const Identity& who, int port = 0) {
-    auto board = std::make_unique<SessionBoard>(name, dir);
-    EXPECT_TRUE(board->start(who, kOwner.number, kSession, redisUrl(port ? port : redis.port())));
-    return board;
-  }
-
-  // Waits until `a` holds `expected` graphics, then until `b` holds exactly those (the same ids,
-  // in the same order). An undo or redo shows on `a` only once its drawers ran, after the command.
-  static bool waitForSamePage(SessionBoard& a, SessionBoard& b, size_t expected) {
-    Json want;
-    const bool settled = a.waitFor(
-        [&](const Json& s) {
-          want = graphicsOf(s);
-          return want.size() == expected;
-        },
-        "holding " + std::to_string(expected) + " graphics");
-    if (!settled) return false;
-    return b.waitFor([&](const Json& s) { return graphicsOf(s) == want; },
-                     "showing " + want.dump());
-  }
-
-  // The exported pages are the same picture, and it is not the empty page.
-  static void expectSamePicture(SessionBoard& a, SessionBoard& b, const QImage& empty) {
-    const QImage pa = a.snapShot();
-    const QImage pb = b.snapShot();
-    ASSERT_FALSE(pa.isNull());
-    ASSERT_FALSE(pb.isNull());
-    EXPECT_GT(differingPixels(pa, empty), 5000);
-    // Antialiased edges may round differently where a stroke was drawn live and replayed.
-    EXPECT_LE(differingPixels(pa, pb), pa.width() * pa.height() / 2000);
-  }
-
-  // Waits until b exports the page a exports (within the antialiasing allowance).
-  static bool waitForSamePicture(SessionBoard& a, SessionBoard& b) {
-    const QImage pa = a.snapShot();
-    const auto same = [&] {
-      const QImage pb = b.snapShot();
-      return !pa.isNull() && !pb.isNull() &&
-             differingPixels(pa, pb) <= pa.width() * pa.height() / 2000;
-    };
-    const bool met = QTest::qWaitFor(same, session_test::kWaitMs);
-    EXPECT_TRUE(met) << "the boards export different pages";
-    return met;
-  }
-
-  static void drawStroke(SessionBoard& board, QPointF from, QPointF to) {
-    board.command(R"(tool_pen {"color":"#FF0000","size":"l","brush":"normal"})");
-    ASSERT_TRUE(board.barrier());
-    board.drag(line(from, to));
-  }
-
-  int logLength() {
-    return std::stoi(redis.command({"XLEN", "wb:{" + kSession.toStdString() + "}:log"}));
-  }
-
-  RedisServer redis;
-  QTemporaryDir dir;
-};
+class SessionEndToEndTest : public session_test::SessionTest {};
 
 // A stroke, a shape and a text drawn on A show on B where A shows them; A gets no copy of its
 // own; B's undo of its own stroke reaches A; a board joining late shows the same page.
@@ -147,17 +61,6 @@ TEST_F(SessionEndToEndTest, WhatOneBoardDrawsEveryBoardShows) {
   ASSERT_FALSE(HasFailure());
   ASSERT_TRUE(waitForSamePage(*a, *c, 3));
   expectSamePicture(*a, *c, empty);
-}
-
-// A closed lasso along the rectangle's edges.
-std::vector<QPointF> lassoAround(QRectF r) {
-  std::vector<QPointF> lasso;
-  const QPointF corners[] = {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft(),
-                             r.topLeft() + QPointF(0, 2)};
-  for (int i = 0; i + 1 < 5; ++i) {
-    for (const QPointF& p : line(corners[i], corners[i + 1], 8)) lasso.push_back(p);
-  }
-  return lasso;
 }
 
 // The edits reach the peer: A moves its stroke with the select tool; from the selection's toolbar

@@ -15,11 +15,14 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "model/json_types.h"
+#include "tests/native/redis_server.h"
+#include "tests/test_support.h"
 
 namespace session_test {
 
@@ -195,6 +198,12 @@ class SessionBoard {
     return QString::fromUtf8(feeder_.readLine()).trimmed();
   }
 
+  // The current page's graphics as the board holds them (InputFeeder::page).
+  Json page() {
+    Json p = Json::parse(ask("page").toStdString(), nullptr, false);
+    return p.is_array() ? p : Json::array();
+  }
+
   Json stats() {
     const QString text = ask("stats");
     Json s = Json::parse(text.toStdString(), nullptr, false);
@@ -295,5 +304,147 @@ inline int differingPixels(const QImage& a, const QImage& b, QRect area = {}) {
   }
   return n;
 }
+
+// Where two boards' pages differ ("" when they hold the same graphics in the same order with the
+// same types, colours, sizes, shown flags and geometry). Points travel with four decimals: numbers
+// are equal within that rounding. A graphic's "index" is left out: it counts the name labels a
+// board shows for its peers' strokes, so it differs between boards showing the same order.
+inline std::string jsonDifference(const Json& a, const Json& b, const std::string& at) {
+  if (a.is_number() && b.is_number()) {
+    const double x = a.get<double>(), y = b.get<double>();
+    const double allowed = 2e-4 + 1e-3 * std::max({1.0, std::abs(x), std::abs(y)});
+    return std::abs(x - y) <= allowed ? "" : at + ": " + a.dump() + " vs " + b.dump();
+  }
+  if (a.type() != b.type()) return at + ": " + a.dump() + " vs " + b.dump();
+  if (a.is_array()) {
+    if (a.size() != b.size())
+      return at + ": " + std::to_string(a.size()) + " vs " + std::to_string(b.size()) + " items";
+    for (size_t i = 0; i < a.size(); ++i) {
+      const std::string d = jsonDifference(a[i], b[i], at + "[" + std::to_string(i) + "]");
+      if (!d.empty()) return d;
+    }
+    return "";
+  }
+  if (a.is_object()) {
+    for (const auto& [key, value] : a.items()) {
+      if (key == "index") continue;
+      if (!b.contains(key)) return at + "." + key + ": missing on the second";
+      const std::string d = jsonDifference(value, b[key], at + "." + key);
+      if (!d.empty()) return d;
+    }
+    for (const auto& [key, value] : b.items()) {
+      if (key != "index" && !a.contains(key)) return at + "." + key + ": missing on the first";
+    }
+    return "";
+  }
+  return a == b ? "" : at + ": " + a.dump() + " vs " + b.dump();
+}
+
+inline std::string pageDifference(const Json& a, const Json& b) {
+  return jsonDifference(a, b, "page");
+}
+
+inline const Identity kOwner{"20001", 0, "Ann"};
+inline const Identity kPeer{"20002", 1, "Ben"};
+inline const Identity kLate{"20003", 1, "Cat"};
+inline const Identity kFourth{"20004", 1, "Dan"};
+
+inline std::vector<QPointF> line(QPointF from, QPointF to, int steps = 20) {
+  std::vector<QPointF> points;
+  for (int i = 0; i <= steps; ++i) points.push_back(from + (to - from) * (double(i) / steps));
+  return points;
+}
+
+// A closed lasso along the rectangle's edges.
+inline std::vector<QPointF> lassoAround(QRectF r) {
+  std::vector<QPointF> lasso;
+  const QPointF corners[] = {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft(),
+                             r.topLeft() + QPointF(0, 2)};
+  for (int i = 0; i + 1 < 5; ++i) {
+    for (const QPointF& p : line(corners[i], corners[i + 1], 8)) lasso.push_back(p);
+  }
+  return lasso;
+}
+
+// The shown graphics of the current page, in drawing order: [type, gid] each.
+inline Json graphicsOf(const Json& stats) { return stats.value("graphics", Json::array()); }
+
+// Boards in one session kept in a Redis server of the test's own.
+class SessionTest : public WbTest {
+ protected:
+  void SetUp() override {
+    WbTest::SetUp();
+    ASSERT_TRUE(redis.ready());
+    ASSERT_TRUE(dir.isValid());
+  }
+
+  void TearDown() override {
+    // What the boards exported stays for a look when something failed.
+    if (HasFailure()) {
+      dir.setAutoRemove(false);
+      ADD_FAILURE() << "pictures kept in " << dir.path().toStdString();
+    }
+  }
+
+  QString redisUrl(int port) const { return QStringLiteral("redis://127.0.0.1:%1").arg(port); }
+
+  std::unique_ptr<SessionBoard> join(const QString& name, const Identity& who, int port = 0) {
+    auto board = std::make_unique<SessionBoard>(name, dir);
+    EXPECT_TRUE(board->start(who, kOwner.number, session, redisUrl(port ? port : redis.port())));
+    return board;
+  }
+
+  // Waits until `a` holds `expected` graphics, then until `b` holds exactly those (the same ids,
+  // in the same order). An undo or redo shows on `a` only once its drawers ran, after the command.
+  static bool waitForSamePage(SessionBoard& a, SessionBoard& b, size_t expected) {
+    Json want;
+    const bool settled = a.waitFor(
+        [&](const Json& s) {
+          want = graphicsOf(s);
+          return want.size() == expected;
+        },
+        "holding " + std::to_string(expected) + " graphics");
+    if (!settled) return false;
+    return b.waitFor([&](const Json& s) { return graphicsOf(s) == want; },
+                     "showing " + want.dump());
+  }
+
+  // The exported pages are the same picture, and it is not the empty page.
+  static void expectSamePicture(SessionBoard& a, SessionBoard& b, const QImage& empty) {
+    const QImage pa = a.snapShot();
+    const QImage pb = b.snapShot();
+    ASSERT_FALSE(pa.isNull());
+    ASSERT_FALSE(pb.isNull());
+    EXPECT_GT(differingPixels(pa, empty), 5000);
+    // Antialiased edges may round differently where a stroke was drawn live and replayed.
+    EXPECT_LE(differingPixels(pa, pb), pa.width() * pa.height() / 2000);
+  }
+
+  // Waits until b exports the page a exports (within the antialiasing allowance).
+  static bool waitForSamePicture(SessionBoard& a, SessionBoard& b) {
+    const QImage pa = a.snapShot();
+    const auto same = [&] {
+      const QImage pb = b.snapShot();
+      return !pa.isNull() && !pb.isNull() &&
+             differingPixels(pa, pb) <= pa.width() * pa.height() / 2000;
+    };
+    const bool met = QTest::qWaitFor(same, kWaitMs);
+    EXPECT_TRUE(met) << "the boards export different pages";
+    return met;
+  }
+
+  static void drawStroke(SessionBoard& board, QPointF from, QPointF to) {
+    board.command(R"(tool_pen {"color":"#FF0000","size":"l","brush":"normal"})");
+    ASSERT_TRUE(board.barrier());
+    board.drag(line(from, to));
+  }
+
+  std::string logKey() const { return "wb:{" + session.toStdString() + "}:log"; }
+  int logLength() { return std::stoi(redis.command({"XLEN", logKey()})); }
+
+  QString session = QStringLiteral("e2e");
+  RedisServer redis;
+  QTemporaryDir dir;
+};
 
 }  // namespace session_test

@@ -58,14 +58,18 @@ TEST_F(FGraphicCircleTest, RadiusFollowsTheSmallerDrawerSide) {
   EXPECT_DOUBLE_EQ(c->getBound().height(), 160);  // still round
 }
 
-TEST_F(FGraphicCircleTest, StrokeKeepsItsWidthAcrossDraws) {
+// Drawn, the width is the base size at the ratio of the moment: a board that loaded the circle
+// before it knew the shared screen size draws it as wide as the author does.
+TEST_F(FGraphicCircleTest, StrokeFollowsTheSizeRatioWhenDrawn) {
   auto c = circle();
   GlobalDataManager::instance().screenWidth = 400;  // ratio 0.5
   render(*c);
-  EXPECT_DOUBLE_EQ(c->strokePaint.strokeWidth, 4);
+  EXPECT_DOUBLE_EQ(c->strokePaint.strokeWidth, 2);
   c->setStrokeSize(6);  // the base stays 4, the width is 6 x 0.5
   EXPECT_DOUBLE_EQ(c->baseStrokeSize, 4);
   EXPECT_DOUBLE_EQ(c->strokePaint.strokeWidth, 3);
+  render(*c);
+  EXPECT_DOUBLE_EQ(c->strokePaint.strokeWidth, 2);
 }
 
 TEST_F(FGraphicCircleTest, BoundLagsUntilDrawn) {

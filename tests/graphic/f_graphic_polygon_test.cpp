@@ -138,14 +138,16 @@ TEST_P(FGraphicPolygonTest, PickByPointsAndLasso) {
   EXPECT_FALSE(g->intersectPath(box(90, 50, 110, 65)));
 }
 
-TEST_P(FGraphicPolygonTest, StrokeKeepsItsWidthUntilTheNextSetStrokeSize) {
+TEST_P(FGraphicPolygonTest, StrokeFollowsTheSizeRatioWhenDrawn) {
   auto g = shape(FShapeTransparentType::fullyTransparent, 6);
   GlobalDataManager::instance().screenWidth = 400;  // ratio 0.5
   render(*g);
-  EXPECT_DOUBLE_EQ(g->strokePaint.strokeWidth, 6);
+  EXPECT_DOUBLE_EQ(g->strokePaint.strokeWidth, 3);
   g->setStrokeSize(10);
   EXPECT_DOUBLE_EQ(g->baseStrokeSize, 6);
   EXPECT_DOUBLE_EQ(g->strokePaint.strokeWidth, 5);
+  render(*g);
+  EXPECT_DOUBLE_EQ(g->strokePaint.strokeWidth, 3);
 }
 
 TEST_P(FGraphicPolygonTest, TransformEndMovesTheHitTests) {

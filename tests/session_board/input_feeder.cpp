@@ -18,9 +18,13 @@
 #include "model/json_types.h"
 #include "page/f_page.h"
 #include "page/f_page_manager.h"
+#include "model/matrix4.h"
+#include "parser/page/f_simple_saver4_remote.h"
+#include "parser/parser_utils.h"
 #include "ui/f_white_board_painter.h"
 #include "ui/f_white_board_status_state.h"
 #include "ui/f_whiteboard_status.h"
+#include "ui/selectedbar/color_select_view.h"
 
 InputFeeder::InputFeeder(MyApp& root, const QString& socketName) : QObject(&root), root_(root) {
   clock_.start();
@@ -99,12 +103,54 @@ std::string InputFeeder::answer(const QString& line) {
     }
     return "no button";
   }
+  if (verb == QLatin1String("shown")) {
+    for (QWidget* widget : QApplication::allWidgets()) {
+      auto* button = qobject_cast<QAbstractButton*>(widget);
+      if (button && button->objectName() == rest && button->isVisible()) return "yes";
+    }
+    return "no";
+  }
+  if (verb == QLatin1String("pick")) {
+    const QColor color(rest);
+    for (QWidget* widget : QApplication::allWidgets()) {
+      auto* panel = qobject_cast<ColorSelectView*>(widget);
+      if (!panel || !panel->isVisible() || !color.isValid()) continue;
+      emit panel->colorPicked(color);
+      return "ok";
+    }
+    return "no panel";
+  }
   if (verb == QLatin1String("stats")) return stats();
+  if (verb == QLatin1String("page")) return page();
   return "unknown";
 }
 
+// Every graphic of the current page that was drawn, hidden ones included, in drawing order: as a
+// peer would receive it, with its shown flag.
+std::string InputFeeder::page() const {
+  static const FSimpleSaver4Remote saver;
+  const FWhiteBoardStatusState& s = root_.board()->state();
+  Json out = Json::array();
+  const auto page = s.activePage();
+  if (!page || !page->graphicManager) return out.dump();
+  for (const auto& g : page->graphicManager->mainList) {
+    if (g->layerKind == FGraphic::kLayerDrawing || g->layerKind == FGraphic::kLayerNameLabel ||
+        g->getType() == FGraphicType::typeSelected) {
+      continue;
+    }
+    const auto codec = saver.getGraphicSaver(g->getType());
+    std::optional<Json> saved = codec ? codec->save4Remote(*g) : std::nullopt;
+    // A graphic never transformed has no matrix; one received has the identity.
+    if (saved && saved->value("transform", Json()).is_null())
+      (*saved)["transform"] = ParserUtils::matrixToFloatArray(Matrix4::identity());
+    out.push_back({{"shown", g->shown}, {"g", saved ? *saved : Json()}});
+  }
+  return out.dump();
+}
+
 // "idle": nothing waits to be drawn; "graphics": shown graphics of the current page in drawing
-// order ([type, gid]); "pages": page ids in order; "current": the current index.
+// order ([type, gid]); "pages": page ids in order; "current": the current index; "selection":
+// the selection's frame [x, y, width, height] while there is one.
 std::string InputFeeder::stats() const {
   const FWhiteBoardStatusState& s = root_.board()->state();
   Json out = Json::object();
@@ -123,6 +169,10 @@ std::string InputFeeder::stats() const {
     for (const auto& g : page->graphicManager->mainList) {
       // Name labels come and go with time and a selection's frame with the selection; neither
       // is part of what was drawn.
+      if (g->shown && g->getType() == FGraphicType::typeSelected) {
+        const QRectF r = g->getBound();
+        out["selection"] = {r.x(), r.y(), r.width(), r.height()};
+      }
       if (!g->shown || g->layerKind == FGraphic::kLayerDrawing ||
           g->layerKind == FGraphic::kLayerNameLabel || g->getType() == FGraphicType::typeSelected) {
         continue;

@@ -18,7 +18,11 @@ class MyApp;
 //   stats                    a JSON object describing the board (see InputFeeder::stats)
 //   grab PATH                saves what the window shows as PNG
 //   button NAME              clicks the shown button of that object name (the selection's
-//                            toolbar: "Copy", "Top", "Bottom", "Delete"); "no button" without one
+//                            toolbar: "Copy", "Top", "Bottom", "Delete", "Color"); "no button"
+//                            without one
+//   shown NAME               "yes" while a button of that name shows, else "no"
+//   pick COLOR               picks COLOR ("#RRGGBB") on the shown colour panel ("no panel")
+//   page                     the current page's graphics as peers receive them (see page())
 class InputFeeder : public QObject {
  public:
   InputFeeder(MyApp& root, const QString& socketName);
@@ -27,6 +31,7 @@ class InputFeeder : public QObject {
   void onConnection();
   std::string answer(const QString& line);
   std::string stats() const;
+  std::string page() const;
   void mouse(QEvent::Type type, QPointF position, Qt::MouseButtons held);
 
   MyApp& root_;

@@ -77,8 +77,9 @@ class Host {
         QStringLiteral("board connected; type commands as <type> <message>, e.g. "
                        "tool_highlightpen {\"color\":\"#00BF50\",\"size\":\"m\"}"));
     send({"JoinWhiteBoard", join_.dump()});
-    // After a join no tool is active; start with the pen so that the user can draw at once.
-    send({"tool_pen", R"({"color":"#000000","size":"sm","brush":"normal"})"});
+    // After a join no tool is active; start with the pen so that the user can draw at once, in
+    // a colour that shows on the board's default dark background.
+    send({"tool_pen", R"({"color":"#FFFFFF","size":"sm","brush":"normal"})"});
     while (!pending_.empty()) {
       sendLine(pending_.front());
       pending_.pop_front();

@@ -319,9 +319,10 @@ FPropsMap FActionModifyGraphicLoader::readPropsMap(const Json& value, size_t pos
   if (!value.is_object()) throw std::runtime_error("not an object");
   if (value.size() > ParserUtils::kMaxListItems) throw std::runtime_error("too many entries");
   FPropsMap out;
-  for (const auto& [gid, props] : value.items()) {
+  for (const auto& [gid, given] : value.items()) {
     const std::string at = " (" + gid + ")";
-    if (!props.is_object()) throw std::runtime_error("props that are not an object" + at);
+    if (!given.is_object()) throw std::runtime_error("props that are not an object" + at);
+    Json props = given;
     if (const auto c = props.find("color"); c != props.end()) {
       if (!c->is_string() || !Utils::hexToColor(c->get<std::string>()))
         throw std::runtime_error("\"color\" is no colour text" + at);
@@ -333,8 +334,11 @@ FPropsMap FActionModifyGraphicLoader::readPropsMap(const Json& value, size_t pos
     if (const auto i = props.find("index"); i != props.end()) {
       const auto index = i->is_number_integer() ? Utils::_convertNumber<int>(*i) : std::nullopt;
       if (!index) throw std::runtime_error("\"index\" is no integer" + at);
-      if (*index < 0 || static_cast<size_t>(*index) >= positions)
-        throw std::runtime_error("\"index\" " + std::to_string(*index) + " is off the page" + at);
+      if (*index < 0)
+        throw std::runtime_error("\"index\" " + std::to_string(*index) + " is below zero" + at);
+      // The sender's list may have been longer: a place beyond this one's end is its last.
+      if (static_cast<size_t>(*index) >= positions)
+        props["index"] = positions > 0 ? static_cast<int>(positions - 1) : 0;
     }
     out[gid] = props;
   }

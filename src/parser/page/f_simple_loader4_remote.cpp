@@ -1,6 +1,7 @@
 #include "parser/page/f_simple_loader4_remote.h"
 
 #include <QDebug>
+#include <algorithm>
 #include <exception>
 #include <set>
 
@@ -255,7 +256,7 @@ void FSimpleLoader4Remote::loadDataForWBStatus(const Json& status, FPageManager&
     lastTimestamp_ = ts;
     const std::vector<Json> pd = pageObjects(status);
     if (pd.empty()) {
-      if (manager.pages.empty()) manager.generatePage();
+      if (manager.pages.empty()) makeStandInPage(manager, {});
       return;
     }
     // A repeated id keeps its first place; the later object wins, as a later word would.
@@ -273,6 +274,7 @@ void FSimpleLoader4Remote::loadDataForWBStatus(const Json& status, FPageManager&
               .arg(kRemotePageCap));
       ids.resize(kRemotePageCap);
     }
+    adoptStandInPage(manager, ids);
     const std::set<std::string> kept(ids.begin(), ids.end());
     for (auto i = manager.pages.size(); i-- > 0;) {
       if (!kept.count(manager.pages[i]->id)) manager.pages.erase(manager.pages.begin() + i);
@@ -304,6 +306,37 @@ void FSimpleLoader4Remote::loadDataForWBStatus(const Json& status, FPageManager&
     // What was applied before the error stays, and the board still shows a page.
     if (manager.getActivePage() || !selectStatusPage(manager, 0))
       announceIfCurrentChanged(manager, before);
+  }
+}
+
+void FSimpleLoader4Remote::makeStandInPage(FPageManager& manager,
+                                           const std::vector<Json>& messages) {
+  const FPagePtr page = manager.generatePage();
+  if (!page) return;
+  // Named after the page the history's actions were drawn on, so that what follows for that
+  // page, and the status that names it, find this one.
+  for (const auto& message : messages) {
+    const Json* id = ParserUtils::find(message, "a_cp_id");
+    if (id && id->is_string() && !id->get<std::string>().empty()) {
+      page->id = id->get<std::string>();
+      break;
+    }
+  }
+  standIn_ = page;
+}
+
+void FSimpleLoader4Remote::adoptStandInPage(FPageManager& manager,
+                                            const std::vector<std::string>& ids) {
+  const FPagePtr standIn = standIn_.lock();
+  standIn_.reset();
+  if (!standIn || std::find(ids.begin(), ids.end(), standIn->id) != ids.end()) return;
+  if (std::find(manager.pages.begin(), manager.pages.end(), standIn) == manager.pages.end()) return;
+  // What was drawn on it before any status came stays: it becomes the first page the status
+  // names that this board does not hold.
+  for (const auto& id : ids) {
+    if (manager.getPageById(id)) continue;
+    standIn->id = id;
+    return;
   }
 }
 
@@ -392,7 +425,7 @@ std::shared_ptr<FPageManager> FSimpleLoader4Remote::loadDataFromServer(
       log(QStringLiteral("loadDataFromServer: page skipped, ") + QString::fromUtf8(e.what()));
     }
   }
-  if (manager->pages.empty()) manager->generatePage();
+  if (manager->pages.empty()) makeStandInPage(*manager, messages);
   manager->selectPage(emptyStatus ? 0 : Utils::getValue<int>(status, "cp", 0));
   if (!manager->getActivePage()) manager->selectPage(0);
 

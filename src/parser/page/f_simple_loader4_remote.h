@@ -55,7 +55,11 @@ class FSimpleLoader4Remote : public FSimplePageLoader {
   void setPeerBackground(const FPagePtr& page, const std::shared_ptr<FPageBgDrawable>& background,
                          const QString& note);
   void applyHistoryItem(const Json& message, FPageManager& manager, bool anyPage);
+  // A page made here because no status named one yet; the first status takes it over.
+  void makeStandInPage(FPageManager& manager, const std::vector<Json>& messages);
+  void adoptStandInPage(FPageManager& manager, const std::vector<std::string>& ids);
 
   int64_t lastTimestamp_ = -1;
+  std::weak_ptr<FPage> standIn_;
   std::unique_ptr<WhiteboardRepository> repository_;  // made at the first picture
 };

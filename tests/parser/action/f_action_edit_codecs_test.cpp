@@ -220,7 +220,8 @@ TEST_F(EditCodecsTest, ModifyMapsAreCheckedWhole) {
   // Two graphics on the page: positions 0 and 1.
   const std::vector<Case> cases = {
       {"colour and place", {{"b1", {{"color", "#00FF00"}, {"index", 1}}}}, true},
-      {"index at the end", {{"b1", {{"index", 2}}}}, false},
+      {"index at the end", {{"b1", {{"index", 2}}}}, true},
+      {"index far beyond the end", {{"b1", {{"index", 40}}}}, true},
       {"index below zero", {{"b1", {{"index", -1}}}}, false},
       {"index huge", {{"b1", {{"index", 1LL << 40}}}}, false},
       {"index real", {{"b1", {{"index", 1.0}}}}, false},
@@ -229,7 +230,7 @@ TEST_F(EditCodecsTest, ModifyMapsAreCheckedWhole) {
       {"colour a number", {{"b1", {{"color", 255}}}}, false},
       {"alpha text", {{"b1", {{"alpha", "x"}}}}, false},
       {"props not an object", {{"b1", 5}}, false},
-      {"one bad among good", {{"b1", {{"color", "#00FF00"}}}, {"a1", {{"index", 7}}}}, false},
+      {"one bad among good", {{"b1", {{"color", "#00FF00"}}}, {"a1", {{"index", -7}}}}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,12 +242,17 @@ TEST_F(EditCodecsTest, ModifyMapsAreCheckedWhole) {
     EXPECT_EQ(m->priorProps.empty(), !c.accepted);
     EXPECT_EQ(log.contains("Failed to parse modifyMap: "), !c.accepted);
     EXPECT_EQ(log.contains("Failed to parse originMap: "), !c.accepted);
+    // A place a longer list had on the sender's board is this page's last.
+    const auto props = m->modifiedProps.find("b1");
+    if (c.accepted && props != m->modifiedProps.end() && props->second.contains("index")) {
+      EXPECT_EQ(props->second["index"], 1);
+    }
   }
 
   // A refused map changes nothing when the action is then applied.
   loader.loadDataForAsync(
       message(26, {{"g_modify", {"b1", "a1"}},
-                   {"g_m_map", {{"b1", {{"color", "#00FF00"}}}, {"a1", {{"index", 9}}}}}}),
+                   {"g_m_map", {{"b1", {{"color", "#00FF00"}}}, {"a1", {{"index", -9}}}}}}),
       manager, false);
   EXPECT_EQ(bobs->getPenColor(), QColor(Qt::red));
   EXPECT_EQ(order(), (std::vector<std::string>{"b1", "a1"}));

@@ -305,6 +305,40 @@ TEST_F(RemoteLoaderTest, AnEmptyStatusHistoryPutsEverythingOnItsOnePage) {
   EXPECT_EQ(actions(built->pages.front()), 2u);
 }
 
+// A history without a status makes a page named after the page its actions were drawn on; the
+// owner's status that follows names that page, or another one: either way what the history
+// brought stays on the page the status names.
+TEST_F(RemoteLoaderTest, AHistoryWithoutStatusKeepsItsStrokesWhenTheStatusArrives) {
+  struct Case {
+    const char* name;
+    std::vector<Json> history;
+    const char* statusPage;
+    const char* pageBefore;
+  };
+  const std::vector<Case> cases = {
+      {"named by the history", {stroke("s1", "200", "P"), stroke("s2", "200", "Q")}, "P", "P"},
+      {"renamed by the status", {stroke("s1", "200", "P")}, "R", "P"},
+  };
+  int64_t ts = 100;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto built = loader.loadDataFromServer(Json::object(), c.history);
+    ASSERT_EQ(built->pages.size(), 1u);
+    const FPagePtr page = built->pages.front();
+    EXPECT_EQ(page->id, c.pageBefore);
+    loader.loadDataForWBStatus(
+        Json{{"ts", ++ts}, {"cp", 0}, {"pd", Json::array({Json{{"id", c.statusPage}}})}}, *built);
+    EXPECT_EQ(ids(*built), std::vector<std::string>{c.statusPage});
+    EXPECT_EQ(built->pages.front(), page);
+    EXPECT_EQ(graphics(page), c.history.size());
+    // Only the first status adopts the page: a later one that names another drops it.
+    loader.loadDataForWBStatus(
+        Json{{"ts", ++ts}, {"cp", 0}, {"pd", Json::array({Json{{"id", "Z"}}})}}, *built);
+    EXPECT_EQ(ids(*built), std::vector<std::string>{"Z"});
+    EXPECT_EQ(graphics(built->pages.front()), 0u);
+  }
+}
+
 // A peer's picture background is fetched from its URL into the cache, then shown; the page keeps
 // its own background until then, and no path in the peer's JSON is ever read.
 TEST_F(RemoteLoaderTest, APeersPictureBackgroundComesThroughTheDownloadCache) {

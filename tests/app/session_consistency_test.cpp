@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QStringList>
+#include <memory>
+
+#include "tests/app/session_harness.h"
+
+// Every board of a session ends with the same page, whoever drew, joined or edited first.
+
+namespace {
+
+using session_test::differingPixels;
+using session_test::kLate;
+using session_test::kOwner;
+using session_test::kPeer;
+using session_test::line;
+using session_test::pageDifference;
+using session_test::SessionBoard;
+
+class SessionConsistencyTest : public session_test::SessionTest {
+ protected:
+  // Waits until `b` holds the pages `a` holds and, on the current one, the same graphics (ids,
+  // order, types, colours, sizes, shown flags and geometry within the wire's rounding).
+  static bool waitForSameBoard(SessionBoard& a, SessionBoard& b, size_t graphics) {
+    Json pages;
+    if (!a.waitFor(
+            [&](const Json& s) {
+              pages = s.value("pages", Json::array());
+              return s.value("graphics", Json::array()).size() == graphics;
+            },
+            "holding " + std::to_string(graphics) + " graphics")) {
+      return false;
+    }
+    const Json want = a.page();
+    std::string why;
+    const bool same = b.waitFor(
+        [&](const Json& s) {
+          why = s.value("pages", Json::array()) != pages ? "other pages"
+                                                         : pageDifference(want, b.page());
+          return why.empty();
+        },
+        "holding the other board's page");
+    if (!same) ADD_FAILURE() << why;
+    return same;
+  }
+
+  // The exported pages differ by no more than antialiased edges.
+  static void expectSamePixels(SessionBoard& a, SessionBoard& b) {
+    const QImage pa = a.snapShot();
+    const QImage pb = b.snapShot();
+    ASSERT_FALSE(pa.isNull());
+    ASSERT_FALSE(pb.isNull());
+    EXPECT_LE(differingPixels(pa, pb), pa.width() * pa.height() / 2000);
+  }
+
+  static void drawShape(SessionBoard& board, const char* shape, QPointF from, QPointF to) {
+    board.command(
+        QStringLiteral(R"(tool_shape {"color":"#2196F3","shape":"%1","style":"stroke","size":"m"})")
+            .arg(shape));
+    ASSERT_TRUE(board.barrier());
+    board.drag(line(from, to));
+  }
+};
+
+// The owner draws alone; a participant who joins then gets the owner's page with the stroke, and
+// keeps it once the owner's page status arrives.
+TEST_F(SessionConsistencyTest, AParticipantJoiningAfterTheOwnerDrewGetsTheStroke) {
+  auto a = join("a", kOwner);
+  ASSERT_FALSE(HasFailure());
+  drawStroke(*a, {300, 300}, {700, 420});
+  ASSERT_TRUE(a->waitFor([](const Json& s) { return s["graphics"].size() == 1; }, "drawn"));
+
+  auto b = join("b", kPeer);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
+  expectSamePixels(*a, *b);
+}
+
+// A participant draws before the owner is there; the owner then joins, and a third board last:
+// all three hold the participant's page with its stroke and the owner's.
+TEST_F(SessionConsistencyTest, WhateverTheOrderOfJoinsEveryBoardHoldsOnePage) {
+  auto b = join("b", kPeer);
+  ASSERT_FALSE(HasFailure());
+  drawStroke(*b, {300, 300}, {700, 420});
+  ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].size() == 1; }, "drawn"));
+
+  auto a = join("a", kOwner);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(waitForSameBoard(*b, *a, 1));
+  drawStroke(*a, {300, 600}, {900, 650});
+  ASSERT_TRUE(waitForSameBoard(*a, *b, 2));
+
+  auto c = join("c", kLate);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(waitForSameBoard(*a, *c, 2));
+  expectSamePixels(*a, *c);
+}
+
+// Black strokes, shapes and text on the dark default background: the author shows them in the
+// colour every peer shows.
+TEST_F(SessionConsistencyTest, BlackGraphicsShowAlikeOnTheAuthorAndItsPeers) {
+  auto a = join("a", kOwner);
+  auto b = join("b", kPeer);
+  ASSERT_FALSE(HasFailure());
+  a->command(R"(tool_pen {"color":"#000000","size":"l","brush":"normal"})");
+  ASSERT_TRUE(a->barrier());
+  a->drag(line({300, 300}, {700, 420}));
+  a->command(R"(tool_shape {"color":"#000000","shape":"rect","style":"fill","size":"l"})");
+  ASSERT_TRUE(a->barrier());
+  a->drag(line({900, 200}, {1250, 420}));
+  a->command(R"(tool_text {"color":"#000000","size":"l"})");
+  ASSERT_TRUE(a->barrier());
+  a->click({300, 620});
+  ASSERT_TRUE(a->waitFor([](const Json& s) { return s.value("textField", false); }, "typing"));
+  EXPECT_EQ(a->ask("type Hello board"), "ok");
+  a->click({1000, 750});  // ends the text
+  a->command("tool_mouse");
+  ASSERT_TRUE(a->barrier());
+
+  ASSERT_TRUE(waitForSameBoard(*a, *b, 3));
+  expectSamePixels(*a, *b);
+}
+
+// Shapes and a stroke drawn while two boards were joined look the same on a board that loads them
+// from the history: their outlines are as wide as on the boards that saw them drawn.
+TEST_F(SessionConsistencyTest, ALateJoinerDrawsOutlinesAsWideAsTheAuthor) {
+  auto a = join("a", kOwner);
+  auto b = join("b", kPeer);
+  ASSERT_FALSE(HasFailure());
+  drawShape(*a, "triangle", {300, 200}, {700, 600});
+  drawShape(*a, "rect", {900, 200}, {1300, 600});
+  drawShape(*a, "circle", {500, 650}, {700, 850});
+  drawShape(*a, "pentagon", {900, 650}, {1100, 850});
+  drawStroke(*a, {1150, 650}, {1450, 820});
+  ASSERT_TRUE(waitForSameBoard(*a, *b, 5));
+
+  auto c = join("c", kLate);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(waitForSameBoard(*a, *c, 5));
+  // Until the owner's canvas size reaches it, the late joiner draws at the default ratio.
+  ASSERT_TRUE(waitForSamePicture(*a, *c));
+  expectSamePixels(*b, *c);
+}
+
+// A peer's recolour and raise whose "index" values count a longer list than this board's (its
+// own list held more, name labels for instance) still recolour and raise here: a place beyond
+// the end is this board's last one.
+TEST_F(SessionConsistencyTest, AnEditWithStaleIndexesStillApplies) {
+  auto a = join("a", kOwner);
+  auto b = join("b", kPeer);
+  ASSERT_FALSE(HasFailure());
+  drawStroke(*a, {300, 300}, {700, 420});
+  drawStroke(*b, {300, 700}, {800, 720});
+  ASSERT_TRUE(waitForSameBoard(*b, *a, 2));
+  const Json stats = a->stats();
+  const std::string first = stats["graphics"][0][1];
+  const std::string pageId = stats["pages"][stats["current"].get<int>()];
+
+  // From a third member, as its board writes a recolour of A's stroke that also raised it.
+  const Json author = {{"id", kLate.number.toStdString()},
+                       {"roleType", 2},
+                       {"isRemoteMode", true},
+                       {"nickName", "Cat"},
+                       {"isCacheMsg", false}};
+  const Json modify = {{"a",
+                        {{"id", "a_stale_places"},
+                         {"type", 26},
+                         {"state", 2},
+                         {"a_u_info", author},
+                         {"g_modify", {first}},
+                         {"g_o_map", {{first, {{"color", "#FF0000"}, {"index", 7}}}}},
+                         {"g_m_map", {{first, {{"color", "#00FF00"}, {"index", 9}}}}}}},
+                       {"ts", QDateTime::currentMSecsSinceEpoch()},
+                       {"a_cp_id", pageId}};
+  redis.command({"XADD", logKey(), "*", "k", "action", "u", kLate.number.toStdString(), "c",
+                 "a-third-member", "d", modify.dump()});
+
+  for (SessionBoard* board : {a.get(), b.get()}) {
+    ASSERT_TRUE(board->waitFor(
+        [&](const Json& s) { return s["graphics"].size() == 2 && s["graphics"][1][1] == first; },
+        "raising the recoloured stroke"));
+    const Json page = board->page();
+    EXPECT_EQ(page[1]["g"]["pc"], "#00FF00") << page.dump();
+  }
+  ASSERT_TRUE(waitForSameBoard(*a, *b, 2));
+}
+
+}  // namespace
