@@ -1,128 +1,244 @@
-// Sends 10 000 actions through the Redis backend and receives them at a second member: the
-// throughput and the delivery latency (send call to the receiver's port) of a burst and of a
-// steady stream.
+// Sessions of four members over the Redis backend, each member sending stroke-sized actions
+// (about 4.3 KB, as a 200-point stroke) ten times a second, the members spread over four
+// processes (member k of every session in process k). Prints, per row, the delivery latency
+// (send call to the receiver's port, across processes on one clock) at p50 and p99, and the
+// deliveries lost and doubled; on one Redis and on a three-master cluster.
+//
+//   bench_mars_redis [seconds of sending per row, default 10]
 #include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <cinttypes>
 #include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "mars_client.h"
-#include "tests/native/redis_server.h"
+#include "tests/native/redis_cluster_server.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Notes when each action arrived; the action text is its index.
-struct ArrivalPort {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<Clock::time_point> arrivals;
-  size_t received = 0;
-  int joined = 0;
+constexpr int kMembers = 4;
+constexpr int kRate = 10;  // actions a second per member
+constexpr size_t kPayload = 4300;
+constexpr int kDrainSeconds = 20;
 
-  static ArrivalPort*& current() {
-    static ArrivalPort* p = nullptr;
-    return p;
-  }
-  static bool postCommand(int64_t, const char* command, const char* content, bool) {
-    const auto now = Clock::now();
-    if (std::string_view(command) != "syncActionData") return true;
-    ArrivalPort* self = current();
-    std::lock_guard lock(self->mutex);
-    const size_t index = std::strtoul(content, nullptr, 10);
-    if (index < self->arrivals.size()) self->arrivals[index] = now;
-    ++self->received;
-    self->changed.notify_all();
-    return true;
-  }
-  static bool postInteger(int64_t, int64_t code) {
-    ArrivalPort* self = current();
-    std::lock_guard lock(self->mutex);
-    if (code == DORVAK_EVENT_DATA_DEALT) ++self->joined;
-    self->changed.notify_all();
-    return true;
-  }
-  static bool postBytes(int64_t, const uint8_t*, size_t) { return true; }
+int64_t nowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+      .count();
+}
+
+// ---- one process: member `index` of every session
+
+struct Receipts {
+  std::mutex mutex;
+  std::vector<float> latenciesMs;
+  std::vector<std::vector<uint8_t>> seen;  // per session: (sender, n) counts
+  std::atomic<int> joined{0};
+  int count = 0;
+  std::atomic<int64_t> unique{0};
+  std::atomic<int64_t> doubled{0};
 };
 
-const DorvakPortApi kApi{DORVAK_PORT_API_VERSION, &ArrivalPort::postCommand,
-                         &ArrivalPort::postInteger, &ArrivalPort::postBytes};
+Receipts* gReceipts = nullptr;
 
-void run(const std::string& url, const char* label, int count, Clock::duration interval) {
-  static int round = 0;
-  const std::string session = "bench-" + std::to_string(++round);
-  ArrivalPort port;
-  port.arrivals.assign(count, Clock::time_point{});
-  ArrivalPort::current() = &port;
+bool onCommand(int64_t port, const char* command, const char* content, bool) {
+  const int64_t arrived = nowNs();
+  if (std::string_view(command) != "syncActionData") return true;
+  int n = 0, sender = 0;
+  int64_t sent = 0;
+  if (std::sscanf(content, R"({"a":{"n":%d,"s":%d,"t":%)" SCNd64, &n, &sender, &sent) != 3)
+    return true;
+  Receipts& r = *gReceipts;
+  if (sender < 0 || sender >= kMembers || n < 0 || n >= r.count) return true;
+  std::lock_guard lock(r.mutex);
+  uint8_t& times = r.seen[port][sender * r.count + n];
+  if (++times == 1) {
+    ++r.unique;
+    r.latenciesMs.push_back(static_cast<float>((arrived - sent) / 1e6));
+  } else {
+    ++r.doubled;
+  }
+  return true;
+}
 
-  dorvak::MarsClient sender, receiver;
-  sender.setPortApi(&kApi);
-  sender.registerPort(1);
-  sender.setInfo("sender", "1001", 0, session.c_str(), "1001", url.c_str());
-  receiver.setPortApi(&kApi);
-  receiver.registerPort(2);
-  receiver.setInfo("receiver", "2002", 1, session.c_str(), "1001", url.c_str());
-  sender.start();
-  receiver.start();
-  {
-    std::unique_lock lock(port.mutex);
-    if (!port.changed.wait_for(lock, std::chrono::seconds(30), [&] { return port.joined == 2; })) {
-      std::fprintf(stderr, "bench_mars_redis: the members did not join\n");
-      std::exit(1);
+bool onInteger(int64_t, int64_t code) {
+  if (code == DORVAK_EVENT_DATA_DEALT) ++gReceipts->joined;
+  return true;
+}
+
+bool onBytes(int64_t, const uint8_t*, size_t) { return true; }
+
+const DorvakPortApi kApi{DORVAK_PORT_API_VERSION, &onCommand, &onInteger, &onBytes};
+
+int runWorker(const std::string& url, int index, int sessions, int seconds, const std::string& tag,
+              const std::string& samplesPath) {
+  Receipts receipts;
+  receipts.count = seconds * kRate;
+  receipts.seen.assign(sessions, std::vector<uint8_t>(kMembers * receipts.count));
+  gReceipts = &receipts;
+  const std::string number = std::to_string(1001 * (index + 1));
+  std::vector<std::unique_ptr<dorvak::MarsClient>> clients;
+  for (int s = 0; s < sessions; ++s) {
+    auto c = std::make_unique<dorvak::MarsClient>();
+    c->setPortApi(&kApi);
+    c->registerPort(s);
+    const std::string session = tag + "-" + std::to_string(s);
+    c->setInfo("bench", number.c_str(), index == 0 ? 0 : 1, session.c_str(), "1001", url.c_str());
+    c->setMoreInfo(200, 0);
+    c->start();
+    clients.push_back(std::move(c));
+  }
+  const auto joinDeadline = Clock::now() + std::chrono::seconds(120);
+  while (receipts.joined < sessions && Clock::now() < joinDeadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::printf("ready %d\n", receipts.joined.load());
+  std::fflush(stdout);
+  std::string go;
+  if (!std::getline(std::cin, go)) return 1;
+
+  const std::string padding(kPayload - 60, 'x');
+  const auto start = Clock::now();
+  const auto interval = std::chrono::nanoseconds(1'000'000'000 / kRate);
+  for (int n = 0; n < receipts.count; ++n) {
+    for (int s = 0; s < sessions; ++s) {
+      // Members spread their sends over the interval, as independent boards would.
+      std::this_thread::sleep_until(start + n * interval + interval * s / sessions);
+      char head[96];
+      std::snprintf(head, sizeof head, R"({"a":{"n":%d,"s":%d,"t":%)" PRId64 R"(},"pad":")", n,
+                    index, nowNs());
+      const std::string json = head + padding + "\"}";
+      clients[s]->send(dorvak::EntryKind::action, json.c_str());
     }
   }
-  const std::string padding(180, 'x');  // about the size of a short stroke message
-  std::vector<Clock::time_point> sent(count);
+  const int64_t expected = int64_t(sessions) * (kMembers - 1) * receipts.count;
+  const auto drainDeadline = Clock::now() + std::chrono::seconds(kDrainSeconds);
+  while (receipts.unique < expected && Clock::now() < drainDeadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (auto& c : clients) c->end();
+  std::lock_guard lock(receipts.mutex);
+  std::ofstream samples(samplesPath, std::ios::binary);
+  samples.write(reinterpret_cast<const char*>(receipts.latenciesMs.data()),
+                std::streamsize(receipts.latenciesMs.size() * sizeof(float)));
+  std::printf("done %" PRId64 " %" PRId64 " %" PRId64 "\n", expected, receipts.unique.load(),
+              receipts.doubled.load());
+  std::fflush(stdout);
+  return 0;
+}
 
-  const auto start = Clock::now();
-  for (int i = 0; i < count; ++i) {
-    if (interval.count() > 0) std::this_thread::sleep_until(start + i * interval);
-    const std::string json = std::to_string(i) + " " + padding;
-    sent[i] = Clock::now();
-    sender.send(dorvak::EntryKind::action, json.c_str());
-  }
-  std::unique_lock lock(port.mutex);
-  const bool all = port.changed.wait_for(lock, std::chrono::seconds(120),
-                                         [&] { return port.received >= size_t(count); });
-  const auto end = Clock::now();
-  std::vector<double> latencies;
-  for (int i = 0; i < count; ++i)
-    if (port.arrivals[i] != Clock::time_point{})
-      latencies.push_back(
-          std::chrono::duration<double, std::milli>(port.arrivals[i] - sent[i]).count());
-  lock.unlock();
-  std::sort(latencies.begin(), latencies.end());
-  auto at = [&](double q) {
-    return latencies.empty() ? 0 : latencies[size_t(q * (latencies.size() - 1))];
+// ---- the coordinator
+
+// Seconds of CPU the server has used so far.
+double serverCpu(RedisServer& server) {
+  const std::string info = server.command({"INFO", "CPU"});
+  auto field = [&](const std::string& name) {
+    const auto at = info.find(name + ":");
+    return at == std::string::npos ? 0.0 : std::atof(info.c_str() + at + name.size() + 1);
   };
-  const double seconds = std::chrono::duration<double>(end - start).count();
-  std::printf(
-      "%-28s %6d actions%s  %8.0f actions/s  latency p50 %7.2f ms  p99 %7.2f ms  max %7.2f ms\n",
-      label, int(latencies.size()), all ? "" : " (incomplete)", latencies.size() / seconds, at(0.5),
-      at(0.99), latencies.empty() ? 0 : latencies.back());
-  sender.end();
-  receiver.end();
+  return field("used_cpu_user") + field("used_cpu_sys");
+}
+
+void runRow(const char* label, const std::string& url, std::vector<RedisServer*> servers,
+            int sessions, int seconds) {
+  static int round = 0;
+  const std::string tag = "bench" + std::to_string(++round);
+  QTemporaryDir dir;
+  std::vector<std::unique_ptr<QProcess>> workers;
+  for (int k = 0; k < kMembers; ++k) {
+    auto w = std::make_unique<QProcess>();
+    w->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    w->start(
+        QCoreApplication::applicationFilePath(),
+        {"--worker", QString::fromStdString(url), QString::number(k), QString::number(sessions),
+         QString::number(seconds), QString::fromStdString(tag), dir.filePath(QString::number(k))});
+    workers.push_back(std::move(w));
+  }
+  auto line = [](QProcess& w, int timeoutMs) {
+    while (!w.canReadLine() && w.waitForReadyRead(timeoutMs)) {
+    }
+    return w.readLine().trimmed().toStdString();
+  };
+  int joined = 0;
+  for (auto& w : workers) joined += std::atoi(line(*w, 180000).substr(6).c_str());
+  std::vector<double> cpuBefore;
+  for (auto* s : servers) cpuBefore.push_back(serverCpu(*s));
+  const auto start = Clock::now();
+  for (auto& w : workers) w->write("go\n");
+  int64_t expected = 0, unique = 0, doubled = 0;
+  for (auto& w : workers) {
+    int64_t e = 0, u = 0, d = 0;
+    std::sscanf(line(*w, (seconds + kDrainSeconds + 60) * 1000).c_str(),
+                "done %" SCNd64 " %" SCNd64 " %" SCNd64, &e, &u, &d);
+    expected += e;
+    unique += u;
+    doubled += d;
+    w->waitForFinished(60000);
+  }
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  std::string cpu;
+  for (size_t i = 0; i < servers.size(); ++i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%.0f%%", i ? "/" : "",
+                  100 * (serverCpu(*servers[i]) - cpuBefore[i]) / wall);
+    cpu += text;
+  }
+  std::vector<float> all;
+  for (int k = 0; k < kMembers; ++k) {
+    std::ifstream in(dir.filePath(QString::number(k)).toStdString(),
+                     std::ios::binary | std::ios::ate);
+    const auto bytes = static_cast<size_t>(in.tellg());
+    std::vector<float> part(bytes / sizeof(float));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(part.data()), std::streamsize(part.size() * sizeof(float)));
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  std::sort(all.begin(), all.end());
+  auto at = [&](double q) { return all.empty() ? 0.0 : all[size_t(q * (all.size() - 1))]; };
+  std::printf("%-14s %5d x %d  joined %5d  p50 %8.1f ms  p99 %8.1f ms  lost %8" PRId64
+              "  doubled %6" PRId64 "  Redis CPU %s\n",
+              label, sessions, kMembers, joined, at(0.5), at(0.99), expected - unique, doubled,
+              cpu.c_str());
+  std::fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 8 && std::string(argv[1]) == "--worker")
+    return runWorker(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), argv[6],
+                     argv[7]);
   QCoreApplication app(argc, argv);
-  RedisServer server;
-  if (!server.ready()) {
-    std::fprintf(stderr, "bench_mars_redis: redis-server did not start\n");
+  const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+  std::printf(
+      "Sessions of %d members, %d actions/s each, %zu-byte actions, %d s of sending per "
+      "row, members in %d processes\n",
+      kMembers, kRate, kPayload, seconds, kMembers);
+  {
+    RedisServer server({"--maxclients", "20000"});
+    if (!server.ready()) {
+      std::fprintf(stderr, "bench_mars_redis: redis-server did not start\n");
+      return 1;
+    }
+    for (int sessions : {200, 500, 1000})
+      runRow("one Redis", server.url(), {&server}, sessions, seconds);
+  }
+  RedisCluster cluster;
+  if (!cluster.ready()) {
+    std::fprintf(stderr, "bench_mars_redis: the cluster did not start\n");
     return 1;
   }
-  std::printf("Redis backend, one sender and one receiver on 127.0.0.1\n");
-  // Warm the server and the links first.
-  run(server.url(), "warm-up", 500, {});
-  run(server.url(), "burst", 10000, {});
-  run(server.url(), "steady, 2000 actions/s", 10000, std::chrono::microseconds(500));
+  for (int sessions : {200, 500, 1000})
+    runRow("3-node cluster", cluster.url(0), {&cluster.node(0), &cluster.node(1), &cluster.node(2)},
+           sessions, seconds);
   return 0;
 }

@@ -9,11 +9,15 @@
 #include <csignal>
 #include <cstdlib>
 #include <deque>
+#include <map>
 #include <random>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "log.h"
+#include "model/json_limits.h"
+#include "redis_cluster.h"
 
 namespace dorvak {
 
@@ -22,25 +26,57 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kBatch = 500;
+constexpr size_t kPipelineEntries = 256;
+constexpr size_t kPipelineBytes = 1 << 20;
+constexpr size_t kBacklogReported = 1000;
 constexpr int kBlockMs = 5000;
 constexpr int kLaserMaxLen = 1000;
 constexpr int kAttemptsBeforeFailed = 4;
+constexpr int kMaxRedirects = 5;
+
+// Appends one entry to the session's log exactly once, and vouches for its writer. KEYS: the log,
+// the writer's own proof stream, the writer's own sequence hash; ARGV: connection, sequence
+// number, the sequence number before it, then the entry's fields. An entry is stored only when
+// its number follows the last one stored for the connection, so a resend of a stored entry, or
+// of one whose predecessor is missing, stores nothing. The proof holds the log entry's id in a
+// key that only the writer may write (Redis checks the caller's key permissions on every call),
+// which is what lets the readers believe the entry's "u". Answers the connection's last number.
+constexpr const char* kAppendScript = R"lua(
+local last = tonumber(redis.call('HGET', KEYS[3], ARGV[1])) or 0
+local seq = tonumber(ARGV[2])
+if seq <= last or tonumber(ARGV[3]) ~= last then return last end
+redis.call('HSET', KEYS[3], ARGV[1], ARGV[2])
+local id = redis.call('XADD', KEYS[1], '*', unpack(ARGV, 4))
+redis.call('XADD', KEYS[2], id, 's', ARGV[2])
+return seq
+)lua";
 
 struct ReplyDeleter {
   void operator()(redisReply* r) const { freeReplyObject(r); }
 };
 using Reply = std::unique_ptr<redisReply, ReplyDeleter>;
 
+struct ContextDeleter {
+  void operator()(redisContext* c) const { redisFree(c); }
+};
+using Link = std::unique_ptr<redisContext, ContextDeleter>;
+
 // Argument vectors only: no command text is ever built from what members or the board send.
-Reply command(redisContext* c, const std::vector<std::string>& args) {
+void appendArgv(redisContext* c, const std::vector<std::string>& args) {
   std::vector<const char*> argv;
   std::vector<size_t> lengths;
   for (const auto& a : args) {
     argv.push_back(a.data());
     lengths.push_back(a.size());
   }
-  return Reply(static_cast<redisReply*>(
-      redisCommandArgv(c, static_cast<int>(args.size()), argv.data(), lengths.data())));
+  redisAppendCommandArgv(c, static_cast<int>(args.size()), argv.data(), lengths.data());
+}
+
+Reply command(redisContext* c, const std::vector<std::string>& args) {
+  appendArgv(c, args);
+  void* raw = nullptr;
+  if (redisGetReply(c, &raw) != REDIS_OK) return nullptr;
+  return Reply(static_cast<redisReply*>(raw));
 }
 
 std::string str(const redisReply* r) {
@@ -48,6 +84,17 @@ std::string str(const redisReply* r) {
                r->type == REDIS_REPLY_ERROR)
              ? std::string(r->str, r->len)
              : std::string();
+}
+
+bool isError(const Reply& r) { return r && r->type == REDIS_REPLY_ERROR; }
+
+// Errors of a server that is busy, full, starting or moving slots: the same append succeeds later.
+bool isTransient(const redisReply* r) {
+  const std::string text = str(r);
+  for (const char* prefix :
+       {"OOM", "BUSY", "LOADING", "TRYAGAIN", "CLUSTERDOWN", "MASTERDOWN", "NOSCRIPT"})
+    if (text.rfind(prefix, 0) == 0) return true;
+  return false;
 }
 
 std::string randomId() {
@@ -92,9 +139,23 @@ void ignoreBrokenPipes() {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
+// The author an action names ("a_u_info" of its "a"), where the boards take it from. Texts that
+// are not JSON, or actions that name nobody, are nobody's to the boards as well.
+std::optional<std::string> namedAuthor(const std::string& data) {
+  const std::optional<Json> message = parseBoundedJson(data);
+  if (!message || !message->is_object()) return std::nullopt;
+  const auto action = message->find("a");
+  if (action == message->end() || !action->is_object()) return std::nullopt;
+  const auto info = action->find("a_u_info");
+  if (info == action->end()) return std::nullopt;
+  if (!info->is_object()) return std::string();
+  const auto id = info->find("id");
+  return id != info->end() && id->is_string() ? id->get<std::string>() : std::string();
+}
+
 struct Entry {
   std::string id;
-  std::string kind, user, conn, data, role, version;
+  std::string kind, user, conn, data, version;
 
   static Entry from(const redisReply* item) {
     Entry e;
@@ -113,8 +174,6 @@ struct Entry {
         e.conn = std::move(value);
       else if (name == "d")
         e.data = std::move(value);
-      else if (name == "r")
-        e.role = std::move(value);
       else if (name == "v")
         e.version = std::move(value);
     }
@@ -122,18 +181,33 @@ struct Entry {
   }
 };
 
+std::vector<Entry> entriesOf(const redisReply* list) {
+  std::vector<Entry> out;
+  if (!list || list->type != REDIS_REPLY_ARRAY) return out;
+  out.reserve(list->elements);
+  for (size_t i = 0; i < list->elements; ++i) {
+    Entry e = Entry::from(list->element[i]);
+    if (!e.id.empty()) out.push_back(std::move(e));
+  }
+  return out;
+}
+
 struct Outgoing {
   std::string kind;
   std::string data;
+  uint64_t seq = 0;  // 0: a laser move, sent once and never again
+  std::vector<std::string> extra;
+  size_t size() const { return data.size() + 64; }
 };
 
 enum class Outcome { ok, lost, refused, closed, stopped };
 
-// What a stretch of the session's stream holds for the board.
+// What a stretch of the session's log holds for the board.
 struct Gathered {
   std::vector<std::string> actions;
   std::optional<std::string> status;
   std::optional<std::string> canvas;
+  bool screenChanged = false;
   bool participantJoined = false;
   bool closed = false;
 };
@@ -145,8 +219,11 @@ class RedisBackend : public Backend {
         url_(url),
         poster_(std::move(poster)),
         connId_(randomId()),
-        logKey_("wb:{" + info.sessionId + "}:log"),
-        laserKey_("wb:{" + info.sessionId + "}:laser") {}
+        prefix_("wb:{" + info.sessionId + "}:"),
+        logKey_(prefix_ + "log"),
+        laserKey_(prefix_ + "laser"),
+        slot_(keySlot(logKey_)),
+        node_{url.host, url.port} {}
 
   ~RedisBackend() override {
     poster_->silence();
@@ -197,42 +274,106 @@ class RedisBackend : public Backend {
   }
 
  private:
+  std::string proofKey(const std::string& user) const { return prefix_ + "m:" + user; }
+
   // ---- links
 
-  redisContext* connectLink(char role, Outcome* outcome, std::string* why) {
+  RedisNode node() {
+    std::lock_guard lock(mutex_);
+    return node_;
+  }
+
+  void moveTo(const RedisNode& node) {
+    std::lock_guard lock(mutex_);
+    node_ = node;
+  }
+
+  // A link to one node, signed in; nothing when it cannot be had.
+  Link openNode(const RedisNode& node, char role, Outcome* outcome, std::string* why) {
     const timeval connectTimeout{2, 0};
-    redisContext* c = redisConnectWithTimeout(url_.host.c_str(), url_.port, connectTimeout);
+    Link c(redisConnectWithTimeout(node.host.c_str(), node.port, connectTimeout));
     *outcome = Outcome::lost;
     if (!c || c->err) {
       *why = c ? c->errstr : "out of memory";
-      redisFree(c);
       return nullptr;
     }
     // The reader waits in XREAD BLOCK; its socket gives up only well after that.
-    const timeval io{role == 'r' ? kBlockMs / 1000 * 3 : 5, 0};
-    redisSetTimeout(c, io);
-    auto refuse = [&](const std::string& step, const Reply& r) -> redisContext* {
+    const timeval io{role == 'r' ? kBlockMs / 1000 * 3 : 10, 0};
+    redisSetTimeout(c.get(), io);
+    auto refuse = [&](const std::string& step, const Reply& r) -> Link {
       *outcome = r ? Outcome::refused : Outcome::lost;
       *why = step + (r ? " refused: " + str(r.get()) : std::string(" failed: ") + c->errstr);
-      redisFree(c);
       return nullptr;
     };
     if (url_.hasPassword) {
       std::vector<std::string> auth{"AUTH"};
       if (!url_.user.empty()) auth.push_back(url_.user);
       auth.push_back(url_.password);
-      Reply r = command(c, auth);
-      if (!r || r->type == REDIS_REPLY_ERROR) return refuse("AUTH", r);
+      Reply r = command(c.get(), auth);
+      if (!r || isError(r)) return refuse("AUTH", r);
     }
     if (url_.db != 0) {
-      Reply r = command(c, {"SELECT", std::to_string(url_.db)});
-      if (!r || r->type == REDIS_REPLY_ERROR) return refuse("SELECT", r);
+      Reply r = command(c.get(), {"SELECT", std::to_string(url_.db)});
+      if (!r || isError(r)) return refuse("SELECT", r);
     }
     // Naming is a courtesy: an ACL user may well not be allowed to.
-    Reply named = command(c, {"CLIENT", "SETNAME", clientName(info_.qxNumber, role)});
+    Reply named = command(c.get(), {"CLIENT", "SETNAME", clientName(info_.qxNumber, role)});
     if (!named) return refuse("CLIENT SETNAME", named);
     *outcome = Outcome::ok;
     return c;
+  }
+
+  // A link to the node that serves the session's slot: one Redis, or the cluster's master for
+  // the slot (asked of whichever node answers; a redirection later moves the link).
+  Link connectLink(char role, Outcome* outcome, std::string* why) {
+    RedisNode target = node();
+    const RedisNode seed{url_.host, url_.port};
+    for (int hop = 0; hop < kMaxRedirects; ++hop) {
+      Link c = openNode(target, role, outcome, why);
+      if (!c) {
+        // A node that went away: the URL's node tells where the slot went.
+        moveTo(seed);
+        return nullptr;
+      }
+      Reply slots = command(c.get(), {"CLUSTER", "SLOTS"});
+      if (!slots) {
+        *outcome = Outcome::lost;
+        *why = std::string("CLUSTER SLOTS failed: ") + c->errstr;
+        return nullptr;
+      }
+      // One Redis (or a user not allowed to ask): this node, and redirections if any.
+      const auto owner = nodeForSlot(slots.get(), slot_, target);
+      if (isError(slots) || !owner || *owner == target) {
+        moveTo(target);
+        return c;
+      }
+      target = *owner;
+    }
+    *outcome = Outcome::lost;
+    *why = "the cluster did not settle on a node for the session";
+    return nullptr;
+  }
+
+  // A command that follows the cluster: ASK runs it once on the node named, MOVED moves the
+  // session's link there and answers the redirection (the caller starts over on a new link).
+  Reply run(redisContext* c, const std::vector<std::string>& args) {
+    Reply r = command(c, args);
+    for (int hop = 0; r && hop < kMaxRedirects; ++hop) {
+      const auto redirect = redirectOf(r.get());
+      if (!redirect) return r;
+      if (!redirect->ask) {
+        moveTo(redirect->node);
+        return r;
+      }
+      Outcome outcome;
+      std::string why;
+      Link asked = openNode(redirect->node, 'a', &outcome, &why);
+      if (!asked) return nullptr;
+      Reply asking = command(asked.get(), {"ASKING"});
+      if (!asking) return nullptr;
+      r = command(asked.get(), args);
+    }
+    return r;
   }
 
   bool stopping() {
@@ -270,7 +411,7 @@ class RedisBackend : public Backend {
       poster_->integer(DORVAK_EVENT_CONNECTING);
       Outcome outcome;
       std::string why;
-      redisContext* c = connectLink('r', &outcome, &why);
+      Link c = connectLink('r', &outcome, &why);
       if (!c) {
         logLine("cannot open the session link: " + why);
         if (outcome == Outcome::refused) {
@@ -286,26 +427,23 @@ class RedisBackend : public Backend {
       }
       {
         std::lock_guard lock(mutex_);
-        if (stopping_) {
-          redisFree(c);
-          return;
-        }
-        readerCtx_ = c;
+        if (stopping_) return;
+        readerCtx_ = c.get();
         nudged_ = false;
       }
       failures = 0;
       poster_->integer(DORVAK_EVENT_CONNECTED);
       std::string laserId;
-      outcome = joined ? catchUp(c, lastId, laserId) : join(c, lastId, laserId);
+      outcome = joined ? catchUp(c.get(), lastId, laserId) : join(c.get(), lastId, laserId);
       if (outcome == Outcome::ok) {
         joined = true;
-        outcome = readLive(c, lastId, laserId);
+        outcome = readLive(c.get(), lastId, laserId);
       }
       {
         std::lock_guard lock(mutex_);
         readerCtx_ = nullptr;
       }
-      redisFree(c);
+      c.reset();
       if (outcome == Outcome::closed || stopping()) return;
       if (outcome == Outcome::refused) {
         poster_->integer(DORVAK_EVENT_FAILED);
@@ -317,10 +455,10 @@ class RedisBackend : public Backend {
     }
   }
 
-  Outcome failure(redisContext* c, const Reply& r, const char* what) {
+  Outcome failure(const Reply& r, const char* what) {
     if (!r) return stopping() ? Outcome::stopped : Outcome::lost;
+    if (redirectOf(r.get()) || isTransient(r.get())) return Outcome::lost;
     logLine(std::string(what) + " refused: " + str(r.get()));
-    (void)c;
     return Outcome::refused;
   }
 
@@ -330,9 +468,8 @@ class RedisBackend : public Backend {
     std::string id = lastId;
     if (auto o = gather(c, "-", id, history); o != Outcome::ok) return o;
     if (auto o = latestLaserId(c, laserId); o != Outcome::ok) return o;
-    Reply r = command(c, {"XADD", logKey_, "*", "k", "join", "u", info_.qxNumber, "c", connId_, "r",
-                          std::to_string(info_.role), "v", std::to_string(info_.clientVersion)});
-    if (!r || r->type == REDIS_REPLY_ERROR) return failure(c, r, "XADD");
+    enqueue("join", "",
+            {"r", std::to_string(info_.role), "v", std::to_string(info_.clientVersion)});
     lastId = id;
     poster_->history(history.actions, history.status, 0);
     poster_->integer(DORVAK_EVENT_DATA_DEALT);
@@ -347,7 +484,8 @@ class RedisBackend : public Backend {
     if (auto o = gather(c, "(" + lastId, id, missed); o != Outcome::ok) return o;
     if (auto o = latestLaserId(c, laserId); o != Outcome::ok) return o;
     lastId = id;
-    poster_->history(missed.actions, missed.status, 1);
+    // Past a screen change the page starts over: a whole history from there, not an increment.
+    poster_->history(missed.actions, missed.status, missed.screenChanged ? 0 : 1);
     if (missed.canvas) poster_->command("updateCanvasSize", *missed.canvas, false);
     if (missed.participantJoined && info_.isOwner()) poster_->integer(DORVAK_EVENT_MEMBER_JOINED);
     if (missed.closed) {
@@ -357,34 +495,86 @@ class RedisBackend : public Backend {
     return Outcome::ok;
   }
 
+  // Keeps the entries whose writer Redis vouches for (see kAppendScript) and that are not this
+  // link's own. An entry without its proof was written past the script, by whoever could write
+  // the log: nobody's, so no board applies it, live or loading the history.
+  Outcome vouched(redisContext* c, std::vector<Entry>& entries) {
+    std::map<std::string, std::pair<std::string, std::string>> spans;  // user: first, last id
+    for (const auto& e : entries) {
+      auto [it, fresh] = spans.try_emplace(e.user, e.id, e.id);
+      if (!fresh) it->second.second = e.id;
+    }
+    // One round trip for all writers; a redirected read is asked again once the rest is in.
+    std::vector<std::pair<std::string, std::vector<std::string>>> reads;  // user, command
+    for (const auto& [user, span] : spans)
+      if (!user.empty())
+        reads.push_back({user, {"XRANGE", proofKey(user), span.first, span.second}});
+    for (const auto& read : reads) appendArgv(c, read.second);
+    std::vector<Reply> replies;
+    for (size_t i = 0; i < reads.size(); ++i) {
+      void* raw = nullptr;
+      if (redisGetReply(c, &raw) != REDIS_OK) return failure(nullptr, "XRANGE");
+      replies.emplace_back(static_cast<redisReply*>(raw));
+    }
+    std::set<std::pair<std::string, std::string>> proven;  // user, id
+    for (size_t i = 0; i < reads.size(); ++i) {
+      Reply& r = replies[i];
+      if (redirectOf(r.get())) r = run(c, reads[i].second);
+      if (!r) return failure(r, "XRANGE");
+      if (isError(r) && !str(r.get()).starts_with("WRONGTYPE")) return failure(r, "XRANGE");
+      for (const auto& proof : entriesOf(r.get())) proven.emplace(reads[i].first, proof.id);
+    }
+    std::erase_if(entries, [&](const Entry& e) {
+      if (!proven.count({e.user, e.id})) {
+        logLine("entry " + e.id + " without its writer's proof ignored");
+        return true;
+      }
+      if (e.kind == "action") {
+        const auto author = namedAuthor(e.data);
+        if (author && *author != e.user) {
+          logLine("entry " + e.id + " names another author than its writer; ignored");
+          return true;
+        }
+      }
+      return e.user == info_.qxNumber && e.conn == connId_;
+    });
+    return Outcome::ok;
+  }
+
   Outcome gather(redisContext* c, std::string from, std::string& lastId, Gathered& out) {
     while (true) {
-      Reply r = command(c, {"XRANGE", logKey_, from, "+", "COUNT", std::to_string(kBatch)});
-      if (!r || r->type != REDIS_REPLY_ARRAY) return failure(c, r, "XRANGE");
-      for (size_t i = 0; i < r->elements; ++i) {
-        Entry e = Entry::from(r->element[i]);
-        if (e.id.empty()) continue;
-        lastId = e.id;
-        if (e.conn == connId_) continue;
-        if (e.kind == "action")
+      Reply r = run(c, {"XRANGE", logKey_, from, "+", "COUNT", std::to_string(kBatch)});
+      if (!r || r->type != REDIS_REPLY_ARRAY) return failure(r, "XRANGE");
+      std::vector<Entry> entries = entriesOf(r.get());
+      const size_t read = entries.size();
+      if (!entries.empty()) lastId = entries.back().id;
+      if (auto o = vouched(c, entries); o != Outcome::ok) return o;
+      for (auto& e : entries) {
+        if (e.kind == "action") {
           out.actions.push_back(std::move(e.data));
-        else if (e.kind == "status")
+        } else if (e.kind == "status") {
           out.status = std::move(e.data);
-        else if (e.kind == "canvas")
+        } else if (e.kind == "canvas") {
           out.canvas = std::move(e.data);
-        else if (e.kind == "join")
+        } else if (e.kind == "screen") {
+          // Every page starts over here; what follows is all a joiner needs.
+          out.actions.clear();
+          out.status.reset();
+          out.screenChanged = true;
+        } else if (e.kind == "join") {
           noteJoin(e, out.participantJoined);
-        else if (e.kind == "close" && fromOwner(e))
+        } else if (e.kind == "close" && fromOwner(e)) {
           out.closed = true;
+        }
       }
-      if (r->elements < static_cast<size_t>(kBatch)) return Outcome::ok;
+      if (read < static_cast<size_t>(kBatch)) return Outcome::ok;
       from = "(" + lastId;
     }
   }
 
   Outcome latestLaserId(redisContext* c, std::string& laserId) {
-    Reply r = command(c, {"XREVRANGE", laserKey_, "+", "-", "COUNT", "1"});
-    if (!r || r->type != REDIS_REPLY_ARRAY) return failure(c, r, "XREVRANGE");
+    Reply r = run(c, {"XREVRANGE", laserKey_, "+", "-", "COUNT", "1"});
+    if (!r || r->type != REDIS_REPLY_ARRAY) return failure(r, "XREVRANGE");
     laserId = r->elements > 0 ? Entry::from(r->element[0]).id : "0-0";
     if (laserId.empty()) laserId = "0-0";
     return Outcome::ok;
@@ -392,30 +582,29 @@ class RedisBackend : public Backend {
 
   Outcome readLive(redisContext* c, std::string& lastId, std::string& laserId) {
     while (true) {
-      Reply r =
-          command(c, {"XREAD", "COUNT", std::to_string(kBatch), "BLOCK", std::to_string(kBlockMs),
-                      "STREAMS", logKey_, laserKey_, lastId, laserId});
+      Reply r = run(c, {"XREAD", "COUNT", std::to_string(kBatch), "BLOCK", std::to_string(kBlockMs),
+                        "STREAMS", logKey_, laserKey_, lastId, laserId});
       if (stopping()) return Outcome::stopped;
       if (!r) return Outcome::lost;
       if (r->type == REDIS_REPLY_NIL) continue;
-      if (r->type != REDIS_REPLY_ARRAY) return failure(c, r, "XREAD");
+      if (r->type != REDIS_REPLY_ARRAY) return failure(r, "XREAD");
       for (size_t s = 0; s < r->elements; ++s) {
         const redisReply* stream = r->element[s];
         if (!stream || stream->type != REDIS_REPLY_ARRAY || stream->elements != 2) continue;
-        const bool laser = str(stream->element[0]) == laserKey_;
-        const redisReply* entries = stream->element[1];
-        if (!entries || entries->type != REDIS_REPLY_ARRAY) continue;
-        for (size_t i = 0; i < entries->elements; ++i) {
-          Entry e = Entry::from(entries->element[i]);
-          if (e.id.empty()) continue;
-          (laser ? laserId : lastId) = e.id;
-          if (e.conn == connId_) continue;
-          if (laser) {
-            poster_->command("laserPen", e.data, false);
-          } else if (deliverLive(e) == Outcome::closed) {
-            return Outcome::closed;
-          }
+        std::vector<Entry> entries = entriesOf(stream->element[1]);
+        if (entries.empty()) continue;
+        if (str(stream->element[0]) == laserKey_) {
+          laserId = entries.back().id;
+          for (const auto& e : entries)
+            if (e.conn != connId_) poster_->command("laserPen", e.data, false);
+          continue;
         }
+        const std::string last = entries.back().id;
+        if (auto o = vouched(c, entries); o != Outcome::ok) return o;
+        // Past the entries only once they are dealt with: a lost link reads them again.
+        lastId = last;
+        for (const auto& e : entries)
+          if (deliverLive(e) == Outcome::closed) return Outcome::closed;
       }
     }
   }
@@ -440,18 +629,19 @@ class RedisBackend : public Backend {
     return Outcome::ok;
   }
 
-  // Only the session's owner closes it for everybody.
+  // Only the session's owner closes it for everybody; the writer is vouched for.
   bool fromOwner(const Entry& e) const { return e.user == info_.ownerQxNumber; }
 
   void noteJoin(const Entry& e, bool& participantJoined) {
-    if (e.role == "1") participantJoined = true;
+    const bool owner = fromOwner(e);
+    if (!owner) participantJoined = true;
     const long version = std::strtol(e.version.c_str(), nullptr, 10);
     if (version <= 0 || info_.clientVersion <= 0) return;
     if (version < info_.clientVersion && !toldOlderPeer_) {
       toldOlderPeer_ = true;
       poster_->integer(DORVAK_EVENT_PEER_OLDER);
     }
-    if (e.role == "0" && version > info_.clientVersion && !toldNewerOwner_) {
+    if (owner && version > info_.clientVersion && !toldNewerOwner_) {
       toldNewerOwner_ = true;
       poster_->integer(DORVAK_EVENT_OWNER_NEWER);
     }
@@ -459,86 +649,190 @@ class RedisBackend : public Backend {
 
   // ---- writing
 
-  void enqueue(std::string kind, std::string data) {
+  void enqueue(std::string kind, std::string data, std::vector<std::string> extra = {}) {
     std::lock_guard lock(mutex_);
     if (stopping_ || leaving_) return;
-    outbox_.push_back({std::move(kind), std::move(data)});
+    const uint64_t seq = kind == "laser" ? 0 : ++nextSeq_;
+    outbox_.push_back({std::move(kind), std::move(data), seq, std::move(extra)});
+    // Nothing is dropped when Redis keeps up slower than the board sends; it is said, though.
+    if (outbox_.size() >= backlogReported_) {
+      logLine(std::to_string(outbox_.size()) + " entries wait to be sent to the session");
+      backlogReported_ *= 2;
+    } else if (outbox_.size() < kBacklogReported / 2) {
+      backlogReported_ = kBacklogReported;
+    }
     outboxReady_.notify_one();
   }
 
-  std::vector<std::string> xadd(const Outgoing& o) const {
-    std::vector<std::string> args{"XADD"};
-    if (o.kind == "laser") {
-      args.insert(args.end(), {laserKey_, "MAXLEN", "~", std::to_string(kLaserMaxLen)});
+  std::vector<std::string> appendArgs(const Outgoing& o, uint64_t prev) const {
+    std::vector<std::string> args;
+    if (o.seq == 0) {
+      args = {"XADD", laserKey_, "MAXLEN", "~", std::to_string(kLaserMaxLen), "*"};
     } else {
-      args.push_back(logKey_);
+      args = {"EVALSHA",
+              scriptSha_,
+              "3",
+              logKey_,
+              proofKey(info_.qxNumber),
+              proofKey(info_.qxNumber) + ":seq",
+              connId_,
+              std::to_string(o.seq),
+              std::to_string(prev)};
     }
-    args.insert(args.end(), {"*", "k", o.kind, "u", info_.qxNumber, "c", connId_, "d", o.data});
+    args.insert(args.end(), {"k", o.kind, "u", info_.qxNumber, "c", connId_, "d", o.data});
+    args.insert(args.end(), o.extra.begin(), o.extra.end());
     return args;
   }
 
+  // Puts what was not stored back in front, in order; laser moves are not worth a resend.
   void requeue(std::deque<Outgoing>& batch, size_t from) {
     std::lock_guard lock(mutex_);
     for (size_t i = batch.size(); i-- > from;)
-      if (batch[i].kind != "laser") outbox_.push_front(std::move(batch[i]));
+      if (batch[i].seq != 0) outbox_.push_front(std::move(batch[i]));
+  }
+
+  std::deque<Outgoing> takeBatch() {
+    std::deque<Outgoing> batch;
+    size_t bytes = 0;
+    while (!outbox_.empty() && batch.size() < kPipelineEntries && bytes < kPipelineBytes) {
+      bytes += outbox_.front().size();
+      batch.push_back(std::move(outbox_.front()));
+      outbox_.pop_front();
+    }
+    return batch;
+  }
+
+  // A link on which the append script is known: to the session's node, or to the node an ASK
+  // names.
+  Link writerLink(const std::optional<RedisNode>& asked, Outcome* outcome, std::string* why) {
+    Link c = asked ? openNode(*asked, 'a', outcome, why) : connectLink('w', outcome, why);
+    if (!c) return nullptr;
+    Reply sha = command(c.get(), {"SCRIPT", "LOAD", kAppendScript});
+    if (!sha || sha->type != REDIS_REPLY_STRING) {
+      *outcome = sha ? Outcome::refused : Outcome::lost;
+      *why = "SCRIPT LOAD " + (sha ? "refused: " + str(sha.get()) : std::string("failed"));
+      return nullptr;
+    }
+    scriptSha_ = str(sha.get());
+    return c;
+  }
+
+  // The replies of one pipelined round; answers where to resend from (batch.size(): nowhere).
+  struct Round {
+    size_t resendFrom;
+    bool linkLost = false;
+    bool slowDown = false;
+    bool refused = false;
+  };
+
+  Round sendRound(redisContext* c, std::deque<Outgoing>& batch, bool asking) {
+    uint64_t prev = lastStored_;
+    for (const auto& o : batch) {
+      if (asking) appendArgv(c, {"ASKING"});
+      appendArgv(c, appendArgs(o, prev));
+      if (o.seq != 0) prev = o.seq;
+    }
+    Round round{batch.size()};
+    auto resendFrom = [&](size_t i) { round.resendFrom = std::min(round.resendFrom, i); };
+    for (size_t i = 0; i < batch.size(); ++i) {
+      void* raw = nullptr;
+      bool read = true;
+      if (asking) {
+        read = redisGetReply(c, &raw) == REDIS_OK;
+        freeReplyObject(raw);
+        raw = nullptr;
+      }
+      if (!read || redisGetReply(c, &raw) != REDIS_OK) {
+        logLine(std::string("lost the session link while sending: ") + c->errstr);
+        round.linkLost = true;
+        resendFrom(i);
+        break;
+      }
+      Reply r(static_cast<redisReply*>(raw));
+      const Outgoing& o = batch[i];
+      if (r->type == REDIS_REPLY_INTEGER) {
+        // The connection's last stored number: this one is in, or one before it is missing.
+        const auto last = static_cast<uint64_t>(std::max<long long>(r->integer, 0));
+        if (last >= o.seq) {
+          lastStored_ = std::max(lastStored_, o.seq);
+          continue;
+        }
+        if (last < lastStored_)
+          logLine("the session's Redis lost entries it had stored (restarted without its data?)");
+        // What Redis holds is what the next append must follow.
+        lastStored_ = last;
+        resendFrom(i);
+        continue;
+      }
+      if (r->type != REDIS_REPLY_ERROR) continue;
+      if (const auto redirect = redirectOf(r.get())) {
+        if (redirect->ask) {
+          askNode_ = redirect->node;
+        } else {
+          moveTo(redirect->node);
+          round.linkLost = true;
+        }
+        resendFrom(i);
+      } else if (isTransient(r.get())) {
+        if (str(r.get()).starts_with("NOSCRIPT")) round.linkLost = true;
+        round.slowDown = true;
+        resendFrom(i);
+      } else if (o.seq != 0) {
+        // Refused for good (permissions, a malformed entry): said, and the rest moves on.
+        logLine("append refused: " + str(r.get()));
+        round.refused = true;
+      }
+    }
+    return round;
   }
 
   void runWriter() {
-    redisContext* c = nullptr;
+    Link c;
     int failures = 0;
     std::unique_lock lock(mutex_);
     while (true) {
       outboxReady_.wait(lock, [&] { return stopping_ || !outbox_.empty(); });
       if (outbox_.empty()) break;
-      std::deque<Outgoing> batch;
-      batch.swap(outbox_);
+      std::deque<Outgoing> batch = takeBatch();
       const bool lastRound = stopping_;
       lock.unlock();
-      if (!c) {
-        Outcome outcome;
-        std::string why;
-        c = connectLink('w', &outcome, &why);
-        if (!c) {
-          logLine("cannot send to the session: " + why);
-          if (outcome == Outcome::refused) poster_->integer(DORVAK_EVENT_FAILED);
-          if (outcome != Outcome::refused && !lastRound) requeue(batch, 0);
-          lock.lock();
-          wake_.wait_for(lock, backOff(++failures), [&] { return stopping_; });
-          continue;
-        }
+      Outcome outcome = Outcome::ok;
+      std::string why;
+      if (!c) c = writerLink(std::nullopt, &outcome, &why);
+      redisContext* target = c.get();
+      Link asked;
+      if (c && askNode_) {
+        asked = writerLink(askNode_, &outcome, &why);
+        askNode_.reset();
+        target = asked.get();
+      }
+      if (!target) {
+        logLine("cannot send to the session: " + why);
+        if (outcome == Outcome::refused) poster_->integer(DORVAK_EVENT_FAILED);
+        if (outcome != Outcome::refused && !lastRound) requeue(batch, 0);
+        lock.lock();
+        wake_.wait_for(lock, backOff(++failures), [&] { return stopping_; });
+        continue;
       }
       failures = 0;
-      for (const auto& o : batch) {
-        const auto args = xadd(o);
-        std::vector<const char*> argv;
-        std::vector<size_t> lengths;
-        for (const auto& a : args) {
-          argv.push_back(a.data());
-          lengths.push_back(a.size());
-        }
-        redisAppendCommandArgv(c, static_cast<int>(args.size()), argv.data(), lengths.data());
+      const Round round = sendRound(target, batch, asked != nullptr);
+      if (round.linkLost) {
+        if (asked)
+          asked.reset();
+        else
+          c.reset();
       }
-      bool refused = false;
-      for (size_t i = 0; i < batch.size(); ++i) {
-        void* raw = nullptr;
-        if (redisGetReply(c, &raw) != REDIS_OK) {
-          logLine(std::string("lost the session link while sending: ") + c->errstr);
-          redisFree(c);
-          c = nullptr;
-          if (!lastRound) requeue(batch, i);
-          break;
-        }
-        Reply r(static_cast<redisReply*>(raw));
-        if (r->type == REDIS_REPLY_ERROR) {
-          logLine("XADD refused: " + str(r.get()));
-          refused = true;
-        }
+      if (round.refused) poster_->integer(DORVAK_EVENT_FAILED);
+      if (!lastRound || (!round.linkLost && !round.slowDown)) {
+        requeue(batch, round.resendFrom);
+      } else if (round.resendFrom < batch.size()) {
+        logLine("the link ended with entries not sent to the session");
       }
-      if (refused) poster_->integer(DORVAK_EVENT_FAILED);
       lock.lock();
+      if (round.slowDown)
+        wake_.wait_for(lock, backOff(std::min(++failures, 3)), [&] { return stopping_; });
     }
     lock.unlock();
-    redisFree(c);
   }
 
   void stopThreads() {
@@ -557,8 +851,10 @@ class RedisBackend : public Backend {
   const RedisUrl url_;
   const std::shared_ptr<PortPoster> poster_;
   const std::string connId_;
+  const std::string prefix_;
   const std::string logKey_;
   const std::string laserKey_;
+  const uint16_t slot_;
 
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -567,11 +863,19 @@ class RedisBackend : public Backend {
   bool leaving_ = false;
   bool nudged_ = false;
   std::deque<Outgoing> outbox_;
+  uint64_t nextSeq_ = 0;
+  size_t backlogReported_ = kBacklogReported;
+  RedisNode node_;                     // the node that serves the session's slot, as last heard
   redisContext* readerCtx_ = nullptr;  // set while the reader holds a link
 
   // Reader thread only.
   bool toldOlderPeer_ = false;
   bool toldNewerOwner_ = false;
+
+  // Writer thread only.
+  std::string scriptSha_;
+  uint64_t lastStored_ = 0;
+  std::optional<RedisNode> askNode_;
 
   std::thread reader_;
   std::thread writer_;

@@ -6,12 +6,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "mars_client.h"
 #include "tests/native/recording_port.h"
 #include "tests/native/redis_server.h"
+#include "tests/native/reply_dropping_proxy.h"
 
 namespace {
 
@@ -36,12 +42,98 @@ struct RedisMember {
   }
 };
 
+// An action message as a board writes it, by the member named.
+std::string actionBy(const std::string& author, int type, const std::string& id) {
+  return R"({"a":{"id":")" + id + R"(","type":)" + std::to_string(type) +
+         R"(,"state":2,"a_u_info":{"id":")" + author +
+         R"(","nickName":"x","roleType":2,"isRemoteMode":true,"isCacheMsg":false}},"g":{},"ts":1,"a_cp_id":"p1"})";
+}
+
+// A member's own link to Redis, under its own credentials, for writing past the library.
+class RawLink {
+ public:
+  RawLink(int port, const std::string& user, const std::string& password) {
+    const timeval timeout{10, 0};
+    c_ = redisConnectWithTimeout("127.0.0.1", port, timeout);
+    if (!user.empty()) ok_ = run({"AUTH", user, password}) == "OK";
+  }
+  ~RawLink() { redisFree(c_); }
+  bool ok() const { return ok_; }
+  // The "d" of every entry of a stream, in order.
+  std::vector<std::string> dataOf(const std::string& key) {
+    std::vector<std::string> out;
+    auto* r = static_cast<redisReply*>(redisCommand(c_, "XRANGE %s - +", key.c_str()));
+    for (size_t i = 0; r && r->type == REDIS_REPLY_ARRAY && i < r->elements; ++i) {
+      const redisReply* fields = r->element[i]->element[1];
+      for (size_t f = 0; f + 1 < fields->elements; f += 2)
+        if (std::string(fields->element[f]->str) == "d")
+          out.emplace_back(fields->element[f + 1]->str);
+    }
+    freeReplyObject(r);
+    return out;
+  }
+  std::string run(const std::vector<std::string>& args) {
+    std::vector<const char*> argv;
+    std::vector<size_t> lengths;
+    for (const auto& a : args) {
+      argv.push_back(a.data());
+      lengths.push_back(a.size());
+    }
+    auto* r = static_cast<redisReply*>(
+        redisCommandArgv(c_, static_cast<int>(args.size()), argv.data(), lengths.data()));
+    if (!r) return "no reply";
+    std::string text = r->str ? std::string(r->str, r->len) : std::to_string(r->integer);
+    freeReplyObject(r);
+    return text;
+  }
+
+ private:
+  redisContext* c_ = nullptr;
+  bool ok_ = true;
+};
+
+// The long-link URLs that scripts/provision-session gives a session's members.
+std::map<std::string, std::string> provision(int port, const std::string& session,
+                                             const QStringList& members) {
+  const std::string here = __FILE__;
+  const QString scripts =
+      QString::fromStdString(here.substr(0, here.rfind("tests/native/")) + "scripts");
+  QTemporaryDir dir;
+  QProcess script;
+  script.start(scripts + "/provision-session",
+               QStringList{"-n", "127.0.0.1:" + QString::number(port), "-o", dir.path(),
+                           QString::fromStdString(session)} +
+                   members);
+  std::map<std::string, std::string> urls;
+  if (!script.waitForFinished(30000) || script.exitCode() != 0) return urls;
+  for (const auto& m : members) {
+    QFile file(dir.filePath(m + ".url"));
+    if (file.open(QIODevice::ReadOnly))
+      urls[m.toStdString()] = file.readAll().trimmed().toStdString();
+  }
+  return urls;
+}
+
+// "redis://user:password@host:port" into user and password.
+std::pair<std::string, std::string> credentialsOf(const std::string& url) {
+  const size_t start = std::string("redis://").size();
+  const size_t colon = url.find(':', start);
+  const size_t at = url.find('@', colon);
+  return {url.substr(start, colon - start), url.substr(colon + 1, at - colon - 1)};
+}
+
 class RedisBackendTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(server_.ready()) << "redis-server did not start"; }
 
-  std::unique_ptr<RedisMember> member(const std::string& qx, int role, const std::string& session = "s1",
-                                 const std::string& userInfo = "") {
+  std::unique_ptr<RedisMember> memberAt(const std::string& url, const std::string& qx, int role,
+                                        const std::string& session = "s1") {
+    return std::make_unique<RedisMember>(url, session, qx, role);
+  }
+
+  std::unique_ptr<RedisMember> member(const std::string& qx, int role,
+                                      const std::string& session = "s1",
+                                      const std::string& userInfo = "") {
     return std::make_unique<RedisMember>(server_.url(userInfo), session, qx, role);
   }
 
@@ -164,7 +256,7 @@ TEST_F(RedisBackendTest, AMemberKeptAwayGetsExactlyWhatItMissedAsAnIncrement) {
   // Sending is asynchronous: what was missed is in the stream once a witness has it.
   ASSERT_TRUE(witness->port.waitFor([](const auto& p) {
     auto got = RecordingPort::commands(p, "syncActionData");
-    return !got.empty() && got.back() == "missed 2";
+    return std::find(got.begin(), got.end(), "missed 2") != got.end();
   }));
   ASSERT_EQ(server_.command({"ACL", "SETUSER", "bob", "on"}), "OK");
   guest->client.makesureConnected();
@@ -225,7 +317,8 @@ TEST_F(RedisBackendTest, AServerThatIsNotThereEndsInFailedAndEndStaysPrompt) {
   ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   socklen_t size = sizeof address;
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  RedisMember lonely("redis://127.0.0.1:" + std::to_string(ntohs(address.sin_port)), "s1", "2002", 1);
+  RedisMember lonely("redis://127.0.0.1:" + std::to_string(ntohs(address.sin_port)), "s1", "2002",
+                     1);
   ASSERT_EQ(lonely.client.start(), 0);
   ASSERT_TRUE(lonely.port.waitForEvent(DORVAK_EVENT_FAILED));
   lonely.sendAction("into the void");
@@ -233,6 +326,189 @@ TEST_F(RedisBackendTest, AServerThatIsNotThereEndsInFailedAndEndStaysPrompt) {
   ::close(fd);
   EXPECT_EQ(RecordingPort::countEvents(lonely.port.posts(), DORVAK_EVENT_CONNECTED), 0u);
   EXPECT_EQ(RecordingPort::countEvents(lonely.port.posts(), DORVAK_EVENT_CLOSED), 1u);
+}
+
+TEST_F(RedisBackendTest, AnAppendWhoseReplyIsLostIsSentAgainAndStoredOnce) {
+  ReplyDroppingProxy proxy(server_.port());
+  auto owner = member(kOwnerNumber, 0);
+  ASSERT_TRUE(owner->join());
+  auto sender = memberAt("redis://127.0.0.1:" + std::to_string(proxy.port()), "2002", 1);
+  ASSERT_TRUE(sender->join());
+  // Its join is stored once the owner hears of it: the next append is the action.
+  ASSERT_TRUE(owner->port.waitForEvent(DORVAK_EVENT_MEMBER_JOINED));
+
+  proxy.arm("EVALSHA");
+  sender->sendAction("once");
+  ASSERT_TRUE(owner->port.waitForCommands("syncActionData", 1));
+  sender->sendAction("after");
+  ASSERT_TRUE(owner->port.waitForCommands("syncActionData", 2));
+  EXPECT_EQ(proxy.dropped(), 1);
+  EXPECT_EQ(owner->actions(), (std::vector<std::string>{"once", "after"}));
+  RawLink admin(server_.port(), "", "");
+  EXPECT_EQ(admin.dataOf("wb:{s1}:log"), (std::vector<std::string>{"", "", "once", "after"}));
+  auto late = member("3003", 1);
+  ASSERT_TRUE(late->join());
+  EXPECT_EQ(RecordingPort::histories(late->port.posts(), 0).at(0).actions,
+            (std::vector<std::string>{"once", "after"}));
+}
+
+TEST_F(RedisBackendTest, AJoinerAfterAScreenChangeGetsOnlyWhatFollowsIt) {
+  auto owner = member(kOwnerNumber, 0);
+  ASSERT_TRUE(owner->join());
+  auto witness = member("3003", 1);
+  ASSERT_TRUE(witness->join());
+  // Whether a status follows the change decides what the joiner's history starts from.
+  struct Case {
+    std::vector<std::string> afterScreen;
+    std::optional<std::string> status;
+  } cases[] = {{{"new 1", "new 2"}, R"({"cp":2})"}, {{"newest"}, std::nullopt}};
+  size_t seen = 0;
+  for (const auto& c : cases) {
+    owner->sendAction("old");
+    owner->client.send(dorvak::EntryKind::status, R"({"cp":1})");
+    owner->client.changeScreenSource();
+    for (const auto& a : c.afterScreen) owner->sendAction(a);
+    if (c.status) owner->client.send(dorvak::EntryKind::status, c.status->c_str());
+    owner->sendAction("last");
+    seen += c.afterScreen.size() + 2;
+    ASSERT_TRUE(witness->port.waitForCommands("syncActionData", seen));
+
+    auto late = member("2002", 1);
+    ASSERT_TRUE(late->join());
+    const auto history = RecordingPort::histories(late->port.posts(), 0).at(0);
+    std::vector<std::string> expected = c.afterScreen;
+    expected.push_back("last");
+    EXPECT_EQ(history.actions, expected);
+    EXPECT_EQ(history.status, c.status);
+    late->client.end();
+  }
+}
+
+TEST_F(RedisBackendTest, AMemberAwayOverAScreenChangeGetsAWholeHistoryFromThere) {
+  ASSERT_EQ(server_.command({"ACL", "SETUSER", "bob", "on", ">bob-secret", "~*", "+@all"}), "OK");
+  auto owner = member(kOwnerNumber, 0);
+  ASSERT_TRUE(owner->join());
+  auto guest = member("2002", 1, "s1", "bob:bob-secret");
+  ASSERT_TRUE(guest->join());
+  auto witness = member("3003", 1);
+  ASSERT_TRUE(witness->join());
+  owner->sendAction("before");
+  ASSERT_TRUE(guest->port.waitForCommands("syncActionData", 1));
+
+  ASSERT_EQ(server_.command({"ACL", "SETUSER", "bob", "off"}), "OK");
+  server_.killClients("dorvak-2002-r");
+  ASSERT_TRUE(guest->port.waitForEvent(DORVAK_EVENT_FAILED));
+  owner->client.changeScreenSource();
+  owner->sendAction("after");
+  ASSERT_TRUE(witness->port.waitForCommands("syncActionData", 2));
+  ASSERT_EQ(server_.command({"ACL", "SETUSER", "bob", "on"}), "OK");
+  guest->client.makesureConnected();
+
+  ASSERT_TRUE(guest->port.waitForHistory(0, 2));
+  const auto history = RecordingPort::histories(guest->port.posts(), 0).at(1);
+  EXPECT_EQ(history.actions, std::vector<std::string>{"after"});
+  EXPECT_TRUE(RecordingPort::histories(guest->port.posts(), 1).empty());
+}
+
+TEST_F(RedisBackendTest, AMembersCredentialsWriteNothingTakenAsAnotherMembers) {
+  const auto urls = provision(server_.port(), "s1", {"1001", "2002", "3003", "4004"});
+  ASSERT_EQ(urls.size(), 4u) << "scripts/provision-session failed";
+  auto owner = memberAt(urls.at("1001"), kOwnerNumber, 0);
+  ASSERT_TRUE(owner->join());
+  auto guest = memberAt(urls.at("2002"), "2002", 1);
+  ASSERT_TRUE(guest->join());
+  auto attacker = memberAt(urls.at("3003"), "3003", 1);
+  ASSERT_TRUE(attacker->join());
+  const auto [user, password] = credentialsOf(urls.at("3003"));
+  RawLink raw(server_.port(), user, password);
+  ASSERT_TRUE(raw.ok());
+
+  const std::string log = "wb:{s1}:log";
+  const std::string stroke = actionBy(kOwnerNumber, 0, "forged stroke");
+  const std::string marker = actionBy("2002", 61, "forged undo");
+  const std::string erasure = actionBy(kOwnerNumber, 1, "forged erasure");
+  // Written straight into the log, with another member's number.
+  for (const auto& [kind, data] :
+       std::vector<std::pair<std::string, std::string>>{{"close", ""},
+                                                        {"screen", ""},
+                                                        {"action", stroke},
+                                                        {"action", marker},
+                                                        {"action", erasure},
+                                                        {"join", ""}})
+    EXPECT_NE(
+        raw.run({"XADD", log, "*", "k", kind, "u", kOwnerNumber, "c", "x", "d", data}).find('-'),
+        std::string::npos);
+  // Another member's keys are out of reach, also to the append script.
+  EXPECT_EQ(raw.run({"XADD", "wb:{s1}:m:1001", "*", "s", "1"}).rfind("NOPERM", 0), 0u);
+  const std::string sha = raw.run({"SCRIPT", "LOAD", "return 1"});
+  EXPECT_EQ(
+      raw.run({"EVALSHA", sha, "3", log, "wb:{s1}:m:1001", "wb:{s1}:m:1001:seq", "x", "1", "0"})
+          .rfind("NOPERM", 0),
+      0u);
+  EXPECT_EQ(raw.run({"DEL", log}).rfind("NOPERM", 0), 0u);
+  // Through its own link: the library vouches for it, so what names another author goes nowhere.
+  attacker->sendAction(stroke);
+  attacker->sendAction(marker);
+  attacker->sendAction(erasure);
+  const std::string own = actionBy("3003", 0, "its own stroke");
+  attacker->sendAction(own);
+  attacker->client.changeScreenSource();  // its own screen change: allowed
+  attacker->client.close();               // not the owner: a participant closes nothing
+  // Members' links are not ordered with each other: the owner's comes after the attacker's.
+  ASSERT_TRUE(guest->port.waitForCommands("changeScreenSource", 1));
+  owner->sendAction("fence");
+
+  ASSERT_TRUE(guest->port.waitFor([](const auto& p) {
+    const auto got = RecordingPort::commands(p, "syncActionData");
+    return !got.empty() && got.back() == "fence";
+  }));
+  const auto seen = guest->port.posts();
+  EXPECT_EQ(RecordingPort::commands(seen, "syncActionData"),
+            (std::vector<std::string>{own, "fence"}));
+  EXPECT_EQ(RecordingPort::commands(seen, "changeScreenSource").size(), 1u);
+  EXPECT_EQ(RecordingPort::countEvents(seen, DORVAK_EVENT_CLOSED), 0u);
+
+  // Loading the history applies the same entries in the same order.
+  auto late = memberAt(urls.at("4004"), "4004", 1);
+  ASSERT_TRUE(late->join());
+  const auto history = RecordingPort::histories(late->port.posts(), 0).at(0);
+  EXPECT_EQ(history.actions, std::vector<std::string>{"fence"});  // after the attacker's screen
+  EXPECT_EQ(RecordingPort::countEvents(late->port.posts(), DORVAK_EVENT_CLOSED), 0u);
+  owner->client.close();
+  ASSERT_TRUE(guest->port.waitForEvent(DORVAK_EVENT_CLOSED));
+}
+
+TEST(RedisBackendDurabilityTest, AnAppendOnlyRedisKeepsTheSessionAcrossARestart) {
+  RedisServer server({"--appendonly", "yes", "--appendfsync", "always"});
+  ASSERT_TRUE(server.ready());
+  RedisMember owner(server.url(), "s1", kOwnerNumber, 0);
+  ASSERT_TRUE(owner.join());
+  RedisMember guest(server.url(), "s1", "2002", 1);
+  ASSERT_TRUE(guest.join());
+  owner.sendAction("before");
+  ASSERT_TRUE(guest.port.waitForCommands("syncActionData", 1));
+
+  ASSERT_TRUE(server.restart());
+  // Sent while the server is down or coming back: stored once it is there, and only once.
+  owner.sendAction("across");
+  guest.sendAction("reply");
+  auto has = [](const std::string& action) {
+    return [action](const std::vector<Posted>& p) {
+      auto all = RecordingPort::commands(p, "syncActionData");
+      for (const auto& h : RecordingPort::histories(p, 1))
+        all.insert(all.end(), h.actions.begin(), h.actions.end());
+      return std::count(all.begin(), all.end(), action) > 0;
+    };
+  };
+  ASSERT_TRUE(owner.port.waitFor(has("reply"), std::chrono::seconds(60)));
+  ASSERT_TRUE(guest.port.waitFor(has("across"), std::chrono::seconds(60)));
+  RedisMember late(server.url(), "s1", "3003", 1);
+  ASSERT_TRUE(late.join());
+  auto history = RecordingPort::histories(late.port.posts(), 0).at(0).actions;
+  ASSERT_EQ(history.size(), 3u);
+  EXPECT_EQ(history[0], "before");
+  std::sort(history.begin() + 1, history.end());  // the two links raced each other back
+  EXPECT_EQ(history, (std::vector<std::string>{"before", "across", "reply"}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QStringList>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <memory>
@@ -13,13 +14,15 @@
 // A redis-server of the test's own on a free loopback port, stopped by its pid.
 class RedisServer {
  public:
-  RedisServer() {
-    for (int attempt = 0; attempt < 10 && !ready_; ++attempt) tryStart();
-    if (ready_) {
-      const timeval timeout{10, 0};
-      admin_ = redisConnectWithTimeout("127.0.0.1", port_, timeout);
-      if (!admin_ || admin_->err) ready_ = false;
+  // Extra arguments go to redis-server; a cluster node also needs its bus port (port + 10000).
+  explicit RedisServer(QStringList extraArgs = {}, bool clusterNode = false)
+      : extraArgs_(std::move(extraArgs)), clusterNode_(clusterNode) {
+    for (int attempt = 0; attempt < 10 && !ready_; ++attempt) {
+      stop();
+      port_ = freePort();
+      if (port_ != 0) launch();
     }
+    connectAdmin();
   }
   ~RedisServer() {
     redisFree(admin_);
@@ -29,6 +32,15 @@ class RedisServer {
   RedisServer& operator=(const RedisServer&) = delete;
 
   bool ready() const { return ready_; }
+  // Stops the server and starts it again on the same port, with the same data directory.
+  bool restart() {
+    redisFree(admin_);
+    admin_ = nullptr;
+    stop();
+    launch();
+    connectAdmin();
+    return ready_;
+  }
   int port() const { return port_; }
   std::string url(const std::string& userInfo = "") const {
     return "redis://" + (userInfo.empty() ? "" : userInfo + "@") +
@@ -70,21 +82,38 @@ class RedisServer {
   }
 
  private:
-  static int freePort() {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
-    return probe.serverPort();
+  int freePort() const {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      QTcpServer probe;
+      if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
+      const int port = probe.serverPort();
+      if (!clusterNode_) return port;
+      QTcpServer bus;
+      if (port < 55535 && bus.listen(QHostAddress::LocalHost, static_cast<quint16>(port + 10000)))
+        return port;
+    }
+    return 0;
   }
 
-  void tryStart() {
-    stop();
-    port_ = freePort();
-    if (port_ == 0) return;
+  void connectAdmin() {
+    if (!ready_) return;
+    const timeval timeout{10, 0};
+    admin_ = redisConnectWithTimeout("127.0.0.1", port_, timeout);
+    if (!admin_ || admin_->err) ready_ = false;
+  }
+
+  void launch() {
+    ready_ = false;
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::MergedChannels);
-    process_->start("redis-server", {"--port", QString::number(port_), "--bind", "127.0.0.1",
-                                     "--save", "", "--appendonly", "no", "--dir", dir_.path(),
-                                     "--daemonize", "no", "--logfile", ""});
+    const QStringList args{"--port",       QString::number(port_),
+                           "--bind",       "127.0.0.1",
+                           "--save",       "",
+                           "--appendonly", "no",
+                           "--dir",        dir_.path(),
+                           "--daemonize",  "no",
+                           "--logfile",    ""};
+    process_->start("redis-server", args + extraArgs_);
     if (!process_->waitForStarted(10000)) return;
     QByteArray output;
     // Ready once it says so; gone when the port was taken meanwhile.
@@ -107,6 +136,8 @@ class RedisServer {
     process_.reset();
   }
 
+  const QStringList extraArgs_;
+  const bool clusterNode_;
   QTemporaryDir dir_;
   std::unique_ptr<QProcess> process_;
   int port_ = 0;

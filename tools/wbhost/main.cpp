@@ -186,6 +186,12 @@ int main(int argc, char** argv) {
                      "for a session shared through Redis, empty or \"local\" for a board of its "
                      "own (default)."),
       QStringLiteral("url"));
+  const QCommandLineOption marsHostFileOption(
+      QStringLiteral("mars-host-file"),
+      QStringLiteral(
+          "Reads the long-link host from the file's first line, so that a password in "
+          "it stays off the command line (scripts/provision-session writes such files)."),
+      QStringLiteral("file"));
   const QCommandLineOption sessionOption(
       QStringLiteral("session"), QStringLiteral("The session id to join."), QStringLiteral("id"));
   const QCommandLineOption numberOption(QStringLiteral("number"),
@@ -201,8 +207,8 @@ int main(int argc, char** argv) {
   const QCommandLineOption nickNameOption(QStringLiteral("nickname"),
                                           QStringLiteral("The name the peers see."),
                                           QStringLiteral("name"));
-  parser.addOptions({boardOption, scriptOption, infinityOption, marsHostOption, sessionOption,
-                     numberOption, ownerOption, roleOption, nickNameOption});
+  parser.addOptions({boardOption, scriptOption, infinityOption, marsHostOption, marsHostFileOption,
+                     sessionOption, numberOption, ownerOption, roleOption, nickNameOption});
   parser.addPositionalArgument(
       QStringLiteral("launch"),
       QStringLiteral("The board's six launch arguments: owner's number, session id, nickname, "
@@ -225,6 +231,14 @@ int main(int argc, char** argv) {
   }
   if (launch.size() == 7) marsHost = launch.takeLast();
   if (parser.isSet(marsHostOption)) marsHost = parser.value(marsHostOption);
+  if (parser.isSet(marsHostFileOption)) {
+    QFile file(parser.value(marsHostFileOption));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+      note(QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString()));
+      return 2;
+    }
+    marsHost = QString::fromUtf8(file.readLine()).trimmed();
+  }
   if (parser.isSet(sessionOption)) launch[1] = parser.value(sessionOption);
   if (parser.isSet(nickNameOption)) launch[2] = parser.value(nickNameOption);
   if (parser.isSet(numberOption)) launch[3] = parser.value(numberOption);

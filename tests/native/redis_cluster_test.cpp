@@ -1,0 +1,142 @@
+#include "redis_cluster.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "mars_client.h"
+#include "tests/native/recording_port.h"
+#include "tests/native/redis_cluster_server.h"
+
+namespace {
+
+TEST(RedisClusterSlotTest, KeysHashByTheirTagAsRedisClusterDoes) {
+  const struct {
+    const char* key;
+    uint16_t slot;
+  } cases[] = {
+      {"123456789", 12739},  // CRC16-XMODEM's check value 0x31C3
+      {"foo", 12182},
+      {"{user1000}.following", dorvak::keySlot("user1000")},
+      {"wb:{s1}:log", dorvak::keySlot("s1")},
+      {"{}.x", dorvak::keySlot("{}.x")},  // an empty tag hashes the whole key
+      {"a{b}{c}", dorvak::keySlot("b")},  // the first tag counts
+      {"no}tag{", dorvak::keySlot("no}tag{")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dorvak::keySlot(c.key), c.slot) << c.key;
+  EXPECT_NE(dorvak::keySlot("{}.x"), dorvak::keySlot(""));
+}
+
+TEST(RedisClusterSlotTest, RedirectionsNameTheNodeAndWhetherTheyLast) {
+  auto reply = [](const std::string& text) {
+    redisReply r{};
+    r.type = REDIS_REPLY_ERROR;
+    r.str = const_cast<char*>(text.c_str());
+    r.len = text.size();
+    return dorvak::redirectOf(&r);
+  };
+  const auto moved = reply("MOVED 3999 127.0.0.1:6381");
+  ASSERT_TRUE(moved);
+  EXPECT_FALSE(moved->ask);
+  EXPECT_EQ(moved->node, (dorvak::RedisNode{"127.0.0.1", 6381}));
+  const auto ask = reply("ASK 12 [::1]:7000");
+  ASSERT_TRUE(ask);
+  EXPECT_TRUE(ask->ask);
+  EXPECT_EQ(ask->node, (dorvak::RedisNode{"::1", 7000}));
+  for (const char* other : {"ERR unknown", "MOVED 3999", "MOVED 1 host:0", "MOVED 1 host:x", "ASK"})
+    EXPECT_FALSE(reply(other)) << other;
+  EXPECT_FALSE(dorvak::redirectOf(nullptr));
+}
+
+struct ClusterMember {
+  RecordingPort port;
+  dorvak::MarsClient client;
+
+  ClusterMember(const std::string& url, const std::string& session, const std::string& qx,
+                int role) {
+    client.setPortApi(RecordingPort::api());
+    client.registerPort(port.id());
+    client.setInfo("成员", qx.c_str(), role, session.c_str(), "1001", url.c_str());
+    client.setMoreInfo(200, 0);
+  }
+  bool join() { return client.start() == 0 && port.waitForEvent(DORVAK_EVENT_DATA_DEALT); }
+  // Live actions and those caught up after a redirection, in order.
+  std::vector<std::string> received() { return receivedIn(port.posts()); }
+  static std::vector<std::string> receivedIn(const std::vector<Posted>& posts) {
+    std::vector<std::string> all;
+    for (const auto& p : posts) {
+      if (p.isCommand("syncActionData")) all.push_back(p.content);
+      if (p.kind == Posted::bytes && p.fetchType == 1)
+        all.insert(all.end(), p.actions.begin(), p.actions.end());
+    }
+    return all;
+  }
+  bool waitForReceived(size_t count) {
+    return port.waitFor([&](const auto& posts) { return receivedIn(posts).size() >= count; },
+                        std::chrono::seconds(60));
+  }
+};
+
+// A session id whose slot lies on the given node.
+std::string sessionOn(RedisCluster& cluster, int node, const std::string& stem) {
+  for (int i = 0;; ++i) {
+    const std::string id = stem + std::to_string(i);
+    if (cluster.ownerOf(dorvak::keySlot(id)) == node) return id;
+  }
+}
+
+TEST(RedisClusterTest, SessionsOnDifferentNodesFollowTheirSlotAcrossAMove) {
+  RedisCluster cluster;
+  ASSERT_TRUE(cluster.ready()) << "the three-node cluster did not start";
+  // Both sessions are reached through the first node: the second lies on another one.
+  const std::string first = sessionOn(cluster, 0, "a");
+  const std::string second = sessionOn(cluster, 1, "b");
+  const std::string seed = cluster.url(0);
+  std::vector<std::unique_ptr<ClusterMember>> owners, guests;
+  for (const auto& session : {first, second}) {
+    owners.push_back(std::make_unique<ClusterMember>(seed, session, "1001", 0));
+    ASSERT_TRUE(owners.back()->join());
+    guests.push_back(std::make_unique<ClusterMember>(seed, session, "2002", 1));
+    ASSERT_TRUE(guests.back()->join());
+  }
+  for (size_t s = 0; s < 2; ++s) {
+    owners[s]->client.send(dorvak::EntryKind::action, ("to " + std::to_string(s)).c_str());
+    ASSERT_TRUE(guests[s]->waitForReceived(1));
+    EXPECT_EQ(guests[s]->received(), std::vector<std::string>{"to " + std::to_string(s)});
+  }
+  // Each session's keys are where its slot is, and nowhere else.
+  EXPECT_EQ(cluster.node(0).command({"EXISTS", "wb:{" + first + "}:log"}), "1");
+  EXPECT_EQ(cluster.node(1).command({"EXISTS", "wb:{" + second + "}:log"}), "1");
+
+  // The second session's slot moves to the third node while both of its boards are in it.
+  const std::string log = "wb:{" + second + "}:log";
+  ASSERT_TRUE(cluster.moveSlot(dorvak::keySlot(second), 1, 2, [&] {
+    // The old node answers ASK: the append goes to the new one, once.
+    owners[1]->client.send(dorvak::EntryKind::action, "while moving");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto length = [&] {  // the new node answers for the slot only when asked to
+      cluster.node(2).command({"ASKING"});
+      return cluster.node(2).command({"XLEN", log});
+    };
+    while (length() != "4" && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(length(), "4");
+  }));
+  owners[1]->client.send(dorvak::EntryKind::action, "moved");  // answered MOVED
+  ASSERT_TRUE(guests[1]->waitForReceived(3));
+  guests[1]->client.send(dorvak::EntryKind::action, "back");
+  ASSERT_TRUE(owners[1]->waitForReceived(1));
+  EXPECT_EQ(guests[1]->received(), (std::vector<std::string>{"to 1", "while moving", "moved"}));
+  EXPECT_EQ(owners[1]->received(), std::vector<std::string>{"back"});
+  EXPECT_EQ(cluster.node(2).command({"XLEN", log}), "6");
+  // A board that joins now gets the whole history from the new node.
+  ClusterMember late(seed, second, "3003", 1);
+  ASSERT_TRUE(late.join());
+  EXPECT_EQ(RecordingPort::histories(late.port.posts(), 0).at(0).actions,
+            (std::vector<std::string>{"to 1", "while moving", "moved", "back"}));
+}
+
+}  // namespace
