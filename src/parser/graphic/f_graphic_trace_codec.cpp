@@ -106,7 +106,8 @@ FGraphicPtr FGraphicTraceLoader::loadChildToGraphic4Remote(const Json& map) {
       logRefusedStroke(map, list.size(), length);
       return nullptr;
     }
-    trace->setPointList(list);
+    // Drawn on the workers first: a path built here would be thrown away.
+    trace->setPointListUnbuilt(list);
     trace->setTransformedPointList();
   }
   return trace;
