@@ -1,6 +1,7 @@
 // Joins a session whose Redis history holds 10 000 stroke actions: the time from "JoinWhiteBoard"
-// to the board showing the page (every stroke on it, nothing left to draw, a frame painted), next
-// to the time to parse the same JSON texts alone.
+// to the board showing the page (every stroke on it, the workers' picture of it in place and a
+// frame painted after that), the UI thread's longest stall meanwhile, next to the time to parse
+// the same JSON texts alone.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -33,7 +34,7 @@
 namespace {
 
 int kStrokes = 10000;  // a first argument replaces it
-constexpr int kPointsPerStroke = 24;
+constexpr int kPointsPerStroke = 200;
 const std::string kSession = "bench-join";
 const std::string kPageId = "p_bench";
 
@@ -149,15 +150,26 @@ int main(int argc, char** argv) {
 
   qint64 pagesBuiltAt = -1, shownAt = -1;
   bool watching = false;
-  int framesAfterBuild = 0;
+  // Frames painted once the pixels of every stroke are in the cache picture.
+  int framesAfterPixels = 0;
+  bool pixelsIn = false;
   QObject::connect(view, &FWhiteboardStatus::framePainted, [&] {
-    if (watching && pagesBuiltAt >= 0) ++framesAfterBuild;
+    if (watching && pixelsIn) ++framesAfterPixels;
   });
   const auto offline = state.fPageManager;
   const std::string join = R"({"number":"901","role":1,"nickName":"Ben","sessionId":")" + kSession +
                            R"(","owerNumber":"900","isInfinity":0,"marsHost":")" + redis.url() +
                            R"("})";
   QElapsedTimer clock;
+  // The longest time the event loop did not come round while joining.
+  qint64 lastTick = 0, longestStall = 0;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    const qint64 now = clock.nsecsElapsed();
+    longestStall = std::max(longestStall, now - lastTick);
+    lastTick = now;
+  });
+  watch.start(1);
   clock.start();
   watching = true;
   FWhiteBoardStatusToolbar(state).onHostCommand("JoinWhiteBoard", join, [] {});
@@ -167,12 +179,15 @@ int main(int argc, char** argv) {
             shownStrokes(state) == size_t(kStrokes)) {
           pagesBuiltAt = clock.elapsed();
         }
-        const bool idle =
-            !state.isProcessingRedraw && state.painter && state.painter->queue()->pending().empty();
-        if (pagesBuiltAt >= 0 && idle && framesAfterBuild > 0) shownAt = clock.elapsed();
+        const bool idle = !state.isProcessingRedraw && state.painter &&
+                          state.painter->queue()->pending().empty() &&
+                          !state.painter->isRebuilding();
+        if (pagesBuiltAt >= 0 && idle) pixelsIn = true;
+        if (pixelsIn && framesAfterPixels > 0) shownAt = clock.elapsed();
         return shownAt >= 0;
       },
       600000);
+  watch.stop();
   if (!shown) {
     std::fprintf(stderr, "bench_join_history: the page did not show (%zu strokes)\n",
                  shownStrokes(state));
@@ -186,6 +201,8 @@ int main(int argc, char** argv) {
   std::printf("  join to the page shown                   %8lld ms\n",
               static_cast<long long>(shownAt));
   std::printf("  parsing the same JSON alone              %8.1f ms\n", parseMs);
+  std::printf("  longest UI-thread stall while joining    %8.1f ms   (goal < 16)\n",
+              longestStall / 1e6);
   FWhiteBoardStatusToolbar(state).onHostCommand("LeaveWhiteBoard", "", [] {});
   return 0;
 }

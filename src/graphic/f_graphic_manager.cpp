@@ -60,20 +60,24 @@ int FGraphicManager::addGraphic(const FGraphicPtr& g) {
     case FGraphic::kLayerNameLabel:
       nameLabelList.push_back(g);
       mainList.push_back(g);
+      file(g, false);
       nameLabelChecker.startIfNecessary();
       break;
     case FGraphic::kLayerDrawing:
       drawingList.push_back(g);
+      file(g, true);
       break;
     default:
       if (mainList.empty()) {
         g->index = 0;
         mainList.insert(mainList.begin(), g);
-      } else if (contains(mainList, g)) {
+        file(g, false);
+      } else if (isFiled(g, false)) {
         qDebug().noquote() << "FGraphicManager 已经添加过了,trace类型";
       } else {
         g->index = static_cast<int>(mainList.size());
         mainList.push_back(g);
+        file(g, false);
       }
       insertionList.push_back(g);
       break;
@@ -87,22 +91,48 @@ void FGraphicManager::removeGraphic(const FGraphicPtr& g) {
   switch (g->layerKind) {
     case FGraphic::kLayerNameLabel:
       if (eraseFirst(nameLabelList, g)) g->shown = false;
-      eraseFirst(mainList, g);
+      if (eraseFirst(mainList, g)) unfile(g, false);
       nameLabelChecker.stopImmediately();
       break;
     case FGraphic::kLayerDrawing:
-      eraseFirst(drawingList, g);
-      eraseFirst(mainList, g);
+      if (eraseFirst(drawingList, g)) unfile(g, true);
+      if (eraseFirst(mainList, g)) unfile(g, false);
       break;
     default:
-      eraseFirst(mainList, g);
+      if (eraseFirst(mainList, g)) unfile(g, false);
       eraseFirst(insertionList, g);
       break;
   }
   eraseFirst(autoColorSet, g);
 }
 
+void FGraphicManager::file(const FGraphicPtr& g, bool drawing) {
+  byId_.emplace(g->gid, Filed{g, drawing});
+}
+
+void FGraphicManager::unfile(const FGraphicPtr& g, bool drawing) {
+  const auto filedAs = [&](const auto& e) {
+    return e.second.graphic == g && e.second.drawing == drawing;
+  };
+  const auto [from, to] = byId_.equal_range(g->gid);
+  auto it = std::find_if(from, to, filedAs);
+  // Filed under an id it no longer has.
+  if (it == to) it = std::find_if(byId_.begin(), byId_.end(), filedAs);
+  if (it != byId_.end()) byId_.erase(it);
+}
+
+bool FGraphicManager::isFiled(const FGraphicPtr& g, bool drawing) const {
+  const auto [from, to] = byId_.equal_range(g->gid);
+  return std::any_of(from, to, [&](const auto& e) {
+    return e.second.graphic == g && e.second.drawing == drawing;
+  });
+}
+
 FGraphicPtr FGraphicManager::getGraphicById(const std::string& id) const {
+  const auto [from, to] = byId_.equal_range(id);
+  if (from == to) return nullptr;
+  // Ids are unique on a page; only a repeated one needs the lists' order.
+  if (std::next(from) == to && from->second.graphic->gid == id) return from->second.graphic;
   for (const List* list : {&mainList, &drawingList}) {
     for (const auto& g : *list)
       if (g->gid == id) return g;
@@ -179,7 +209,8 @@ void FGraphicManager::restoreOrder(const std::vector<FGraphicPtr>& graphics) {
   // All out first: moved one at a time, a graphic still standing below its target would shift
   // every later insertion by one.
   const auto sorted = sortedByIndex(graphics, false);
-  for (const auto& g : sorted) eraseFirst(mainList, g);
+  for (const auto& g : sorted)
+    if (!eraseFirst(mainList, g)) file(g, false);
   for (const auto& g : sorted) {
     const size_t at =
         static_cast<size_t>(std::clamp(g->index, 0, static_cast<int>(mainList.size())));
@@ -246,8 +277,9 @@ std::string FGraphicManager::getNextColor(const std::string& userNumber) {
 
 void FGraphicManager::clearAllNameLabel() {
   for (auto i = mainList.size(); i-- > 0;) {
-    if (mainList[i]->getType() == FGraphicType::typeNameLabel)
-      mainList.erase(mainList.begin() + static_cast<std::ptrdiff_t>(i));
+    if (mainList[i]->getType() != FGraphicType::typeNameLabel) continue;
+    unfile(mainList[i], false);
+    mainList.erase(mainList.begin() + static_cast<std::ptrdiff_t>(i));
   }
   nameLabelList.clear();
   nameLabelChecker.stopImmediately();
@@ -265,6 +297,7 @@ void FGraphicManager::reload() {
 void FGraphicManager::clearAll() {
   mainList.clear();
   drawingList.clear();
+  byId_.clear();
   nameLabelList.clear();
   insertionList.clear();
   idSet.clear();

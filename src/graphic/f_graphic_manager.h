@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "graphic/f_graphic.h"
@@ -80,4 +81,14 @@ class FGraphicManager {
 
  private:
   bool isAutoColor(const FGraphicPtr& g) const;
+  // The members of mainList and drawingList by id, kept with the lists: a replay names every
+  // graphic it touches by id, and a scan per name made it quadratic.
+  struct Filed {
+    FGraphicPtr graphic;
+    bool drawing;  // in drawingList, else in mainList
+  };
+  void file(const FGraphicPtr& g, bool drawing);
+  void unfile(const FGraphicPtr& g, bool drawing);
+  bool isFiled(const FGraphicPtr& g, bool drawing) const;
+  std::unordered_multimap<std::string, Filed> byId_;
 };

@@ -57,12 +57,20 @@ void FGraphicTrace::addPoint(const PenPoint& sample) {
 }
 
 void FGraphicTrace::setPointList(const std::vector<PenPoint>& list) {
+  setPointListUnbuilt(list);
+  buildPath();
+}
+
+void FGraphicTrace::setPointListUnbuilt(const std::vector<PenPoint>& list) {
   std::vector<PenPoint> clones;
   clones.reserve(list.size());
   for (const auto& sample : list) clones.push_back(sample.clone());
   applyRefit();
   points = std::move(clones);
-  buildPath();
+  pen_->resetPath();
+  singlePathDrawer.path = pen_->path;
+  pathReleased_ = true;
+  boundPending_ = true;
 }
 
 void FGraphicTrace::buildPathOf(Pen& pen, const std::vector<PenPoint>& samples) {
@@ -80,6 +88,7 @@ void FGraphicTrace::buildPathOf(Pen& pen, const std::vector<PenPoint>& samples) 
 
 void FGraphicTrace::buildPath() {
   pathReleased_ = false;
+  boundPending_ = false;
   buildPathOf(*pen_, points);
   points.shrink_to_fit();
   transformedPoints_.shrink_to_fit();
@@ -91,6 +100,7 @@ void FGraphicTrace::adoptDrawnPath(const QRectF& pathBound) {
   singlePathDrawer.path = pen_->path;
   releasedBound_ = pathBound;
   pathReleased_ = true;
+  boundPending_ = false;
 }
 
 std::optional<FGraphicTrace::RenderCopy> FGraphicTrace::renderCopy() {
@@ -208,6 +218,10 @@ void FGraphicTrace::releaseDrawingData() {
 }
 
 QRectF FGraphicTrace::getBound() {
+  if (boundPending_) {
+    buildPath();
+    releasePath();
+  }
   const double grow = hasNormalPen() ? pen_->width : 2;
   const QRectF path = pathReleased_ ? releasedBound_ : pen_->path.boundingRect();
   const QRectF r = path.adjusted(-grow, -grow, grow, grow);

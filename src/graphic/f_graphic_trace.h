@@ -41,6 +41,9 @@ class FGraphicTrace : public FGraphic, public FAutoUpdateColorInterface {
   void addPoint(const PenPoint& sample);
   // Rebuilds the stroke from the samples; their clones become the points.
   void setPointList(const std::vector<PenPoint>& list);
+  // The same without building the path: a received stroke is first drawn on the workers, and its
+  // bound is taken from there (or from a path built when asked before).
+  void setPointListUnbuilt(const std::vector<PenPoint>& list);
   // The transformed points become clones of the points.
   void setTransformedPointList();
   void transformPoints();
@@ -78,8 +81,8 @@ class FGraphicTrace : public FGraphic, public FAutoUpdateColorInterface {
 
   int alpha = 255;
   FSinglePathDrawer singlePathDrawer;
-  PenPointList points;                      // normalised, untransformed, in input order
-  double penSize = -1;                      // as chosen, before the size ratio
+  PenPointList points;  // normalised, untransformed, in input order
+  double penSize = -1;  // as chosen, before the size ratio
   // The points through the transform matrix, read by hit tests. A refit only notes its matrix
   // and scale; the points are mapped when first read, as they would have been then.
   const std::vector<PenPoint>& transformedPoints() const;
@@ -101,6 +104,7 @@ class FGraphicTrace : public FGraphic, public FAutoUpdateColorInterface {
   mutable std::vector<PenPoint> transformedPoints_;
   mutable std::optional<Refit> refit_;
   bool pathReleased_ = false;
+  bool boundPending_ = false;  // released before any path was built
   QRectF releasedBound_;
 
   std::unique_ptr<Pen> pen_;

@@ -160,6 +160,41 @@ TEST_F(FGraphicManagerTest, GetGraphicByIdPrefersTheDrawingOrder) {
   EXPECT_EQ(store().getGraphicById("same"), committed);
 }
 
+// The lookup by id follows every way a graphic joins or leaves the lists.
+TEST_F(FGraphicManagerTest, GetGraphicByIdFollowsTheLists) {
+  const auto gs = fourGraphics();
+  auto tag = label("l0", "g0");
+  store().addGraphic(tag);
+  const auto scan = [&](const std::string& id) -> FGraphicPtr {
+    for (const auto* list : {&store().mainList, &store().drawingList})
+      for (const auto& g : *list)
+        if (g->gid == id) return g;
+    return nullptr;
+  };
+  const auto agrees = [&] {
+    for (const char* id : {"g0", "g1", "g2", "g3", "l0", "g9"})
+      if (store().getGraphicById(id) != scan(id)) return ::testing::AssertionFailure() << id;
+    return ::testing::AssertionSuccess();
+  };
+  EXPECT_TRUE(agrees());
+  store().removeGraphic(gs[1]);
+  EXPECT_EQ(store().getGraphicById("g1"), nullptr);
+  store().restoreOrder({gs[1]});  // inserted again, outside addGraphic
+  EXPECT_EQ(store().getGraphicById("g1"), gs[1]);
+  store().bringToFrontTemporary({gs[0], gs[2]});
+  store().restoreFromFront({gs[0], gs[2]});
+  store().sendToBack({gs[3]});
+  EXPECT_TRUE(agrees());
+  store().clearAllNameLabel();
+  EXPECT_EQ(store().getGraphicById("l0"), nullptr);
+  gs[2]->gid = "g9";  // renamed while stored, then removed: its entry goes too
+  store().removeGraphic(gs[2]);
+  EXPECT_TRUE(agrees());
+  store().clearAll();
+  EXPECT_EQ(store().getGraphicById("g0"), nullptr);
+  EXPECT_TRUE(agrees());
+}
+
 struct ZCase {
   const char* name;
   std::function<void(FGraphicManager&, const std::vector<FGraphicPtr>&)> ops;

@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+#include <cmath>
 #include <cstring>
+#include <random>
 
+#include "action/f_action_draw_trace.h"
+#include "graphic/f_graphic_trace.h"
 #include "mars/mars_receive_port.h"
 #include "model/global_data_manager.h"
+#include "model/utils.h"
 #include "page/f_page_manager.h"
+#include "parser/page/f_simple_saver4_remote.h"
 #include "tests/log_capture.h"
 #include "tests/ui/host_command_fixture.h"
 #include "utils/toast_utils.h"
@@ -36,14 +43,15 @@ TEST_F(RemoteLaserTest, TheHostHearsWhenThePeersPointerTurnsOnOrOff) {
   const auto got = callbacksAfterDelivery();
   std::vector<bool> flags;
   for (const auto& call : got) {
-    if (call.method == "laserActiveCallback") flags.push_back(call.arguments["message"].get<bool>());
+    if (call.method == "laserActiveCallback")
+      flags.push_back(call.arguments["message"].get<bool>());
   }
   EXPECT_EQ(flags, (std::vector<bool>{true, false})) << "once per change only";
 }
 
 // A history syncRecord as the library lays it out: little-endian addresses and counts.
 std::vector<uint8_t> syncRecord(const char* const* texts, int64_t count, const char* status,
-                            int64_t fetchType, size_t length = 32) {
+                                int64_t fetchType, size_t length = 32) {
   std::vector<uint8_t> bytes(length, 0);
   const auto put = [&](size_t at, uint64_t v) {
     for (int i = 0; i < 8 && at + i < length; ++i) bytes[at + i] = uint8_t(v >> (8 * i));
@@ -78,7 +86,8 @@ TEST_F(PortHandlerTest, HistoryRecords) {
       {"count without texts", syncRecord(nullptr, 2, status, 0), false,
        "Invalid syncContents pointer with count 2"},
       {"fetch type 2", syncRecord(nullptr, 0, status, 2), false, "fetchType: 2"},
-      {"40 bytes read as 32", syncRecord(texts, 1, status, 0, 40), true, "Error parsing sync content"},
+      {"40 bytes read as 32", syncRecord(texts, 1, status, 0, 40), true,
+       "Error parsing sync content"},
       {"count 0 is an empty history", syncRecord(nullptr, 0, status, 0), true, "count: 0"},
   };
   for (const auto& c : cases) {
@@ -108,8 +117,8 @@ TEST_F(PortHandlerTest, EventsByRoleAndCanvas) {
   const std::vector<Case> cases = {
       {"47 as owner", 47, FRoleType::owner, false, std::nullopt, true, ""},
       {"47 as participant", 47, FRoleType::participant, false, std::nullopt, false, ""},
-      {"3 on an infinite canvas", 3, FRoleType::owner, true, ConnectionStatus::disConnected,
-       false, ""},
+      {"3 on an infinite canvas", 3, FRoleType::owner, true, ConnectionStatus::disConnected, false,
+       ""},
       {"4 fails", 4, FRoleType::owner, false, ConnectionStatus::failed, false, ""},
       {"5 keeps the state", 5, FRoleType::owner, false, std::nullopt, false, ""},
       {"99 closes", 99, FRoleType::participant, false, ConnectionStatus::closed, false,
@@ -147,6 +156,106 @@ TEST_F(PortHandlerTest, NothingReachesTheLibraryAfterTheEnd) {
   join();
   EXPECT_NE(state->marsConnection, first);
   EXPECT_FALSE(state->isMarsConnectionEnded);
+}
+
+// A peer's stroke of 45 000 points all over the page, otherwise a copy of a real stroke message,
+// arriving live and in a later joiner's history between two ordinary strokes.
+class PeerStrokeBoundTest : public DrawingBoardTest {
+ protected:
+  // A peer's stroke message: a short red line at height y.
+  Json strokeMessage(const std::string& n, double y) {
+    auto page = state->activePage();
+    auto trace = std::make_shared<FGraphicTrace>();
+    trace->gid = "g_peer_" + n;
+    trace->setPenColor(QColor(255, 0, 0));
+    trace->setPenSize(24);
+    std::vector<PenPoint> points;
+    for (int k = 0; k < 200; ++k) points.push_back(PenPoint(k, QPointF(0.2 + k * 0.003, y)));
+    trace->setPointList(points);
+    trace->setCanvasSize(1600, 900);
+    auto action = std::make_shared<FActionDrawTrace>(page);
+    action->id = "a_peer_" + n;
+    action->state = FAction::kStateEnded;
+    action->userInfo = peer;
+    action->traceGraphic = trace;
+    return Json::parse(
+        Utils::convertComplexMapToJson(FSimpleSaver4Remote().saveAction4Remote(*action, 1000)));
+  }
+  Json hugeMessage() {
+    Json m = strokeMessage("huge", 0.5);
+    m["a"]["gid"] = m["g"]["id"] = "g_peer_huge_45k";
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const auto four = [&] { return std::round(unit(random) * 1e4) / 1e4; };
+    Json points = Json::array();
+    for (int i = 0; i < 45000; ++i) points.push_back({four(), four(), 1.0});
+    m["g"]["points"] = points;
+    return m;
+  }
+  FGraphicPtr peerGraphic(const std::string& gid) {
+    return state->activePage()->graphicManager->getGraphicById(gid);
+  }
+  bool peersStrokesOnly() {
+    return peerGraphic("g_peer_1") && peerGraphic("g_peer_2") && !peerGraphic("g_peer_huge_45k");
+  }
+  // A local stroke is drawn and the page exports with every stroke a well-behaved peer sent.
+  void boardStaysUsable(const char* file) {
+    waitForPainter();
+    const size_t before = graphicsOfLayer(FGraphic::kLayerCommitted).size();
+    state->penStrokeWidth = 24;  // wide enough to find at the board's scale
+    run("tool_pen", R"({"color":"#0000FF"})");
+    drawStroke({300, 700}, {1000, 700});
+    waitForPainter();
+    EXPECT_EQ(graphicsOfLayer(FGraphic::kLayerCommitted).size(), before + 1);
+    const QString path = dir.filePath(file);
+    callbacksAfterDelivery();
+    run("SnapShot", Json{{"filePath", path.toStdString()}}.dump());
+    const auto heard = callbacksAfterDelivery();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].method, "snapShotSaveSucCallback");
+    const QImage png(path);
+    ASSERT_EQ(png.size(), QSize(1600, 900));
+    const auto red = [](QRgb px) { return qRed(px) > 200 && qGreen(px) < 60 && qBlue(px) < 60; };
+    const auto blue = [](QRgb px) { return qBlue(px) > 200 && qRed(px) < 60 && qGreen(px) < 60; };
+    EXPECT_TRUE(red(png.pixel(600, 225)));  // the peer's first stroke
+    EXPECT_TRUE(red(png.pixel(600, 450)));  // the second, where the huge one would cross it too
+    EXPECT_TRUE(blue(png.pixel(600, 700))) << std::hex << png.pixel(600, 700);
+    int stray = 0;  // the refused stroke would have inked the whole page
+    for (int x = 20; x < 1600; x += 40) stray += red(png.pixel(x, 100)) || red(png.pixel(x, 820));
+    EXPECT_EQ(stray, 0);
+  }
+
+  FUserInfoPtr peer = std::make_shared<FUserInfo>("20002", FRoleType::participant, "Peer");
+  QTemporaryDir dir;
+};
+
+TEST_F(PeerStrokeBoundTest, AHugeStrokeIsRefusedLiveAndInTheHistory) {
+  FWhiteBoardStatusMars mars(*state);
+  const std::vector<Json> messages = {strokeMessage("1", 0.25), hugeMessage(),
+                                      strokeMessage("2", 0.5)};
+  {
+    LogCapture log;
+    for (const auto& m : messages) mars.onCommand("syncActionData", m.dump(), false);
+    EXPECT_TRUE(peersStrokesOnly());
+    EXPECT_TRUE(log.contains("FGraphicTraceLoader: stroke g_peer_huge_45k refused, 45000 points"));
+  }
+  boardStaysUsable("live.png");
+
+  // A later joiner gets the same three in its history.
+  std::vector<std::string> texts;
+  for (const auto& m : messages) texts.push_back(m.dump());
+  std::vector<const char*> pointers;
+  for (const auto& t : texts) pointers.push_back(t.c_str());
+  const std::string status =
+      R"({"ts":5,"cp":0,"pd":[{"id":")" + state->activePage()->id + R"("}]})";
+  const auto before = state->fPageManager;
+  LogCapture log;
+  const auto bytes = syncRecord(pointers.data(), int64_t(pointers.size()), status.c_str(), 0);
+  mars._handleNativeMessage(MessageContentPair::read(bytes.data(), bytes.size()));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return state->fPageManager != before && peersStrokesOnly(); }, 10000));
+  EXPECT_TRUE(log.contains("FGraphicTraceLoader: stroke g_peer_huge_45k refused"));
+  boardStaysUsable("history.png");
 }
 
 }  // namespace

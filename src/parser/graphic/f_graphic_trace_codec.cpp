@@ -1,6 +1,9 @@
 #include "parser/graphic/f_graphic_trace_codec.h"
 
+#include <QDebug>
+#include <QString>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "graphic/f_graphic_trace.h"
@@ -30,7 +33,29 @@ PenPoint readPenPoint(const Json& entry) {
   return p;
 }
 
+void logRefusedStroke(const Json& map, size_t points, double length) {
+  const Json* id = ParserUtils::find(map, "id");
+  const std::string gid = id ? Utils::textOf(*id) : std::string();
+  qDebug().noquote() << QStringLiteral(
+                            "FGraphicTraceLoader: stroke %1 refused, %2 points %3 long (at most "
+                            "%4 points %5 long)")
+                            .arg(QString::fromStdString(gid))
+                            .arg(points)
+                            .arg(length, 0, 'f', 1)
+                            .arg(FGraphicTraceLoader::kMaxRemotePoints)
+                            .arg(FGraphicTraceLoader::kMaxRemoteLength, 0, 'f', 1);
+}
+
 }  // namespace
+
+double FGraphicTraceLoader::pathLength(const std::vector<PenPoint>& samples) {
+  double length = 0;
+  for (size_t i = 1; i < samples.size(); ++i) {
+    const QPointF d = samples[i].point - samples[i - 1].point;
+    length += std::hypot(d.x(), d.y());
+  }
+  return length;
+}
 
 FGraphicPtr FGraphicTraceLoader::loadChildToGraphic4Remote(const Json& map) {
   auto trace = std::make_shared<FGraphicTrace>();
@@ -66,10 +91,23 @@ FGraphicPtr FGraphicTraceLoader::loadChildToGraphic4Remote(const Json& map) {
   }
 
   if (const Json* points = ParserUtils::find(map, "points"); points && points->is_array()) {
+    const Json& entries = ParserUtils::requireList(*points, "points");
+    if (entries.size() > kMaxRemotePoints) {
+      logRefusedStroke(map, entries.size(), 0);
+      return nullptr;
+    }
     std::vector<PenPoint> list;
-    for (const Json& entry : ParserUtils::requireList(*points, "points"))
+    list.reserve(entries.size());
+    for (const Json& entry : entries)
       if (entry.is_array()) list.push_back(readPenPoint(entry));
-    trace->setPointList(list);
+    // Not finite or too long to draw in reasonable time: the same refusal.
+    const double length = pathLength(list);
+    if (!(length <= kMaxRemoteLength)) {
+      logRefusedStroke(map, list.size(), length);
+      return nullptr;
+    }
+    // Drawn on the workers first: a path built here would be thrown away.
+    trace->setPointListUnbuilt(list);
     trace->setTransformedPointList();
   }
   return trace;

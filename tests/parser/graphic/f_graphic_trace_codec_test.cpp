@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "graphic/f_graphic_trace.h"
 #include "parser/parser_utils.h"
@@ -137,6 +140,49 @@ TEST_F(GraphicTraceCodecTest, ReadsPoints) {
   many["points"] = Json::array();
   for (size_t i = 0; i <= ParserUtils::kMaxListItems; ++i) many["points"].push_back({0.5, 0.5});
   EXPECT_FALSE(loader.load4Remote(many));
+}
+
+// A stroke too long to draw in reasonable time is refused with its line; anything a hand draws
+// passes.
+TEST_F(GraphicTraceCodecTest, BoundsPointsAndLength) {
+  const auto stroke = [](size_t n, auto at) {
+    Json map = Json::parse(R"({"id":"g_big"})");
+    map["points"] = Json::array();
+    for (size_t i = 0; i < n; ++i) {
+      const QPointF p = at(i);
+      map["points"].push_back({p.x(), p.y(), 1.0});
+    }
+    return map;
+  };
+  const size_t most = FGraphicTraceLoader::kMaxRemotePoints;
+  const double side = FGraphicTraceLoader::kMaxRemoteLength;
+  // Back and forth across the page: each segment 1 long.
+  const auto across = [](size_t i) { return QPointF(i % 2, 0.5); };
+  const auto tiny = [](size_t i) { return QPointF(0.5 + 1e-6 * (i % 2), 0.5); };
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> unit(0, 1);
+  const auto scattered = [&](size_t) {
+    return QPointF(std::round(unit(random) * 1e4) / 1e4, std::round(unit(random) * 1e4) / 1e4);
+  };
+  struct Case {
+    const char* name;
+    Json map;
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {"the most points", stroke(most, tiny), true},
+      {"one point more", stroke(most + 1, tiny), false},
+      {"the longest", stroke(size_t(side) + 1, across), true},
+      {"one segment longer", stroke(size_t(side) + 2, across), false},
+      {"45 000 points all over the page", stroke(45000, scattered), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    const auto g = loader.load4Remote(c.map);
+    EXPECT_EQ(g != nullptr, c.taken);
+    EXPECT_EQ(log.contains("FGraphicTraceLoader: stroke g_big refused"), !c.taken);
+  }
 }
 
 TEST_F(GraphicTraceCodecTest, RoundTripKeepsTheStroke) {
