@@ -78,8 +78,8 @@ class FGraphicTrace : public FGraphic, public FAutoUpdateColorInterface {
 
   int alpha = 255;
   FSinglePathDrawer singlePathDrawer;
-  PenPointList points;                      // normalised, untransformed, in input order
-  double penSize = -1;                      // as chosen, before the size ratio
+  PenPointList points;  // normalised, untransformed, in input order
+  double penSize = -1;  // as chosen, before the size ratio
   // The points through the transform matrix, read by hit tests. A refit only notes its matrix
   // and scale; the points are mapped when first read, as they would have been then.
   const std::vector<PenPoint>& transformedPoints() const;
@@ -98,7 +98,13 @@ class FGraphicTrace : public FGraphic, public FAutoUpdateColorInterface {
   };
   void applyRefit() const;
 
+  // Copies the points into the transformed list when the points stand for it.
+  void ownTransformedPoints() const;
+
   mutable std::vector<PenPoint> transformedPoints_;
+  // The transformed points are the points themselves (none kept apart): a stroke never moved
+  // holds its samples once.
+  mutable bool mirrorsPoints_ = true;
   mutable std::optional<Refit> refit_;
   bool pathReleased_ = false;
   QRectF releasedBound_;
