@@ -4,6 +4,7 @@
 // full rebuild of the cache. A doing step must cost about the same on both pages and stay under
 // a frame (16 ms). A step redraws only the strokes near what it erased, so its cost follows how
 // densely the page is written there, not how many strokes the page holds.
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -15,6 +16,7 @@
 
 #include "action/f_action_rect_erasure.h"
 #include "action/f_action_type.h"
+#include "bench/bench_support.h"
 #include "graphic/f_graphic_app_generator.h"
 #include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_trace.h"
@@ -27,16 +29,15 @@
 #include "page/f_page_manager.h"
 #include "ui/f_painter_host.h"
 #include "ui/f_white_board_painter.h"
-#include "bench/bench_support.h"
 
 namespace {
 
 constexpr int kWidth = 1600;
 constexpr int kHeight = 900;
-constexpr int kPointsPerStroke = 12;
+constexpr int kPointsPerStroke = 200;
 constexpr int kDoingSteps = 30;
 
-// A short stroke of handwriting, about 40 x 20 pixels, anywhere on the board.
+// A short stroke of handwriting, about 40 x 20 pixels, anywhere on the board, sampled densely.
 FGraphicTracePtr makeStroke(QRandomGenerator& rng, const FUserInfoPtr& author) {
   auto trace = FGraphicAppGenerator::generateGraphicAs<FGraphicTrace>(FGraphicType::typeTrace);
   trace->setPen(PenType::NORMALPEN);
@@ -47,8 +48,8 @@ FGraphicTracePtr makeStroke(QRandomGenerator& rng, const FUserInfoPtr& author) {
   double x = rng.generateDouble() * (kWidth - 40);
   double y = rng.generateDouble() * (kHeight - 20);
   for (int i = 0; i < kPointsPerStroke; ++i) {
-    x += 3 + rng.generateDouble() * 1.5;
-    y += (rng.generateDouble() - 0.5) * 6;
+    x += 0.18 + rng.generateDouble() * 0.09;
+    y += (rng.generateDouble() - 0.5) * 0.36;
     samples.emplace_back(1000 + i * 16, QPointF(x / kWidth, y / kHeight), 0.5);
   }
   trace->setPointList(samples);
@@ -89,8 +90,11 @@ Figures measure(int strokes) {
 
   Figures f{strokes, 0, 0, 0, 0, 0};
   QElapsedTimer t;
+  // The rebuild of a large page runs on the workers: the sweep starts once it is in, as the
+  // board's would.
   t.start();
   painter->onStart();
+  while (painter->isRebuilding()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   f.rebuildMs = msSince(t);
 
   // The messages go straight to the painter, as its queue would hand them over.
@@ -110,6 +114,9 @@ Figures measure(int strokes) {
     t.start();
     action->onDoing(QPointF(400 + i * 25.0, y));
     post(TRNDrawerMessageType::recterasure_doing);
+    // A step is done when the cache shows it, with any deferred part.
+    while (painter->isRebuilding()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
     steps.push_back(msSince(t));
   }
   post(TRNDrawerMessageType::recterasure_end);

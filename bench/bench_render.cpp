@@ -10,28 +10,33 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QMouseEvent>
-#include <QRegion>
-#include <QThreadPool>
-#include <QTimer>
-#include <cmath>
 #include <QImage>
 #include <QLoggingCategory>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QRandomGenerator>
+#include <QRegion>
+#include <QThreadPool>
+#include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <set>
 #include <vector>
 
+#include "action/f_action_delete.h"
 #include "action/f_action_draw_trace.h"
 #include "action/f_action_type.h"
+#include "bench/bench_support.h"
 #include "graphic/f_graphic_app_generator.h"
 #include "graphic/f_graphic_manager.h"
+#include "graphic/f_graphic_name_label.h"
 #include "graphic/f_graphic_trace.h"
 #include "graphic/f_graphic_type.h"
+#include "graphic/name_label_checker.h"
+#include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_draw_trace_msg.h"
 #include "message/trn_drawer_message_type.h"
 #include "model/global_data_manager.h"
@@ -42,7 +47,6 @@
 #include "ui/f_white_board_painter.h"
 #include "ui/f_white_board_status_state.h"
 #include "ui/f_whiteboard_status.h"
-#include "bench/bench_support.h"
 
 namespace {
 
@@ -110,6 +114,8 @@ struct Figures {
   double rebuildMs;
   double undoLatestMs;
   double redoLatestMs;
+  double labelExpiryMs;
+  double undoExpiredMs, redoExpiredMs;  // once the label is gone
   double undoMiddleMs;
   double redoMiddleMs;
   double overlapRedrawMs;
@@ -155,7 +161,11 @@ double waitForRebuild(FWhiteBoardPainter& painter, double* longest) {
   return most;
 }
 
-size_t heapInUse() { return mallinfo2().uordblks; }
+// Allocated from the arenas and mapped on its own (images, large vectors).
+size_t heapInUse() {
+  const auto m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
 
 Figures measure(int strokes) {
   QRandomGenerator rng(42);
@@ -223,7 +233,9 @@ Figures measure(int strokes) {
     if (all) f.resizeStallMs = stall;
   }
   painter->cacheRenderer().setThreadPool(FCacheRenderer::recordingPool());
-  // What the page holds once drawn: samples, bounds and the index, paths dropped.
+  // What the page holds once drawn: samples, bounds and the index, paths dropped; the old
+  // index is freed on a worker.
+  FCacheRenderer::recordingPool()->waitForDone();
   const double layerBytes = 2.0 * kWidth * kHeight * 4;
   f.bytesPerPoint =
       (double(heapInUse() - heapBefore) - layerBytes) / (double(strokes) * kPointsPerStroke);
@@ -234,25 +246,48 @@ Figures measure(int strokes) {
     painter->onDoingMessage(std::make_shared<TRNDrawerDrawTraceMsg>(code, a));
   };
   {
+    // As in a session: the stroke has an author, whose name label stands beside it for 3 s.
+    auto author = std::make_shared<FUserInfo>("4711", FRoleType::participant, "Author");
     auto latest = std::make_shared<FActionDrawTrace>(page);
+    latest->userInfo = author;
     latest->traceGraphic = makeStroke(rng);
+    latest->traceGraphic->userInfo = author;
     latest->traceGraphic->layerKind = FGraphic::kLayerDrawing;
+    const auto label = FGraphicNameLabel::initialNameLabel(
+        latest->traceGraphic->points.front().point, author, page);
     page->graphicManager->addGraphic(latest->traceGraphic);
-    send(TRNDrawerMessageType::drawtrace_end, latest);
-    std::vector<double> undo, redo;
-    QElapsedTimer timer;
-    for (int i = 0; i < 21; ++i) {
-      timer.start();
-      send(TRNDrawerMessageType::drawtrace_undo, latest);
-      undo.push_back(double(timer.nsecsElapsed()) / 1e6);
-      timer.start();
-      send(TRNDrawerMessageType::drawtrace_redo, latest);
-      redo.push_back(double(timer.nsecsElapsed()) / 1e6);
+    if (label) {
+      label->ownerGid = latest->traceGraphic->gid;
+      label->shown = true;
+      label->ts = NameLabelChecker::now();
     }
-    std::sort(undo.begin(), undo.end());
-    std::sort(redo.begin(), redo.end());
-    f.undoLatestMs = undo[undo.size() / 2];
-    f.redoLatestMs = redo[redo.size() / 2];
+    send(TRNDrawerMessageType::drawtrace_end, latest);
+    send(TRNDrawerMessageType::drawtrace_namelabel_add, latest);
+    const auto undoRedo = [&](double& undoMs, double& redoMs) {
+      std::vector<double> undo, redo;
+      for (int i = 0; i < 21; ++i) {
+        undo.push_back(timedMs([&] { send(TRNDrawerMessageType::drawtrace_undo, latest); }));
+        redo.push_back(timedMs([&] { send(TRNDrawerMessageType::drawtrace_redo, latest); }));
+      }
+      std::sort(undo.begin(), undo.end());
+      std::sort(redo.begin(), redo.end());
+      undoMs = undo[undo.size() / 2];
+      redoMs = redo[redo.size() / 2];
+    };
+    undoRedo(f.undoLatestMs, f.redoLatestMs);
+    // The label's expiry, as its checker retires it, then undo and redo without it.
+    if (label) {
+      f.labelExpiryMs = timedMs([&] {
+        label->shown = false;
+        auto retire = std::make_shared<FActionDelete>(page);
+        retire->setGraphics({label});
+        retire->isDeleteGraphic = true;
+        painter->onDoingMessage(
+            std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::delete_end, retire));
+        QCoreApplication::processEvents();
+      });
+    }
+    undoRedo(f.undoExpiredMs, f.redoExpiredMs);
   }
   {
     const auto& middle = actions[actions.size() / 2];
@@ -364,9 +399,10 @@ void measureFrames(int width, int height) {
     QPainter canvas(&screen);
     canvas.drawImage(QPointF(0, 0), full);
   });
-  std::printf("frame at %dx%d: whole %.3f ms, plain blit %.3f ms, frame/blit %.2f; a drag "
-              "step (one more sample, its repaint) %.3f ms on a stroke of 200 samples, %.3f ms (1500)\n",
-              width, height, frameMs, blitMs, frameMs / blitMs, pieceMs, longPieceMs);
+  std::printf(
+      "frame at %dx%d: whole %.3f ms, plain blit %.3f ms, frame/blit %.2f; a drag "
+      "step (one more sample, its repaint) %.3f ms on a stroke of 200 samples, %.3f ms (1500)\n",
+      width, height, frameMs, blitMs, frameMs / blitMs, pieceMs, longPieceMs);
   GlobalDataManager::instance().setDrawerWidth(kWidth);
   GlobalDataManager::instance().setDrawerHeight(kHeight);
 }
@@ -418,9 +454,10 @@ void measureOutlines() {
   int differing = 0;
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) differing += stroked.pixel(x, y) != filled.pixel(x, y);
-  std::printf("1000 strokes: stroke %.1f ms, fill of kept outlines %.1f ms (outlines built in "
-              "%.1f ms, %.0f bytes each); %d pixels differ\n",
-              strokeMs, fillMs, outlineMs, double(elements) * 24 / 1000, differing);
+  std::printf(
+      "1000 strokes: stroke %.1f ms, fill of kept outlines %.1f ms (outlines built in "
+      "%.1f ms, %.0f bytes each); %d pixels differ\n",
+      strokeMs, fillMs, outlineMs, double(elements) * 24 / 1000, differing);
 }
 
 // A pen drag through the real view at 125 Hz on a page of 1000 strokes: the interval between
@@ -475,10 +512,9 @@ void measureDrag(int width, int height) {
     const double t = double(i) / kMoves;
     const QPointF at(box.left() + box.width() * (0.1 + 0.8 * t),
                      box.top() + box.height() * (0.5 + 0.3 * std::sin(t * 20)));
-    QMouseEvent e(type, at, view.mapToGlobal(at),
-                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                  Qt::NoModifier);
+    QMouseEvent e(
+        type, at, view.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
     e.setTimestamp(1000 + i * 8);
     sentAt[i] = clock.nsecsElapsed();
     QApplication::sendEvent(&view, &e);
@@ -490,7 +526,8 @@ void measureDrag(int width, int height) {
   const qint64 start = clock.nsecsElapsed();
   QObject::connect(&timer, &QTimer::timeout, [&] {
     // Moves are due every 8 ms from the start; a late tick sends what is due.
-    while (next <= kMoves && clock.nsecsElapsed() - start >= qint64(next) * 8000000) send(QEvent::MouseMove, next++);
+    while (next <= kMoves && clock.nsecsElapsed() - start >= qint64(next) * 8000000)
+      send(QEvent::MouseMove, next++);
   });
   timer.start(1);
   while (next <= kMoves) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -519,12 +556,13 @@ void measureDrag(int width, int height) {
   const auto at = [](const std::vector<double>& v, double q) {
     return v.empty() ? 0.0 : v[std::min(v.size() - 1, size_t(q * double(v.size())))];
   };
-  std::printf("drag of %d moves at 125 Hz, %dx%d view: %zu frames, interval median %.1f ms "
-              "(p10 %.1f, p90 %.1f); move to end of paint median %.1f ms, max %.1f ms (%zu moves "
-              "shown); of the %zu moves whose sample the stroke kept: median %.1f ms, p90 %.1f ms\n",
-              kMoves, width, height, intervals.size() + 1, at(intervals, 0.5), at(intervals, 0.1),
-              at(intervals, 0.9), at(latency, 0.5), latency.empty() ? 0.0 : latency.back(),
-              latency.size(), keptLatency.size(), at(keptLatency, 0.5), at(keptLatency, 0.9));
+  std::printf(
+      "drag of %d moves at 125 Hz, %dx%d view: %zu frames, interval median %.1f ms "
+      "(p10 %.1f, p90 %.1f); move to end of paint median %.1f ms, max %.1f ms (%zu moves "
+      "shown); of the %zu moves whose sample the stroke kept: median %.1f ms, p90 %.1f ms\n",
+      kMoves, width, height, intervals.size() + 1, at(intervals, 0.5), at(intervals, 0.1),
+      at(intervals, 0.9), at(latency, 0.5), latency.empty() ? 0.0 : latency.back(), latency.size(),
+      keptLatency.size(), at(keptLatency, 0.5), at(keptLatency, 0.9));
 }
 
 }  // namespace
@@ -535,49 +573,60 @@ int main(int argc, char** argv) {
 
   std::printf("board %dx%d, %d points per stroke, median times in ms\n", kWidth, kHeight,
               kPointsPerStroke);
-  std::printf("%8s %12s %16s %12s %14s %10s %10s %10s %10s %14s %10s\n", "strokes", "cache frame",
-              "frame + stroke", "commit", "full rebuild", "undo last", "redo last", "undo mid",
-              "redo mid", "overlap redraw", "B/point");
+  std::printf(
+      "undo/redo last: the latest stroke with its author's name label shown; label "
+      "expiry, then undo/redo with the label gone\n");
+  std::printf("%8s %12s %16s %12s %14s %10s %10s %10s %10s %10s %10s %14s %10s\n", "strokes",
+              "cache frame", "frame + stroke", "commit", "full rebuild", "undo last", "redo last",
+              "expiry", "undo gone", "undo mid", "redo mid", "overlap redraw", "B/point");
   std::vector<Figures> all;
   for (int n : {100, 1000, 10000}) {
     const Figures f = measure(n);
     all.push_back(f);
-    std::printf("%8d %12.3f %16.3f %12.3f %14.1f %10.3f %10.3f %10.3f %10.3f %14.3f %10.1f\n",
-                f.strokes, f.frameMs, f.liveFrameMs, f.commitMs, f.rebuildMs, f.undoLatestMs,
-                f.redoLatestMs, f.undoMiddleMs, f.redoMiddleMs, f.overlapRedrawMs, f.bytesPerPoint);
+    std::printf(
+        "%8d %12.3f %16.3f %12.3f %14.1f %10.3f %10.3f %10.3f %10.3f %10.3f %10.3f %14.3f %10.1f\n",
+        f.strokes, f.frameMs, f.liveFrameMs, f.commitMs, f.rebuildMs, f.undoLatestMs,
+        f.redoLatestMs, f.labelExpiryMs, f.undoExpiredMs, f.undoMiddleMs, f.redoMiddleMs,
+        f.overlapRedrawMs, f.bytesPerPoint);
   }
   const Figures& h = all[0];
   const Figures& k1 = all[1];
   const Figures& k10 = all[2];
   std::printf("from 1000 to 10000 strokes: frame x%.2f, commit x%.2f, full rebuild x%.1f\n",
               k10.frameMs / k1.frameMs, k10.commitMs / k1.commitMs, k10.rebuildMs / k1.rebuildMs);
-  std::printf("undo/redo of the latest stroke, 10000 against 100 strokes: x%.2f / x%.2f\n",
-              k10.undoLatestMs / h.undoLatestMs, k10.redoLatestMs / h.redoLatestMs);
+  std::printf(
+      "undo/redo of the latest labelled stroke, 10000 against 100 strokes: x%.2f / x%.2f; "
+      "with the label gone: x%.2f / x%.2f\n",
+      k10.undoLatestMs / h.undoLatestMs, k10.redoLatestMs / h.redoLatestMs,
+      k10.undoExpiredMs / h.undoExpiredMs, k10.redoExpiredMs / h.redoExpiredMs);
   std::printf("middle stroke at 10000: undo %.2f x and redo %.2f x the redraw of its overlaps\n",
               k10.undoMiddleMs / k10.overlapRedrawMs, k10.redoMiddleMs / k10.overlapRedrawMs);
   std::printf("full rebuild per stroke at 10000: %.3f ms; bytes per stored point: %.1f\n",
               k10.rebuildMs / k10.strokes, k10.bytesPerPoint);
-  std::printf("\nfull rebuilds off the UI thread (%d cores): longest UI-thread slice, wall time "
-              "with all cores / one worker, speed-up\n",
-              FCacheRenderer::recordingPool()->maxThreadCount());
+  std::printf(
+      "\nfull rebuilds off the UI thread (%d cores): longest UI-thread slice, wall time "
+      "with all cores / one worker, speed-up\n",
+      FCacheRenderer::recordingPool()->maxThreadCount());
   for (const Figures& f : all) {
-    std::printf("%6d strokes: page change %.1f ms, %.0f / %.0f ms (x%.1f); resize %.1f ms, "
-                "%.0f / %.0f ms (x%.1f); one worker %.3f ms per stroke\n",
-                f.strokes, f.pageStallMs, f.pageWallAllMs, f.pageWallOneMs,
-                f.pageWallOneMs / f.pageWallAllMs, f.resizeStallMs, f.resizeWallAllMs,
-                f.resizeWallOneMs, f.resizeWallOneMs / f.resizeWallAllMs,
-                f.pageWallOneMs / f.strokes);
+    std::printf(
+        "%6d strokes: page change %.1f ms, %.0f / %.0f ms (x%.1f); resize %.1f ms, "
+        "%.0f / %.0f ms (x%.1f); one worker %.3f ms per stroke\n",
+        f.strokes, f.pageStallMs, f.pageWallAllMs, f.pageWallOneMs,
+        f.pageWallOneMs / f.pageWallAllMs, f.resizeStallMs, f.resizeWallAllMs, f.resizeWallOneMs,
+        f.resizeWallOneMs / f.resizeWallAllMs, f.pageWallOneMs / f.strokes);
   }
-  std::printf("\nCPU time of a page change's recording (thread time, so the machine's load does "
-              "not count): all parts = paths + bands + index, the longest band, and the speed-up "
-              "the split allows (one worker's CPU time / the longest band's share)\n");
+  std::printf(
+      "\nCPU time of a page change's recording (thread time, so the machine's load does "
+      "not count): all parts = paths + bands + index, the longest band, and the speed-up "
+      "the split allows (one worker's CPU time / the longest band's share)\n");
   for (const Figures& f : all) {
     for (const Figures::Cpu* c : {&f.cpuAll, &f.cpuOne}) {
       const double perStroke = c->totalMs / f.strokes;
-      std::printf("%6d strokes, %2d bands: %.0f ms = %.0f + %.0f + %.1f, longest band %.1f ms, "
-                  "%.3f ms per stroke\n",
-                  f.strokes, c->bands, c->totalMs, c->pathsMs, c->bandsMs, c->indexMs,
-                  c->bandMaxMs, perStroke);
+      std::printf(
+          "%6d strokes, %2d bands: %.0f ms = %.0f + %.0f + %.1f, longest band %.1f ms, "
+          "%.3f ms per stroke\n",
+          f.strokes, c->bands, c->totalMs, c->pathsMs, c->bandsMs, c->indexMs, c->bandMaxMs,
+          perStroke);
     }
     const int threads = FCacheRenderer::recordingPool()->maxThreadCount();
     // On idle cores: paths spread over all threads, then the bands, the longest one last.

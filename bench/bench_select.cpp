@@ -1,6 +1,7 @@
 // Prints what dragging a selection of 20 strokes costs per step, through 60 steps, on pages of
-// 100 and of 10 000 strokes: the transform drawer's step (graphics moved, cache picture made
-// anew) plus the frame that shows it. A step must cost about the same on both pages and stay
+// 100 and of 10 000 strokes: the start (the press until the first frame of the drag, which must
+// come within 50 ms), the transform drawer's step (graphics moved, cache picture made anew) plus
+// the frame that shows it. A step must cost about the same on both pages and stay
 // under a frame (16 ms); the full rebuild that each step would otherwise be is printed beside it.
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -16,6 +17,7 @@
 #include "action/f_action_select.h"
 #include "action/f_action_transform_graphic.h"
 #include "action/f_action_type.h"
+#include "bench/bench_support.h"
 #include "graphic/f_graphic_app_generator.h"
 #include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_selected.h"
@@ -30,7 +32,6 @@
 #include "painter/f_action_drawer/f_action_normal_drawer.h"
 #include "ui/f_painter_host.h"
 #include "ui/f_white_board_painter.h"
-#include "bench/bench_support.h"
 
 namespace {
 
@@ -124,7 +125,11 @@ Figures measure(int strokes) {
   };
 
   Figures f{strokes, 0, 0, 0, 0, 0};
-  f.startMs = ms([&] { deliver(TRNDrawerMessageType::transformgraphic_start); });
+  // The press on the frame until its first frame is painted.
+  f.startMs = ms([&] {
+    deliver(TRNDrawerMessageType::transformgraphic_start);
+    paintFrame(FRedrawModel(FDrawerType::transform, nullptr));
+  });
   std::vector<double> steps;
   for (int i = 0; i < kSteps; ++i) {
     action->doing(Matrix4::translationValues(4, 2));
@@ -150,13 +155,13 @@ int main(int argc, char** argv) {
 
   std::printf("board %dx%d, drag of %d strokes through %d steps, times in ms\n", kWidth, kHeight,
               kSelected, kSteps);
-  std::printf("%8s %10s %12s %11s %8s %18s\n", "strokes", "start", "step median", "step worst",
-              "end", "full rebuild/step");
+  std::printf("%8s %12s %12s %11s %8s %18s\n", "strokes", "first frame", "step median",
+              "step worst", "end", "full rebuild/step");
   std::vector<Figures> all;
   for (int n : {100, 10000}) {
     const Figures f = measure(n);
     all.push_back(f);
-    std::printf("%8d %10.1f %12.3f %11.3f %8.3f %18.1f\n", f.strokes, f.startMs, f.medianStepMs,
+    std::printf("%8d %12.1f %12.3f %11.3f %8.3f %18.1f\n", f.strokes, f.startMs, f.medianStepMs,
                 f.worstStepMs, f.endMs, f.fullRebuildMs);
   }
   std::printf("from 100 to 10000 strokes: step x%.2f\n", all[1].medianStepMs / all[0].medianStepMs);

@@ -13,6 +13,7 @@
 
 #include "action/f_action_draw_shapes.h"
 #include "action/f_action_type.h"
+#include "bench/bench_support.h"
 #include "graphic/f_graphic_app_generator.h"
 #include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_trace.h"
@@ -25,7 +26,6 @@
 #include "painter/f_draw_requester.h"
 #include "ui/f_painter_host.h"
 #include "ui/f_white_board_painter.h"
-#include "bench/bench_support.h"
 
 namespace {
 

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   GlobalDataManager::instance().setDrawerWidth(1600);
   GlobalDataManager::instance().setDrawerHeight(900);
-  for (int count : {100, 1000, 5000}) {
+  for (int count : {100, 200, 1000, 5000}) {
     run("normal bezier pen", PenType::NORMALPEN, count);
     run("fountain pen", PenType::FOUNTAINPEN_WITHSPEED, count);
   }

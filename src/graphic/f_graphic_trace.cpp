@@ -53,7 +53,7 @@ void FGraphicTrace::setCanvasSize(int width, int height) {
 void FGraphicTrace::addPoint(const PenPoint& sample) {
   applyRefit();
   points.push_back(sample.clone());
-  transformedPoints_.push_back(sample.clone());
+  if (!mirrorsPoints_) transformedPoints_.push_back(sample.clone());
 }
 
 void FGraphicTrace::setPointList(const std::vector<PenPoint>& list) {
@@ -66,6 +66,7 @@ void FGraphicTrace::setPointListUnbuilt(const std::vector<PenPoint>& list) {
   clones.reserve(list.size());
   for (const auto& sample : list) clones.push_back(sample.clone());
   applyRefit();
+  ownTransformedPoints();  // they stay as they were until set from the new points
   points = std::move(clones);
   pen_->resetPath();
   singlePathDrawer.path = pen_->path;
@@ -135,9 +136,15 @@ void FGraphicTrace::releasePath() {
 
 void FGraphicTrace::setTransformedPointList() {
   refit_.reset();  // overwritten whole
-  transformedPoints_.clear();
-  transformedPoints_.reserve(points.size());
-  for (const auto& p : points) transformedPoints_.push_back(p.clone());
+  // The points are clones already: until a transform maps them, the points serve as both.
+  transformedPoints_ = std::vector<PenPoint>();
+  mirrorsPoints_ = true;
+}
+
+void FGraphicTrace::ownTransformedPoints() const {
+  if (!mirrorsPoints_) return;
+  transformedPoints_ = points.vector();
+  mirrorsPoints_ = false;
 }
 
 void FGraphicTrace::transformPoints() {
@@ -152,6 +159,7 @@ void FGraphicTrace::applyRefit() const {
   if (!refit_) return;
   const Refit r = *refit_;
   refit_.reset();
+  ownTransformedPoints();
   // Both lists must pair up one to one; rebuild the copy when a caller left them apart.
   if (transformedPoints_.size() != points.size()) {
     transformedPoints_.clear();
@@ -167,11 +175,12 @@ void FGraphicTrace::applyRefit() const {
 
 const std::vector<PenPoint>& FGraphicTrace::transformedPoints() const {
   applyRefit();
-  return transformedPoints_;
+  return mirrorsPoints_ ? points.vector() : transformedPoints_;
 }
 
 std::vector<PenPoint>& FGraphicTrace::mutableTransformedPoints() {
   applyRefit();
+  ownTransformedPoints();
   return transformedPoints_;
 }
 
@@ -299,6 +308,7 @@ void FGraphicTrace::release() {
   refit_.reset();
   points.clear();
   transformedPoints_.clear();
+  mirrorsPoints_ = true;  // both empty
 }
 
 QPointF FGraphicTrace::toPixels(QPointF normalised) const {

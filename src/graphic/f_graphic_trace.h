@@ -101,7 +101,13 @@ class FGraphicTrace : public FGraphic, public FAutoUpdateColorInterface {
   };
   void applyRefit() const;
 
+  // Copies the points into the transformed list when the points stand for it.
+  void ownTransformedPoints() const;
+
   mutable std::vector<PenPoint> transformedPoints_;
+  // The transformed points are the points themselves (none kept apart): a stroke never moved
+  // holds its samples once.
+  mutable bool mirrorsPoints_ = true;
   mutable std::optional<Refit> refit_;
   bool pathReleased_ = false;
   bool boundPending_ = false;  // released before any path was built

@@ -8,13 +8,10 @@
 #include "action/f_action_delete.h"
 #include "action/f_action_type.h"
 #include "graphic/f_graphic_name_label.h"
-#include "message/f_simple_drawer_msg.h"
-#include "message/trn_drawer_message_type.h"
 #include "model/global_data_manager.h"
 #include "model/json_types.h"
 #include "model/utils.h"
 #include "page/f_page.h"
-#include "painter/f_draw_requester.h"
 
 namespace {
 
@@ -109,10 +106,6 @@ void NameLabelChecker::retire(const std::shared_ptr<FGraphic>& label) {
   action->setGraphics({label});
   action->start();
   action->doing();
+  // The delete takes the label off the cached picture in its own area.
   action->end(Json{{"isDeleteGraphic", true}});
-  // The label is on the cached picture: nothing else would take it off the screen.
-  if (const auto painter = page->getPainter()) {
-    painter->requestDraw(
-        std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::redraw, FDrawerData(page)));
-  }
 }

@@ -97,6 +97,8 @@ QImage FPage::snapShotToImage(int width, int height, const std::optional<QImage>
       for (const auto& g : graphicManager->mainList) {
         if (g->getType() == FGraphicType::typeNameLabel) continue;
         g->snapShot(canvas);
+        // A page of many strokes would hold every path built for it at once.
+        g->releaseDrawingData();
       }
     }
   }

@@ -28,9 +28,26 @@ void clearClip(QPainter& canvas, const QRectF& clip) {
 
 }  // namespace
 
-QThreadPool* FCacheRenderer::recordingPool() {
+namespace {
+
+QThreadPool& recordingPoolInstance() {
   static QThreadPool pool;
-  return &pool;
+  return pool;
+}
+
+// Workers paint with the application's fonts and image handlers: none may still run once the
+// application object is gone, however the program ends.
+void waitForRecordingWorkers() { recordingPoolInstance().waitForDone(); }
+
+}  // namespace
+
+QThreadPool* FCacheRenderer::recordingPool() {
+  static const bool drained = [] {
+    qAddPostRoutine(waitForRecordingWorkers);
+    return true;
+  }();
+  (void)drained;
+  return &recordingPoolInstance();
 }
 
 FCacheRenderer::FCacheRenderer() : alive_(std::make_shared<FCacheRenderer*>(this)) {}
@@ -64,8 +81,8 @@ void FCacheRenderer::drawAllAsync(FSimpleDrawLayer& target, FSimpleDrawLayer* ba
                          ? &*background->picture()
                          : nullptr;
   if (!r->paintsBackground) backgroundDrawable.reset();
-  const QSizeF backgroundSize = background ? QSizeF(background->width(), background->height())
-                                           : QSizeF();
+  const QSizeF backgroundSize =
+      background ? QSizeF(background->width(), background->height()) : QSizeF();
   // The finished job is picked up on the thread of the application object (this one).
   std::weak_ptr<FCacheRenderer*> alive = alive_;
   const quint64 id = r->id;
@@ -90,8 +107,8 @@ void FCacheRenderer::cancelRebuild() {
   rebuild_.reset();
 }
 
-bool FCacheRenderer::deferred(const FGraphicManager* store, const std::vector<FGraphicPtr>& graphics,
-                              const QRectF& area) {
+bool FCacheRenderer::deferred(const FGraphicManager* store,
+                              const std::vector<FGraphicPtr>& graphics, const QRectF& area) {
   if (!rebuild_) return false;
   // Another page's changes do not belong in the page being recorded.
   if (store && store != rebuild_->store) return true;
@@ -236,6 +253,44 @@ void FCacheRenderer::drawAll(FSimpleDrawLayer& cache, const FSimpleDrawLayer* ba
 
 void FCacheRenderer::drawArea(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
                               const FGraphicManager& store, const QRectF& area) {
+  recordArea(cache, background, store, area, false);
+}
+
+std::vector<FGraphicPtr> FCacheRenderer::recordClip(QPainter& canvas, const QRectF& clip,
+                                                    const FSimpleDrawLayer* background,
+                                                    const FGraphicManager& store,
+                                                    const std::unordered_set<const FGraphic*>& skip,
+                                                    bool labels) {
+  std::unordered_set<const FGraphic*> found;
+  for (const auto& g : index_.query(clip)) found.insert(g.get());
+  // A graphic that reached the page without being drawn here yet is filed on the way.
+  const auto inArea = [&](const FGraphicPtr& g) {
+    if (skip.count(g.get())) return false;
+    if (found.count(g.get())) return true;
+    if (index_.contains(g.get())) return false;
+    indexGraphic(g);
+    return overlaps(indexedBound(g), clip);
+  };
+  canvas.save();
+  canvas.setClipRect(clip);
+  clearClip(canvas, clip);
+  if (background) background->drawPicture(canvas);
+  std::vector<FGraphicPtr> drawn;
+  for (const auto& g : store.mainList) {
+    if (!inArea(g)) continue;
+    g->draw(canvas);
+    drawn.push_back(g);
+  }
+  if (labels)
+    for (const auto& label : store.nameLabelList)
+      if (inArea(label)) label->draw(canvas);
+  canvas.restore();
+  return drawn;
+}
+
+void FCacheRenderer::recordArea(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
+                                const FGraphicManager& store, const QRectF& area,
+                                bool keepSnapshots) {
   if (deferred(&store, {}, area)) return;
   if (!describes(cache, &store)) {
     drawAll(cache, background, &store);
@@ -243,36 +298,92 @@ void FCacheRenderer::drawArea(FSimpleDrawLayer& cache, const FSimpleDrawLayer* b
   }
   const QRect device = deviceRect(cache, area);
   if (device.isEmpty()) return;
-  const QRectF clip = logicalRect(cache, device);
-  std::unordered_set<const FGraphic*> found;
-  for (const auto& g : index_.query(clip)) found.insert(g.get());
-  // A graphic that reached the page without being drawn here yet is filed on the way.
-  const auto inArea = [&](const FGraphicPtr& g) {
-    if (found.count(g.get())) return true;
-    if (index_.contains(g.get())) return false;
-    indexGraphic(g);
-    return overlaps(indexedBound(g), clip);
-  };
-
   QPainter* canvas = cache.beginRecord(true);
-  canvas->save();
-  canvas->setClipRect(clip);
-  clearClip(*canvas, clip);
-  if (background) background->drawPicture(*canvas);
-  std::vector<FGraphicPtr> drawn;
-  for (const auto& g : store.mainList) {
-    if (!inArea(g)) continue;
-    g->draw(*canvas);
-    drawn.push_back(g);
-  }
-  for (const auto& label : store.nameLabelList)
-    if (inArea(label)) label->draw(*canvas);
-  canvas->restore();
+  const auto drawn = recordClip(*canvas, logicalRect(cache, device), background, store, {}, true);
   cache.endRecord();
   // What was drawn may have moved since it was filed.
   for (const auto& g : drawn) indexGraphic(g);
-  invalidateSnapshots(device);
+  if (keepSnapshots)
+    recordIntoSnapshots(cache, background, store, device);
+  else
+    invalidateSnapshots(device);
   markDirty(cache, device);
+}
+
+bool FCacheRenderer::recordBelow(const FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
+                                 const FGraphicManager& store, size_t from,
+                                 FSimpleDrawLayer& target) {
+  if (rebuild_ || !describes(cache, &store) || from > store.mainList.size()) return false;
+  std::unordered_set<const FGraphic*> lifted;
+  std::vector<QRect> areas;
+  for (size_t i = from; i < store.mainList.size(); ++i) {
+    const FGraphicPtr& g = store.mainList[i];
+    lifted.insert(g.get());
+    areas.push_back(deviceRect(cache, indexedBound(g)));
+  }
+  for (const auto& label : store.nameLabelList)
+    areas.push_back(deviceRect(cache, indexedBound(label)));
+  target.setPicture(*cache.picture());
+  QPainter* canvas = target.beginRecord(true);
+  for (const QRect& area : disjointCover(std::move(areas)))
+    recordClip(*canvas, logicalRect(cache, area), background, store, lifted, false);
+  target.endRecord();
+  return true;
+}
+
+std::vector<QRect> FCacheRenderer::disjointCover(std::vector<QRect> areas) {
+  // Overlapping areas become their bounding rectangle, so that nothing is recorded twice, while
+  // areas far apart stay apart rather than making one that covers the page between them.
+  std::erase_if(areas, [](const QRect& r) { return r.isEmpty(); });
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < areas.size() && !merged; ++i)
+      for (size_t j = i + 1; j < areas.size() && !merged; ++j) {
+        if (!areas[i].intersects(areas[j])) continue;
+        areas[i] = areas[i].united(areas[j]);
+        areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(j));
+        merged = true;
+      }
+  }
+  return areas;
+}
+
+void FCacheRenderer::refile(const std::vector<FGraphicPtr>& graphics) {
+  for (const auto& g : graphics)
+    if (g) indexGraphic(g);
+}
+
+void FCacheRenderer::recordIntoSnapshots(const FSimpleDrawLayer& cache,
+                                         const FSimpleDrawLayer* background,
+                                         const FGraphicManager& store, const QRect& device) {
+  // Each one shows the page without its graphic and those appended after it.
+  std::unordered_set<const FGraphic*> later;
+  for (auto it = snapshots_.rbegin(); it != snapshots_.rend(); ++it) {
+    later.insert(it->key);
+    const QRect part = it->device.intersected(device);
+    if (part.isEmpty()) continue;
+    QPainter canvas(&it->pixels);
+    onSnapshot(canvas, cache, *it);
+    recordClip(canvas, logicalRect(cache, part), background, store, later, true);
+  }
+}
+
+void FCacheRenderer::onSnapshot(QPainter& canvas, const FSimpleDrawLayer& cache,
+                                const Snapshot& shot) const {
+  canvas.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+  canvas.translate(-shot.device.x(), -shot.device.y());
+  const double r = cache.devicePixelRatio();
+  canvas.scale(r, r);
+}
+
+void FCacheRenderer::drawLabelOverSnapshots(const FSimpleDrawLayer& cache, const FGraphicPtr& label,
+                                            const QRect& device) {
+  for (auto& shot : snapshots_) {
+    if (!shot.device.intersects(device)) continue;
+    QPainter canvas(&shot.pixels);
+    onSnapshot(canvas, cache, shot);
+    label->draw(canvas);
+  }
 }
 
 void FCacheRenderer::append(FSimpleDrawLayer& cache, const std::vector<FGraphicPtr>& labels,
@@ -300,10 +411,12 @@ void FCacheRenderer::append(FSimpleDrawLayer& cache, const std::vector<FGraphicP
     if (cache.picture()) markDirty(cache, QRect(QPoint(0, 0), cache.picture()->size()));
     return;
   }
+  // Labels lie over everything: the kept pixels get them too, so taking a graphic back keeps
+  // the labels shown over it.
   for (const auto& label : labels) {
     indexGraphic(label);
     const QRect device = deviceRect(cache, *index_.boundOf(label.get()));
-    invalidateSnapshots(device);
+    drawLabelOverSnapshots(cache, label, device);
     markDirty(cache, device);
   }
   if (!graphic) return;
@@ -324,7 +437,11 @@ void FCacheRenderer::keepSnapshot(FSimpleDrawLayer& cache, const FGraphicPtr& gr
   Snapshot shot{graphic.get(), graphic, device, cache.picture()->copy(device)};
   shot.pixels.setDevicePixelRatio(1);  // blitted back in device pixels
   const qsizetype bytes = shot.pixels.sizeInBytes();
-  if (bytes > kMaxSnapshotBytes) return;
+  if (bytes > kMaxSnapshotBytes) {
+    // Older pixels under it would wipe it when blitted back.
+    invalidateSnapshots(device);
+    return;
+  }
   snapshots_.push_back(std::move(shot));
   snapshotBytes_ += bytes;
   // The oldest go first: only the latest graphics are worth a blit.
@@ -366,11 +483,10 @@ bool FCacheRenderer::takeBackBySnapshot(FSimpleDrawLayer& cache, const FGraphicP
 
 bool FCacheRenderer::isOnTop(const FGraphicManager& store, const FGraphicPtr& graphic) {
   const QRectF bound = indexedBound(graphic);
-  // Labels are drawn once more over everything.
-  for (const auto& label : store.nameLabelList)
-    if (overlaps(indexedBound(label), bound)) return false;
+  // Labels do not count: they are drawn once more over everything, after the graphic.
   for (auto it = store.mainList.rbegin(); it != store.mainList.rend(); ++it) {
     if (*it == graphic) return true;
+    if ((*it)->layerKind == FGraphic::kLayerNameLabel) continue;
     if ((*it)->shown && overlaps(indexedBound(*it), bound)) return false;
   }
   return false;  // not in the drawing order at all
@@ -398,12 +514,19 @@ void FCacheRenderer::visibilityChanged(FSimpleDrawLayer& cache, const FSimpleDra
     keepSnapshot(cache, graphic, device);
     QPainter* canvas = cache.beginRecord(true);
     graphic->draw(*canvas);
+    // The labels it covered come back over it, as the label pass draws them.
+    canvas->save();
+    canvas->setClipRect(logicalRect(cache, device));
+    for (const auto& label : store.nameLabelList)
+      if (overlaps(indexedBound(label), before)) label->draw(*canvas);
+    canvas->restore();
     cache.endRecord();
     indexGraphic(graphic);
     markDirty(cache, device);
     return;
   }
-  drawArea(cache, background, store, MathUtils::uniteAreas(MathUtils::uniteAreas(area, before), indexedBound(graphic)));
+  drawArea(cache, background, store,
+           MathUtils::uniteAreas(MathUtils::uniteAreas(area, before), indexedBound(graphic)));
 }
 
 void FCacheRenderer::graphicsChanged(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
@@ -415,11 +538,15 @@ void FCacheRenderer::graphicsChanged(FSimpleDrawLayer& cache, const FSimpleDrawL
     return;
   }
   QRectF where = area;
+  bool labelsOnly = true;
   for (const auto& g : graphics) {
     if (!g) continue;
+    labelsOnly = labelsOnly && g->layerKind == FGraphic::kLayerNameLabel;
     where = MathUtils::uniteAreas(where, indexedBound(g));  // where it was drawn
     indexGraphic(g);
     where = MathUtils::uniteAreas(where, indexedBound(g));  // where it is now
   }
-  drawArea(cache, background, store, where);
+  // A label coming or going changes its own small area: the pixels kept for taking back the
+  // latest graphics are recorded again there rather than given up.
+  recordArea(cache, background, store, where, labelsOnly);
 }

@@ -6,6 +6,7 @@
 #include <QThreadPool>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "graphic/f_graphic.h"
@@ -15,6 +16,7 @@
 class FGraphicManager;
 class FSimpleDrawLayer;
 class FPageBgDrawable;
+class QPainter;
 
 // Keeps the cache picture equal to a full recording of its page (background, every shown graphic
 // in the drawing order, the name labels again on top) while recording only what a change touches.
@@ -75,6 +77,15 @@ class FCacheRenderer {
                        const FGraphicManager& store, const std::vector<FGraphicPtr>& graphics,
                        const QRectF& area = QRectF());
 
+  // Records target as a full recording of the page without the graphics from position `from` of
+  // its drawing order on and without the label pass, starting from the cache picture: only where
+  // those graphics and the labels are drawn is recorded again. False, recording nothing, when
+  // the cache does not show the page as it is.
+  bool recordBelow(const FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
+                   const FGraphicManager& store, size_t from, FSimpleDrawLayer& target);
+  // The graphics are drawn in the cache where they are now (a drawer drew them itself).
+  void refile(const std::vector<FGraphicPtr>& graphics);
+
   // Whether the cache holds this store's page and the index describes it.
   bool describes(const FSimpleDrawLayer& cache, const FGraphicManager* store) const;
   // Forgets the page: the next change records the whole cache.
@@ -125,6 +136,23 @@ class FCacheRenderer {
     QImage pixels;
   };
 
+  // Records the area again; keepSnapshots records the kept pixels there too instead of
+  // dropping them.
+  void recordArea(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
+                  const FGraphicManager& store, const QRectF& area, bool keepSnapshots);
+  // Clears the clip and draws in it the background and the shown graphics found there but the
+  // skipped ones, labels on top when asked; returns what it drew.
+  std::vector<FGraphicPtr> recordClip(QPainter& canvas, const QRectF& clip,
+                                      const FSimpleDrawLayer* background,
+                                      const FGraphicManager& store,
+                                      const std::unordered_set<const FGraphic*>& skip, bool labels);
+  static std::vector<QRect> disjointCover(std::vector<QRect> areas);
+  void recordIntoSnapshots(const FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
+                           const FGraphicManager& store, const QRect& device);
+  // Sets the canvas on a snapshot's pixels up to draw in the cache's logical coordinates.
+  void onSnapshot(QPainter& canvas, const FSimpleDrawLayer& cache, const Snapshot& shot) const;
+  void drawLabelOverSnapshots(const FSimpleDrawLayer& cache, const FGraphicPtr& label,
+                              const QRect& device);
   QRect deviceRect(const FSimpleDrawLayer& cache, const QRectF& area) const;
   QRectF logicalRect(const FSimpleDrawLayer& cache, const QRect& device) const;
   void indexGraphic(const FGraphicPtr& g);

@@ -43,6 +43,13 @@ class FWhiteboardPainterInterface {
                                         const FGraphicPtr& graphic, const QRectF& area) = 0;
   // Draws the page's labels, then the graphic, over the cache picture (something committed).
   virtual void appendToCache(const std::shared_ptr<FPage>& page, const FGraphicPtr& graphic) = 0;
+  // Records target as the page's full recording without the graphics from position `from` of its
+  // drawing order on and without the label pass, from what the cache already shows; false (and
+  // nothing recorded) when the cache does not show the page as it is.
+  virtual bool recordCacheBelow(const std::shared_ptr<FPage>& page, size_t from,
+                                FSimpleDrawLayer& target) = 0;
+  // The graphics are drawn in the cache where they are now: a drawer drew them there itself.
+  virtual void refileGraphics(const std::vector<FGraphicPtr>& graphics) = 0;
   // Where each graphic of the page in the cache lies.
   virtual const FGraphicSpatialIndex& graphicIndex() const = 0;
 };

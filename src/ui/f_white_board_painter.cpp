@@ -22,13 +22,13 @@
 #include "painter/f_action_drawer/f_action_clear_all_drawer.h"
 #include "painter/f_action_drawer/f_action_copy_drawer.h"
 #include "painter/f_action_drawer/f_action_delete_drawer.h"
-#include "painter/f_action_drawer/f_action_modify_graphic_drawer.h"
-#include "painter/f_action_drawer/f_action_shape_drawer.h"
-#include "painter/f_action_drawer/f_action_select_drawer.h"
 #include "painter/f_action_drawer/f_action_draw_text_drawer.h"
+#include "painter/f_action_drawer/f_action_modify_graphic_drawer.h"
+#include "painter/f_action_drawer/f_action_rect_erasure_drawer.h"
+#include "painter/f_action_drawer/f_action_select_drawer.h"
+#include "painter/f_action_drawer/f_action_shape_drawer.h"
 #include "painter/f_action_drawer/f_action_trace_drawer.h"
 #include "painter/f_action_drawer/f_action_transform_graphic_drawer.h"
-#include "painter/f_action_drawer/f_action_rect_erasure_drawer.h"
 #include "ui/f_painter_host.h"
 
 namespace {
@@ -246,8 +246,9 @@ void FWhiteBoardPainter::recordLayers(const std::shared_ptr<FPage>& page, bool l
   }
   // A drawer that records straight into the picture shown meanwhile makes the result stale.
   cacheKeyAtRebuild_ = cacheLayer_->picture()->cacheKey();
-  renderer_.drawAllAsync(*cache, background.get(), store.get(), labelPass,
-                         [this] { installRebuild(); }, backgroundCopy);
+  renderer_.drawAllAsync(
+      *cache, background.get(), store.get(), labelPass, [this] { installRebuild(); },
+      backgroundCopy);
   pendingBackground_ = std::move(background);
   pendingCache_ = std::move(cache);
   pendingStore_ = store;
@@ -316,6 +317,13 @@ void FWhiteBoardPainter::appendToCache(const std::shared_ptr<FPage>& page,
   renderer_.append(*cacheLayer_, store ? store->nameLabelList : kNoLabels, graphic);
 }
 
+bool FWhiteBoardPainter::recordCacheBelow(const std::shared_ptr<FPage>& page, size_t from,
+                                          FSimpleDrawLayer& target) {
+  const FGraphicManager* store = pageStore(page);
+  if (!cacheLayer_ || !store || page != currentPage()) return false;
+  return renderer_.recordBelow(*cacheLayer_, backgroundLayer_.get(), *store, from, target);
+}
+
 FDrawPainter FWhiteBoardPainter::getPainter(std::optional<FRedrawModel> model, bool shouldRedraw,
                                             bool shouldResize) {
   redrawModel_ = std::move(model);
@@ -366,7 +374,8 @@ std::optional<QRectF> FWhiteBoardPainter::repaintArea(const std::optional<FRedra
     if (stroke) area = MathUtils::uniteAreas(area, liveLayer_.bound());
   }
   screenLive_ = live;
-  screenLiveBound_ = live ? MathUtils::uniteAreas(liveBound, stroke ? liveLayer_.bound() : QRectF()) : QRectF();
+  screenLiveBound_ =
+      live ? MathUtils::uniteAreas(liveBound, stroke ? liveLayer_.bound() : QRectF()) : QRectF();
   if (whole) return std::nullopt;
   return area;
 }
@@ -430,7 +439,8 @@ void FWhiteBoardPainter::redraw(QPainter& canvas, const QSizeF& size) {
 
 void FWhiteBoardPainter::drawCache(QPainter& canvas, const QSizeF& size) const {
   const QRectF whole(QPointF(0, 0), size);
-  const QImage* picture = cacheLayer_ && cacheLayer_->picture() ? &*cacheLayer_->picture() : nullptr;
+  const QImage* picture =
+      cacheLayer_ && cacheLayer_->picture() ? &*cacheLayer_->picture() : nullptr;
   canvas.save();
   if (picture && picture->deviceIndependentSize() == size) {
     // What clearing and then drawing the picture gives, in one pass.

@@ -70,6 +70,11 @@ class FWhiteBoardPainter : public FWhiteboardPainterInterface,
   void updateCacheForVisibility(const std::shared_ptr<FPage>& page, const FGraphicPtr& graphic,
                                 const QRectF& area) override;
   void appendToCache(const std::shared_ptr<FPage>& page, const FGraphicPtr& graphic) override;
+  bool recordCacheBelow(const std::shared_ptr<FPage>& page, size_t from,
+                        FSimpleDrawLayer& target) override;
+  void refileGraphics(const std::vector<FGraphicPtr>& graphics) override {
+    renderer_.refile(graphics);
+  }
   const FGraphicSpatialIndex& graphicIndex() const override { return renderer_.index(); }
   // What the next frame for these repaint values changes on the canvas (logical pixels of the
   // canvas); none: everything. Called once per rebuild of the view.

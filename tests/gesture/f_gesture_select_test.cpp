@@ -254,6 +254,42 @@ TEST_F(SelectGestureTest, EachDragStepRecordsTheLowerPartOnceAndMatchesAFullRebu
   EXPECT_EQ(stepped, *painter->cacheLayer()->picture());
 }
 
+TEST_F(SelectGestureTest, TheFirstFrameOfADragStartsFromTheCacheAndMatchesAFullRebuild) {
+  // Translucent graphics crowd round the selection, and a label lies across it.
+  QRandomGenerator rng(11);
+  for (int i = 0; i < 80; ++i) {
+    const QRectF r(rng.bounded(360), rng.bounded(260), 40, 30);
+    if (r.adjusted(-1, -1, 1, 1).contains(QPointF(190, 140))) continue;  // the press picks ours
+    addRect(r, QColor::fromHsv(rng.bounded(360), 200, 220, 130));
+  }
+  auto moved = addRect({170, 120, 40, 40}, QColor(0, 0, 0, 200));
+  for (int i = 0; i < 30; ++i) {
+    const QRectF r(rng.bounded(360), rng.bounded(260), 30, 30);
+    if (r.adjusted(-1, -1, 1, 1).contains(QPointF(190, 140))) continue;  // the press picks ours
+    addRect(r, QColor(0, 200, 0, 120));
+  }
+  auto label = std::make_shared<PickRect>(QRectF(150, 110, 50, 20), QColor(7, 125, 255));
+  label->layerKind = FGraphic::kLayerNameLabel;
+  page->graphicManager->addGraphic(label);
+  painter->onStart();
+  down({190, 140});
+  up({190, 140});
+  settle();
+  ASSERT_EQ(*gesture->selectAction->selectedList, std::vector<FGraphicPtr>{moved});
+  auto* drawer = transformDrawer();
+  const int fromCache = drawer->belowFromCacheCount();
+  down({190, 140});
+  const auto t = gesture->selectedTouchProcess.transformAction;
+  move({203, 147});
+  settle();
+  EXPECT_EQ(drawer->belowFromCacheCount() - fromCache, 1);
+  const QImage first = *painter->cacheLayer()->picture();
+  FActionNormalDrawer(painter.get()).drawToCacheLayer(t);
+  EXPECT_EQ(first, *painter->cacheLayer()->picture());
+  up({203, 147});
+  settle();
+}
+
 TEST_F(SelectGestureTest, ShiftedTranslucentOverlapsMatchAFullRebuild) {
   for (int i = 0; i < 4; ++i) addRect(QRectF(10 * i, 5 * i, 100, 60), QColor(0, 0, 255, 120));
   auto a = addRect({150, 100, 60, 60}, QColor(255, 0, 0, 140));

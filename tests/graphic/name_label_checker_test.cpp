@@ -78,13 +78,10 @@ TEST_F(NameLabelCheckerTest, RetiresDrawnLabelOnFirstCheckAfterThreeSeconds) {
   EXPECT_EQ(del->userInfo, user);
   EXPECT_FALSE(label->shown);
   EXPECT_THAT(page->actionManager->getActions(), IsEmpty());
-  // The label is on the cached picture: the page is drawn again without it.
-  const auto redraws = painter->simpleOfType(TRNDrawerMessageType::redraw);
-  ASSERT_EQ(redraws.size(), 1u);
-  EXPECT_EQ(redraws[0]->getPage(), page);
+  // The delete takes the label off the picture in its own area: no whole page is drawn again.
+  EXPECT_THAT(painter->simpleOfType(TRNDrawerMessageType::redraw), IsEmpty());
   const auto types = painter->types();
-  EXPECT_LT(std::find(types.begin(), types.end(), TRNDrawerMessageType::delete_end),
-            std::find(types.begin(), types.end(), TRNDrawerMessageType::redraw));
+  EXPECT_NE(std::find(types.begin(), types.end(), TRNDrawerMessageType::delete_end), types.end());
   for (const int t : painter->types()) EXPECT_NE(t, TRNDrawerMessageType::send_remote_action);
 
   // Until the painter takes the message the label is still stored: it is not deleted twice.

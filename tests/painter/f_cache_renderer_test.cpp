@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "action/f_action_app_generator.h"
+#include "action/f_action_delete.h"
 #include "action/f_action_draw_trace.h"
 #include "action/f_action_type.h"
 #include "graphic/f_graphic_app_generator.h"
 #include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_trace.h"
+#include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_draw_trace_msg.h"
 #include "message/trn_drawer_message_type.h"
 #include "painter/custom_painter/grid_drawable.h"
@@ -203,8 +205,8 @@ TEST_F(CacheRendererTest, BandsFittedToACrowdedStripEqualARecordingInOrder) {
     for (int k = 0; k <= 30; ++k)
       samples.emplace_back(k, QPointF((10 + 12 * k + i) / 400.0, (262 + (k * 7 + i) % 25) / 300.0),
                            0.5);
-    strokes.push_back(commit(user, QColor(20 * (i % 12), 200 - 5 * i, 90, 90 + 4 * i), 12 + i % 5,
-                             samples));
+    strokes.push_back(
+        commit(user, QColor(20 * (i % 12), 200 - 5 * i, 90, 90 + 4 * i), 12 + i % 5, samples));
   }
   painter->rebuildCache(page);
   EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0);
@@ -219,6 +221,136 @@ TEST_F(CacheRendererTest, AGraphicTheCacheNeverDrewIsFoundByAnAreaRecording) {
   EXPECT_TRUE(painter->graphicIndex().contains(stray.get()));
 }
 
+// The latest strokes of a session, each with its author's label beside its start, committed the
+// way the board commits them: the label is filed when the stroke starts, the stroke's end draws
+// the labels and the stroke, and the label's arrival draws the labels once more.
+class LabelledStrokesTest : public CacheRendererTest {
+ protected:
+  void SetUp() override {
+    CacheRendererTest::SetUp();
+    for (int i = 0; i < 3; ++i) {
+      const double y = 80 + 45 * i;
+      auto label = std::make_shared<SolidRectGraphic>(QRectF(40 + 30 * i, y - 24, 64, 24),
+                                                      QColor(0, 90 + 60 * i, 200));
+      label->layerKind = FGraphic::kLayerNameLabel;
+      page->graphicManager->addGraphic(label);
+      labels.push_back(label);
+      auto user = std::make_shared<FUserInfo>(std::to_string(300 + i), FRoleType::participant,
+                                              "labelled" + std::to_string(i));
+      std::vector<PenPoint> samples;
+      for (int k = 0; k <= 40; ++k)
+        samples.emplace_back(
+            2000 + k * 16,
+            QPointF((100 + 30 * i + 6 * k) / 400.0, (y + 40 * std::sin(k / 7.0)) / 300.0), 0.5);
+      strokes.push_back(commit(user, QColor(120, 40 * i, 160, 150), 30, samples));
+      send(T::drawtrace_namelabel_add, strokes.back());
+    }
+  }
+
+  // What the checker's delete does once the label's three seconds are over.
+  void expire(const FGraphicPtr& label) {
+    label->shown = false;
+    auto del = std::make_shared<FActionDelete>(page);
+    del->setGraphics({label});
+    del->isDeleteGraphic = true;
+    painter->onDoingMessage(std::make_shared<FSimpleDrawerMsg>(T::delete_end, FDrawerData(del)));
+  }
+
+  std::vector<FGraphicPtr> labels;
+};
+
+struct LabelStep {
+  enum Kind { undo, redo, expire } kind;
+  int index;  // of the labelled stroke (or its label), 0 to 2, the latest is 2
+};
+
+struct LabelSequence {
+  const char* name;
+  std::vector<LabelStep> steps;
+};
+
+void PrintTo(const LabelSequence& s, std::ostream* os) { *os << s.name; }
+
+class LabelledSequenceTest : public LabelledStrokesTest,
+                             public ::testing::WithParamInterface<LabelSequence> {};
+
+TEST_P(LabelledSequenceTest, UndoAndRedoAreBlitsThatEqualAFullRecording) {
+  FCacheRenderer& renderer = painter->cacheRenderer();
+  ASSERT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0);
+  for (const LabelStep& step : GetParam().steps) {
+    const size_t kept = renderer.snapshotCount();
+    const auto& stroke = strokes[strokes.size() - 3 + step.index];
+    switch (step.kind) {
+      case LabelStep::undo:
+        send(T::drawtrace_undo, stroke);
+        EXPECT_EQ(renderer.snapshotCount(), kept - 1) << "taken back by its kept pixels";
+        break;
+      case LabelStep::redo:
+        send(T::drawtrace_redo, stroke);
+        EXPECT_EQ(renderer.snapshotCount(), kept + 1) << "drawn on top, its pixels kept";
+        break;
+      case LabelStep::expire:
+        expire(labels[step.index]);
+        EXPECT_EQ(renderer.snapshotCount(), kept) << "the kept pixels outlive the label";
+        break;
+    }
+    EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0)
+        << GetParam().name << ": step " << int(step.kind) << " of " << step.index;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Labels, LabelledSequenceTest,
+                         ::testing::Values(LabelSequence{"latest back and forth",
+                                                         {{LabelStep::undo, 2},
+                                                          {LabelStep::redo, 2}}},
+                                           LabelSequence{"three back and forth",
+                                                         {{LabelStep::undo, 2},
+                                                          {LabelStep::undo, 1},
+                                                          {LabelStep::undo, 0},
+                                                          {LabelStep::redo, 0},
+                                                          {LabelStep::redo, 1},
+                                                          {LabelStep::redo, 2}}},
+                                           LabelSequence{"after the labels expired",
+                                                         {{LabelStep::expire, 0},
+                                                          {LabelStep::expire, 1},
+                                                          {LabelStep::expire, 2},
+                                                          {LabelStep::undo, 2},
+                                                          {LabelStep::undo, 1},
+                                                          {LabelStep::redo, 1},
+                                                          {LabelStep::redo, 2}}},
+                                           LabelSequence{"labels expire while taken back",
+                                                         {{LabelStep::undo, 2},
+                                                          {LabelStep::undo, 1},
+                                                          {LabelStep::expire, 2},
+                                                          {LabelStep::expire, 1},
+                                                          {LabelStep::redo, 1},
+                                                          {LabelStep::expire, 0},
+                                                          {LabelStep::redo, 2},
+                                                          {LabelStep::undo, 2}}}),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name)
+                             if (c == ' ') c = '_';
+                           return name;
+                         });
+
+TEST_F(LabelledStrokesTest, ALabelsExpiryChangesOnlyItsOwnArea) {
+  const QImage before = *painter->cacheLayer()->picture();
+  const QRect own = labels[1]->getBound().toAlignedRect().adjusted(-3, -3, 3, 3);
+  expire(labels[1]);
+  const QImage after = *painter->cacheLayer()->picture();
+  int changed = 0;
+  for (int y = 0; y < after.height(); ++y)
+    for (int x = 0; x < after.width(); ++x) {
+      if (before.pixel(x, y) == after.pixel(x, y)) continue;
+      ++changed;
+      EXPECT_TRUE(own.contains(x, y)) << x << "," << y;
+    }
+  EXPECT_GT(changed, 0);
+  EXPECT_EQ(differingPixels(after, fullRecording()), 0);
+  EXPECT_FALSE(painter->isRebuilding());
+}
+
 // A page large enough that the painter records it on the workers, with the old picture shown
 // until the new one is ready.
 class AsyncRebuildTest : public CacheRendererTest {
@@ -226,18 +358,18 @@ class AsyncRebuildTest : public CacheRendererTest {
   void SetUp() override {
     CacheRendererTest::SetUp();
     const auto user = std::make_shared<FUserInfo>("200", FRoleType::participant, "many");
-    for (int i = 0; FCacheRenderer::recordingCost(page->graphicManager.get()) <
-                    FCacheRenderer::kAsyncFromCost;
+    for (int i = 0;
+         FCacheRenderer::recordingCost(page->graphicManager.get()) < FCacheRenderer::kAsyncFromCost;
          ++i) {
       std::vector<PenPoint> samples;
       for (int k = 0; k <= 40; ++k) {
         const double t = k / 40.0;
-        samples.emplace_back(1000 + k * 16,
-                             QPointF((20 + 360 * t) / 400, (20 + 7 * i + 30 * std::cos(t * 9 + i)) / 300),
-                             0.5);
+        samples.emplace_back(
+            1000 + k * 16,
+            QPointF((20 + 360 * t) / 400, (20 + 7 * i + 30 * std::cos(t * 9 + i)) / 300), 0.5);
       }
-      strokes.push_back(commit(user, QColor(40 * (i % 6), 90, 250 - 20 * (i % 9), 150), 20,
-                               samples));
+      strokes.push_back(
+          commit(user, QColor(40 * (i % 6), 90, 250 - 20 * (i % 9), 150), 20, samples));
     }
     host.tasks.clear();
   }
@@ -326,7 +458,7 @@ TEST_F(AsyncRebuildTest, AFrameDuringAResizeShowsTheOldPictureScaled) {
         .paint(p, QSizeF(200, 150));
   }
   QImage scaled = painter->cacheLayer()->picture()->scaled(200, 150, Qt::IgnoreAspectRatio,
-                                                            Qt::SmoothTransformation);
+                                                           Qt::SmoothTransformation);
   // The old picture, smoothly scaled: close to Qt's own scaling, nowhere black.
   int far = 0;
   for (int y = 0; y < 150; ++y)

@@ -70,6 +70,10 @@ void FActionTransformGraphicDrawer::doingWithMessage(const TRNDrawerMessagePtr& 
       if (area || action->startRect) {
         drawStepToCacheLayer(action);
         queueRedraw(FDrawerType::transform, action->selectedUI);
+        // The cache shows the selection where it ended up; later area recordings find it there.
+        std::vector<FGraphicPtr> moved = *action->graphics;
+        if (action->selectedUI) moved.push_back(action->selectedUI);
+        if (whiteboardPainter) whiteboardPainter->refileGraphics(moved);
       }
       releaseLayers();
       return;
@@ -120,10 +124,16 @@ void FActionTransformGraphicDrawer::drawStepToCacheLayer(
         store.mainList.begin(), store.mainList.begin() + static_cast<std::ptrdiff_t>(split));
     belowLayer_ = std::make_unique<FSimpleDrawLayer>(cache->width(), cache->height(),
                                                      cache->devicePixelRatio());
-    QPainter* canvas = belowLayer_->beginRecord(false);
-    if (FSimpleDrawLayer* bg = whiteboardPainter->backgroundLayer()) bg->drawPicture(*canvas);
-    for (const auto& g : below) g->draw(*canvas);
-    belowLayer_->endRecord();
+    // Before this drag drew into the cache, the cache shows the page as it is: only where the
+    // selection and the labels lie has to be recorded again.
+    if (!cacheDrawn_ && whiteboardPainter->recordCacheBelow(page, split, *belowLayer_)) {
+      ++belowFromCache_;
+    } else {
+      QPainter* canvas = belowLayer_->beginRecord(false);
+      if (FSimpleDrawLayer* bg = whiteboardPainter->backgroundLayer()) bg->drawPicture(*canvas);
+      for (const auto& g : below) g->draw(*canvas);
+      belowLayer_->endRecord();
+    }
     belowOwner_ = action;
     belowGraphics_ = below;
     ++belowRecords_;
@@ -142,9 +152,11 @@ void FActionTransformGraphicDrawer::drawStepToCacheLayer(
   for (const auto& label : store.nameLabelList) label->draw(*canvas);
   cache->endRecord();
   cacheKey_ = cache->picture() ? cache->picture()->cacheKey() : 0;
+  cacheDrawn_ = true;
 }
 
 void FActionTransformGraphicDrawer::releaseLayers() {
+  cacheDrawn_ = false;
   belowLayer_.reset();
   belowGraphics_.clear();
   movingLayer_.reset();

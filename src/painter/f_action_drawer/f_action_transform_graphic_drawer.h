@@ -28,6 +28,7 @@ class FActionTransformGraphicDrawer : public FActionNormalDrawer {
   // How often the below layer was recorded, and how many steps reused the moving layer (for
   // tests and benchmarks).
   int belowRecordCount() const { return belowRecords_; }
+  int belowFromCacheCount() const { return belowFromCache_; }
   int shiftedStepCount() const { return shiftedSteps_; }
 
  private:
@@ -50,4 +51,7 @@ class FActionTransformGraphicDrawer : public FActionNormalDrawer {
   std::vector<FGraphicPtr> belowGraphics_;
   qint64 cacheKey_ = 0;
   int belowRecords_ = 0;
+  int belowFromCache_ = 0;
+  // This drag drew into the cache: the painter's index no longer says where the selection is.
+  bool cacheDrawn_ = false;
 };
