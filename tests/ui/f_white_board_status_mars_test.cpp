@@ -36,14 +36,15 @@ TEST_F(RemoteLaserTest, TheHostHearsWhenThePeersPointerTurnsOnOrOff) {
   const auto got = callbacksAfterDelivery();
   std::vector<bool> flags;
   for (const auto& call : got) {
-    if (call.method == "laserActiveCallback") flags.push_back(call.arguments["message"].get<bool>());
+    if (call.method == "laserActiveCallback")
+      flags.push_back(call.arguments["message"].get<bool>());
   }
   EXPECT_EQ(flags, (std::vector<bool>{true, false})) << "once per change only";
 }
 
 // A history syncRecord as the library lays it out: little-endian addresses and counts.
 std::vector<uint8_t> syncRecord(const char* const* texts, int64_t count, const char* status,
-                            int64_t fetchType, size_t length = 32) {
+                                int64_t fetchType, size_t length = 32) {
   std::vector<uint8_t> bytes(length, 0);
   const auto put = [&](size_t at, uint64_t v) {
     for (int i = 0; i < 8 && at + i < length; ++i) bytes[at + i] = uint8_t(v >> (8 * i));
@@ -78,7 +79,8 @@ TEST_F(PortHandlerTest, HistoryRecords) {
       {"count without texts", syncRecord(nullptr, 2, status, 0), false,
        "Invalid syncContents pointer with count 2"},
       {"fetch type 2", syncRecord(nullptr, 0, status, 2), false, "fetchType: 2"},
-      {"40 bytes read as 32", syncRecord(texts, 1, status, 0, 40), true, "Error parsing sync content"},
+      {"40 bytes read as 32", syncRecord(texts, 1, status, 0, 40), true,
+       "Error parsing sync content"},
       {"count 0 is an empty history", syncRecord(nullptr, 0, status, 0), true, "count: 0"},
   };
   for (const auto& c : cases) {
@@ -104,14 +106,17 @@ TEST_F(PortHandlerTest, EventsByRoleAndCanvas) {
     std::optional<ConnectionStatus> status;
     bool sendsSize;
     const char* callback;
+    const char* statusText = "正在处理中...";
   };
   const std::vector<Case> cases = {
       {"47 as owner", 47, FRoleType::owner, false, std::nullopt, true, ""},
       {"47 as participant", 47, FRoleType::participant, false, std::nullopt, false, ""},
-      {"3 on an infinite canvas", 3, FRoleType::owner, true, ConnectionStatus::disConnected,
-       false, ""},
+      {"0 starts", 0, FRoleType::owner, false, ConnectionStatus::startConnect, false, "",
+       "开始链接服务器"},
+      {"3 on an infinite canvas", 3, FRoleType::owner, true, ConnectionStatus::disConnected, false,
+       ""},
       {"4 fails", 4, FRoleType::owner, false, ConnectionStatus::failed, false, ""},
-      {"5 keeps the state", 5, FRoleType::owner, false, std::nullopt, false, ""},
+      {"5 keeps the state", 5, FRoleType::owner, false, std::nullopt, false, "", "获取历史数据..."},
       {"99 closes", 99, FRoleType::participant, false, ConnectionStatus::closed, false,
        "shutdownCompleteCallback"},
   };
@@ -122,9 +127,11 @@ TEST_F(PortHandlerTest, EventsByRoleAndCanvas) {
     GlobalDataManager::instance().userInfo =
         std::make_shared<FUserInfo>("1", c.role, "A", false, "1", "s");
     callbacksAfterDelivery();
+    state->statusText.setValue("正在处理中...");
     LogCapture log;
     FWhiteBoardStatusMars(*state).onEvent(c.code);
     EXPECT_EQ(state->connectionStatus, c.status.value_or(ConnectionStatus::connected));
+    EXPECT_EQ(state->statusText.value(), c.statusText);
     EXPECT_EQ(log.contains("发送canvas size"), c.sendsSize);
     EXPECT_EQ(log.contains("打印一下 ---> "), c.sendsSize);
     EXPECT_FALSE(ToastUtils::isShown());  // no view here; never on an infinite canvas
