@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QTimer>
+#include <string_view>
 
 PelorinPlugin::PelorinPlugin(HostMessenger& messenger)
     : messenger_(messenger), channel_(kChannelName, messenger, /*optional=*/true) {
@@ -22,28 +23,48 @@ MethodResult PelorinPlugin::callbackHandler(const MethodCall& call) {
   // A call whose type is not a text is accepted and does nothing.
   if (type == args.end() || !type->is_string()) return MethodResult::success();
 
-  QTimer::singleShot(0, &context_, [this, type = type->get<std::string>(),
-                                    message = message->get<std::string>()] {
-    if (!callback) return;
-    try {
-      callback(type, message);
-    } catch (const std::exception& e) {
-      qDebug().noquote() << "命令出错 type:" << QString::fromStdString(type) << "->" << e.what();
-    }
-  });
+  QTimer::singleShot(
+      0, &context_, [this, type = type->get<std::string>(), message = message->get<std::string>()] {
+        if (!callback) return;
+        try {
+          callback(type, message);
+        } catch (const std::exception& e) {
+          logRefusal(type, e.what());
+        }
+      });
   return MethodResult::success();
+}
+
+namespace {
+constexpr std::string_view kRefusalStart = "命令出错 type: ";
+constexpr std::string_view kRefusalReason = " -> ";
+}  // namespace
+
+void PelorinPlugin::logRefusal(const std::string& type, const std::string& reason) {
+  qDebug().noquote() << QString::fromStdString(std::string(kRefusalStart) + type +
+                                               std::string(kRefusalReason) + reason);
+}
+
+std::optional<std::pair<std::string, std::string>> PelorinPlugin::refusalOf(
+    const std::string& line) {
+  if (line.rfind(kRefusalStart, 0) != 0) return std::nullopt;
+  const auto at = line.find(kRefusalReason, kRefusalStart.size());
+  if (at == std::string::npos) return std::nullopt;
+  return std::pair(line.substr(kRefusalStart.size(), at - kRefusalStart.size()),
+                   line.substr(at + kRefusalReason.size()));
 }
 
 void PelorinPlugin::openChannel() { messenger_.open(); }
 
 void PelorinPlugin::invoke(const char* method, Json value) {
-  channel_.invokeMethod(method, Json{{"message", std::move(value)}}, [method](const MethodResult& r) {
-    if (r.isError()) {
-      qDebug().noquote() << "host answered" << method << "with an error:"
-                         << QString::fromStdString(r.errorCode)
-                         << QString::fromStdString(r.errorMessage);
-    }
-  });
+  channel_.invokeMethod(
+      method, Json{{"message", std::move(value)}}, [method](const MethodResult& r) {
+        if (r.isError()) {
+          qDebug().noquote() << "host answered" << method
+                             << "with an error:" << QString::fromStdString(r.errorCode)
+                             << QString::fromStdString(r.errorMessage);
+        }
+      });
 }
 
 void PelorinPlugin::undoEnableCompleteCallback(bool enabled) {

@@ -2,7 +2,9 @@
 
 #include <QObject>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "plugins/host_messenger.h"
 #include "plugins/method_channel.h"
@@ -39,6 +41,12 @@ class PelorinPlugin {
   void laserActiveCallback(bool active);
 
   CommandCallback callback;
+
+  // A command the board refuses, wholly or in part, is logged in one form, with its reason: the
+  // host is answered before the command runs, so the log is where a user learns why.
+  static void logRefusal(const std::string& type, const std::string& reason);
+  // The type and reason of such a log line; nothing for any other line.
+  static std::optional<std::pair<std::string, std::string>> refusalOf(const std::string& line);
 
  private:
   void invoke(const char* method, Json value);

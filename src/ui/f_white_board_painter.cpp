@@ -230,7 +230,8 @@ void FWhiteBoardPainter::recordLayers(const std::shared_ptr<FPage>& page, bool l
       async && page && page->background ? page->background->recordingCopy() : nullptr;
   if (!backgroundCopy) {
     QPainter* bg = background->beginRecord();
-    if (page && page->background) {
+    // Before the first layout the layers have no area: nothing to paint, nothing to log.
+    if (page && page->background && !size.isEmpty()) {
       page->background->draw(*bg, QSizeF(background->width(), background->height()));
     }
     background->endRecord();

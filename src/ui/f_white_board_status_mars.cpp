@@ -87,10 +87,9 @@ void FWhiteBoardStatusMars::initMarsConnect() {
     };
     connection->startConnection();
     s_.networkMonitor = std::make_unique<NetworkMonitor>();
-    QObject::connect(s_.networkMonitor.get(), &NetworkMonitor::onStatusChanged, &s_,
-                     [state](const NetworkStatus& st) {
-                       FWhiteBoardStatusMars(*state).onNetworkStatus(st);
-                     });
+    QObject::connect(
+        s_.networkMonitor.get(), &NetworkMonitor::onStatusChanged, &s_,
+        [state](const NetworkStatus& st) { FWhiteBoardStatusMars(*state).onNetworkStatus(st); });
     s_.networkMonitor->start();
   } catch (const std::exception& e) {
     logLine(QStringLiteral("捕获到异常: ") + logExcerpt(e.what()));
@@ -181,8 +180,8 @@ void FWhiteBoardStatusMars::onPortMessage(const MarsPortMessage& m) {
 void FWhiteBoardStatusMars::onCommand(const std::string& command, const std::string& content,
                                       bool flag) {
   qCDebug(wbVerbose).noquote() << QStringLiteral("Callback received: ") + q(command) + ", " +
-                                         logExcerpt(content) + ", " +
-                                         (flag ? QStringLiteral("true") : QStringLiteral("false"));
+                                      logExcerpt(content) + ", " +
+                                      (flag ? QStringLiteral("true") : QStringLiteral("false"));
   if (command == "laserPen") {
     onLaserPen(content);
     return;
@@ -228,21 +227,22 @@ void FWhiteBoardStatusMars::onEvent(int64_t code) {
   const bool infinity = GlobalDataManager::instance().isInfinity;
   switch (code) {
     case 0:
-      logLine(QStringLiteral("开始链接服务器"));
+      _updateOrShowDialog("开始链接服务器");
       break;
     case 3:
     case 4:
       if (!infinity && s_.view()) ToastUtils::showToast(s_.view());
       break;
     case 5:
-      logLine(QStringLiteral("获取历史数据..."));
+      _updateOrShowDialog("获取历史数据...");
       break;
     case 7:
       s_.hostPlugin.dealDataSucCallback();
       break;
     case 23:
       onSomeCallback(
-          "对方 App 版本过低，可能无法正确接收或显示您当前的操作内容。为避免信息丢失，请建议对方升级"
+          "对方 App "
+          "版本过低，可能无法正确接收或显示您当前的操作内容。为避免信息丢失，请建议对方升级"
           "至最新版本。");
       break;
     case 24:
@@ -276,11 +276,11 @@ void FWhiteBoardStatusMars::_handleNativeMessage(const MessageContentPair& recor
   for (size_t i = 0; i < record.syncContents.size() && i < 3; ++i)
     shown << logExcerpt(record.syncContents[i]);
   logLine(QStringLiteral("MessageContentPair count: %1, update: %2, contents: %3%4, fetchType: %5")
-          .arg(record.syncCount)
-          .arg(logExcerpt(status))
-          .arg(shown.join(", "))
-          .arg(record.syncContents.size() > 3 ? QStringLiteral("...") : QString())
-          .arg(record.fetchType));
+              .arg(record.syncCount)
+              .arg(logExcerpt(status))
+              .arg(shown.join(", "))
+              .arg(record.syncContents.size() > 3 ? QStringLiteral("...") : QString())
+              .arg(record.fetchType));
   const Json statusObject = objectOf(status);
   std::vector<Json> messages;
   messages.reserve(record.syncContents.size());
@@ -288,7 +288,7 @@ void FWhiteBoardStatusMars::_handleNativeMessage(const MessageContentPair& recor
     const std::optional<Json> parsed = parseBoundedJson(text);
     if (!parsed || !parsed->is_object()) {
       logLine(QStringLiteral("Error parsing sync content \"") + logExcerpt(text) +
-          QStringLiteral("\": not a JSON object"));
+              QStringLiteral("\": not a JSON object"));
       continue;
     }
     messages.push_back(*parsed);
@@ -310,6 +310,11 @@ void FWhiteBoardStatusMars::_handleNativeMessage(const MessageContentPair& recor
 
 void FWhiteBoardStatusMars::onSomeCallback(const std::string& text) {
   s_.alertMessage.setValue(AlertMessage::warning(text));
+}
+
+void FWhiteBoardStatusMars::_updateOrShowDialog(const std::string& text) {
+  s_.statusText.setValue(text);
+  logLine(QString::fromStdString(text));
 }
 
 void FWhiteBoardStatusMars::onNetworkStatus(const NetworkStatus& status) {
@@ -342,9 +347,8 @@ void FWhiteBoardStatusMars::onNetworkStatus(const NetworkStatus& status) {
 
 void FWhiteBoardStatusMars::onLaserPen(const std::string& content) {
   const std::optional<Json> data = parseBoundedJson(content);
-  const Json* active = data && data->is_object() && data->contains("is_active")
-                           ? &(*data)["is_active"]
-                           : nullptr;
+  const Json* active =
+      data && data->is_object() && data->contains("is_active") ? &(*data)["is_active"] : nullptr;
   if (!active || !active->is_boolean()) {
     qDebug().noquote() << QStringLiteral("laserPen without is_active dropped");
     return;

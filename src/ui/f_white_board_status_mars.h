@@ -33,6 +33,8 @@ class FWhiteBoardStatusMars {
   // peers' dot follows it. A message without a boolean "is_active" is dropped.
   void onLaserPen(const std::string& content);
   void onSomeCallback(const std::string& text);
+  // The progress of joining goes to the board state's statusText (and the log).
+  void _updateOrShowDialog(const std::string& text);
 
   // Everything the receive port delivers.
   void onPortMessage(const MarsPortMessage& message);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/window_service.h"
@@ -29,6 +30,7 @@
 #include "ui/f_painter_host.h"
 #include "ui/selectedbar/selected_graphic_controller.h"
 #include "utils/network_status.h"
+#include "utils/value_notifier.h"
 
 class FPage;
 class FSimpleLoader4Remote;
@@ -184,6 +186,8 @@ class FWhiteBoardStatusState : public QObject,
   QSizeF canvasSize = QSizeF(0, 0);
   std::shared_ptr<FWhiteBoardPainter> painter;
   std::string marsHost;
+  // The latest progress of joining; no view shows it.
+  ValueNotifier<std::string> statusText{"正在处理中..."};
   // The host's channel; its command handler is installed at first show.
   PelorinPlugin hostPlugin;
   bool isDarkMode = true;

@@ -4,8 +4,8 @@
 #include <QPointer>
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <stdexcept>
 #include <utility>
 
@@ -27,6 +27,7 @@
 #include "model/log.h"
 #include "model/math_utils.h"
 #include "page/f_page.h"
+#include "plugins/pelorin_plugin.h"
 #include "ui/f_white_board_painter.h"
 #include "ui/f_white_board_status_mars.h"
 #include "ui/f_white_board_status_page.h"
@@ -36,7 +37,8 @@
 namespace {
 
 template <typename T, size_t N>
-std::optional<T> wordValue(const std::array<std::pair<const char*, T>, N>& table, const std::string& word) {
+std::optional<T> wordValue(const std::array<std::pair<const char*, T>, N>& table,
+                           const std::string& word) {
   for (const auto& [name, value] : table) {
     if (word == name) return value;
   }
@@ -66,12 +68,6 @@ std::string optionalText(const Json& object, const char* key) {
   if (it == object.end() || it->is_null()) return "";
   if (!it->is_string()) throw std::invalid_argument(std::string("\"") + key + "\" is not a text");
   return it->get<std::string>();
-}
-
-// A word of a tool message; anything that is not a text counts as no word.
-std::string wordOf(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : "";
 }
 
 bool isNumberZero(const Json& object, const char* key) {
@@ -157,6 +153,45 @@ std::optional<QColor> FWhiteBoardStatusToolbar::colorOfText(const std::string& t
   }
 }
 
+namespace {
+
+using Toolbar = FWhiteBoardStatusToolbar;
+constexpr const char* kSizeStays = "the size stays";
+
+// "color" of a tool message must be a text; one that is no colour is logged and changes nothing.
+std::optional<QColor> toolColorOf(const std::string& type, const Json& m) {
+  const std::string text = requireText(m, "color");
+  const auto color = Toolbar::colorOfText(text);
+  if (!color) {
+    PelorinPlugin::logRefusal(type, "\"color\" \"" + logExcerpt(text).toStdString() +
+                                        "\" is not a colour; the colour stays");
+  }
+  return color;
+}
+
+// The word under a key. A value that is given but is not one of the words is logged with what
+// the board does instead.
+std::string toolWordOf(const std::string& type, const Json& m, const char* key,
+                       bool (*known)(const std::string&), const char* otherwise) {
+  const auto it = m.find(key);
+  if (it == m.end() || it->is_null()) return "";
+  const std::string word = it->is_string() ? it->get<std::string>() : "";
+  if (!it->is_string() || !known(word)) {
+    PelorinPlugin::logRefusal(type, std::string("\"") + key + "\" " +
+                                        logExcerpt(it->dump()).toStdString() +
+                                        " is not a word the board knows; " + otherwise);
+  }
+  return word;
+}
+
+bool isStrokeSizeWord(const std::string& w) { return Toolbar::strokeSizeOfWord(w).has_value(); }
+bool isTextSizeWord(const std::string& w) { return Toolbar::textSizeOfWord(w).has_value(); }
+bool isShapeWord(const std::string& w) { return Toolbar::lineTypeOfWord(w).has_value(); }
+bool isBrushWord(const std::string& w) { return Toolbar::penTypeOfWord(w).has_value(); }
+bool isStyleWord(const std::string& w) { return w == "fill" || w == "translucent"; }
+
+}  // namespace
+
 // ---- commands -------------------------------------------------------------------------------
 
 void FWhiteBoardStatusToolbar::setupCallback(std::function<void()> resizeCallback) {
@@ -200,16 +235,22 @@ void FWhiteBoardStatusToolbar::onHostCommand(const std::string& type, const std:
     qDebug().noquote() << "tool_pen:" << logExcerpt(message);
     enableDrawingWith(s_.penCursor);
     const Json m = parseObject(message);
-    if (const auto c = colorOfText(requireText(m, "color"))) s_.penColor = *c;
-    if (const auto pen = penTypeOfWord(wordOf(m, "brush"))) s_.penType = *pen;
-    if (const auto size = strokeSizeOfWord(wordOf(m, "size"))) s_.penStrokeWidth = *size;
+    if (const auto c = toolColorOf(type, m)) s_.penColor = *c;
+    if (const auto pen =
+            penTypeOfWord(toolWordOf(type, m, "brush", isBrushWord, "the brush stays")))
+      s_.penType = *pen;
+    if (const auto size =
+            strokeSizeOfWord(toolWordOf(type, m, "size", isStrokeSizeWord, kSizeStays)))
+      s_.penStrokeWidth = *size;
     s_.selectPenTool();
   } else if (type == "tool_highlightpen") {
     qDebug().noquote() << "tool_highlightpen:" << logExcerpt(message);
     enableDrawingWith(s_.penCursor);
     const Json m = parseObject(message);
-    if (const auto c = colorOfText(requireText(m, "color"))) s_.markerColor = *c;
-    if (const auto size = strokeSizeOfWord(wordOf(m, "size"))) s_.markerStrokeWidth = *size;
+    if (const auto c = toolColorOf(type, m)) s_.markerColor = *c;
+    if (const auto size =
+            strokeSizeOfWord(toolWordOf(type, m, "size", isStrokeSizeWord, kSizeStays)))
+      s_.markerStrokeWidth = *size;
     s_.selectMarkerPenTool();
   } else if (type == "tool_laserpen") {
     s_.enableCustomCursor();
@@ -217,16 +258,22 @@ void FWhiteBoardStatusToolbar::onHostCommand(const std::string& type, const std:
     qDebug().noquote() << "tool_shape:" << logExcerpt(message);
     enableDrawingWith(s_.shapeCursor);
     const Json m = parseObject(message);
-    if (const auto c = colorOfText(requireText(m, "color"))) s_.lineColor = *c;
-    s_.shapeTransparentType = fillOfWord(wordOf(m, "style"));
-    if (const auto shape = lineTypeOfWord(wordOf(m, "shape"))) s_.lineType = *shape;
-    if (const auto size = strokeSizeOfWord(wordOf(m, "size"))) s_.lineStrokeWidth = *size;
+    if (const auto c = toolColorOf(type, m)) s_.lineColor = *c;
+    s_.shapeTransparentType =
+        fillOfWord(toolWordOf(type, m, "style", isStyleWord, "the shape is not filled"));
+    if (const auto shape =
+            lineTypeOfWord(toolWordOf(type, m, "shape", isShapeWord, "the shape stays")))
+      s_.lineType = *shape;
+    if (const auto size =
+            strokeSizeOfWord(toolWordOf(type, m, "size", isStrokeSizeWord, kSizeStays)))
+      s_.lineStrokeWidth = *size;
     selectLineTool();
   } else if (type == "tool_text") {
     enableDrawingWith(s_.textCursor);
     const Json m = parseObject(message);
-    if (const auto c = colorOfText(requireText(m, "color"))) s_.textColor = *c;
-    if (const auto size = textSizeOfWord(wordOf(m, "size"))) s_.textFontSize = *size;
+    if (const auto c = toolColorOf(type, m)) s_.textColor = *c;
+    if (const auto size = textSizeOfWord(toolWordOf(type, m, "size", isTextSizeWord, kSizeStays)))
+      s_.textFontSize = *size;
     selectTextTool();
   } else if (type == "tool_eraser") {
     enableDrawingWith(s_.eraserCursor);
@@ -250,8 +297,9 @@ void FWhiteBoardStatusToolbar::onHostCommand(const std::string& type, const std:
     mars.sendWBStatusDataAsync();
   } else if (type == "SnapShot") {
     snapShot(parseObject(message));
+  } else if (type != "tool_setting" && type != "tool_save") {
+    PelorinPlugin::logRefusal(type, "not a command of the board");
   }
-  // "tool_setting", "tool_save" and unknown types do nothing more.
 }
 
 void FWhiteBoardStatusToolbar::joinWhiteBoard(const Json& m) {
@@ -277,7 +325,10 @@ void FWhiteBoardStatusToolbar::joinWhiteBoard(const Json& m) {
 
 void FWhiteBoardStatusToolbar::windowResized(const Json& m,
                                              const std::function<void()>& resizeCallback) {
-  if (!GlobalDataManager::instance().isInfinity) return;
+  if (!GlobalDataManager::instance().isInfinity) {
+    PelorinPlugin::logRefusal("WindowResized", "only an infinite canvas follows the window");
+    return;
+  }
   const double width = requireNumber(m, "width");
   const double height = requireNumber(m, "height");
   if (width == s_.canvasSize.width() && height == s_.canvasSize.height()) {
@@ -289,7 +340,7 @@ void FWhiteBoardStatusToolbar::windowResized(const Json& m,
   const auto& user = GlobalDataManager::instance().userInfo;
   if (user && user->roleType == FRoleType::owner) {
     FWhiteBoardStatusMars(s_).sendWBCanvasSizeAsync(MathUtils::truncatedToInt(width),
-                                              MathUtils::truncatedToInt(height), 1);
+                                                    MathUtils::truncatedToInt(height), 1);
   }
   if (resizeCallback) resizeCallback();
   s_.cursorController.updateCursorPosition(width, height);
@@ -298,7 +349,10 @@ void FWhiteBoardStatusToolbar::windowResized(const Json& m,
 void FWhiteBoardStatusToolbar::snapShot(const Json& m) {
   const std::string filePath = optionalText(m, "filePath");
   const std::string bgImg = optionalText(m, "bgImg");
-  if (filePath.empty()) return;
+  if (filePath.empty()) {
+    PelorinPlugin::logRefusal("SnapShot", "no \"filePath\": nothing is exported");
+    return;
+  }
   if (s_.painter) {
     s_.painter->cancelSelectStatus();
     // An undo or a redo just before shows and hides its graphics when the painter takes it: the

@@ -84,15 +84,28 @@ TEST(ClearAllEnumTest, CodesAndTheRefusedCode) {
 
 class ClearAllEdgeTest : public EditBoardTest {};
 
-TEST_F(ClearAllEdgeTest, ClearOfNothingLeavesTheHistoryAndKeepsTheRedoList) {
+// A clear is a new action of its author: even one that clears nothing, and leaves the history,
+// has dropped what the author had undone, as every new action but a deletion does.
+TEST_F(ClearAllEdgeTest, ClearOfNothingLeavesTheHistoryButDropsTheRedoList) {
   auto bob = std::make_shared<FUserInfo>("200", FRoleType::participant, "Bob");
-  addEdit(QRectF(200, 20, 60, 60), Qt::blue, bob);
+  const auto bobs = addEdit(QRectF(200, 20, 60, 60), Qt::blue, bob);
+  // An undone clear of the others' graphics leaves one entry on the redo list.
+  auto others = make<FActionClearAll>(FActionType::action_clearall, user);
+  others->clearType = FClearAllEnum::otherType;
+  others->start();
+  others->end();
+  ASSERT_TRUE(page->actionManager->undoAction().success);
+  ASSERT_EQ(redoCount(user), 1u);
+
   auto clear = make<FActionClearAll>(FActionType::action_clearall, user);
   clear->start();
   clear->end();
   settled();
   EXPECT_TRUE(clear->graphics.empty());
   EXPECT_EQ(undoCount(user), 0u);
+  EXPECT_EQ(redoCount(user), 0u);
+  EXPECT_FALSE(page->actionManager->redoAction().success);
+  EXPECT_TRUE(bobs->shown);
 }
 
 TEST_F(ClearAllEdgeTest, ToolClearEmptiesThePageAndUndoBringsItBack) {

@@ -20,9 +20,8 @@ class HostEndToEndTest : public WbTest {
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("QT_LOGGING_RULES", "wb.verbose=false");
     host.setProcessEnvironment(env);
-    QObject::connect(&host, &QProcess::readyReadStandardOutput, [this] {
-      output += QString::fromUtf8(host.readAllStandardOutput());
-    });
+    QObject::connect(&host, &QProcess::readyReadStandardOutput,
+                     [this] { output += QString::fromUtf8(host.readAllStandardOutput()); });
   }
 
   void TearDown() override {
@@ -35,7 +34,8 @@ class HostEndToEndTest : public WbTest {
   bool waitForLine(const QString& line, int ms = 30000) {
     const bool seen = QTest::qWaitFor([&] { return output.split('\n').contains(line); }, ms);
     if (!seen) {
-      ADD_FAILURE() << "stdout:\n" << output.toStdString() << "\nstderr:\n"
+      ADD_FAILURE() << "stdout:\n"
+                    << output.toStdString() << "\nstderr:\n"
                     << host.readAllStandardError().toStdString();
     }
     return seen;
@@ -91,6 +91,22 @@ TEST_F(HostEndToEndTest, TheHostJoinsSelectsToolsAndGetsThePageAsPng) {
   EXPECT_EQ(host.exitCode(), 0);
 }
 
+TEST_F(HostEndToEndTest, TheHostSaysWhatTheBoardDidNotTake) {
+  host.start(WB_HOST_EXE, {"--board", WB_BOARD_EXE});
+  ASSERT_TRUE(host.waitForStarted(10000));
+  host.write("tool_pen {\"color\":\"blue\",\"size\":\"m\"}\nSnapShot {}\n");
+  host.closeWriteChannel();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host.state() == QProcess::NotRunning; }, 30000));
+  const QString log = QString::fromUtf8(host.readAllStandardError());
+  EXPECT_TRUE(
+      log.contains(R"(wbhost: the board warns about tool_pen: "color" "blue" is not a colour)"))
+      << log.toStdString();
+  EXPECT_TRUE(log.contains(R"(wbhost: the board warns about SnapShot: no "filePath")"))
+      << log.toStdString();
+  EXPECT_TRUE(log.contains("回调 type: tool_pen")) << "the rest of the board's log passes";
+  EXPECT_FALSE(log.contains("命令出错")) << "said once, by the host";
+}
+
 TEST_F(HostEndToEndTest, ABoardThatCannotStartEndsTheHost) {
   host.start(WB_HOST_EXE, {"--board", dir.filePath("no-such-board")});
   ASSERT_TRUE(host.waitForStarted(10000));
@@ -131,7 +147,8 @@ class JoinedWindowTest : public WbTest {
   void TearDown() override { HostMessenger::resetForTests(); }
 
   void mouse(QWidget* w, QEvent::Type type, QPointF pos, quint64 ms) {
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent e(type, pos, w->mapToGlobal(pos),
                   type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
     e.setTimestamp(ms);
@@ -175,11 +192,16 @@ TEST_F(JoinedWindowTest, TheBoardDrawsOnceTheHostHasJoinedIt) {
   EXPECT_EQ(strokes(), 0);
 
   const auto offline = state.fPageManager;
-  channel.invokeMethod("call", Json{{"type", "JoinWhiteBoard"},
-                                    {"message", R"({"number":"10001","role":0,"nickName":"Host","sessionId":"123456","owerNumber":"10001","isInfinity":0,"marsHost":""})"}});
+  channel.invokeMethod(
+      "call",
+      Json{
+          {"type", "JoinWhiteBoard"},
+          {"message",
+           R"({"number":"10001","role":0,"nickName":"Host","sessionId":"123456","owerNumber":"10001","isInfinity":0,"marsHost":""})"}});
   // The session's history replaces the board's pages.
   ASSERT_TRUE(QTest::qWaitFor([&] { return state.fPageManager != offline; }, 5000));
-  channel.invokeMethod("call", Json{{"type", "tool_pen"}, {"message", R"({"color":"#FF0000","size":"l"})"}});
+  channel.invokeMethod(
+      "call", Json{{"type", "tool_pen"}, {"message", R"({"color":"#FF0000","size":"l"})"}});
   ASSERT_TRUE(QTest::qWaitFor([&] { return state.isDrawEnabled; }, 5000));
   drag(200000);
   ASSERT_TRUE(QTest::qWaitFor([&] { return strokes() == 1; }, 5000));

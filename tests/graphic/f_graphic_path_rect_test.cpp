@@ -33,10 +33,28 @@ TEST_F(PathRectTest, TransparentBehindWhatIsThere) {
   img.fill(Qt::green);
   QPainter p(&img);
   swept.draw(p);
-  swept.color = Qt::red;
-  swept.draw(p);  // nothing left to draw the second time
   p.end();
   EXPECT_EQ(img.pixelColor(10, 10), QColor(Qt::green));
+}
+
+TEST_F(PathRectTest, DrawsNothingTheSecondTime) {
+  FGraphicPathRect swept;
+  swept.rects = {QRectF(0, 0, 20, 20)};
+  swept.color = Qt::red;
+  swept.blendMode = QPainter::CompositionMode_SourceOver;
+  QImage first(20, 20, QImage::Format_ARGB32_Premultiplied);
+  first.fill(Qt::transparent);
+  QImage second = first;
+  {
+    QPainter p(&first);
+    swept.draw(p);
+  }
+  ASSERT_EQ(first.pixelColor(10, 10), QColor(Qt::red)) << "the probe sees a drawn rectangle";
+  {
+    QPainter p(&second);
+    swept.draw(p);
+  }
+  EXPECT_EQ(second.pixelColor(10, 10).alpha(), 0);
 }
 
 }  // namespace

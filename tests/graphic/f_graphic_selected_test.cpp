@@ -174,7 +174,10 @@ TEST_F(FrameTest, ZeroSizeRatioStillDrawsAndEnds) {
   GlobalDataManager::instance().setDrawerHeight(0);
   auto f = frameAround(QRectF(100, 100, 200, 100));
   const QImage img = render(*f);
-  EXPECT_EQ(img.pixelColor(200, 100).alpha(), 255);  // the outline is drawn solid
+  // Along the top edge between the corner and the middle handle squares: no gap anywhere.
+  for (int x = 112; x < 189; ++x) {
+    ASSERT_GT(img.pixelColor(x, 100).alpha(), 0) << "gap in the outline at x " << x;
+  }
 }
 
 }  // namespace

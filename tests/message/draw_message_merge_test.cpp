@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "action/f_action.h"
+#include "action/f_action_draw_shapes.h"
+#include "action/f_action_draw_text.h"
+#include "action/f_action_draw_trace.h"
+#include "action/f_action_rect_erasure.h"
 #include "message/f_simple_drawer_msg.h"
 #include "message/queue/f_simple_message_queue.h"
 #include "message/trn_copy_msg.h"
@@ -18,8 +22,8 @@
 #include "message/trn_page_msg.h"
 #include "message/trn_rect_erasure_msg.h"
 #include "page/f_page.h"
-#include "tests/test_support.h"
 #include "tests/action/plain_action.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -39,27 +43,21 @@ class FakeGraphic : public FGraphic {
   QRectF getBound() override { return {}; }
 };
 
-// The messages only compare and collect their actions; a handle stands in for action classes
-// that are built elsewhere.
-template <typename A>
-std::shared_ptr<A> handle() {
-  auto owner = std::make_shared<int>(0);
-  return std::shared_ptr<A>(owner, reinterpret_cast<A*>(owner.get()));
-}
-
 // The board objects the cases post about, with the names the expectations use.
 struct Board {
   FPagePtr p1 = std::make_shared<FPage>(), p2 = std::make_shared<FPage>(),
            p3 = std::make_shared<FPage>();
   FActionPtr a = std::make_shared<PlainAction>(p1), b = std::make_shared<PlainAction>(p1);
   FActionPtr c1 = std::make_shared<PlainAction>(p1), c2 = std::make_shared<PlainAction>(p1);
-  std::shared_ptr<FActionDrawTrace> ta = handle<FActionDrawTrace>(),
-                                    tb = handle<FActionDrawTrace>();
-  std::shared_ptr<FActionDrawLine> l1 = handle<FActionDrawLine>(), l2 = handle<FActionDrawLine>();
-  std::shared_ptr<FActionDrawArrowLine> r1 = handle<FActionDrawArrowLine>();
-  std::shared_ptr<FActionDrawText> x1 = handle<FActionDrawText>(), x2 = handle<FActionDrawText>();
-  std::shared_ptr<FActionRectErasure> e1 = handle<FActionRectErasure>(),
-                                      e2 = handle<FActionRectErasure>();
+  std::shared_ptr<FActionDrawTrace> ta = std::make_shared<FActionDrawTrace>(p1),
+                                    tb = std::make_shared<FActionDrawTrace>(p1);
+  std::shared_ptr<FActionDrawLine> l1 = std::make_shared<FActionDrawLine>(p1),
+                                   l2 = std::make_shared<FActionDrawLine>(p1);
+  std::shared_ptr<FActionDrawArrowLine> r1 = std::make_shared<FActionDrawArrowLine>(p1);
+  std::shared_ptr<FActionDrawText> x1 = std::make_shared<FActionDrawText>(p1),
+                                   x2 = std::make_shared<FActionDrawText>(p1);
+  std::shared_ptr<FActionRectErasure> e1 = std::make_shared<FActionRectErasure>(p1),
+                                      e2 = std::make_shared<FActionRectErasure>(p1);
   FGraphicPtr g1 = std::make_shared<FakeGraphic>(), g2 = std::make_shared<FakeGraphic>();
 
   std::string name(const void* p) const {

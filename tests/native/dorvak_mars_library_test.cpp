@@ -115,12 +115,28 @@ TEST_F(DorvakMarsLibraryTest, StartFailsCleanlyWithoutPortOrWithAHostItCannotUse
 }
 
 TEST_F(DorvakMarsLibraryTest, CallsBeforeAnyStartAreHarmless) {
+  RecordingPort port;
+  fn<void (*)(const void*)>("setMarsPortApi")(RecordingPort::api());
+  fn<void (*)(int64_t)>("registerMarsReplyPort")(port.id());
   for (const char* name : {"changeScreenSource", "leaveWhiteboard", "closeWhiteboard",
                            "onNetworkChange", "makesureLonglinkConnected", "endMarsConnection"})
     fn<void (*)()>(name)();
   send("sendAction4RemoteAsync", nullptr);
+  send("sendAction4RemoteAsync", R"({"a_cp_id":"p_1"})");
+  send("sendWBStatus4RemoteAsync", R"({"cp":0})");
   fn<void (*)(int8_t)>("onForeground")(1);
   fn<void (*)(void (*)(const char*, const char*))>("setActionContentObserver")(nullptr);
+  EXPECT_TRUE(port.posts().empty()) << "no session, nothing to report";
+
+  // Nothing was kept for a session to come: it starts as any other, with an empty history.
+  const std::string session = uniqueSession();
+  ASSERT_EQ(join(port, session), 0);
+  ASSERT_TRUE(port.waitForEvent(DORVAK_EVENT_DATA_DEALT));
+  EXPECT_EQ(RecordingPort::trace(port.posts()),
+            (std::vector<std::string>{"0", "1", "2", "5", "h0", "7"}));
+  EXPECT_TRUE(RecordingPort::histories(port.posts(), 0).at(0).actions.empty());
+  end();
+  ASSERT_TRUE(port.waitForEvent(DORVAK_EVENT_CLOSED));
 }
 
 }  // namespace

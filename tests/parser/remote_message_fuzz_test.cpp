@@ -24,6 +24,7 @@
 #include "model/utils.h"
 #include "parser/page/f_page_loader.h"
 #include "parser/page/f_simple_saver4_remote.h"
+#include "tests/action/holding_action.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -132,22 +133,6 @@ class Mutator {
 
  private:
   std::mt19937_64 rng_;
-};
-
-// Stands in for the shape and text action classes, so that their loaders run to the end.
-class HoldingAction : public FAction {
- public:
-  HoldingAction(const FPagePtr& page, int type) : FAction(page), type_(type) {}
-  int getType() const override { return type_; }
-  FGraphicPtr getGraphic() const override { return graphic; }
-  bool setGraphic(const FGraphicPtr& g) override {
-    graphic = g;
-    return g != nullptr;
-  }
-  FGraphicPtr graphic;
-
- private:
-  int type_;
 };
 
 class RemoteMessageFuzz : public WbTest {

@@ -113,14 +113,17 @@ TEST_F(PortHandlerTest, EventsByRoleAndCanvas) {
     std::optional<ConnectionStatus> status;
     bool sendsSize;
     const char* callback;
+    const char* statusText = "正在处理中...";
   };
   const std::vector<Case> cases = {
       {"47 as owner", 47, FRoleType::owner, false, std::nullopt, true, ""},
       {"47 as participant", 47, FRoleType::participant, false, std::nullopt, false, ""},
+      {"0 starts", 0, FRoleType::owner, false, ConnectionStatus::startConnect, false, "",
+       "开始链接服务器"},
       {"3 on an infinite canvas", 3, FRoleType::owner, true, ConnectionStatus::disConnected, false,
        ""},
       {"4 fails", 4, FRoleType::owner, false, ConnectionStatus::failed, false, ""},
-      {"5 keeps the state", 5, FRoleType::owner, false, std::nullopt, false, ""},
+      {"5 keeps the state", 5, FRoleType::owner, false, std::nullopt, false, "", "获取历史数据..."},
       {"99 closes", 99, FRoleType::participant, false, ConnectionStatus::closed, false,
        "shutdownCompleteCallback"},
   };
@@ -131,9 +134,11 @@ TEST_F(PortHandlerTest, EventsByRoleAndCanvas) {
     GlobalDataManager::instance().userInfo =
         std::make_shared<FUserInfo>("1", c.role, "A", false, "1", "s");
     callbacksAfterDelivery();
+    state->statusText.setValue("正在处理中...");
     LogCapture log;
     FWhiteBoardStatusMars(*state).onEvent(c.code);
     EXPECT_EQ(state->connectionStatus, c.status.value_or(ConnectionStatus::connected));
+    EXPECT_EQ(state->statusText.value(), c.statusText);
     EXPECT_EQ(log.contains("发送canvas size"), c.sendsSize);
     EXPECT_EQ(log.contains("打印一下 ---> "), c.sendsSize);
     EXPECT_FALSE(ToastUtils::isShown());  // no view here; never on an infinite canvas

@@ -11,17 +11,18 @@
 
 #include "action/f_action_manager.h"
 #include "gesture/f_gesture_pen_strokes.h"
+#include "graphic/f_graphic_trace.h"
 #include "message/queue/f_simple_message_queue.h"
 #include "message/trn_drawer_message_type.h"
+#include "model/f_user_info.h"
 #include "model/global_data_manager.h"
+#include "model/wb_bg_type.h"
 #include "page/f_page.h"
 #include "page/f_page_manager.h"
 #include "painter/custom_painter/dot_drawable.h"
-#include "ui/f_white_board_painter.h"
-#include "model/f_user_info.h"
-#include "model/wb_bg_type.h"
 #include "tests/log_capture.h"
 #include "tests/test_support.h"
+#include "ui/f_white_board_painter.h"
 #include "ui/f_whiteboard_status.h"
 
 namespace {
@@ -126,6 +127,7 @@ TEST_F(BoardStateTest, ToolDefaultsAfterFirstShow) {
   EXPECT_EQ(state.screenRadio, 16.0 / 9.0);
   EXPECT_TRUE(state.canvasSize.isNull());
   EXPECT_TRUE(state.isDarkMode);
+  EXPECT_EQ(state.statusText.value(), "正在处理中...");
 }
 
 TEST_F(BoardStateTest, ScreenRadioIgnoresSizesNoScreenHas) {
@@ -262,7 +264,8 @@ TEST_F(BoardViewFixture, AnInfiniteOwnersResizeSendsItsWindowAsTheCanvasSize) {
     g.userInfo = std::make_shared<FUserInfo>("100", c.role, "Ann");
     LogCapture log;
     view->state().onWindowResized();
-    EXPECT_EQ(log.contains(R"(发送canvas size 打印一下 -> {"ws_w":800,"ws_h":450,"type":1})"), c.sends);
+    EXPECT_EQ(log.contains(R"(发送canvas size 打印一下 -> {"ws_w":800,"ws_h":450,"type":1})"),
+              c.sends);
   }
 }
 

@@ -14,11 +14,11 @@ TEST_F(ToolWordsTest, ColourTexts) {
     std::optional<QRgb> argb;
   };
   const std::vector<Case> cases = {
-      {"F00", 0xFFFF0000},       {"#f0a", 0xFFFF00AA},     {"#00BF50", 0xFF00BF50},
-      {"00bf50", 0xFF00BF50},    {"#80FF0000", 0x80FF0000}, {"80ff0000", 0x80FF0000},
-      {"", std::nullopt},        {"#", std::nullopt},      {"red", std::nullopt},
-      {"#FFFF", std::nullopt},   {"##F00", std::nullopt},  {"#GG0000", std::nullopt},
-      {"0xFF0000", std::nullopt}, {" F00", std::nullopt},  {"#FF00000", std::nullopt},
+      {"F00", 0xFFFF0000},        {"#f0a", 0xFFFF00AA},      {"#00BF50", 0xFF00BF50},
+      {"00bf50", 0xFF00BF50},     {"#80FF0000", 0x80FF0000}, {"80ff0000", 0x80FF0000},
+      {"", std::nullopt},         {"#", std::nullopt},       {"red", std::nullopt},
+      {"#FFFF", std::nullopt},    {"##F00", std::nullopt},   {"#GG0000", std::nullopt},
+      {"0xFF0000", std::nullopt}, {" F00", std::nullopt},    {"#FF00000", std::nullopt},
   };
   for (const auto& c : cases) {
     const auto color = FWhiteBoardStatusToolbar::colorOfText(c.text);
@@ -31,8 +31,13 @@ TEST_F(ToolWordsTest, ColourTexts) {
 
 TEST_F(ToolWordsTest, SizeWords) {
   const std::vector<std::tuple<std::string, std::optional<int>, std::optional<int>>> cases = {
-      {"s", 2, 20}, {"sm", 3, 24}, {"m", 4, 28}, {"ml", 5, std::nullopt}, {"l", 6, 32},
-      {"", std::nullopt, std::nullopt}, {"xl", std::nullopt, std::nullopt},
+      {"s", 2, 20},
+      {"sm", 3, 24},
+      {"m", 4, 28},
+      {"ml", 5, std::nullopt},
+      {"l", 6, 32},
+      {"", std::nullopt, std::nullopt},
+      {"xl", std::nullopt, std::nullopt},
       {"M", std::nullopt, std::nullopt},
   };
   for (const auto& [word, stroke, text] : cases) {
@@ -43,12 +48,18 @@ TEST_F(ToolWordsTest, SizeWords) {
 
 TEST_F(ToolWordsTest, ShapeStyleAndBrushWords) {
   const std::vector<std::pair<std::string, LineType::Value>> shapes = {
-      {"line", LineType::LINE},          {"solidArrow", LineType::SOLID_SINGLE},
-      {"solidDArrow", LineType::SOLID_DOUBLE}, {"hollowArrow", LineType::HOLLOW_SINGLE},
-      {"hollowDArrow", LineType::HOLLOW_DOUBLE}, {"parallelogram", LineType::PARALLELOGRAM},
-      {"capsule", LineType::CAPSULE},    {"rhombus", LineType::RHOMBUS},
-      {"hexagon", LineType::HEXAGON},    {"circle", LineType::CIRCLE},
-      {"triangle", LineType::TRIANGLE},  {"rect", LineType::RECT},
+      {"line", LineType::LINE},
+      {"solidArrow", LineType::SOLID_SINGLE},
+      {"solidDArrow", LineType::SOLID_DOUBLE},
+      {"hollowArrow", LineType::HOLLOW_SINGLE},
+      {"hollowDArrow", LineType::HOLLOW_DOUBLE},
+      {"parallelogram", LineType::PARALLELOGRAM},
+      {"capsule", LineType::CAPSULE},
+      {"rhombus", LineType::RHOMBUS},
+      {"hexagon", LineType::HEXAGON},
+      {"circle", LineType::CIRCLE},
+      {"triangle", LineType::TRIANGLE},
+      {"rect", LineType::RECT},
       {"pentagon", LineType::PENTAGON},
   };
   for (const auto& [word, type] : shapes) {
@@ -60,30 +71,34 @@ TEST_F(ToolWordsTest, ShapeStyleAndBrushWords) {
   EXPECT_FALSE(FWhiteBoardStatusToolbar::lineTypeOfWord("").has_value());
 
   EXPECT_EQ(FWhiteBoardStatusToolbar::fillOfWord("fill"), FShapeTransparentType::solid);
-  EXPECT_EQ(FWhiteBoardStatusToolbar::fillOfWord("translucent"), FShapeTransparentType::semiTransparent);
+  EXPECT_EQ(FWhiteBoardStatusToolbar::fillOfWord("translucent"),
+            FShapeTransparentType::semiTransparent);
   EXPECT_EQ(FWhiteBoardStatusToolbar::fillOfWord("solid"), FShapeTransparentType::fullyTransparent);
   EXPECT_EQ(FWhiteBoardStatusToolbar::fillOfWord(""), FShapeTransparentType::fullyTransparent);
 
-  EXPECT_EQ(FWhiteBoardStatusToolbar::penTypeOfWord("normal"), std::optional<PenType>(PenType::NORMALPEN));
-  EXPECT_EQ(FWhiteBoardStatusToolbar::penTypeOfWord("pressure"), std::optional<PenType>(PenType::PRESSURES));
+  EXPECT_EQ(FWhiteBoardStatusToolbar::penTypeOfWord("normal"),
+            std::optional<PenType>(PenType::NORMALPEN));
+  EXPECT_EQ(FWhiteBoardStatusToolbar::penTypeOfWord("pressure"),
+            std::optional<PenType>(PenType::PRESSURES));
   EXPECT_FALSE(FWhiteBoardStatusToolbar::penTypeOfWord("fountain").has_value());
 }
 
 }  // namespace
 
 #include "action/f_action_manager.h"
-#include "gesture/f_gesture_draw_shapes.h"
 #include "action/f_action_redo4_remote.h"
 #include "action/f_action_undo4_remote.h"
-#include "message/trn_drawer_action_msg.h"
+#include "gesture/f_gesture_draw_shapes.h"
 #include "graphic/f_graphic_manager.h"
-#include "model/global_data_manager.h"
+#include "message/trn_drawer_action_msg.h"
 #include "model/color_constants.h"
+#include "model/global_data_manager.h"
 #include "model/log.h"
 #include "page/f_page.h"
 #include "page/f_page_manager.h"
 #include "painter/custom_painter/dot_drawable.h"
 #include "painter/custom_painter/empty_bg_drawable.h"
+#include "plugins/pelorin_plugin.h"
 #include "tests/log_capture.h"
 #include "tests/ui/host_command_fixture.h"
 
@@ -115,7 +130,11 @@ TEST_F(ToolCommandTest, CommandTable) {
          EXPECT_TRUE(s.isDrawEnabled);
          EXPECT_TRUE(s.isImageCursor);
        },
-       3, 0xFFFF0000, 6.0, 4, 255},
+       3,
+       0xFFFF0000,
+       6.0,
+       4,
+       255},
       {"pen: a colour word keeps the colour, size and brush still apply",
        {{"tool_pen", R"({"color":"red","size":"s","brush":"pressure"})"}},
        [](const auto& s) {
@@ -123,14 +142,22 @@ TEST_F(ToolCommandTest, CommandTable) {
          EXPECT_EQ(s.penStrokeWidth, 2);
          EXPECT_EQ(s.penType, PenType::PRESSURES);
        },
-       3, 0xFF000000, 2.0, 4, 255},
+       3,
+       0xFF000000,
+       2.0,
+       4,
+       255},
       {"pen: unknown words change nothing",
        {{"tool_pen", R"({"color":"#00ff00","size":"xl","brush":"fountain"})"}},
        [](const auto& s) {
          EXPECT_EQ(s.penStrokeWidth, 3);
          EXPECT_EQ(s.penType, PenType::NORMALPEN);
        },
-       3, 0xFF00FF00, 3.0, 2, 255},
+       3,
+       0xFF00FF00,
+       3.0,
+       2,
+       255},
       {"marker after a pressure pen: alpha 127, normal pen",
        {{"tool_pen", R"({"color":"#000000","brush":"pressure"})"},
         {"tool_highlightpen", R"({"color":"#8000BF50","size":"m"})"}},
@@ -139,7 +166,11 @@ TEST_F(ToolCommandTest, CommandTable) {
          EXPECT_EQ(s.markerStrokeWidth, 4);
          EXPECT_EQ(s.penType, PenType::PRESSURES);  // the pen's own setting stays
        },
-       3, 0x8000BF50, 4.0, 2, 127},
+       3,
+       0x8000BF50,
+       4.0,
+       2,
+       127},
       {"shape: unknown shape keeps the line, no style is fully transparent",
        {{"tool_shape", R"({"color":"#123456","shape":"star","style":"fill"})"},
         {"tool_shape", R"({"color":"#123456","shape":"star"})"}},
@@ -149,7 +180,11 @@ TEST_F(ToolCommandTest, CommandTable) {
          EXPECT_EQ(s.lineColor.rgba(), 0xFF123456);
          EXPECT_EQ(s.lineStrokeWidth, 6);
        },
-       2, 0xFF123456, 6.0, std::nullopt, 255},
+       2,
+       0xFF123456,
+       6.0,
+       std::nullopt,
+       255},
       {"shape: circle, fill, small",
        {{"tool_shape", R"({"color":"#F00","shape":"circle","style":"fill","size":"s"})"}},
        [](const auto& s) {
@@ -157,17 +192,26 @@ TEST_F(ToolCommandTest, CommandTable) {
          EXPECT_EQ(s.shapeTransparentType, FShapeTransparentType::solid);
          EXPECT_EQ(s.lineStrokeWidth, 2);
        },
-       9, 0xFFFF0000, 2.0, std::nullopt, 255},
+       9,
+       0xFFFF0000,
+       2.0,
+       std::nullopt,
+       255},
       {"shape: every arrow goes to the arrow gesture",
        {{"tool_shape", R"({"color":"#F00","shape":"hollowDArrow","style":"translucent"})"}},
        [](const auto& s) {
          EXPECT_EQ(LineType::Value(s.lineType), LineType::HOLLOW_DOUBLE);
          EXPECT_EQ(s.shapeTransparentType, FShapeTransparentType::semiTransparent);
        },
-       4, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+       4,
+       std::nullopt,
+       std::nullopt,
+       std::nullopt,
+       std::nullopt},
       {"shape: pentagon", {{"tool_shape", R"({"color":"#F00","shape":"pentagon"})"}}, nullptr, 12},
       {"text: ml is no text size",
-       {{"tool_text", R"({"color":"#00F","size":"l"})"}, {"tool_text", R"({"color":"#00F","size":"ml"})"}},
+       {{"tool_text", R"({"color":"#00F","size":"l"})"},
+        {"tool_text", R"({"color":"#00F","size":"ml"})"}},
        [](const auto& s) {
          EXPECT_EQ(s.textFontSize, 32);
          EXPECT_EQ(s.textColor.rgba(), 0xFF0000FF);
@@ -183,14 +227,18 @@ TEST_F(ToolCommandTest, CommandTable) {
          EXPECT_FALSE(s.localDispatcher()->activeGesture()->isEnabled());
        },
        3},
-      {"laser pen", {{"tool_pen", R"({"color":"#000"})"}, {"tool_laserpen", ""}},
+      {"laser pen",
+       {{"tool_pen", R"({"color":"#000"})"}, {"tool_laserpen", ""}},
        [](const auto& s) {
          EXPECT_FALSE(s.isDrawEnabled);
          EXPECT_TRUE(s.isLaserMode);
        },
        3},
       {"setting, save and unknown types do nothing",
-       {{"tool_pen", R"({"color":"#000"})"}, {"tool_setting", ""}, {"tool_save", ""}, {"tool_unknown", "{"}},
+       {{"tool_pen", R"({"color":"#000"})"},
+        {"tool_setting", ""},
+        {"tool_save", ""},
+        {"tool_unknown", "{"}},
        [](const auto& s) { EXPECT_TRUE(s.isDrawEnabled); },
        3},
   };
@@ -231,9 +279,9 @@ TEST_F(ToolCommandTest, ShapeToolPushesTheArrowKindAndTheFill) {
 
 TEST_F(ToolCommandTest, UnusableMessagesFailAfterTheFlagAndCursorButChangeNoSetting) {
   const std::vector<std::pair<std::string, std::string>> bad = {
-      {"tool_pen", "not json"},        {"tool_pen", "[1]"},
-      {"tool_pen", R"({"size":"l"})"}, {"tool_pen", R"({"color":5,"size":"l"})"},
-      {"tool_highlightpen", "{"},      {"tool_shape", R"({"shape":"circle"})"},
+      {"tool_pen", "not json"},         {"tool_pen", "[1]"},
+      {"tool_pen", R"({"size":"l"})"},  {"tool_pen", R"({"color":5,"size":"l"})"},
+      {"tool_highlightpen", "{"},       {"tool_shape", R"({"shape":"circle"})"},
       {"tool_text", R"({"size":"l"})"}, {"WindowResized", "{"},
   };
   for (const auto& [type, message] : bad) {
@@ -364,7 +412,8 @@ TEST_F(ToolCommandTest, WindowSizeOnlyCountsOnAnInfiniteCanvas) {
   EXPECT_EQ(state->canvasSize, before);
   EXPECT_EQ(resizes, 0);
 
-  join(R"({"number":"1","role":0,"nickName":"A","sessionId":"s","owerNumber":"1","isInfinity":1,"marsHost":""})");
+  join(
+      R"({"number":"1","role":0,"nickName":"A","sessionId":"s","owerNumber":"1","isInfinity":1,"marsHost":""})");
   LogCapture log;
   run("WindowResized", R"({"width":1000.5,"height":500})");
   EXPECT_EQ(state->canvasSize, QSizeF(1000.5, 500));
@@ -382,6 +431,68 @@ TEST_F(ToolCommandTest, WindowSizeOnlyCountsOnAnInfiniteCanvas) {
   EXPECT_EQ(state->canvasSize, QSizeF(1000.5, 500));
   EXPECT_EQ(resizes, 2);
   EXPECT_NO_THROW(run("WindowResized", R"({"width":1e300,"height":500})"));  // no overflow
+}
+
+// Whatever part of a command the board does not take is logged with the reason, in the one form
+// the host tool recognises.
+TEST_F(ToolCommandTest, EveryRefusalIsLoggedWithItsReason) {
+  struct Case {
+    const char* type;
+    const char* message;
+    const char* reason;  // empty: nothing refused
+  };
+  const Case cases[] = {
+      {"tool_pen", R"({"color":"blue","size":"m"})", R"("color" "blue" is not a colour)"},
+      {"tool_pen", R"({"colour":"#00F"})", R"("color" is not a text)"},
+      {"tool_pen", R"({"color":"#00F","size":"xl"})", R"("size" "xl" is not a word)"},
+      {"tool_pen", R"({"color":"#00F","brush":7})", R"("brush" 7 is not a word)"},
+      {"tool_shape", R"({"color":"#00F","shape":"square"})", R"("shape" "square" is not a word)"},
+      {"tool_shape", R"({"color":"#00F","style":"solid"})", "the shape is not filled"},
+      {"tool_text", R"({"color":"#00F","size":"ml"})", R"("size" "ml" is not a word)"},
+      {"tool_pen", "{oops", "not JSON"},
+      {"SnapShot", "{}", R"(no "filePath")"},
+      {"SnapShot", R"({"filePath":""})", R"(no "filePath")"},
+      {"WindowResized", R"({"width":10,"height":10})", "only an infinite canvas"},
+      {"tool_penn", "", "not a command of the board"},
+      {"tool_pen", R"({"color":"#00F","size":"m","brush":"normal"})", ""},
+      {"tool_shape", R"({"color":"#00F","shape":"rect","style":"fill"})", ""},
+      {"tool_save", "", ""},
+  };
+  join();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.message);
+    LogCapture log;
+    try {
+      state->hostPlugin.callback(c.type, c.message);
+    } catch (const std::exception& e) {
+      PelorinPlugin::logRefusal(c.type, e.what());  // as the channel does
+    }
+    std::vector<std::string> reasons;
+    for (const QString& line : LogCapture::lines()) {
+      if (const auto refusal = PelorinPlugin::refusalOf(line.toStdString())) {
+        EXPECT_EQ(refusal->first, c.type);
+        reasons.push_back(refusal->second);
+      }
+    }
+    if (!*c.reason) {
+      EXPECT_TRUE(reasons.empty()) << reasons.front();
+      continue;
+    }
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_NE(reasons.front().find(c.reason), std::string::npos) << reasons.front();
+  }
+}
+
+TEST(PelorinPluginRefusalTest, OnlyARefusalLineReadsAsOne) {
+  LogCapture log;
+  PelorinPlugin::logRefusal("tool_pen", "\"color\" -> \"x\" is not a colour");
+  ASSERT_EQ(LogCapture::lines().size(), 1u);
+  const auto refusal = PelorinPlugin::refusalOf(LogCapture::lines().front().toStdString());
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(refusal->first, "tool_pen");
+  EXPECT_EQ(refusal->second, "\"color\" -> \"x\" is not a colour");
+  EXPECT_FALSE(PelorinPlugin::refusalOf("回调 type: tool_pen  , message: {}"));
+  EXPECT_FALSE(PelorinPlugin::refusalOf("命令出错 type: tool_pen"));
 }
 
 }  // namespace

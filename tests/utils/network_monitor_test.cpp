@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
+#include <QNetworkInformation>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
@@ -151,13 +152,26 @@ TEST_F(NetworkMonitorTest, AfterDisposeNothingArrives) {
   EXPECT_EQ(statuses_.size(), 1u);
 }
 
-TEST(DefaultNetworkSourceTest, AnswersWhereverItRuns) {
+TEST(DefaultNetworkSourceTest, TheFirstStatusIsWhatThePlatformReports) {
   NetworkMonitor monitor;
   std::vector<NetworkStatus> statuses;
   QObject::connect(&monitor, &NetworkMonitor::onStatusChanged,
                    [&](const NetworkStatus& s) { statuses.push_back(s); });
   monitor.start();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !statuses.empty(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !statuses.empty(); }, 20000));
+  const NetworkStatus& first = statuses.front();
+  const QNetworkInformation* info = QNetworkInformation::instance();
+  if (!info) {
+    // No backend to ask: one fixed status the loopback sessions can rely on.
+    EXPECT_EQ(first.connectivity, QList<C>{C::other});
+    EXPECT_TRUE(first.isInternetAvailable);
+    return;
+  }
+  const bool online = info->reachability() == QNetworkInformation::Reachability::Online;
+  const bool disconnected = info->reachability() == QNetworkInformation::Reachability::Disconnected;
+  EXPECT_EQ(first.isInternetAvailable, online);
+  ASSERT_EQ(first.connectivity.size(), 1);
+  EXPECT_EQ(first.connectivity.front() == C::none, disconnected);
 }
 
 }  // namespace

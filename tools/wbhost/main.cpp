@@ -52,9 +52,14 @@ class Host {
     if (!server_.listen(HostChannelServer::uniqueName())) return false;
     server_.onConnected = [this](std::shared_ptr<LocalSocketHostTransport> t) { onJoined(t); };
 
-    board_.setProcessChannelMode(QProcess::ForwardedChannels);
+    // The board's log passes through, its warnings about our commands said as ours.
+    board_.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     board_.setInputChannelMode(QProcess::ManagedInputChannel);
+    QObject::connect(&board_, &QProcess::readyReadStandardError, [this] { relayBoardLog(); });
     QObject::connect(&board_, &QProcess::finished, [this](int code, QProcess::ExitStatus status) {
+      relayBoardLog();
+      if (!boardLog_.empty()) relayBoardLine(boardLog_);
+      boardLog_.clear();
       note(QStringLiteral("the board ended (%1)").arg(status == QProcess::NormalExit ? code : -1));
       QCoreApplication::exit(status == QProcess::NormalExit ? code : 1);
     });
@@ -140,6 +145,25 @@ class Host {
         });
   }
 
+  void relayBoardLog() {
+    const QByteArray chunk = board_.readAllStandardError();
+    boardLog_.append(chunk.constData(), static_cast<size_t>(chunk.size()));
+    for (auto end = boardLog_.find('\n'); end != std::string::npos; end = boardLog_.find('\n')) {
+      relayBoardLine(boardLog_.substr(0, end));
+      boardLog_.erase(0, end + 1);
+    }
+  }
+
+  void relayBoardLine(const std::string& line) {
+    if (const auto refusal = PelorinPlugin::refusalOf(line)) {
+      note(QStringLiteral("the board warns about %1: %2")
+               .arg(QString::fromStdString(refusal->first),
+                    QString::fromStdString(refusal->second)));
+      return;
+    }
+    printLine(stderr, line);
+  }
+
   void onBoardLinkClosed() {
     stdin_.reset();
     if (!closing_) note(QStringLiteral("the board closed the channel"));
@@ -150,6 +174,7 @@ class Host {
   Json join_;
   std::deque<std::string> pending_;
   std::string input_;
+  std::string boardLog_;  // the board's standard error up to its last full line
   int unanswered_ = 0;
   bool inputEnded_ = false;
   bool closing_ = false;

@@ -19,12 +19,16 @@ ColorSelectView::ColorSelectView(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TranslucentBackground);
   setMouseTracking(true);
   setCursor(Qt::PointingHandCursor);
+  haloFade_.setStartValue(0.0);
+  haloFade_.setEndValue(1.0);
+  haloFade_.setDuration(kHaloFadeMs);
+  connect(&haloFade_, &QVariantAnimation::valueChanged, this, [this] { update(); });
 }
 
 std::vector<QColor> ColorSelectView::presets(bool whiteFirst) {
   std::vector<QColor> list = {whiteFirst ? QColor(Qt::white) : QColor(Qt::black)};
-  for (const QRgb c : {0xFF939699u, 0xFFE62222u, 0xFFFF6A0Du, 0xFFF7B500u, 0xFF00BF50u,
-                       0xFF44D7B6u, 0xFF006FFFu, 0xFF6236FFu})
+  for (const QRgb c : {0xFF939699u, 0xFFE62222u, 0xFFFF6A0Du, 0xFFF7B500u, 0xFF00BF50u, 0xFF44D7B6u,
+                       0xFF006FFFu, 0xFF6236FFu})
     list.push_back(QColor::fromRgba(c));
   return list;
 }
@@ -65,7 +69,7 @@ void ColorSelectView::paintEvent(QPaintEvent*) {
     const QRectF r = itemRect(i);
     if (i == hover_) {
       p.setPen(Qt::NoPen);
-      p.setBrush(QColor(0, 0, 0, 30));
+      p.setBrush(QColor(0, 0, 0, qRound(30 * haloFade_.currentValue().toDouble())));
       p.drawEllipse(r.adjusted(-5, -5, 5, 5));
     }
     if (i == marked) {
@@ -78,8 +82,13 @@ void ColorSelectView::paintEvent(QPaintEvent*) {
       p.setBrush(colors[i]);
     } else {
       QConicalGradient sweep(r.center(), 0);
-      const QColor stops[] = {Qt::red, QColor(0xFF, 0x8C, 0x00), Qt::yellow, Qt::green,
-                              Qt::blue, QColor(0x4B, 0x00, 0x82), QColor(0x80, 0x00, 0x80)};
+      const QColor stops[] = {Qt::red,
+                              QColor(0xFF, 0x8C, 0x00),
+                              Qt::yellow,
+                              Qt::green,
+                              Qt::blue,
+                              QColor(0x4B, 0x00, 0x82),
+                              QColor(0x80, 0x00, 0x80)};
       for (int s = 0; s < 7; ++s) sweep.setColorAt(s / 7.0, stops[s]);
       sweep.setColorAt(1.0, Qt::red);
       p.setPen(Qt::NoPen);
@@ -101,14 +110,15 @@ void ColorSelectView::mouseReleaseEvent(QMouseEvent* event) {
   emit colorPicked(presets(whiteFirst_)[static_cast<size_t>(item)]);
 }
 
-void ColorSelectView::mouseMoveEvent(QMouseEvent* event) {
-  const int item = itemAt(event->position());
+void ColorSelectView::mouseMoveEvent(QMouseEvent* event) { setHover(itemAt(event->position())); }
+
+void ColorSelectView::leaveEvent(QEvent*) { setHover(-1); }
+
+void ColorSelectView::setHover(int item) {
   if (item == hover_) return;
   hover_ = item;
-  update();
-}
-
-void ColorSelectView::leaveEvent(QEvent*) {
-  hover_ = -1;
+  haloFade_.stop();
+  haloFade_.setCurrentTime(0);
+  if (item >= 0) haloFade_.start();
   update();
 }

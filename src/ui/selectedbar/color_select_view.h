@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QVariantAnimation>
 #include <QWidget>
 #include <optional>
 #include <vector>
@@ -18,6 +19,8 @@ class ColorSelectView : public QWidget {
   // The item under a point: 0..8 a preset, 9 more colours, -1 none.
   int itemAt(QPointF p) const;
   QRectF itemRect(int item) const;
+  // The hover halo fades in over this time.
+  static constexpr int kHaloFadeMs = 180;
 
  signals:
   void colorPicked(const QColor& color);
@@ -32,7 +35,11 @@ class ColorSelectView : public QWidget {
   void leaveEvent(QEvent* event) override;
 
  private:
+  void setHover(int item);
+
   bool whiteFirst_ = false;
   std::optional<QColor> current_;
   int hover_ = -1;
+  // The halo's opacity under the mouse, 0 to 1.
+  QVariantAnimation haloFade_;
 };

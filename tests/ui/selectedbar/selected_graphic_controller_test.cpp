@@ -159,10 +159,11 @@ TEST_F(ControllerTest, ToolbarSitsBelowTheFrameOrAboveItNearTheBottom) {
   select({a});
   QTest::qWait(10);
   ASSERT_TRUE(controller.toolbarState.visible);
-  const QRectF frame = gesture->selectAction->selectedUI->getBound();
-  const double m = gesture->selectAction->selectedUI->handleMargin();
-  EXPECT_DOUBLE_EQ(controller.toolbarState.position.x(), frame.left() + m);
-  EXPECT_DOUBLE_EQ(controller.toolbarState.position.y(), frame.bottom());
+  // Without the rotation icon the handles stand 8 px out: the toolbar's left edge is the
+  // selection's (40), its top 8 px below the selection's bottom (120).
+  ASSERT_DOUBLE_EQ(gesture->selectAction->selectedUI->handleMargin(), 8);
+  EXPECT_DOUBLE_EQ(controller.toolbarState.position.x(), 40);
+  EXPECT_DOUBLE_EQ(controller.toolbarState.position.y(), 128);
   EXPECT_TRUE(controller.sameCategory);
   gesture->unSelectedAll();
   QTest::qWait(10);
@@ -171,8 +172,9 @@ TEST_F(ControllerTest, ToolbarSitsBelowTheFrameOrAboveItNearTheBottom) {
   const auto low = addEdit(QRectF(300, 250, 40, 40), Qt::red, user);
   select({low});
   QTest::qWait(10);
-  const QRectF f2 = gesture->selectAction->selectedUI->getBound();
-  EXPECT_DOUBLE_EQ(controller.toolbarState.position.y(), f2.top() - 56);
+  // 250 + 40 + 8 + 56 passes the drawer's 300: the toolbar goes above the grown frame, whose
+  // top is the rotation handle's (37 above the selection) less the margin: 250 - 37 - 8.
+  EXPECT_DOUBLE_EQ(controller.toolbarState.position.y(), 205 - 56);
   EXPECT_DOUBLE_EQ(controller.toolbarState.position.x(), 400 - 232);
 }
 
