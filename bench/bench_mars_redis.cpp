@@ -210,6 +210,8 @@ void runRow(const char* label, const std::string& url, std::vector<RedisServer*>
   }
   std::sort(all.begin(), all.end());
   auto at = [&](double q) { return all.empty() ? 0.0 : all[size_t(q * (all.size() - 1))]; };
+  // Each row starts from empty servers: the streams of a row are gigabytes.
+  for (auto* s : servers) s->command({"FLUSHALL"});
   std::printf("%-14s %5d x %d  joined %5d  p50 %8.1f ms  p99 %8.1f ms  lost %8" PRId64
               "  doubled %6" PRId64 "  Redis CPU %s\n",
               label, sessions, kMembers, joined, at(0.5), at(0.99), expected - unique, doubled,
