@@ -4,7 +4,8 @@
 // (send call to the receiver's port, across processes on one clock) at p50 and p99, and the
 // deliveries lost and doubled; on one Redis and on a three-master cluster.
 //
-//   bench_mars_redis [seconds of sending per row, default 10]
+//   bench_mars_redis [seconds of sending per row, default 10] [sessions per row..., default
+//   200 500 1000]
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -60,9 +61,11 @@ bool onCommand(int64_t port, const char* command, const char* content, bool) {
   if (std::sscanf(content, R"({"a":{"n":%d,"s":%d,"t":%)" SCNd64, &n, &sender, &sent) != 3)
     return true;
   Receipts& r = *gReceipts;
-  if (sender < 0 || sender >= kMembers || n < 0 || n >= r.count) return true;
+  if (sender < 0 || sender >= kMembers || n < 0 || n >= r.count || port < 1 ||
+      port > int64_t(r.seen.size()))
+    return true;
   std::lock_guard lock(r.mutex);
-  uint8_t& times = r.seen[port][sender * r.count + n];
+  uint8_t& times = r.seen[port - 1][sender * r.count + n];
   if (++times == 1) {
     ++r.unique;
     r.latenciesMs.push_back(static_cast<float>((arrived - sent) / 1e6));
@@ -92,7 +95,7 @@ int runWorker(const std::string& url, int index, int sessions, int seconds, cons
   for (int s = 0; s < sessions; ++s) {
     auto c = std::make_unique<dorvak::MarsClient>();
     c->setPortApi(&kApi);
-    c->registerPort(s);
+    c->registerPort(s + 1);  // 0 is no port
     const std::string session = tag + "-" + std::to_string(s);
     c->setInfo("bench", number.c_str(), index == 0 ? 0 : 1, session.c_str(), "1001", url.c_str());
     c->setMoreInfo(200, 0);
@@ -173,7 +176,10 @@ void runRow(const char* label, const std::string& url, std::vector<RedisServer*>
   std::vector<double> cpuBefore;
   for (auto* s : servers) cpuBefore.push_back(serverCpu(*s));
   const auto start = Clock::now();
-  for (auto& w : workers) w->write("go\n");
+  for (auto& w : workers) {
+    w->write("go\n");
+    w->waitForBytesWritten(10000);  // QProcess writes only while it is waited on
+  }
   int64_t expected = 0, unique = 0, doubled = 0;
   for (auto& w : workers) {
     int64_t e = 0, u = 0, d = 0;
@@ -204,6 +210,8 @@ void runRow(const char* label, const std::string& url, std::vector<RedisServer*>
   }
   std::sort(all.begin(), all.end());
   auto at = [&](double q) { return all.empty() ? 0.0 : all[size_t(q * (all.size() - 1))]; };
+  // Each row starts from empty servers: the streams of a row are gigabytes.
+  for (auto* s : servers) s->command({"FLUSHALL"});
   std::printf("%-14s %5d x %d  joined %5d  p50 %8.1f ms  p99 %8.1f ms  lost %8" PRId64
               "  doubled %6" PRId64 "  Redis CPU %s\n",
               label, sessions, kMembers, joined, at(0.5), at(0.99), expected - unique, doubled,
@@ -219,6 +227,9 @@ int main(int argc, char** argv) {
                      argv[7]);
   QCoreApplication app(argc, argv);
   const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+  std::vector<int> rows;
+  for (int i = 2; i < argc; ++i) rows.push_back(std::max(1, std::atoi(argv[i])));
+  if (rows.empty()) rows = {200, 500, 1000};
   std::printf(
       "Sessions of %d members, %d actions/s each, %zu-byte actions, %d s of sending per "
       "row, members in %d processes\n",
@@ -229,7 +240,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "bench_mars_redis: redis-server did not start\n");
       return 1;
     }
-    for (int sessions : {200, 500, 1000})
+    for (int sessions : rows)
       runRow("one Redis", server.url(), {&server}, sessions, seconds);
   }
   RedisCluster cluster;
@@ -237,7 +248,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_mars_redis: the cluster did not start\n");
     return 1;
   }
-  for (int sessions : {200, 500, 1000})
+  for (int sessions : rows)
     runRow("3-node cluster", cluster.url(0), {&cluster.node(0), &cluster.node(1), &cluster.node(2)},
            sessions, seconds);
   return 0;

@@ -499,6 +499,9 @@ class RedisBackend : public Backend {
   // link's own. An entry without its proof was written past the script, by whoever could write
   // the log: nobody's, so no board applies it, live or loading the history.
   Outcome vouched(redisContext* c, std::vector<Entry>& entries) {
+    // Its own are skipped unread: one that only claims to be is nobody's, so none applies it.
+    std::erase_if(entries,
+                  [&](const Entry& e) { return e.user == info_.qxNumber && e.conn == connId_; });
     std::map<std::string, std::pair<std::string, std::string>> spans;  // user: first, last id
     for (const auto& e : entries) {
       auto [it, fresh] = spans.try_emplace(e.user, e.id, e.id);
@@ -536,7 +539,7 @@ class RedisBackend : public Backend {
           return true;
         }
       }
-      return e.user == info_.qxNumber && e.conn == connId_;
+      return false;
     });
     return Outcome::ok;
   }
