@@ -220,7 +220,8 @@ void FSimpleLoader4Remote::loadDataForAsync(const Json& message, FPageManager& m
     }
     if (replay) action->async();
   } catch (const std::exception& e) {
-    log(kTag + QStringLiteral(": loadDataForAsync message skipped, ") + QString::fromUtf8(e.what()));
+    log(kTag + QStringLiteral(": loadDataForAsync message skipped, ") +
+        QString::fromUtf8(e.what()));
   }
 }
 
@@ -230,7 +231,8 @@ void FSimpleLoader4Remote::loadDataForWBStatus(const Json& status, FPageManager&
   try {
     const int64_t ts = Utils::getValue<int64_t>(status, "ts", 0);
     if (ts <= lastTimestamp_) {
-      log(QStringLiteral("loadDataForWBStatus 中 ，新获取的指令时间戳小于或者等于了最新的时间戳，"
+      log(
+          QStringLiteral("loadDataForWBStatus 中 ，新获取的指令时间戳小于或者等于了最新的时间戳，"
                          "说明是之前的指令被拉回来了"));
       return;
     }
@@ -341,8 +343,10 @@ FPagePtr FSimpleLoader4Remote::load(const Json& object) {
       }
     }
   }
-  if (ParserUtils::find(object, "bmmem")) page->bmmem = static_cast<int>(strictInt(object, "bmmem"));
-  if (ParserUtils::find(object, "bcmem")) page->bcmem = static_cast<int>(strictInt(object, "bcmem"));
+  if (ParserUtils::find(object, "bmmem"))
+    page->bmmem = static_cast<int>(strictInt(object, "bmmem"));
+  if (ParserUtils::find(object, "bcmem"))
+    page->bcmem = static_cast<int>(strictInt(object, "bcmem"));
   return page;
 }
 
@@ -350,6 +354,13 @@ FPagePtr FSimpleLoader4Remote::load(const Json& object) {
 
 std::shared_ptr<FPageManager> FSimpleLoader4Remote::loadDataFromServer(
     const Json& status, const std::vector<Json>& messages) {
+  const auto [manager, anyPage] = beginHistory(status);
+  for (const auto& message : messages) loadHistoryItem(message, *manager, anyPage);
+  return manager;
+}
+
+std::pair<std::shared_ptr<FPageManager>, bool> FSimpleLoader4Remote::beginHistory(
+    const Json& status) {
   log(kTag + QStringLiteral(": loadDataFromServer 打印一下历史 status -> ") +
       QString::fromStdString(status.dump()));
   const auto& g = GlobalDataManager::instance();
@@ -360,7 +371,8 @@ std::shared_ptr<FPageManager> FSimpleLoader4Remote::loadDataFromServer(
   std::set<std::string> seen;
   for (const auto& p : pageObjects(status)) {
     if (static_cast<int>(manager->pages.size()) >= kRemotePageCap) {
-      log(QStringLiteral("loadDataFromServer: pages beyond the cap of %1 dropped").arg(kRemotePageCap));
+      log(QStringLiteral("loadDataFromServer: pages beyond the cap of %1 dropped")
+              .arg(kRemotePageCap));
       break;
     }
     try {
@@ -375,15 +387,16 @@ std::shared_ptr<FPageManager> FSimpleLoader4Remote::loadDataFromServer(
   if (manager->pages.empty()) manager->generatePage();
   manager->selectPage(emptyStatus ? 0 : Utils::getValue<int>(status, "cp", 0));
   if (!manager->getActivePage()) manager->selectPage(0);
+  return {manager, emptyStatus};
+}
 
-  for (const auto& message : messages) {
-    try {
-      applyHistoryItem(message, *manager, emptyStatus);
-    } catch (const std::exception& e) {
-      log(kTag + QStringLiteral(": loadDataFromServer item skipped, ") + QString::fromUtf8(e.what()));
-    }
+void FSimpleLoader4Remote::loadHistoryItem(const Json& message, FPageManager& manager,
+                                           bool anyPage) {
+  try {
+    applyHistoryItem(message, manager, anyPage);
+  } catch (const std::exception& e) {
+    log(kTag + QStringLiteral(": loadDataFromServer item skipped, ") + QString::fromUtf8(e.what()));
   }
-  return manager;
 }
 
 void FSimpleLoader4Remote::applyHistoryItem(const Json& message, FPageManager& manager,

@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "api/whiteboard_repository.h"
@@ -35,6 +36,10 @@ class FSimpleLoader4Remote : public FSimplePageLoader {
   // Builds a new page manager from the history and hands it over; the caller owns it then.
   std::shared_ptr<FPageManager> loadDataFromServer(const Json& status,
                                                    const std::vector<Json>& messages);
+  // The two halves of loadDataFromServer, for a replay in slices: the new manager with its pages
+  // (and whether every message goes to its first page), then each message in order.
+  std::pair<std::shared_ptr<FPageManager>, bool> beginHistory(const Json& status);
+  void loadHistoryItem(const Json& message, FPageManager& manager, bool anyPage);
   void loadIncrementDataFromServer(const Json& status, const std::vector<Json>& messages,
                                    FPageManager& manager);
 
