@@ -19,6 +19,7 @@
 #include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_trace.h"
 #include "message/queue/f_simple_message_queue.h"
+#include "model/json_limits.h"
 #include "model/json_types.h"
 #include "model/utils.h"
 #include "page/f_page.h"
@@ -121,9 +122,13 @@ int main(int argc, char** argv) {
   });
   watch.start(1);
   clock.start();
+  double hugeHandledMs = 0;
   QTimer::singleShot(0, [&] {
+    QElapsedTimer t;
+    t.start();
     mars.onCommand("syncActionData", huge, false);
-    mars.onCommand("syncActionData", after, false);
+    hugeHandledMs = t.nsecsElapsed() / 1e6;
+    QTimer::singleShot(0, [&] { mars.onCommand("syncActionData", after, false); });
   });
   const auto& store = *page->graphicManager;
   int framesAtArrival = -1;
@@ -147,7 +152,14 @@ int main(int argc, char** argv) {
   }
   std::printf("A peer's %d-point stroke (%.1f MB) arrives on a page of %d strokes of %d points\n",
               kHugePoints, huge.size() / 1e6, kPageStrokes, kPointsPerStroke);
+  QElapsedTimer parse;
+  parse.start();
+  const bool readable = parseBoundedJson(huge).has_value();
+  const double parseMs = parse.nsecsElapsed() / 1e6;
   std::printf("  longest UI-thread stall until idle       %8.1f ms   (goal < 16)\n", longest / 1e6);
+  std::printf("  handling the large message               %8.1f ms\n", hugeHandledMs);
+  std::printf("  parsing its JSON alone                   %8.1f ms%s\n", parseMs,
+              readable ? "" : " (unreadable)");
   if (hugeShownAt >= 0) {
     std::printf("  until the large stroke shows             %8lld ms\n",
                 static_cast<long long>(hugeShownAt));

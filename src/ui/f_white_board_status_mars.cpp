@@ -1,7 +1,15 @@
 #include "ui/f_white_board_status_mars.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <exception>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "mars/mars_connection.h"
 #include "mars/mars_receive_port.h"
@@ -13,6 +21,7 @@
 #include "model/log.h"
 #include "model/utils.h"
 #include "page/f_page_manager.h"
+#include "painter/f_cache_renderer.h"
 #include "parser/page/f_simple_loader4_remote.h"
 #include "parser/page/f_simple_saver4_remote.h"
 #include "ui/f_white_board_painter.h"
@@ -60,6 +69,7 @@ bool FWhiteBoardStatusMars::isLive() const {
 // ---- lifecycle ----------------------------------------------------------------------------------
 
 void FWhiteBoardStatusMars::initMarsConnect() {
+  finishHistoryReplay();
   // A session still running is ended first: one connection, one port, one monitor at a time.
   if (isLive()) endSession(/*catchErrors=*/true);
   loaderOf(s_).resetTimestamp();
@@ -109,6 +119,7 @@ void FWhiteBoardStatusMars::onWindowClose() {
 
 void FWhiteBoardStatusMars::endSession(bool catchErrors) {
   try {
+    finishHistoryReplay();
     if (s_.networkMonitor) s_.networkMonitor->dispose();
     if (isLive()) {
       s_.isMarsConnectionEnded = true;
@@ -159,6 +170,10 @@ void FWhiteBoardStatusMars::sendWBCanvasSizeAsync(int width, int height, int typ
 
 void FWhiteBoardStatusMars::onPortMessage(const MarsPortMessage& m) {
   qCDebug(wbVerbose).noquote() << QStringLiteral("Received raw message type: ") + m.kindName();
+  if (s_.historyReplay) {
+    s_.historyReplay->held.push_back(m);
+    return;
+  }
   // A handler's error ends that message only; the port goes on delivering.
   try {
     switch (m.kind) {
@@ -281,28 +296,109 @@ void FWhiteBoardStatusMars::_handleNativeMessage(const MessageContentPair& recor
               .arg(shown.join(", "))
               .arg(record.syncContents.size() > 3 ? QStringLiteral("...") : QString())
               .arg(record.fetchType));
+  if (record.fetchType == 0) {
+    startHistoryReplay(status, record.syncContents);
+    return;
+  }
   const Json statusObject = objectOf(status);
   std::vector<Json> messages;
   messages.reserve(record.syncContents.size());
   for (const auto& text : record.syncContents) {
-    const std::optional<Json> parsed = parseBoundedJson(text);
+    std::optional<Json> parsed = parseBoundedJson(text);
     if (!parsed || !parsed->is_object()) {
       logLine(QStringLiteral("Error parsing sync content \"") + logExcerpt(text) +
               QStringLiteral("\": not a JSON object"));
       continue;
     }
-    messages.push_back(*parsed);
+    messages.push_back(std::move(*parsed));
   }
-  if (record.fetchType == 0) {
-    // The loader hands the new manager over; only the board lets the old one go.
-    auto manager = loaderOf(s_).loadDataFromServer(statusObject, messages);
-    FWhiteBoardStatusPage(s_).onPageManagerChangedFromHistoryData(manager);
-    // The session keeps the owner's pages from now on: a member who joins before the owner
-    // answers its arrival finds them in the history, with what was drawn on them.
-    if (isOwner(GlobalDataManager::instance().userInfo)) sendWBStatusDataAsync();
-  } else if (record.fetchType == 1 && s_.fPageManager) {
+  if (record.fetchType == 1 && s_.fPageManager) {
     loaderOf(s_).loadIncrementDataFromServer(statusObject, messages, *s_.fPageManager);
     s_.onWhiteboardRedraw();
+  }
+  // Freeing a long history's objects costs the UI thread a frame or more.
+  auto spent = std::make_shared<std::vector<Json>>(std::move(messages));
+  FCacheRenderer::recordingPool()->start([spent]() mutable { spent.reset(); });
+}
+
+// ---- full history, in slices
+// ---------------------------------------------------------------------
+
+namespace {
+
+// Half a frame: the rest of it is left for painting and input.
+constexpr long long kReplaySliceNs = 8'000'000;
+
+}  // namespace
+
+void FWhiteBoardStatusMars::startHistoryReplay(const std::string& status,
+                                               std::vector<std::string> texts) {
+  auto replay = std::make_shared<FHistoryReplay>();
+  std::tie(replay->manager, replay->anyPage) = loaderOf(s_).beginHistory(objectOf(status));
+  replay->texts = std::move(texts);
+  s_.historyReplay = replay;
+  replaySlice();
+}
+
+void FWhiteBoardStatusMars::replaySlice() {
+  if (!s_.historyReplay) return;
+  replayItems(kReplaySliceNs);
+  if (s_.historyReplay->next < s_.historyReplay->texts.size()) {
+    // The state is the context: a board destroyed meanwhile replays nothing more.
+    FWhiteBoardStatusState* state = &s_;
+    const std::weak_ptr<FHistoryReplay> replay = s_.historyReplay;
+    QTimer::singleShot(0, state, [state, replay] {
+      // Only the replay that posted this slice: a finished one has posted its own.
+      if (replay.lock() == state->historyReplay) FWhiteBoardStatusMars(*state).replaySlice();
+    });
+    return;
+  }
+  endHistoryReplay();
+}
+
+void FWhiteBoardStatusMars::replayItems(long long budgetNs) {
+  FHistoryReplay& r = *s_.historyReplay;
+  QElapsedTimer clock;
+  clock.start();
+  while (r.next < r.texts.size()) {
+    std::string text = std::move(r.texts[r.next++]);
+    const std::optional<Json> parsed = parseBoundedJson(text);
+    if (!parsed || !parsed->is_object()) {
+      logLine(QStringLiteral("Error parsing sync content \"") + logExcerpt(text) +
+              QStringLiteral("\": not a JSON object"));
+    } else {
+      loaderOf(s_).loadHistoryItem(*parsed, *r.manager, r.anyPage);
+    }
+    if (budgetNs > 0 && clock.nsecsElapsed() >= budgetNs) return;
+  }
+}
+
+void FWhiteBoardStatusMars::finishHistoryReplay() {
+  while (s_.historyReplay) {
+    replayItems(0);
+    endHistoryReplay();
+  }
+}
+
+void FWhiteBoardStatusMars::endHistoryReplay() {
+  const std::shared_ptr<FHistoryReplay> replay = std::move(s_.historyReplay);
+  s_.historyReplay.reset();
+  // The loader hands the new manager over; only the board lets the old one go.
+  FWhiteBoardStatusPage(s_).onPageManagerChangedFromHistoryData(replay->manager);
+  // The session keeps the owner's pages from now on: a member who joins before the owner
+  // answers its arrival finds them in the history, with what was drawn on them.
+  if (isOwner(GlobalDataManager::instance().userInfo)) sendWBStatusDataAsync();
+  while (!replay->held.empty()) {
+    if (s_.historyReplay) {
+      // A held history began another replay: the rest came before anything it holds.
+      auto& next = s_.historyReplay->held;
+      next.insert(next.begin(), std::make_move_iterator(replay->held.begin()),
+                  std::make_move_iterator(replay->held.end()));
+      return;
+    }
+    const MarsPortMessage m = std::move(replay->held.front());
+    replay->held.pop_front();
+    onPortMessage(m);
   }
 }
 

@@ -1,13 +1,26 @@
 #pragma once
 
+#include <deque>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "mars/mars_receive_port.h"
 #include "utils/network_status.h"
 
 class FAction;
+class FPageManager;
 class FWhiteBoardStatusState;
-struct MarsPortMessage;
-struct MessageContentPair;
+
+// A full history being replayed in slices, so that the UI thread stays free between frames; what
+// the port delivers meanwhile waits for it, in order, as it waited for a replay in one call.
+struct FHistoryReplay {
+  std::shared_ptr<FPageManager> manager;
+  bool anyPage = false;
+  std::vector<std::string> texts;
+  size_t next = 0;
+  std::deque<MarsPortMessage> held;
+};
 
 // The board's long-link session, kept in the board state: joining, what the library reports on
 // the receive port, what goes to the peers, and the end of the session.
@@ -42,8 +55,17 @@ class FWhiteBoardStatusMars {
   void onEvent(int64_t code);
   void _handleNativeMessage(const MessageContentPair& record);
   void onNetworkStatus(const NetworkStatus& status);
+  // Replays what is left of a history being replayed at once: a host command, the user's input
+  // and the end of the session must find it done, as they did when it was replayed in one call.
+  void finishHistoryReplay();
 
  private:
+  void startHistoryReplay(const std::string& status, std::vector<std::string> texts);
+  // One slice of about half a frame, then the next is posted; the last adopts the manager.
+  void replaySlice();
+  // Parses and applies the next messages for about the budget (0: all that are left).
+  void replayItems(long long budgetNs);
+  void endHistoryReplay();
   // True while a connection may be called.
   bool isLive() const;
   void endSession(bool catchErrors);

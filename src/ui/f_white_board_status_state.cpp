@@ -494,6 +494,8 @@ void FWhiteBoardStatusState::dispatchToLocal(const FPointerEvent& event) {
 
 void FWhiteBoardStatusState::onPointerDown(const FPointerEvent& event) {
   if (!isDrawEnabled || !isWhiteboardReady()) return;
+  // A stroke begun after a history arrived belongs on the history's pages.
+  FWhiteBoardStatusMars(*this).finishHistoryReplay();
   isPointerDown = true;
   edgeExits_.erase(event.pointer);  // a new press of this pointer
   if (isEraserActive()) {

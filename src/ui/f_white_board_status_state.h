@@ -33,6 +33,7 @@
 #include "utils/value_notifier.h"
 
 class FPage;
+struct FHistoryReplay;
 class FSimpleLoader4Remote;
 class FSimpleSaver4Remote;
 class MarsConnection;
@@ -214,6 +215,8 @@ class FWhiteBoardStatusState : public QObject,
   bool isMarsConnectionEnded = false;
   std::unique_ptr<FSimpleSaver4Remote> saver4Remote;
   std::unique_ptr<FSimpleLoader4Remote> loader4Remote;
+  // The full history being replayed in slices, if any.
+  std::shared_ptr<FHistoryReplay> historyReplay;
   bool isImageCursor = false;
   QString selectCursor = QStringLiteral("select");
   QString textCursor = QStringLiteral("text");

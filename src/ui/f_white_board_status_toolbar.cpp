@@ -214,6 +214,8 @@ void FWhiteBoardStatusToolbar::onHostCommand(const std::string& type, const std:
   // A message can hold a whole image: only its start is logged.
   qDebug().noquote() << QString::fromStdString("回调 type: " + type + "  , message: ") +
                             logExcerpt(message);
+  // Commands came after a history that is still being replayed: it is done first.
+  FWhiteBoardStatusMars(s_).finishHistoryReplay();
   finishTextGesture();
 
   if (type == "LeaveWhiteBoard") {

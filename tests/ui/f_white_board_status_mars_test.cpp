@@ -8,6 +8,7 @@
 #include <random>
 
 #include "action/f_action_draw_trace.h"
+#include "action/f_action_undo4_remote.h"
 #include "graphic/f_graphic_trace.h"
 #include "mars/mars_receive_port.h"
 #include "model/global_data_manager.h"
@@ -68,6 +69,7 @@ class PortHandlerTest : public HostCommandTest {
   void deliver(const std::vector<uint8_t>& bytes) {
     FWhiteBoardStatusMars(*state)._handleNativeMessage(
         MessageContentPair::read(bytes.data(), bytes.size()));
+    FWhiteBoardStatusMars(*state).finishHistoryReplay();
   }
 };
 
@@ -261,6 +263,111 @@ TEST_F(PeerStrokeBoundTest, AHugeStrokeIsRefusedLiveAndInTheHistory) {
       QTest::qWaitFor([&] { return state->fPageManager != before && peersStrokesOnly(); }, 10000));
   EXPECT_TRUE(log.contains("FGraphicTraceLoader: stroke g_peer_huge_45k refused"));
   boardStaysUsable("history.png");
+}
+
+// A long history is replayed in slices; whatever the port delivers meanwhile waits for it.
+class SlicedHistoryTest : public PeerStrokeBoundTest {
+ protected:
+  MarsPortMessage history(const std::string& pageId, int strokes) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < strokes; ++i) {
+      Json m = strokeMessage(std::to_string(i), 0.1 + 0.8 * i / strokes);
+      m["a_cp_id"] = pageId;
+      texts.push_back(m.dump());
+    }
+    std::vector<const char*> pointers;
+    for (const auto& t : texts) pointers.push_back(t.c_str());
+    const std::string status = R"({"ts":5,"cp":0,"pd":[{"id":")" + pageId + R"("}]})";
+    const auto bytes = syncRecord(pointers.data(), int64_t(pointers.size()), status.c_str(), 0);
+    MarsPortMessage m;
+    m.kind = MarsPortMessage::Kind::bytes;
+    m.record = MessageContentPair::read(bytes.data(), bytes.size());
+    return m;
+  }
+  static MarsPortMessage command(const std::string& name, const Json& content) {
+    MarsPortMessage m;
+    m.kind = MarsPortMessage::Kind::commandList;
+    m.command = name;
+    m.content = content.dump();
+    return m;
+  }
+  // The peer's undo of its stroke n, as its saver writes it.
+  Json undoOf(const std::string& n, const std::string& pageId) {
+    auto page = std::make_shared<FPage>();
+    page->id = pageId;
+    FActionUndo4Remote undo(page);
+    undo.id = "a_undo_" + n;
+    undo.undoActionId = "a_peer_" + n;
+    undo.userInfo = peer;
+    return Json::parse(
+        Utils::convertComplexMapToJson(FSimpleSaver4Remote().saveAction4Remote(undo, 2000)));
+  }
+  void deliver(const MarsPortMessage& m) { FWhiteBoardStatusMars(*state).onPortMessage(m); }
+
+  static constexpr int kStrokes = 600;  // far more than one slice replays
+};
+
+TEST_F(SlicedHistoryTest, WhatArrivesDuringTheReplayComesAfterItInOrder) {
+  const auto offline = state->fPageManager;
+  deliver(history("p_first", kStrokes));
+  ASSERT_NE(state->historyReplay, nullptr) << "replayed in one call";
+  EXPECT_EQ(state->fPageManager, offline);  // the board shows its page meanwhile
+  // Applied before the history, the undo would find nothing; after it, it hides the last stroke.
+  const std::string last = std::to_string(kStrokes - 1);
+  deliver(command("syncActionData", undoOf(last, "p_first")));
+  // A second history replaces the first once that is done, and the undo that follows it finds
+  // its own target there.
+  deliver(history("p_second", 3));
+  deliver(command("syncActionData", undoOf("1", "p_second")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !state->historyReplay; }, 60000));
+  waitForPainter();  // a live undo hides its stroke there
+  ASSERT_EQ(state->activePage()->id, "p_second");
+  EXPECT_TRUE(peerGraphic("g_peer_0")->shown);
+  EXPECT_FALSE(peerGraphic("g_peer_1")->shown);
+  EXPECT_TRUE(peerGraphic("g_peer_2")->shown);
+}
+
+TEST_F(SlicedHistoryTest, AHostCommandOrAPressFindsTheHistoryDone) {
+  const std::string last = std::to_string(kStrokes - 1);
+  for (const char* step : {"command", "press"}) {
+    SCOPED_TRACE(step);
+    deliver(history(std::string("p_") + step, kStrokes));
+    deliver(command("syncActionData", undoOf(last, std::string("p_") + step)));
+    ASSERT_NE(state->historyReplay, nullptr);
+    if (std::string(step) == "command") {
+      run("tool_pen", R"({"color":"#0000FF"})");
+    } else {
+      drawStroke({300, 800}, {1000, 800});
+    }
+    EXPECT_EQ(state->historyReplay, nullptr);
+    waitForPainter();
+    ASSERT_EQ(state->activePage()->id, std::string("p_") + step);
+    ASSERT_TRUE(peerGraphic("g_peer_" + last));
+    EXPECT_FALSE(peerGraphic("g_peer_" + last)->shown);  // the held undo came after it
+  }
+  // The stroke drawn went onto the history's page.
+  waitForPainter();
+  const auto& drawn = state->activePage()->graphicManager->mainList;
+  EXPECT_EQ(std::count_if(drawn.begin(), drawn.end(),
+                          [](const FGraphicPtr& g) {
+                            return g->getType() == 1 && g->userInfo &&
+                                   g->userInfo->qxNumber == "10001";
+                          }),
+            1);
+}
+
+TEST_F(SlicedHistoryTest, LeavingOrDestroyingTheBoardMidwayIsSafe) {
+  deliver(history("p_left", kStrokes));
+  ASSERT_NE(state->historyReplay, nullptr);
+  run("LeaveWhiteBoard");
+  EXPECT_EQ(state->historyReplay, nullptr);
+  EXPECT_EQ(state->activePage()->id, "p_left");
+  EXPECT_EQ(state->activePage()->graphicManager->mainList.size(), size_t(kStrokes));
+
+  deliver(history("p_gone", kStrokes));
+  ASSERT_NE(state->historyReplay, nullptr);
+  state.reset();  // the posted slice must not run on it
+  QTest::qWait(50);
 }
 
 }  // namespace

@@ -238,7 +238,8 @@ void FSimpleLoader4Remote::loadDataForAsync(const Json& message, FPageManager& m
     }
     if (replay) action->async();
   } catch (const std::exception& e) {
-    log(kTag + QStringLiteral(": loadDataForAsync message skipped, ") + QString::fromUtf8(e.what()));
+    log(kTag + QStringLiteral(": loadDataForAsync message skipped, ") +
+        QString::fromUtf8(e.what()));
   }
 }
 
@@ -249,14 +250,15 @@ void FSimpleLoader4Remote::loadDataForWBStatus(const Json& status, FPageManager&
   try {
     const int64_t ts = Utils::getValue<int64_t>(status, "ts", 0);
     if (ts <= lastTimestamp_) {
-      log(QStringLiteral("loadDataForWBStatus 中 ，新获取的指令时间戳小于或者等于了最新的时间戳，"
+      log(
+          QStringLiteral("loadDataForWBStatus 中 ，新获取的指令时间戳小于或者等于了最新的时间戳，"
                          "说明是之前的指令被拉回来了"));
       return;
     }
     lastTimestamp_ = ts;
     const std::vector<Json> pd = pageObjects(status);
     if (pd.empty()) {
-      if (manager.pages.empty()) makeStandInPage(manager, {});
+      if (manager.pages.empty()) makeStandInPage(manager);
       return;
     }
     // A repeated id keeps its first place; the later object wins, as a later word would.
@@ -309,20 +311,19 @@ void FSimpleLoader4Remote::loadDataForWBStatus(const Json& status, FPageManager&
   }
 }
 
-void FSimpleLoader4Remote::makeStandInPage(FPageManager& manager,
-                                           const std::vector<Json>& messages) {
+void FSimpleLoader4Remote::makeStandInPage(FPageManager& manager) {
   const FPagePtr page = manager.generatePage();
   if (!page) return;
+  standIn_ = page;
+  standInNamed_ = false;
+}
+
+void FSimpleLoader4Remote::nameStandInPage(const FPagePtr& page, const std::string& pageId) {
+  if (standInNamed_ || standIn_.lock() != page) return;
   // Named after the page the history's actions were drawn on, so that what follows for that
   // page, and the status that names it, find this one.
-  for (const auto& message : messages) {
-    const Json* id = ParserUtils::find(message, "a_cp_id");
-    if (id && id->is_string() && !id->get<std::string>().empty()) {
-      page->id = id->get<std::string>();
-      break;
-    }
-  }
-  standIn_ = page;
+  page->id = pageId;
+  standInNamed_ = true;
 }
 
 void FSimpleLoader4Remote::adoptStandInPage(FPageManager& manager,
@@ -394,8 +395,10 @@ FPagePtr FSimpleLoader4Remote::load(const Json& object) {
       }
     }
   }
-  if (ParserUtils::find(object, "bmmem")) page->bmmem = static_cast<int>(strictInt(object, "bmmem"));
-  if (ParserUtils::find(object, "bcmem")) page->bcmem = static_cast<int>(strictInt(object, "bcmem"));
+  if (ParserUtils::find(object, "bmmem"))
+    page->bmmem = static_cast<int>(strictInt(object, "bmmem"));
+  if (ParserUtils::find(object, "bcmem"))
+    page->bcmem = static_cast<int>(strictInt(object, "bcmem"));
   return page;
 }
 
@@ -403,6 +406,13 @@ FPagePtr FSimpleLoader4Remote::load(const Json& object) {
 
 std::shared_ptr<FPageManager> FSimpleLoader4Remote::loadDataFromServer(
     const Json& status, const std::vector<Json>& messages) {
+  const auto [manager, anyPage] = beginHistory(status);
+  for (const auto& message : messages) loadHistoryItem(message, *manager, anyPage);
+  return manager;
+}
+
+std::pair<std::shared_ptr<FPageManager>, bool> FSimpleLoader4Remote::beginHistory(
+    const Json& status) {
   log(kTag + QStringLiteral(": loadDataFromServer 打印一下历史 status -> ") +
       QString::fromStdString(status.dump()));
   const auto& g = GlobalDataManager::instance();
@@ -413,7 +423,8 @@ std::shared_ptr<FPageManager> FSimpleLoader4Remote::loadDataFromServer(
   std::set<std::string> seen;
   for (const auto& p : pageObjects(status)) {
     if (static_cast<int>(manager->pages.size()) >= kRemotePageCap) {
-      log(QStringLiteral("loadDataFromServer: pages beyond the cap of %1 dropped").arg(kRemotePageCap));
+      log(QStringLiteral("loadDataFromServer: pages beyond the cap of %1 dropped")
+              .arg(kRemotePageCap));
       break;
     }
     try {
@@ -425,18 +436,19 @@ std::shared_ptr<FPageManager> FSimpleLoader4Remote::loadDataFromServer(
       log(QStringLiteral("loadDataFromServer: page skipped, ") + QString::fromUtf8(e.what()));
     }
   }
-  if (manager->pages.empty()) makeStandInPage(*manager, messages);
+  if (manager->pages.empty()) makeStandInPage(*manager);
   manager->selectPage(emptyStatus ? 0 : Utils::getValue<int>(status, "cp", 0));
   if (!manager->getActivePage()) manager->selectPage(0);
+  return {manager, emptyStatus};
+}
 
-  for (const auto& message : messages) {
-    try {
-      applyHistoryItem(message, *manager, emptyStatus);
-    } catch (const std::exception& e) {
-      log(kTag + QStringLiteral(": loadDataFromServer item skipped, ") + QString::fromUtf8(e.what()));
-    }
+void FSimpleLoader4Remote::loadHistoryItem(const Json& message, FPageManager& manager,
+                                           bool anyPage) {
+  try {
+    applyHistoryItem(message, manager, anyPage);
+  } catch (const std::exception& e) {
+    log(kTag + QStringLiteral(": loadDataFromServer item skipped, ") + QString::fromUtf8(e.what()));
   }
-  return manager;
 }
 
 void FSimpleLoader4Remote::applyHistoryItem(const Json& message, FPageManager& manager,
@@ -457,6 +469,7 @@ void FSimpleLoader4Remote::applyHistoryItem(const Json& message, FPageManager& m
     return;
   }
   const FPagePtr page = anyPage ? manager.pages.front() : manager.getPageById(pageId);
+  if (anyPage) nameStandInPage(page, pageId);
   if (!page) {
     log(kTag + QStringLiteral(": loadDataFromServer 历史数据中,没有查找到这个pageid -> ") +
         QString::fromStdString(pageId));

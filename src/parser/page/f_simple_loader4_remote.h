@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "api/whiteboard_repository.h"
@@ -35,6 +36,10 @@ class FSimpleLoader4Remote : public FSimplePageLoader {
   // Builds a new page manager from the history and hands it over; the caller owns it then.
   std::shared_ptr<FPageManager> loadDataFromServer(const Json& status,
                                                    const std::vector<Json>& messages);
+  // The two halves of loadDataFromServer, for a replay in slices: the new manager with its pages
+  // (and whether every message goes to its first page), then each message in order.
+  std::pair<std::shared_ptr<FPageManager>, bool> beginHistory(const Json& status);
+  void loadHistoryItem(const Json& message, FPageManager& manager, bool anyPage);
   void loadIncrementDataFromServer(const Json& status, const std::vector<Json>& messages,
                                    FPageManager& manager);
 
@@ -56,10 +61,13 @@ class FSimpleLoader4Remote : public FSimplePageLoader {
                          const QString& note);
   void applyHistoryItem(const Json& message, FPageManager& manager, bool anyPage);
   // A page made here because no status named one yet; the first status takes it over.
-  void makeStandInPage(FPageManager& manager, const std::vector<Json>& messages);
+  void makeStandInPage(FPageManager& manager);
+  // The stand-in takes the id of the first page a history item names.
+  void nameStandInPage(const FPagePtr& page, const std::string& pageId);
   void adoptStandInPage(FPageManager& manager, const std::vector<std::string>& ids);
 
   int64_t lastTimestamp_ = -1;
   std::weak_ptr<FPage> standIn_;
+  bool standInNamed_ = false;
   std::unique_ptr<WhiteboardRepository> repository_;  // made at the first picture
 };
