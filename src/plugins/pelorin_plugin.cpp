@@ -11,17 +11,38 @@ PelorinPlugin::PelorinPlugin(HostMessenger& messenger)
 
 PelorinPlugin::~PelorinPlugin() { channel_.setMethodCallHandler(nullptr); }
 
+namespace {
+
+// The type a refused call names, for its log line.
+std::string typeOfCall(const Json& args) {
+  if (!args.is_object()) return "?";
+  const auto type = args.find("type");
+  return type != args.end() && type->is_string() ? type->get<std::string>() : "?";
+}
+
+MethodResult refusedCall(const Json& args, const char* code, const std::string& reason) {
+  PelorinPlugin::logRefusal(typeOfCall(args), reason);
+  return MethodResult::error(code, reason);
+}
+
+}  // namespace
+
 MethodResult PelorinPlugin::callbackHandler(const MethodCall& call) {
   const Json& args = call.arguments;
-  if (!args.is_object()) return MethodResult::error("bad-arguments", "the arguments are not a map");
+  if (!args.is_object()) return refusedCall(args, "bad-arguments", "the arguments are not a map");
   const auto message = args.find("message");
   if (message == args.end() || !message->is_string()) {
-    return MethodResult::error("bad-arguments", "\"message\" is not a text");
+    return refusedCall(args, "bad-arguments", "\"message\" is not a text");
   }
-  if (!callback) return MethodResult::error("not-ready", "the board has no command handler yet");
+  if (!callback) {
+    return refusedCall(args, "not-ready", "the board has no command handler yet");
+  }
   const auto type = args.find("type");
   // A call whose type is not a text is accepted and does nothing.
-  if (type == args.end() || !type->is_string()) return MethodResult::success();
+  if (type == args.end() || !type->is_string()) {
+    logRefusal("?", "\"type\" is not a text: nothing to do");
+    return MethodResult::success();
+  }
 
   QTimer::singleShot(
       0, &context_, [this, type = type->get<std::string>(), message = message->get<std::string>()] {

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <optional>
 
+#include "tests/log_capture.h"
 #include "tests/plugins/in_process_host_transport.h"
 #include "tests/test_support.h"
 
@@ -67,8 +68,15 @@ TEST_F(PelorinPluginTest, MalformedCallsAreRefusedWithoutEffect) {
       Json{{"type", "tool_pen"}, {"message", Json{{"color", "#FF0000"}}}},
   };
   for (const Json& args : bad) {
+    LogCapture log;
     const MethodResult r = callFromHost(args);
     EXPECT_TRUE(r.isError()) << args.dump();
+    bool logged = false;  // with the reason the host was given
+    for (const QString& line : LogCapture::lines()) {
+      const auto refusal = PelorinPlugin::refusalOf(line.toStdString());
+      logged |= refusal && refusal->second == r.errorMessage;
+    }
+    EXPECT_TRUE(logged) << args.dump();
   }
   waitForCommandsToRun();
   EXPECT_TRUE(commands.empty());
@@ -77,9 +85,11 @@ TEST_F(PelorinPluginTest, MalformedCallsAreRefusedWithoutEffect) {
 TEST_F(PelorinPluginTest, TypeThatIsNotATextIsAcceptedAndDoesNothing) {
   installRecorder();
   for (const Json& type : {Json(5), Json(nullptr), Json::object()}) {
+    LogCapture log;
     const MethodResult r = callFromHost(Json{{"type", type}, {"message", ""}});
     EXPECT_TRUE(r.isSuccess());
     EXPECT_TRUE(r.value.is_null());
+    EXPECT_TRUE(log.contains(R"(命令出错 type: ? -> "type" is not a text)")) << type.dump();
   }
   EXPECT_TRUE(callFromHost(Json{{"message", ""}}).isSuccess());
   waitForCommandsToRun();
@@ -133,12 +143,15 @@ TEST_F(PelorinPluginTest, NineCallbacksCarryTheirMessage) {
     Json message;
   };
   const std::vector<Case> cases = {
-      {[](PelorinPlugin& p) { p.undoEnableCompleteCallback(true); }, "undoEnableCompleteCallback", true},
-      {[](PelorinPlugin& p) { p.redoEnableCompleteCallback(false); }, "redoEnableCompleteCallback", false},
-      {[](PelorinPlugin& p) { p.clearEnableCompleteCallback(true); }, "clearEnableCompleteCallback", true},
+      {[](PelorinPlugin& p) { p.undoEnableCompleteCallback(true); }, "undoEnableCompleteCallback",
+       true},
+      {[](PelorinPlugin& p) { p.redoEnableCompleteCallback(false); }, "redoEnableCompleteCallback",
+       false},
+      {[](PelorinPlugin& p) { p.clearEnableCompleteCallback(true); }, "clearEnableCompleteCallback",
+       true},
       {[](PelorinPlugin& p) { p.bgColorChangeCallback(true); }, "bgColorChangeCallback", true},
-      {[](PelorinPlugin& p) { p.snapShotSaveSucCallback("/tmp/页.png"); }, "snapShotSaveSucCallback",
-       "/tmp/页.png"},
+      {[](PelorinPlugin& p) { p.snapShotSaveSucCallback("/tmp/页.png"); },
+       "snapShotSaveSucCallback", "/tmp/页.png"},
       {[](PelorinPlugin& p) { p.shutdownCompleteCallback(); }, "shutdownCompleteCallback",
        "shut down code: 99"},
       {[](PelorinPlugin& p) { p.dealDataSucCallback(); }, "dealDataSucCallback", true},
