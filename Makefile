@@ -1,4 +1,4 @@
-.PHONY: run test test-sanitize setup build bench fuzz
+.PHONY: run test test-sanitize setup build bench fuzz soak
 
 run: build
 	scripts/run
@@ -25,3 +25,10 @@ bench: build
 fuzz: build
 	QT_QPA_PLATFORM=offscreen WB_FUZZ_ITERATIONS=$${WB_FUZZ_ITERATIONS:-1000000} \
 	  build/wbtests --gtest_filter='RemoteMessageFuzz.*'
+
+# The session simulation over more seeds and steps than in the suite: WB_SIM_SEEDS seeds from
+# WB_SIM_FIRST_SEED, WB_SIM_OPERATIONS steps each; it stops at the first failing seed.
+soak: build
+	QT_QPA_PLATFORM=offscreen WB_SIM_SEEDS=$${WB_SIM_SEEDS:-50} \
+	  WB_SIM_FIRST_SEED=$${WB_SIM_FIRST_SEED:-100} WB_SIM_OPERATIONS=$${WB_SIM_OPERATIONS:-60} \
+	  build/wbtests --gtest_filter='SessionSimulationTest.Soak'

@@ -213,10 +213,7 @@ void FGraphicTrace::onDraw(QPainter& canvas) {
   preparePaint();
   // A stroke being drawn has its path built piece by piece as its samples arrive; any other is
   // built from its samples at the current pixel scale.
-  if (!isDrawing || pathReleased_) {
-    setPenSize(penSize);  // the width of the size ratio of the moment, as the shapes have
-    buildPath();
-  }
+  if (!isDrawing || pathReleased_) buildPath();
   singlePathDrawer.path = pen_->path;
   singlePathDrawer.draw(canvas);
 }

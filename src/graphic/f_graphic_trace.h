@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -33,7 +34,12 @@ class FGraphicTrace : public FGraphic, public FAutoUpdateColorInterface {
   void setPenSize(double size);
   void setPenColor(const QColor& color) { singlePathDrawer.paint.color = color; }
   QColor getPenColor() const { return singlePathDrawer.paint.color; }
-  QRgb getGraphicColor() override { return getPenColor().rgba(); }
+  // The colour as drawn, with the trace's own alpha: a translucent marker is never "black".
+  QRgb getGraphicColor() override {
+    QColor drawn = getPenColor();
+    drawn.setAlpha(std::clamp(alpha, 0, 255));
+    return drawn.rgba();
+  }
   void setGraphicColor(QRgb argb) override { setPenColor(QColor::fromRgba(argb)); }
   void setCanvasSize(int width, int height) override;
 

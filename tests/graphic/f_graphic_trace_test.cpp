@@ -347,6 +347,9 @@ TEST_F(FGraphicTraceTest, ModifyChecksValuesBeforeChangingAnything) {
   EXPECT_TRUE(trace.modify({{"color", 12}}));  // not a text: ignored
   EXPECT_EQ(trace.getPenColor(), QColor(0x12, 0xAB, 0x34));
   trace.setGraphicColor(0xFFFFFFFF);
+  // The colour as drawn: a translucent white marker is not the opaque white of the auto colour.
+  EXPECT_EQ(trace.getGraphicColor(), qRgba(255, 255, 255, 77));
+  EXPECT_TRUE(trace.modify({{"alpha", 255}}));
   EXPECT_EQ(trace.getGraphicColor(), 0xFFFFFFFFu);
 }
 

@@ -73,9 +73,10 @@ TEST_F(BoardStrokeEndToEndTest, MouseDragDrawsAStrokeThatStays) {
   int inked = 0;
   for (int x = 340; x <= 960; x += 20) {
     const QRgb px = after.pixel(x, qRound(300 + (x - 300) / 4.0));
-    if (qRed(px) < 30 && qGreen(px) < 30 && qBlue(px) < 30) ++inked;
+    if (qRed(px) > 225 && qGreen(px) > 225 && qBlue(px) > 225) ++inked;
   }
-  EXPECT_EQ(inked, 32);  // black ink at every probe along the drag
+  // The default black pen shows white on the dark background, as on every peer.
+  EXPECT_EQ(inked, 32);  // at every probe along the drag
   // Off the path the background is untouched.
   EXPECT_EQ(after.pixel(400, 700), before.pixel(400, 700));
   EXPECT_EQ(after.pixel(1300, 300), before.pixel(1300, 300));

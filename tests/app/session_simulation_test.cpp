@@ -1,0 +1,379 @@
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <sstream>
+
+#include "tests/app/session_harness.h"
+
+// A seeded simulation of a session: three boards (the owner and two participants, each
+// participant behind a link the test can cut) take turns with the tools a user has, one board's
+// link is cut and restored now and then, and a fourth board joins at the end. After every step
+// the boards that are linked hold the acting board's page; at the end all four hold one page and
+// export the same picture. A failing seed prints itself and its steps, so it can be replayed
+// (WB_SIM_FIRST_SEED=<seed> WB_SIM_SEEDS=1 make soak).
+
+namespace {
+
+using session_test::differingPixels;
+using session_test::Identity;
+using session_test::lassoAround;
+using session_test::line;
+using session_test::LinkProxy;
+using session_test::pageDifference;
+using session_test::SessionBoard;
+
+const char* const kColors[] = {"#000000", "#FFFFFF", "#F44336", "#2196F3",
+                               "#FFEB3B", "#00BF50", "#9C27B0"};
+const char* const kSizes[] = {"s", "sm", "m", "ml", "l"};
+const char* const kShapes[] = {"line",         "solidArrow",    "solidDArrow", "hollowArrow",
+                               "hollowDArrow", "parallelogram", "capsule",     "rhombus",
+                               "hexagon",      "circle",        "triangle",    "rect",
+                               "pentagon"};
+const char* const kStyles[] = {"stroke", "fill"};
+
+class Simulation {
+ public:
+  Simulation(unsigned seed, std::vector<SessionBoard*> boards, std::vector<LinkProxy*> links)
+      : random_(seed), boards_(std::move(boards)), links_(std::move(links)) {}
+
+  // One random step; false when it failed (the failure is already reported).
+  bool step() {
+    const int kind = pick(100);
+    if (kind < 8) return toggleLink();
+    SessionBoard& board = *boards_[linkedBoard()];
+    const QString who = name(board);
+    if (kind < 26) return pen(board, who, "tool_pen");
+    if (kind < 32) return pen(board, who, "tool_highlightpen");
+    if (kind < 50) return shape(board, who);
+    if (kind < 55) return text(board, who);
+    if (kind < 60) return erase(board, who);
+    if (kind < 82) return edit(board, who);
+    if (kind < 86) return run(board, who + " clear", {"tool_clear"});
+    if (kind < 93) return run(board, who + " undo", {"tool_undo"});
+    return run(board, who + " redo", {"tool_redo"});
+  }
+
+  // Every link restored; waits until the linked boards agree.
+  bool restoreAll() {
+    for (size_t i = 0; i < links_.size(); ++i) {
+      if (cut_[i]) {
+        links_[i]->restore();
+        cut_[i] = false;
+        note("restore " + name(*boards_[i + 1]));
+        if (!boards_[i + 1]->waitFor([](const Json& s) { return s.value("connection", -1) == 2; },
+                                     "back")) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  // Waits until every linked board holds the page of `reference` (and the same page list).
+  bool converged(SessionBoard& reference, const std::vector<SessionBoard*>& others) {
+    std::string why;
+    const bool same = QTest::qWaitFor(
+        [&] {
+          const Json own = reference.stats();
+          if (!own.value("idle", false)) {
+            why = name(reference).toStdString() + " busy";
+            return false;
+          }
+          const Json want = reference.page();
+          const Json pages = own.value("pages", Json::array());
+          for (SessionBoard* other : others) {
+            if (other == &reference || isCut(*other)) continue;
+            const Json s = other->stats();
+            if (!s.value("idle", false)) {
+              why = name(*other).toStdString() + " busy";
+              return false;
+            }
+            why = s.value("pages", Json::array()) != pages
+                      ? name(*other).toStdString() + " holds other pages"
+                      : pageDifference(want, other->page());
+            if (!why.empty()) {
+              why =
+                  name(*other).toStdString() + " vs " + name(reference).toStdString() + ": " + why;
+              return false;
+            }
+          }
+          return true;
+        },
+        session_test::kWaitMs);
+    if (!same) ADD_FAILURE() << "the boards do not converge: " << why;
+    return same;
+  }
+
+  bool samePictures(SessionBoard& reference, const std::vector<SessionBoard*>& others) {
+    const QImage want = reference.snapShot();
+    if (want.isNull()) return false;
+    bool ok = true;
+    for (SessionBoard* other : others) {
+      if (other == &reference) continue;
+      const QImage got = other->snapShot();
+      const int differing = differingPixels(want, got);
+      // Antialiased edges round differently where a graphic was drawn live and replayed.
+      if (differing < 0 || differing > want.width() * want.height() / 2000) {
+        ADD_FAILURE() << name(*other).toStdString() << " exports another picture: " << differing
+                      << " pixels differ";
+        ok = false;
+      }
+    }
+    return ok;
+  }
+
+  void note(const QString& what) { steps_ << what; }
+  QString steps() const { return steps_.join("\n"); }
+  void setNames(const std::vector<QString>& names) { names_ = names; }
+  std::vector<SessionBoard*> linkedBoards() const {
+    std::vector<SessionBoard*> out;
+    for (SessionBoard* b : boards_)
+      if (!isCut(*b)) out.push_back(b);
+    return out;
+  }
+
+ private:
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+  template <typename T, size_t N>
+  const T& any(const T (&items)[N]) {
+    return items[pick(static_cast<int>(N))];
+  }
+  // Points well inside the board's view (1600 x 900 by default).
+  QPointF anywhere() { return QPointF(150 + pick(1300), 150 + pick(650)); }
+  static QPointF inside(QPointF p) {
+    return QPointF(std::clamp(p.x(), 100.0, 1500.0), std::clamp(p.y(), 100.0, 850.0));
+  }
+
+  QString name(const SessionBoard& board) const {
+    for (size_t i = 0; i < boards_.size(); ++i)
+      if (boards_[i] == &board) return i < names_.size() ? names_[i] : QString::number(i);
+    return "?";
+  }
+  bool isCut(const SessionBoard& board) const {
+    for (size_t i = 0; i < links_.size(); ++i)
+      if (boards_[i + 1] == &board) return cut_[i];
+    return false;
+  }
+  size_t linkedBoard() {
+    while (true) {
+      const size_t i = static_cast<size_t>(pick(static_cast<int>(boards_.size())));
+      if (!isCut(*boards_[i])) return i;
+    }
+  }
+
+  // Cuts one participant's link, or restores the one that is cut. A cut board rests: what a
+  // board does offline reaches the others after what they did meanwhile, in another order.
+  bool toggleLink() {
+    for (size_t i = 0; i < links_.size(); ++i) {
+      if (!cut_[i]) continue;
+      return restoreAll();
+    }
+    const size_t i = static_cast<size_t>(pick(static_cast<int>(links_.size())));
+    links_[i]->cut();
+    cut_[i] = true;
+    note("cut " + name(*boards_[i + 1]));
+    return boards_[i + 1]->waitFor([](const Json& s) { return s.value("connection", 2) != 2; },
+                                   "cut off");
+  }
+
+  // Commands, then a drag if any; then the linked boards agree.
+  bool run(SessionBoard& board, const QString& what, const QStringList& commands,
+           const std::vector<QPointF>& drag = {}) {
+    note(what);
+    for (const QString& c : commands) board.command(c);
+    if (!board.barrier()) return false;
+    if (!drag.empty()) board.drag(drag);
+    return settle(board);
+  }
+
+  bool settle(SessionBoard& board) {
+    board.command("tool_mouse");  // ends a selection or a text, as a user's next tool would
+    return board.barrier() && converged(board, boards_);
+  }
+
+  std::vector<QPointF> stroke() {
+    const QPointF from = anywhere();
+    const QPointF to = anywhere();
+    const QPointF bend = inside((from + to) / 2 + QPointF(pick(200) - 100, pick(200) - 100));
+    std::vector<QPointF> points = line(from, bend, 10);
+    const auto rest = line(bend, to, 10);
+    points.insert(points.end(), rest.begin() + 1, rest.end());
+    return points;
+  }
+
+  bool pen(SessionBoard& board, const QString& who, const char* tool) {
+    const QString command = QStringLiteral(R"(%1 {"color":"%2","size":"%3","brush":"normal"})")
+                                .arg(tool, any(kColors), any(kSizes));
+    const auto points = stroke();
+    return run(board, who + " " + command + " " + describe(points), {command}, points);
+  }
+
+  bool shape(SessionBoard& board, const QString& who) {
+    const QString command =
+        QStringLiteral(R"(tool_shape {"color":"%1","shape":"%2","style":"%3","size":"%4"})")
+            .arg(any(kColors), any(kShapes), any(kStyles), any(kSizes));
+    const QPointF from = anywhere();
+    const QPointF to = inside(from + QPointF(80 + pick(300), 80 + pick(250)));
+    const auto points = line(from, to, 12);
+    return run(board, who + " " + command + " " + describe(points), {command}, points);
+  }
+
+  bool text(SessionBoard& board, const QString& who) {
+    const QString command =
+        QStringLiteral(R"(tool_text {"color":"%1","size":"%2"})").arg(any(kColors), any(kSizes));
+    const QPointF at = anywhere();
+    const QString words = QStringLiteral("note %1").arg(pick(1000));
+    note(who + " " + command + " at " + describe({at}) + " " + words);
+    board.command(command);
+    if (!board.barrier()) return false;
+    board.click(at);
+    if (!board.waitFor([](const Json& s) { return s.value("textField", false); }, "typing"))
+      return false;
+    if (board.ask("type " + words) != "ok") return false;
+    return settle(board);
+  }
+
+  bool erase(SessionBoard& board, const QString& who) {
+    const auto points = stroke();
+    return run(board, who + " tool_eraser " + describe(points), {"tool_eraser"}, points);
+  }
+
+  // A lasso round a region; when it took something, one edit of the selection.
+  bool edit(SessionBoard& board, const QString& who) {
+    const QPointF corner = anywhere();
+    const QRectF region(corner, inside(corner + QPointF(200 + pick(600), 150 + pick(400))));
+    const int kind = pick(6);
+    const QString color = any(kColors);
+    const QPointF by(pick(300) - 150, pick(300) - 150);
+    static const char* const kEdits[] = {"move", "recolour", "top", "bottom", "copy", "delete"};
+    note(QStringLiteral("%1 select %2 %3 %4 %5, %6")
+             .arg(who)
+             .arg(region.x())
+             .arg(region.y())
+             .arg(region.width())
+             .arg(region.height())
+             .arg(kEdits[kind]) +
+         (kind == 0   ? " by " + describe({by})
+          : kind == 1 ? " " + color
+                      : QString()));
+    board.command("tool_select");
+    if (!board.barrier()) return false;
+    board.drag(lassoAround(region));
+    Json selection;
+    if (!board.waitFor(
+            [&](const Json& s) {
+              selection = s.value("selection", Json());
+              return true;
+            },
+            "idle after the lasso")) {
+      return false;
+    }
+    if (!selection.is_array()) {
+      note("  (nothing selected)");
+      return settle(board);
+    }
+    const QPointF centre(selection[0].get<double>() + selection[2].get<double>() / 2,
+                         selection[1].get<double>() + selection[3].get<double>() / 2);
+    switch (kind) {
+      case 0:
+        board.drag(line(centre, inside(centre + by), 10));
+        break;
+      case 1:
+        // Mixed kinds of graphics have no common colour: the toolbar then offers none.
+        if (!QTest::qWaitFor([&] { return board.ask("shown Top") == "yes"; },
+                             session_test::kWaitMs)) {
+          ADD_FAILURE() << "no toolbar";
+          return false;
+        }
+        if (board.ask("shown Color") != "yes") {
+          note("  (no colour for this selection)");
+          break;
+        }
+        if (!board.clickButton("Color")) return false;
+        if (!QTest::qWaitFor([&] { return board.ask("pick " + color) == "ok"; },
+                             session_test::kWaitMs)) {
+          ADD_FAILURE() << "no colour panel";
+          return false;
+        }
+        break;
+      default: {
+        static const char* const kButtons[] = {"", "", "Top", "Bottom", "Copy", "Delete"};
+        if (!board.clickButton(kButtons[kind])) return false;
+      }
+    }
+    return settle(board);
+  }
+
+  static QString describe(const std::vector<QPointF>& points) {
+    QStringList out;
+    for (const QPointF& p : points) out << QStringLiteral("%1,%2").arg(p.x()).arg(p.y());
+    return points.size() > 2 ? out.first() + ".." + out.last() : out.join(" ");
+  }
+
+  std::mt19937 random_;
+  std::vector<SessionBoard*> boards_;
+  std::vector<LinkProxy*> links_;
+  std::vector<bool> cut_ = std::vector<bool>(links_.size(), false);
+  std::vector<QString> names_;
+  QStringList steps_;
+};
+
+class SessionSimulationTest : public session_test::SessionTest {
+ protected:
+  // One seed: true when every board ended with the same page.
+  bool simulate(unsigned seed, int operations) {
+    session = QStringLiteral("sim-%1").arg(seed);
+    LinkProxy toB(redis.port()), toC(redis.port());
+    auto a = join("a-" + QString::number(seed), session_test::kOwner);
+    auto b = join("b-" + QString::number(seed), session_test::kPeer, toB.port());
+    auto c = join("c-" + QString::number(seed), session_test::kLate, toC.port());
+    if (HasFailure()) return false;
+    Simulation sim(seed, {a.get(), b.get(), c.get()}, {&toB, &toC});
+    sim.setNames({"a", "b", "c", "d"});
+    bool ok = sim.converged(*a, {a.get(), b.get(), c.get()});
+    for (int i = 0; ok && i < operations; ++i) ok = sim.step();
+    if (ok) ok = sim.restoreAll();
+    std::unique_ptr<SessionBoard> d;
+    if (ok) {
+      sim.note("d joins");
+      d = join("d-" + QString::number(seed), session_test::kFourth);
+      ok = !HasFailure();
+    }
+    const std::vector<SessionBoard*> all{a.get(), b.get(), c.get(), d.get()};
+    if (ok) ok = sim.converged(*a, all) && sim.samePictures(*a, all);
+    if (!ok) {
+      ADD_FAILURE() << "seed " << seed << " failed; its steps:\n" << sim.steps().toStdString();
+    }
+    return ok;
+  }
+};
+
+class SessionSimulationSeeds : public SessionSimulationTest,
+                               public ::testing::WithParamInterface<unsigned> {};
+
+// Not in the suite yet: seeds 1 and 2 still end with boards that differ (the stacking order after
+// copies and raises; the pieces of an erased stroke on a board that joins later). `make soak`
+// runs them: WB_SIM_FIRST_SEED=1 WB_SIM_SEEDS=3 WB_SIM_OPERATIONS=30 make soak.
+TEST_P(SessionSimulationSeeds, DISABLED_EveryBoardEndsWithTheSamePage) { simulate(GetParam(), 30); }
+
+INSTANTIATE_TEST_SUITE_P(FixedSeeds, SessionSimulationSeeds, ::testing::Values(1u, 2u, 3u));
+
+// More seeds, longer: WB_SIM_SEEDS seeds from WB_SIM_FIRST_SEED, WB_SIM_OPERATIONS steps each.
+TEST_F(SessionSimulationTest, Soak) {
+  const int seeds = qEnvironmentVariableIntValue("WB_SIM_SEEDS");
+  if (seeds <= 0) GTEST_SKIP() << "set WB_SIM_SEEDS (make soak)";
+  bool ok = false;
+  const int first = qEnvironmentVariableIntValue("WB_SIM_FIRST_SEED", &ok);
+  const int operations = qEnvironmentVariableIntValue("WB_SIM_OPERATIONS");
+  for (int i = 0; i < seeds; ++i) {
+    const unsigned seed = static_cast<unsigned>((ok ? first : 100) + i);
+    std::cout << "seed " << seed << std::endl;
+    if (!simulate(seed, operations > 0 ? operations : 60)) break;
+  }
+}
+
+}  // namespace
