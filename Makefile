@@ -21,7 +21,8 @@ bench: build
 	  if [ -f "$$b" ] && [ -x "$$b" ]; then QT_QPA_PLATFORM=offscreen "$$b" || exit 1; fi; \
 	done
 
-# The peer-message fuzz test, longer than in the suite; WB_FUZZ_SEED picks another sequence.
+# The peer-message fuzz tests, longer than in the suite; WB_FUZZ_SEED picks another sequence.
 fuzz: build
 	QT_QPA_PLATFORM=offscreen WB_FUZZ_ITERATIONS=$${WB_FUZZ_ITERATIONS:-1000000} \
-	  build/wbtests --gtest_filter='RemoteMessageFuzz.*'
+	  WB_FUZZ_BOARD_ITERATIONS=$${WB_FUZZ_BOARD_ITERATIONS:-10000} \
+	  build/wbtests --gtest_filter='RemoteMessageFuzz*'
