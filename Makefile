@@ -21,10 +21,11 @@ bench: build
 	  if [ -f "$$b" ] && [ -x "$$b" ]; then QT_QPA_PLATFORM=offscreen "$$b" || exit 1; fi; \
 	done
 
-# The peer-message fuzz test, longer than in the suite; WB_FUZZ_SEED picks another sequence.
+# The peer-message fuzz tests, longer than in the suite; WB_FUZZ_SEED picks another sequence.
 fuzz: build
 	QT_QPA_PLATFORM=offscreen WB_FUZZ_ITERATIONS=$${WB_FUZZ_ITERATIONS:-1000000} \
-	  build/wbtests --gtest_filter='RemoteMessageFuzz.*'
+	  WB_FUZZ_BOARD_ITERATIONS=$${WB_FUZZ_BOARD_ITERATIONS:-10000} \
+	  build/wbtests --gtest_filter='RemoteMessageFuzz*'
 
 # The session simulation over more seeds and steps than in the suite: WB_SIM_SEEDS seeds from
 # WB_SIM_FIRST_SEED, WB_SIM_OPERATIONS steps each; it stops at the first failing seed.

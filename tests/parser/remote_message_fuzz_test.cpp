@@ -1,12 +1,21 @@
-// Seeded random mutations of valid peer messages, fed to the graphic and action readers. The
-// short run is part of the suite; `make fuzz` runs it longer (WB_FUZZ_ITERATIONS, WB_FUZZ_SEED).
+// Seeded random mutations of valid peer messages: fed to the graphic and action readers, and
+// replayed on a shown board. The short runs are part of the suite; `make fuzz` runs them longer
+// (WB_FUZZ_ITERATIONS, WB_FUZZ_BOARD_ITERATIONS, WB_FUZZ_SEED; WB_FUZZ_LOG keeps the board's log).
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "action/f_action_app_generator.h"
 #include "action/f_action_draw_trace.h"
@@ -18,6 +27,7 @@
 #include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_pentagon.h"
 #include "graphic/f_graphic_quadrilateral.h"
+#include "graphic/f_graphic_text.h"
 #include "graphic/f_graphic_trace.h"
 #include "graphic/f_graphic_triangle.h"
 #include "model/json_limits.h"
@@ -25,7 +35,9 @@
 #include "parser/page/f_page_loader.h"
 #include "parser/page/f_simple_saver4_remote.h"
 #include "tests/action/holding_action.h"
+#include "tests/hang_watchdog.h"
 #include "tests/test_support.h"
+#include "tests/ui/peer_board.h"
 
 namespace {
 
@@ -112,6 +124,78 @@ class Mutator {
     }
   }
 
+  // Values at the edges of what JSON carries: huge but finite, signed zero, denormal, counts.
+  Json extremeValue() {
+    static const Json values[] = {Json(1e15),
+                                  Json(-1e15),
+                                  Json(1e300),
+                                  Json(-1e300),
+                                  Json(std::numeric_limits<double>::max()),
+                                  Json(-0.0),
+                                  Json(std::numeric_limits<double>::denorm_min()),
+                                  Json(2.2250738585072009e-308),
+                                  Json(1e-300),
+                                  Json(std::numeric_limits<int64_t>::max()),
+                                  Json(std::numeric_limits<int64_t>::min()),
+                                  Json(std::numeric_limits<uint64_t>::max()),
+                                  Json(int64_t(1'000'000'000'000'000'000)),
+                                  Json(int64_t(2'147'483'648)),
+                                  Json(int64_t(-2'147'483'649)),
+                                  Json(0)};
+    return values[below(std::size(values))];
+  }
+
+  // All-zero, short and singular matrices in the six-number form.
+  Json degenerateMatrix() {
+    static const Json matrices[] = {Json::array({0.0, 0.0, 0.0, 0.0, 0.0, 0.0}),
+                                    Json::array({1.0, 0.0, 0.0, 1.0}),
+                                    Json::array({0.0}),
+                                    Json::array(),
+                                    Json::array({1.0, 2.0, 2.0, 4.0, 0.0, 0.0}),
+                                    Json::array({2e10, 0.0, 0.0, 2e10, 0.0, 0.0}),
+                                    Json::array({1e-200, 0.0, 0.0, 1e-200, 0, 0})};
+    return matrices[below(std::size(matrices))];
+  }
+
+  // One extreme change: a number, a count, a long array or a degenerate matrix. Arrays of
+  // arrays (point lists) grow to `pointCap` items at most, other arrays to 10^5 small items.
+  void mutateExtreme(Json& root, size_t pointCap) {
+    std::vector<Json*> numbers, arrays, objects;
+    collect(root, numbers, arrays, objects, 0);
+    // Long arrays cost the most to write and read: they come less often.
+    static constexpr int kOthers[] = {0, 2, 3};
+    switch (chance(10) ? 1 : kOthers[below(3)]) {
+      case 0:
+        if (!numbers.empty()) *numbers[below(numbers.size())] = extremeValue();
+        return;
+      case 1:
+        if (!arrays.empty()) {
+          Json& a = *arrays[below(arrays.size())];
+          const Json item = a.empty() ? extremeValue() : a[below(a.size())];
+          // About 4 MB of text at most, whatever the item holds.
+          const size_t most = std::max<size_t>(1, 4'000'000 / item.dump().size());
+          const size_t n = std::min<size_t>(item.is_array() ? pointCap : 100000, most);
+          Json grown = Json::array();
+          for (size_t i = 0; i < n; ++i) grown.push_back(item);
+          a = std::move(grown);
+        }
+        return;
+      case 2:
+        if (!objects.empty()) {
+          static const char* matrixKeys[] = {"m_list", "m_last_list", "transform"};
+          (*objects[below(objects.size())])[matrixKeys[below(3)]] = degenerateMatrix();
+        }
+        return;
+      default:
+        if (!objects.empty()) {
+          static const char* countKeys[] = {"ts",   "cp",    "type",  "state", "index", "ws_w",
+                                            "ws_h", "bmmem", "bcmem", "alpha", "ps",    "bgt"};
+          (*objects[below(objects.size())])[countKeys[below(std::size(countKeys))]] =
+              extremeValue();
+        }
+    }
+  }
+
   // Byte-level damage to the text.
   void mutateText(std::string& s) {
     if (s.empty()) return;
@@ -132,8 +216,106 @@ class Mutator {
   }
 
  private:
+  static void collect(Json& node, std::vector<Json*>& numbers, std::vector<Json*>& arrays,
+                      std::vector<Json*>& objects, int depth) {
+    if (depth > 8) return;
+    if (node.is_number()) numbers.push_back(&node);
+    if (node.is_array()) arrays.push_back(&node);
+    if (node.is_object()) objects.push_back(&node);
+    if (!node.is_structured()) return;
+    // Long arrays are walked only a little way in: their items are alike.
+    size_t n = 0;
+    for (auto& child : node) {
+      if (++n > 16) break;
+      collect(child, numbers, arrays, objects, depth + 1);
+    }
+  }
+
   std::mt19937_64 rng_;
 };
+
+// Valid messages of every graphic kind; the shapes go with the action codes peers use.
+std::vector<Json> peerActionCorpus(const FSimpleSaver4Remote& saver) {
+  std::vector<Json> out;
+  auto add = [&](FGraphicPtr g, int actionType) {
+    g->gid = "g_" + std::to_string(out.size());
+    g->setCanvasSize(1600, 900);
+    g->transform(Matrix4::translationValues(5, 7));
+    Json message;
+    message["a"] = Json{{"id", "a_" + std::to_string(out.size())},
+                        {"type", actionType},
+                        {"state", 2},
+                        {"a_u_info", FUserInfo("200", FRoleType::participant, "Bo").toMap()},
+                        {"gid", g->gid}};
+    message["g"] = *saver.getGraphicSaver(g->getType())->save4Remote(*g);
+    message["ts"] = 1;
+    message["a_cp_id"] = "p_fuzz";
+    out.push_back(message);
+  };
+  auto trace = std::make_shared<FGraphicTrace>();
+  trace->setPointList(
+      {PenPoint(0, {0.1, 0.2}, 0.5), PenPoint(0, {0.3, 0.4}), PenPoint(0, {0.5, 0.1})});
+  add(trace, 0);
+  auto line = std::make_shared<FGraphicLine>();
+  line->points = {QPointF(0.1, 0.1), QPointF(0.5, 0.5)};
+  add(line, 14);
+  auto arrow = std::make_shared<FGraphicArrowLine>();
+  arrow->setPathPoint(1, {0.4, 0.4});
+  arrow->lineType = LineType::SOLID_DOUBLE;
+  add(arrow, 15);
+  auto circle = std::make_shared<FGraphicCircle>();
+  circle->setCircle(0.1, 0.5, 0.5);
+  add(circle, 17);
+  auto quad = std::make_shared<FGraphicQuadrilateral>();
+  quad->setQuadrilateralPoint({0.1, 0.1}, {0.4, 0.1}, {0.4, 0.3}, {0.1, 0.3});
+  add(quad, 19);
+  auto tri = std::make_shared<FGraphicTriangle>();
+  tri->setTrianglePoint({0.5, 0.1}, {0.7, 0.4}, {0.3, 0.4});
+  add(tri, 21);
+  auto hex = std::make_shared<FGraphicHexagon>();
+  hex->setPathPoint({0.2, 0.1}, {0.4, 0.1}, {0.5, 0.2}, {0.4, 0.3}, {0.2, 0.3}, {0.1, 0.2});
+  add(hex, 22);
+  auto pentagon = std::make_shared<FGraphicPentagon>();
+  pentagon->setPentagonPoints({0.3, 0.1}, {0.5, 0.25}, {0.42, 0.45}, {0.18, 0.45}, {0.1, 0.25});
+  add(pentagon, 63);
+  auto capsule = std::make_shared<FGraphicCapsule>();
+  capsule->setCapsuleRect(QRectF(0.1, 0.1, 0.3, 0.2));
+  add(capsule, 65);
+  auto text = std::make_shared<FGraphicText>();
+  text->setPosition(0.2, 0.6);
+  text->text = "Hello 你好";
+  add(text, 67);
+
+  // Edits naming the graphics above, which are on the page when their messages came first.
+  auto edit = [&](int type, Json typed) {
+    Json a = {{"id", "e_" + std::to_string(out.size())},
+              {"type", type},
+              {"state", 2},
+              {"a_u_info", FUserInfo("200", FRoleType::participant, "Bo").toMap()}};
+    for (auto& [k, v] : typed.items()) a[k] = v;
+    out.push_back(Json{{"a", a}, {"ts", 1}, {"a_cp_id", "p_fuzz"}});
+  };
+  Json piece = *saver.getGraphicSaver(1)->save4Remote(*trace);
+  piece["gid"] = "g_0_piece";
+  edit(2, {{"g_del", {"g_0", "g_1"}}, {"g_clear_type", 0}});
+  edit(1, {{"g_create", {piece}}, {"g_del", {"g_0"}}});
+  edit(7, {{"curWidth", 3840},
+           {"curHeight", 2160},
+           {"g_id_list", {"g_1", "g_2"}},
+           {"m_list", {1.0, 0.0, 0.0, 1.0, 0.1, 0.1}},
+           {"m_last_list", {1.0, 0.0, 0.0, 1.0, 0.1, 0.1}},
+           {"g_trans_type", 0}});
+  edit(8, {{"g_del", {"g_2"}}});
+  edit(9, {{"curWidth", 3840.0},
+           {"curHeight", 2160.0},
+           {"offset_ratio_x", 0.1},
+           {"offset_ratio_y", 0.1},
+           {"g_cp", {"g_0_c_1", "g_3_c_1_c_2"}}});
+  edit(26, {{"g_modify", {"g_0", "g_1"}},
+            {"g_o_map", {{"g_0", {{"color", "#FF0000"}, {"index", 0}}}}},
+            {"g_m_map", {{"g_0", {{"color", "#00FF00"}, {"index", 1}}}, {"g_1", {{"alpha", 9}}}}}});
+  return out;
+}
 
 class RemoteMessageFuzz : public WbTest {
  protected:
@@ -146,86 +328,7 @@ class RemoteMessageFuzz : public WbTest {
             code, [code](const FPagePtr& p) { return std::make_shared<HoldingAction>(p, code); });
     source = std::make_shared<FPage>();
     source->id = "p_source";
-    corpus = buildCorpus();
-  }
-
-  // Valid messages of every graphic kind; the shapes go with the action codes peers use.
-  std::vector<Json> buildCorpus() {
-    std::vector<Json> out;
-    auto add = [&](FGraphicPtr g, int actionType) {
-      g->gid = "g_" + std::to_string(out.size());
-      g->setCanvasSize(1600, 900);
-      g->transform(Matrix4::translationValues(5, 7));
-      Json message;
-      message["a"] = Json{{"id", "a_" + std::to_string(out.size())},
-                          {"type", actionType},
-                          {"state", 2},
-                          {"a_u_info", FUserInfo("200", FRoleType::participant, "Bo").toMap()},
-                          {"gid", g->gid}};
-      message["g"] = *saver.getGraphicSaver(g->getType())->save4Remote(*g);
-      message["ts"] = 1;
-      message["a_cp_id"] = "p_fuzz";
-      out.push_back(message);
-    };
-    auto trace = std::make_shared<FGraphicTrace>();
-    trace->setPointList(
-        {PenPoint(0, {0.1, 0.2}, 0.5), PenPoint(0, {0.3, 0.4}), PenPoint(0, {0.5, 0.1})});
-    add(trace, 0);
-    auto line = std::make_shared<FGraphicLine>();
-    line->points = {QPointF(0.1, 0.1), QPointF(0.5, 0.5)};
-    add(line, 14);
-    auto arrow = std::make_shared<FGraphicArrowLine>();
-    arrow->setPathPoint(1, {0.4, 0.4});
-    arrow->lineType = LineType::SOLID_DOUBLE;
-    add(arrow, 15);
-    auto circle = std::make_shared<FGraphicCircle>();
-    circle->setCircle(0.1, 0.5, 0.5);
-    add(circle, 17);
-    auto quad = std::make_shared<FGraphicQuadrilateral>();
-    quad->setQuadrilateralPoint({0.1, 0.1}, {0.4, 0.1}, {0.4, 0.3}, {0.1, 0.3});
-    add(quad, 19);
-    auto tri = std::make_shared<FGraphicTriangle>();
-    tri->setTrianglePoint({0.5, 0.1}, {0.7, 0.4}, {0.3, 0.4});
-    add(tri, 21);
-    auto hex = std::make_shared<FGraphicHexagon>();
-    hex->setPathPoint({0.2, 0.1}, {0.4, 0.1}, {0.5, 0.2}, {0.4, 0.3}, {0.2, 0.3}, {0.1, 0.2});
-    add(hex, 22);
-    auto pentagon = std::make_shared<FGraphicPentagon>();
-    pentagon->setPentagonPoints({0.3, 0.1}, {0.5, 0.25}, {0.42, 0.45}, {0.18, 0.45}, {0.1, 0.25});
-    add(pentagon, 63);
-    auto capsule = std::make_shared<FGraphicCapsule>();
-    capsule->setCapsuleRect(QRectF(0.1, 0.1, 0.3, 0.2));
-    add(capsule, 65);
-
-    // Edits naming the graphics above, which are on the page when their messages came first.
-    auto edit = [&](int type, Json typed) {
-      Json a = {{"id", "e_" + std::to_string(out.size())},
-                {"type", type},
-                {"state", 2},
-                {"a_u_info", FUserInfo("200", FRoleType::participant, "Bo").toMap()}};
-      for (auto& [k, v] : typed.items()) a[k] = v;
-      out.push_back(Json{{"a", a}, {"ts", 1}, {"a_cp_id", "p_fuzz"}});
-    };
-    Json piece = *saver.getGraphicSaver(1)->save4Remote(*trace);
-    piece["gid"] = "g_0_piece";
-    edit(2, {{"g_del", {"g_0", "g_1"}}, {"g_clear_type", 0}});
-    edit(1, {{"g_create", {piece}}, {"g_del", {"g_0"}}});
-    edit(7, {{"curWidth", 3840},
-             {"curHeight", 2160},
-             {"g_id_list", {"g_1", "g_2"}},
-             {"m_list", {1.0, 0.0, 0.0, 1.0, 0.1, 0.1}},
-             {"m_last_list", {1.0, 0.0, 0.0, 1.0, 0.1, 0.1}},
-             {"g_trans_type", 0}});
-    edit(8, {{"g_del", {"g_2"}}});
-    edit(9, {{"curWidth", 3840.0},
-             {"curHeight", 2160.0},
-             {"offset_ratio_x", 0.1},
-             {"offset_ratio_y", 0.1},
-             {"g_cp", {"g_0_c_1", "g_3_c_1_c_2"}}});
-    edit(26, {{"g_modify", {"g_0", "g_1"}},
-              {"g_o_map", {{"g_0", {{"color", "#FF0000"}, {"index", 0}}}}},
-              {"g_m_map", {{"g_0", {{"color", "#00FF00"}, {"index", 1}}}, {"g_1", {{"alpha", 9}}}}}});
-    return out;
+    corpus = peerActionCorpus(saver);
   }
 
   // What the loader does with one message, up to replay: graphic, page, action, and the
@@ -297,6 +400,104 @@ TEST_F(RemoteMessageFuzz, MutatedMessagesNeverCrashTheReaders) {
   }
   qInstallMessageHandler(nullptr);
   EXPECT_GT(parsed, iterations / 2);
+}
+
+// Every kind of message a peer sends, on the board's page: actions, edits, undo and redo
+// markers, a page status, a canvas size, a laser position.
+std::vector<std::pair<std::string, Json>> peerMessageCorpus(const std::string& pageId) {
+  FSimpleSaver4Remote saver;
+  std::vector<std::pair<std::string, Json>> out;
+  for (Json m : peerActionCorpus(saver)) {
+    m["a_cp_id"] = pageId;
+    out.emplace_back("syncActionData", std::move(m));
+  }
+  const Json author = FUserInfo("200", FRoleType::participant, "Bo").toMap();
+  for (int type : {61, 62}) {
+    const char* key = type == 61 ? "undo_action_id" : "redo_action_id";
+    out.emplace_back("syncActionData", Json{{"a",
+                                             {{"id", "m_" + std::to_string(type)},
+                                              {"type", type},
+                                              {"state", 2},
+                                              {"a_u_info", author},
+                                              {key, "a_0"}}},
+                                            {"ts", 2},
+                                            {"a_cp_id", pageId}});
+  }
+  out.emplace_back(
+      "updateWbStatus",
+      Json{{"ts", 5},
+           {"cp", 1},
+           {"pd",
+            {{{"id", pageId}, {"bgt", 8}, {"bg", {{"c", "#FF202020"}, {"dc", "#FF808080"}}}},
+             {{"id", "p_second"}, {"bgt", 3}, {"bmmem", 124416000}, {"bcmem", 0}}}}});
+  out.emplace_back("updateCanvasSize", Json{{"ws_w", 1920}, {"ws_h", 1080}, {"type", 0}});
+  out.emplace_back("laserPen", Json{{"type", "Move"},
+                                    {"position", {{"x", 0.5}, {"y", 0.25}}},
+                                    {"timestamp", 1000},
+                                    {"is_active", true},
+                                    {"is_key_point", true}});
+  return out;
+}
+
+// Extreme messages replayed on a shown board, each through the receive port's handler, the
+// loader, the page's history, the painter and a frame, under a time limit: a hang ends the run
+// naming its input. After each input the board has a current page and a canvas; each board
+// ends with a local stroke and a snapshot. `make fuzz` runs it longer (WB_FUZZ_BOARD_ITERATIONS).
+TEST(RemoteMessageFuzzBoard, ExtremeMessagesNeverHangBlankOrEmptyABoard) {
+  resetBoardState();
+  const long iterations = envNumber("WB_FUZZ_BOARD_ITERATIONS", 150);
+  const uint64_t seed = uint64_t(envNumber("WB_FUZZ_SEED", 20240601));
+  const auto limit = std::chrono::milliseconds(envNumber("WB_FUZZ_INPUT_LIMIT_MS", 60000));
+  // Longer strokes belong to the large-stroke bound; here they would only make the run slow.
+  constexpr size_t kPointCap = 2000;
+  constexpr long kInputsPerBoard = 50;
+  if (!std::getenv("WB_FUZZ_LOG"))
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  Mutator mutator(seed);
+  HangWatchdog watchdog(limit);
+  QTemporaryDir dir;
+  std::unique_ptr<PeerBoard> board;
+  std::vector<std::pair<std::string, Json>> corpus;
+  int boards = 0;
+  const auto finishBoard = [&] {
+    if (!board) return;
+    watchdog.run("seed " + std::to_string(seed) + ": the local stroke and snapshot", [&] {
+      EXPECT_TRUE(board->drawStroke({100, 100}, {300, 150}));
+      const QImage shot = board->snapShot(dir.filePath(QStringLiteral("board%1.png").arg(boards)));
+      EXPECT_FALSE(shot.isNull());
+    });
+    board.reset();
+    HostMessenger::resetForTests();
+  };
+  for (long i = 0; i < iterations; ++i) {
+    if (i % kInputsPerBoard == 0) {
+      finishBoard();
+      resetBoardState();
+      const std::string session =
+          "fuzz-board-" + std::to_string(seed) + "-" + std::to_string(++boards);
+      board = std::make_unique<PeerBoard>(session, QSize(480, 270));
+      ASSERT_TRUE(board->start());
+      corpus = peerMessageCorpus(board->pageId());
+    }
+    auto [command, message] = corpus[mutator.below(corpus.size())];
+    for (size_t n = mutator.below(3) + 1; n > 0; --n) mutator.mutateExtreme(message, kPointCap);
+    if (mutator.chance(30)) mutator.mutate(message);
+    const std::string text = message.dump();
+    const std::string input = "seed " + std::to_string(seed) + " iteration " + std::to_string(i) +
+                              ": " + command + " " + text.substr(0, 4000);
+    watchdog.run(input, [&] {
+      board->peer(command, text);
+      auto& state = board->state();
+      if (state.painter) state.painter->queue()->drainNow();
+      if (command == "updateCanvasSize") state.onWindowResized();
+      board->view()->repaint();
+      QCoreApplication::processEvents();
+    });
+    ASSERT_TRUE(board->page()) << "no current page after " << input;
+    ASSERT_FALSE(board->view()->canvasRect().isEmpty()) << "no canvas after " << input;
+  }
+  finishBoard();
+  qInstallMessageHandler(nullptr);
 }
 
 }  // namespace

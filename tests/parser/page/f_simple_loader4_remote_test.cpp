@@ -208,7 +208,7 @@ TEST_F(RemoteLoaderTest, AStatusNeverLeavesTheBoardWithoutACurrentPage) {
 
   // A strict read fails after the local pages went: the page loaded before it is shown.
   loader.loadDataForWBStatus(
-      Json::parse(R"({"ts":22,"cp":1,"pd":[{"id":"r1"},{"id":"r2","bgt":3,"bg":7}]})"), manager);
+      Json::parse(R"({"ts":22,"cp":1,"pd":[{"id":"r1"},{"id":"r2","bmmem":"x"}]})"), manager);
   EXPECT_TRUE(log.contains("status skipped"));
   ASSERT_NE(manager.getActivePage(), nullptr);
   EXPECT_EQ(manager.getActivePage()->id, "r1");
