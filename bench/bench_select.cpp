@@ -3,6 +3,7 @@
 // come within 50 ms), the transform drawer's step (graphics moved, cache picture made anew) plus
 // the frame that shows it. A step must cost about the same on both pages and stay
 // under a frame (16 ms); the full rebuild that each step would otherwise be is printed beside it.
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -113,6 +114,8 @@ Figures measure(int strokes) {
   select->selected();
   page->graphicManager->addGraphic(frame);
   FActionNormalDrawer(painter.get()).drawToCacheLayer(select);
+  // The press comes once the raised selection is on screen.
+  while (painter->isRebuilding()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
   auto action = FActionAppGenerator::generateActionAs<FActionTransformGraphic>(
       page, FActionType::action_transformgraphic, user);

@@ -40,6 +40,9 @@ class FGraphic : public std::enable_shared_from_this<FGraphic> {
   virtual QRectF getBound() = 0;
   // Where drawing may put ink, in pixels; wider than the bound for graphics that paint past it.
   virtual QRectF paintBound() { return getBound(); }
+  // Rectangles that together cover what draw paints, where that is much less than the bound
+  // (an outline); none: the bound covers it.
+  virtual std::vector<QRectF> drawnAreas() { return {}; }
   // Accumulates a pixel-space step: transformMatrix := m * transformMatrix.
   virtual void transform(const Matrix4& m);
   virtual void transformEnd() {}

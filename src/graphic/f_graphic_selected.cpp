@@ -211,6 +211,19 @@ double FGraphicSelected::handleMargin() const {
   return std::max(circleRadius, hasIcon() ? 0.6 * rotationIconSize + 15 : 8.0);
 }
 
+std::vector<QRectF> FGraphicSelected::drawnAreas() {
+  const double g = handleMargin();
+  std::vector<QRectF> areas;
+  for (int i = 0; i < 4; ++i) {
+    const QRectF side =
+        QRectF(corner(displayPoints, i), corner(displayPoints, (i + 1) % 4)).normalized();
+    areas.push_back(side.adjusted(-g, -g, g, g));
+  }
+  const QPointF handle = corner(displayPoints, 4);
+  areas.emplace_back(handle.x() - g, handle.y() - g, 2 * g, 2 * g);
+  return areas;
+}
+
 QRectF FGraphicSelected::getBound() {
   // Seeded from the first point: a frame partly off the board or beyond any fixed seed still
   // gets its true extent.

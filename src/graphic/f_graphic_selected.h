@@ -66,6 +66,8 @@ class FGraphicSelected : public FGraphic {
   double getWidth() const;
   double getHeight() const;
   QRectF getBound() override;
+  // The outline's sides and the handles on them, and the rotation handle.
+  std::vector<QRectF> drawnAreas() override;
   // How far the bound reaches beyond the box: the handles, or the rotation icon when loaded.
   double handleMargin() const;
 

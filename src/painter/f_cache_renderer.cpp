@@ -319,13 +319,27 @@ bool FCacheRenderer::recordBelow(const FSimpleDrawLayer& cache, const FSimpleDra
   for (size_t i = from; i < store.mainList.size(); ++i) {
     const FGraphicPtr& g = store.mainList[i];
     lifted.insert(g.get());
-    areas.push_back(deviceRect(cache, indexedBound(g)));
+    const QRectF filed = indexedBound(g);
+    const std::vector<QRectF> parts = g->drawnAreas();
+    // Tighter parts only of what is drawn where it was filed.
+    if (parts.empty() || drawnBound(*g) != filed) {
+      areas.push_back(deviceRect(cache, filed));
+      continue;
+    }
+    for (const QRectF& part : parts)
+      areas.push_back(deviceRect(cache, part.adjusted(-kFringe, -kFringe, kFringe, kFringe)));
   }
   for (const auto& label : store.nameLabelList)
     areas.push_back(deviceRect(cache, indexedBound(label)));
+  const std::vector<QRect> cover = disjointCover(std::move(areas));
+  // A graphic crossing several areas is drawn once in each: past the count of a whole
+  // recording, that recording is the cheaper one.
+  size_t draws = 0;
+  for (const QRect& area : cover) draws += index_.query(logicalRect(cache, area)).size();
+  if (draws > from + lifted.size()) return false;
   target.setPicture(*cache.picture());
   QPainter* canvas = target.beginRecord(true);
-  for (const QRect& area : disjointCover(std::move(areas)))
+  for (const QRect& area : cover)
     recordClip(*canvas, logicalRect(cache, area), background, store, lifted, false);
   target.endRecord();
   return true;

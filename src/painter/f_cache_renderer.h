@@ -80,7 +80,8 @@ class FCacheRenderer {
   // Records target as a full recording of the page without the graphics from position `from` of
   // its drawing order on and without the label pass, starting from the cache picture: only where
   // those graphics and the labels are drawn is recorded again. False, recording nothing, when
-  // the cache does not show the page as it is.
+  // the cache does not show the page as it is, or when those areas would draw more than a whole
+  // recording does.
   bool recordBelow(const FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
                    const FGraphicManager& store, size_t from, FSimpleDrawLayer& target);
   // The graphics are drawn in the cache where they are now (a drawer drew them itself).
