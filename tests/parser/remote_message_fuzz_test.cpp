@@ -30,6 +30,7 @@
 #include "graphic/f_graphic_text.h"
 #include "graphic/f_graphic_trace.h"
 #include "graphic/f_graphic_triangle.h"
+#include "message/queue/f_simple_message_queue.h"
 #include "model/json_limits.h"
 #include "model/utils.h"
 #include "parser/page/f_page_loader.h"
@@ -38,6 +39,7 @@
 #include "tests/hang_watchdog.h"
 #include "tests/test_support.h"
 #include "tests/ui/peer_board.h"
+#include "ui/f_white_board_painter.h"
 
 namespace {
 
