@@ -173,8 +173,15 @@ TEST_F(SessionConsistencyTest, AnEditWithStaleIndexesStillApplies) {
                          {"g_m_map", {{first, {{"color", "#00FF00"}, {"index", 9}}}}}}},
                        {"ts", QDateTime::currentMSecsSinceEpoch()},
                        {"a_cp_id", pageId}};
-  redis.command({"XADD", logKey(), "*", "k", "action", "u", kLate.number.toStdString(), "c",
-                 "a-third-member", "d", modify.dump()});
+  // With the proof its own link would write beside it, so that the boards take it as that
+  // member's.
+  const std::string member = kLate.number.toStdString();
+  redis.command({"EVAL",
+                 "local id = redis.call('XADD', KEYS[1], '*', 'k', 'action', 'u', ARGV[1], 'c', "
+                 "'a-third-member', 'd', ARGV[2]) redis.call('XADD', KEYS[2], id, 's', '1') "
+                 "return id",
+                 "2", logKey(), "wb:{" + session.toStdString() + "}:m:" + member, member,
+                 modify.dump()});
 
   for (SessionBoard* board : {a.get(), b.get()}) {
     ASSERT_TRUE(board->waitFor(
