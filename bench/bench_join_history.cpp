@@ -15,6 +15,7 @@
 
 #include "action/f_action_draw_trace.h"
 #include "app/my_app.h"
+#include "bench/bench_peer_messages.h"
 #include "bench/bench_support.h"
 #include "graphic/f_graphic.h"
 #include "graphic/f_graphic_manager.h"
@@ -40,33 +41,13 @@ const std::string kPageId = "p_bench";
 
 // Stroke messages as a peer's saver writes them: short strokes all over the page.
 std::vector<std::string> strokeMessages() {
-  FSimpleSaver4Remote saver;
   std::mt19937 random(7);
-  std::uniform_real_distribution<double> where(0.05, 0.95), step(-0.004, 0.004);
   auto page = std::make_shared<FPage>();
   page->id = kPageId;
   auto author = std::make_shared<FUserInfo>("900", FRoleType::owner, "Owner");
   std::vector<std::string> out;
-  for (int i = 0; i < kStrokes; ++i) {
-    auto trace = std::make_shared<FGraphicTrace>();
-    trace->gid = "g_bench_" + std::to_string(i);
-    trace->setPenColor(QColor::fromHsv(i % 360, 200, 240));
-    trace->setPenSize(3);
-    std::vector<PenPoint> points;
-    QPointF p(where(random), where(random));
-    for (int k = 0; k < kPointsPerStroke; ++k) {
-      points.push_back(PenPoint(k, p));
-      p += QPointF(step(random), step(random));
-    }
-    trace->setPointList(points);
-    trace->setCanvasSize(1600, 900);
-    auto action = std::make_shared<FActionDrawTrace>(page);
-    action->id = "a_bench_" + std::to_string(i);
-    action->state = FAction::kStateEnded;
-    action->userInfo = author;
-    action->traceGraphic = trace;
-    out.push_back(Utils::convertComplexMapToJson(saver.saveAction4Remote(*action, 1000 + i)));
-  }
+  for (int i = 0; i < kStrokes; ++i)
+    out.push_back(peerStrokeMessage(page, "bench", i, kPointsPerStroke, author, random));
   return out;
 }
 
@@ -160,30 +141,22 @@ int main(int argc, char** argv) {
   const std::string join = R"({"number":"901","role":1,"nickName":"Ben","sessionId":")" + kSession +
                            R"(","owerNumber":"900","isInfinity":0,"marsHost":")" + redis.url() +
                            R"("})";
-  QElapsedTimer clock;
   // The longest time the event loop did not come round while joining.
-  qint64 lastTick = 0, longestStall = 0;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    const qint64 now = clock.nsecsElapsed();
-    longestStall = std::max(longestStall, now - lastTick);
-    lastTick = now;
-  });
-  watch.start(1);
-  clock.start();
+  StallWatch watch;
+  watch.start();
   watching = true;
   FWhiteBoardStatusToolbar(state).onHostCommand("JoinWhiteBoard", join, [] {});
   const bool shown = waitUntil(
       [&] {
         if (pagesBuiltAt < 0 && state.fPageManager != offline &&
             shownStrokes(state) == size_t(kStrokes)) {
-          pagesBuiltAt = clock.elapsed();
+          pagesBuiltAt = watch.elapsedMs();
         }
         const bool idle = !state.isProcessingRedraw && state.painter &&
                           state.painter->queue()->pending().empty() &&
                           !state.painter->isRebuilding();
         if (pagesBuiltAt >= 0 && idle) pixelsIn = true;
-        if (pixelsIn && framesAfterPixels > 0) shownAt = clock.elapsed();
+        if (pixelsIn && framesAfterPixels > 0) shownAt = watch.elapsedMs();
         return shownAt >= 0;
       },
       600000);
@@ -202,7 +175,7 @@ int main(int argc, char** argv) {
               static_cast<long long>(shownAt));
   std::printf("  parsing the same JSON alone              %8.1f ms\n", parseMs);
   std::printf("  longest UI-thread stall while joining    %8.1f ms   (goal < 16)\n",
-              longestStall / 1e6);
+              watch.longestMs());
   FWhiteBoardStatusToolbar(state).onHostCommand("LeaveWhiteBoard", "", [] {});
   return 0;
 }

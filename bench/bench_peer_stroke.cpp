@@ -15,6 +15,7 @@
 
 #include "action/f_action_draw_trace.h"
 #include "app/my_app.h"
+#include "bench/bench_peer_messages.h"
 #include "bench/bench_support.h"
 #include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_trace.h"
@@ -36,26 +37,8 @@ constexpr int kPointsPerStroke = 200;
 constexpr int kHugePoints = 45000;
 
 Json peerStroke(const FPagePtr& page, int n, std::mt19937& random) {
-  std::uniform_real_distribution<double> where(0.05, 0.95), step(-0.004, 0.004);
-  auto trace = std::make_shared<FGraphicTrace>();
-  trace->gid = "g_peer_" + std::to_string(n);
-  trace->setPenColor(QColor::fromHsv(n % 360, 200, 240));
-  trace->setPenSize(3);
-  std::vector<PenPoint> points;
-  QPointF p(where(random), where(random));
-  for (int k = 0; k < kPointsPerStroke; ++k) {
-    points.push_back(PenPoint(k, p));
-    p += QPointF(step(random), step(random));
-  }
-  trace->setPointList(points);
-  trace->setCanvasSize(1600, 900);
-  auto action = std::make_shared<FActionDrawTrace>(page);
-  action->id = "a_peer_" + std::to_string(n);
-  action->state = FAction::kStateEnded;
-  action->userInfo = std::make_shared<FUserInfo>("902", FRoleType::participant, "Peer");
-  action->traceGraphic = trace;
-  return Json::parse(
-      Utils::convertComplexMapToJson(FSimpleSaver4Remote().saveAction4Remote(*action, 1000 + n)));
+  const auto author = std::make_shared<FUserInfo>("902", FRoleType::participant, "Peer");
+  return Json::parse(peerStrokeMessage(page, "peer", n, kPointsPerStroke, author, random));
 }
 
 Json hugeStroke(const FPagePtr& page, std::mt19937& random) {
@@ -110,18 +93,11 @@ int main(int argc, char** argv) {
   const std::string after = peerStroke(page, kPageStrokes, random).dump();
 
   // The longest time the event loop did not come round, from the arrival until idle again.
-  QElapsedTimer clock;
-  qint64 lastTick = 0, longest = 0, hugeShownAt = -1, afterShownAt = -1;
+  StallWatch watch;
+  qint64 hugeShownAt = -1, afterShownAt = -1;
   int frames = 0;
   QObject::connect(view, &FWhiteboardStatus::framePainted, [&] { ++frames; });
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    const qint64 now = clock.nsecsElapsed();
-    longest = std::max(longest, now - lastTick);
-    lastTick = now;
-  });
-  watch.start(1);
-  clock.start();
+  watch.start();
   double hugeHandledMs = 0;
   QTimer::singleShot(0, [&] {
     QElapsedTimer t;
@@ -138,14 +114,13 @@ int main(int argc, char** argv) {
             store.getGraphicById("g_peer_" + std::to_string(kPageStrokes)) != nullptr;
         if (afterIn && framesAtArrival < 0) framesAtArrival = frames;
         if (afterShownAt < 0 && afterIn && idle(state) && frames > framesAtArrival)
-          afterShownAt = clock.elapsed();
+          afterShownAt = watch.elapsedMs();
         if (hugeShownAt < 0 && store.getGraphicById("g_peer_huge") && idle(state))
-          hugeShownAt = clock.elapsed();
+          hugeShownAt = watch.elapsedMs();
         return afterShownAt >= 0;
       },
       600000);
   watch.stop();
-  longest = std::max(longest, clock.nsecsElapsed() - lastTick);
   if (!settled) {
     std::fprintf(stderr, "bench_peer_stroke: the board did not settle\n");
     return 1;
@@ -156,7 +131,8 @@ int main(int argc, char** argv) {
   parse.start();
   const bool readable = parseBoundedJson(huge).has_value();
   const double parseMs = parse.nsecsElapsed() / 1e6;
-  std::printf("  longest UI-thread stall until idle       %8.1f ms   (goal < 16)\n", longest / 1e6);
+  std::printf("  longest UI-thread stall until idle       %8.1f ms   (goal < 16)\n",
+              watch.longestMs());
   std::printf("  handling the large message               %8.1f ms\n", hugeHandledMs);
   std::printf("  parsing its JSON alone                   %8.1f ms%s\n", parseMs,
               readable ? "" : " (unreadable)");
