@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "mars_client.h"
 #include "tests/native/recording_port.h"
 #include "tests/native/redis_cluster_server.h"
+#include "tests/native/redis_server.h"
 
 namespace {
 
@@ -111,19 +110,16 @@ TEST(RedisClusterTest, SessionsOnDifferentNodesFollowTheirSlotAcrossAMove) {
   EXPECT_EQ(cluster.node(0).command({"EXISTS", "wb:{" + first + "}:log"}), "1");
   EXPECT_EQ(cluster.node(1).command({"EXISTS", "wb:{" + second + "}:log"}), "1");
 
-  // The second session's slot moves to the third node while both of its boards are in it.
+  // A board has joined once its history is dealt, which may be before its own join entry is
+  // stored. A writer's first entry cannot be stored mid-move (its keys exist on neither node,
+  // so both answer TRYAGAIN): both joins and "to 1" are in before the move starts.
   const std::string log = "wb:{" + second + "}:log";
+  ASSERT_TRUE(cluster.node(1).waitForLength(log, "3"));
+  // The second session's slot moves to the third node while both of its boards are in it.
   ASSERT_TRUE(cluster.moveSlot(dorvak::keySlot(second), 1, 2, [&] {
     // The old node answers ASK: the append goes to the new one, once.
     owners[1]->client.send(dorvak::EntryKind::action, "while moving");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    auto length = [&] {  // the new node answers for the slot only when asked to
-      cluster.node(2).command({"ASKING"});
-      return cluster.node(2).command({"XLEN", log});
-    };
-    while (length() != "4" && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(length(), "4");
+    EXPECT_TRUE(cluster.node(2).waitForLength(log, "4"));
   }));
   owners[1]->client.send(dorvak::EntryKind::action, "moved");  // answered MOVED
   ASSERT_TRUE(guests[1]->waitForReceived(3));
