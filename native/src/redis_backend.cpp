@@ -33,6 +33,7 @@ constexpr int kBlockMs = 5000;
 constexpr int kLaserMaxLen = 1000;
 constexpr int kAttemptsBeforeFailed = 4;
 constexpr int kMaxRedirects = 5;
+constexpr std::chrono::milliseconds kTryAgainDelay{100};
 
 // Appends one entry to the session's log exactly once, and vouches for its writer. KEYS: the log,
 // the writer's own proof stream, the writer's own sequence hash; ARGV: connection, sequence
@@ -590,6 +591,12 @@ class RedisBackend : public Backend {
       if (stopping()) return Outcome::stopped;
       if (!r) return Outcome::lost;
       if (r->type == REDIS_REPLY_NIL) continue;
+      // Mid-move the new node serves the two streams only once both are there: the link is
+      // sound, so it asks again rather than dropping it and telling the board it is cut off.
+      if (str(r.get()).starts_with("TRYAGAIN")) {
+        if (!pause(kTryAgainDelay)) return Outcome::stopped;
+        continue;
+      }
       if (r->type != REDIS_REPLY_ARRAY) return failure(r, "XREAD");
       for (size_t s = 0; s < r->elements; ++s) {
         const redisReply* stream = r->element[s];

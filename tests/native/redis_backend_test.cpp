@@ -332,6 +332,8 @@ TEST_F(RedisBackendTest, AnAppendWhoseReplyIsLostIsSentAgainAndStoredOnce) {
   ReplyDroppingProxy proxy(server_.port());
   auto owner = member(kOwnerNumber, 0);
   ASSERT_TRUE(owner->join());
+  // A board has joined once its history is dealt: its join entry may still be on the way.
+  ASSERT_TRUE(server_.waitForLength("wb:{s1}:log", "1"));
   auto sender = memberAt("redis://127.0.0.1:" + std::to_string(proxy.port()), "2002", 1);
   ASSERT_TRUE(sender->join());
   // Its join is stored once the owner hears of it: the next append is the action.

@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "mars_client.h"
 #include "tests/native/recording_port.h"
 #include "tests/native/redis_cluster_server.h"
+#include "tests/native/redis_server.h"
 
 namespace {
 
@@ -111,27 +110,34 @@ TEST(RedisClusterTest, SessionsOnDifferentNodesFollowTheirSlotAcrossAMove) {
   EXPECT_EQ(cluster.node(0).command({"EXISTS", "wb:{" + first + "}:log"}), "1");
   EXPECT_EQ(cluster.node(1).command({"EXISTS", "wb:{" + second + "}:log"}), "1");
 
-  // The second session's slot moves to the third node while both of its boards are in it.
+  // A board has joined once its history is dealt, which may be before its own join entry is
+  // stored. A writer's first entry cannot be stored mid-move (its keys exist on neither node,
+  // so both answer TRYAGAIN): both joins and "to 1" are in before the move starts.
   const std::string log = "wb:{" + second + "}:log";
+  ASSERT_TRUE(cluster.node(1).waitForLength(log, "3"));
+  // The second session's slot moves to the third node while both of its boards are in it.
+  std::unique_ptr<ClusterMember> joiner;
   ASSERT_TRUE(cluster.moveSlot(dorvak::keySlot(second), 1, 2, [&] {
+    // A board joining now reads through ASK; its join entry waits for the hand-over.
+    joiner = std::make_unique<ClusterMember>(seed, second, "4004", 1);
+    EXPECT_TRUE(joiner->join());
     // The old node answers ASK: the append goes to the new one, once.
     owners[1]->client.send(dorvak::EntryKind::action, "while moving");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    auto length = [&] {  // the new node answers for the slot only when asked to
-      cluster.node(2).command({"ASKING"});
-      return cluster.node(2).command({"XLEN", log});
-    };
-    while (length() != "4" && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(length(), "4");
+    EXPECT_TRUE(cluster.node(2).waitForLength(log, "4"));
   }));
+  ASSERT_TRUE(joiner);
   owners[1]->client.send(dorvak::EntryKind::action, "moved");  // answered MOVED
   ASSERT_TRUE(guests[1]->waitForReceived(3));
   guests[1]->client.send(dorvak::EntryKind::action, "back");
   ASSERT_TRUE(owners[1]->waitForReceived(1));
   EXPECT_EQ(guests[1]->received(), (std::vector<std::string>{"to 1", "while moving", "moved"}));
   EXPECT_EQ(owners[1]->received(), std::vector<std::string>{"back"});
-  EXPECT_EQ(cluster.node(2).command({"XLEN", log}), "6");
+  ASSERT_TRUE(joiner->waitForReceived(3));
+  EXPECT_EQ(joiner->received(), (std::vector<std::string>{"while moving", "moved", "back"}));
+  EXPECT_EQ(RecordingPort::histories(joiner->port.posts(), 0).at(0).actions,
+            std::vector<std::string>{"to 1"});
+  // Every entry once: three joins, four actions.
+  EXPECT_TRUE(cluster.node(2).waitForLength(log, "7"));
   // A board that joins now gets the whole history from the new node.
   ClusterMember late(seed, second, "3003", 1);
   ASSERT_TRUE(late.join());

@@ -7,8 +7,10 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A redis-server of the test's own on a free loopback port, stopped by its pid.
@@ -61,6 +63,19 @@ class RedisServer {
     std::string text = r->str ? std::string(r->str, r->len) : std::to_string(r->integer);
     freeReplyObject(r);
     return text;
+  }
+
+  // Waits until the stream holds `length` entries; a cluster node is asked with ASKING, so an
+  // importing node answers for a slot it does not serve yet.
+  bool waitForLength(const std::string& key, const std::string& length) {
+    auto current = [&] {
+      if (clusterNode_) command({"ASKING"});
+      return command({"XLEN", key});
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (current() != length && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return current() == length;
   }
 
   // Cuts the links whose client name holds the fragment; answers how many.
