@@ -67,7 +67,13 @@ class SelectBoardTest : public DrawerTest {
     return g;
   }
 
-  static void settle() { QTest::qWait(4 * FSimpleMessageQueue::kIdleWaitMs); }
+  // The queue's idle passes, then until every message reached its drawer and no recording runs:
+  // a loaded machine may take longer than the idle passes.
+  void settle() {
+    QTest::qWait(4 * FSimpleMessageQueue::kIdleWaitMs);
+    QTest::qWaitFor(
+        [&] { return painter->queue()->pending().empty() && !painter->isRebuilding(); }, 10000);
+  }
 
   QImage paint() {
     QImage img(400, 300, QImage::Format_ARGB32_Premultiplied);
