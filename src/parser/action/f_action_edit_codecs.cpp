@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "action/f_action_clear_all.h"
 #include "action/f_action_copy.h"
@@ -56,11 +57,14 @@ std::vector<std::string> readIdList(const Json& map, const std::string& key, boo
   return ids;
 }
 
-// Known graphics in list order; unknown ids are skipped.
+// Known graphics in list order; unknown ids are skipped, and so is an id named again: an edit
+// applies once to each graphic, and a peer's list of one id repeated must not cost per repeat.
 FGraphicList graphicsOf(const FPagePtr& page, const std::vector<std::string>& ids) {
   FGraphicList out;
+  std::unordered_set<const FGraphic*> seen;
   for (const auto& id : ids)
-    if (auto g = graphicOnPage(page, id)) out.push_back(std::move(g));
+    if (auto g = graphicOnPage(page, id); g && seen.insert(g.get()).second)
+      out.push_back(std::move(g));
   return out;
 }
 
@@ -114,7 +118,7 @@ std::optional<Json> FActionRectErasureSaver::saveChildToString(Json map, FAction
 }
 
 FActionPtr FActionRectErasureLoader::loadChildToAction4Remote(const Json& map,
-                                                             const FPagePtr& page) {
+                                                              const FPagePtr& page) {
   auto erasure = std::make_shared<FActionRectErasure>(page);
   erasure->userInfo = fetchUserInfoData(map);
   if (const Json* created = ParserUtils::find(map, "g_create"); created && created->is_array()) {
@@ -177,12 +181,14 @@ FActionPtr FActionClearAllLoader::loadChildToAction4Remote(const Json& map, cons
       if (FGraphicPtr g = graphicOnPage(page, id)) {
         graphics.push_back(std::move(g));
       } else {
-        qDebug().noquote() << QStringLiteral("Log.e(FActionClearAllLoader, 'loadChildToAction4Remote "
-                                             "获取需要clear的图形失败 id -> ") +
+        qDebug().noquote() << QStringLiteral(
+                                  "Log.e(FActionClearAllLoader, 'loadChildToAction4Remote "
+                                  "获取需要clear的图形失败 id -> ") +
                                   QString::fromStdString(id) + QStringLiteral("');");
       }
       if (store) {
-        if (FGraphicPtr label = store->getNameLableGraphicById(id)) graphics.push_back(std::move(label));
+        if (FGraphicPtr label = store->getNameLableGraphicById(id))
+          graphics.push_back(std::move(label));
       }
     }
   }
@@ -281,8 +287,10 @@ FActionPtr FActionCopyLoader::loadChildToAction(const Json& map, const FPagePtr&
   copy->isSend2Remote = true;
   copy->userInfo = fetchUserInfoData(map);
   if (const auto size = canvasSizeOf(map)) copy->canvasSize = *size;
-  if (ParserUtils::find(map, "offset_ratio_x")) copy->offsetRatioX = offsetRatioOf(map, "offset_ratio_x");
-  if (ParserUtils::find(map, "offset_ratio_y")) copy->offsetRatioY = offsetRatioOf(map, "offset_ratio_y");
+  if (ParserUtils::find(map, "offset_ratio_x"))
+    copy->offsetRatioX = offsetRatioOf(map, "offset_ratio_x");
+  if (ParserUtils::find(map, "offset_ratio_y"))
+    copy->offsetRatioY = offsetRatioOf(map, "offset_ratio_y");
   if (!ParserUtils::find(map, "g_cp")) return copy;
   const Json& list = ParserUtils::requireList(map.at("g_cp"), "g_cp");
   std::vector<std::string> ids;

@@ -372,3 +372,21 @@ TEST_F(EditCodecsTest, SaversGiveNothingForAnotherClass) {
 }
 
 }  // namespace
+
+// A peer's list that names one graphic many times edits it once, whatever the edit.
+TEST_F(EditCodecsTest, AnIdNamedAgainIsTakenOnce) {
+  const Json repeated = Json::array({"b1", "a1", "b1", "zz", "a1", "b1"});
+  const auto del = std::dynamic_pointer_cast<FActionDelete>(read(8, {{"g_del", repeated}}));
+  ASSERT_TRUE(del);
+  EXPECT_EQ(del->graphics, (FGraphicList{bobs, anns}));
+  const auto modify = std::dynamic_pointer_cast<FActionModifyGraphic>(read(
+      26, {{"g_modify", repeated},
+           {"g_o_map", {{"b1", {{"color", "#FF0000"}}}}},
+           {"g_m_map", {{"b1", {{"color", "#00FF00"}}}}}}));
+  ASSERT_TRUE(modify);
+  EXPECT_EQ(*modify->graphics, (FGraphicList{bobs, anns}));
+  const auto transform =
+      std::dynamic_pointer_cast<FActionTransformGraphic>(read(7, {{"g_id_list", repeated}}));
+  ASSERT_TRUE(transform);
+  EXPECT_EQ(*transform->graphics, (FGraphicList{bobs, anns}));
+}
