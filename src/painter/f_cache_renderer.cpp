@@ -128,6 +128,9 @@ void FCacheRenderer::finishRebuild(quint64 id) {
   std::swap(*old, index_);
   snapshots_.clear();
   snapshotBytes_ = 0;
+  keptLabels_.clear();
+  drawnLabels_.clear();
+  if (r->store) noteDrawnLabels(r->store->nameLabelList);
   (pool_ ? pool_ : recordingPool())->start([old]() mutable { old.reset(); });
   FSimpleDrawLayer& cache = *r->target;
   cache.setPicture(FTiledRecorder::takeImage(*r->job));
@@ -175,6 +178,8 @@ void FCacheRenderer::reset() {
   index_.clear();
   snapshots_.clear();
   snapshotBytes_ = 0;
+  keptLabels_.clear();
+  drawnLabels_.clear();
   layer_ = nullptr;
   store_ = nullptr;
 }
@@ -187,6 +192,18 @@ QRectF FCacheRenderer::takeDirtyArea() {
 
 void FCacheRenderer::markDirty(const FSimpleDrawLayer& cache, const QRect& device) {
   dirty_ = MathUtils::uniteAreas(dirty_, logicalRect(cache, device));
+  ownKey_ = cache.picture() ? cache.picture()->cacheKey() : 0;
+}
+
+void FCacheRenderer::checkOwnWrites(const FSimpleDrawLayer& cache) {
+  if (keptLabels_.empty()) return;
+  if (&cache == layer_ && cache.picture() && cache.picture()->cacheKey() == ownKey_) return;
+  keptLabels_.clear();
+}
+
+void FCacheRenderer::noteDrawnLabels(const std::vector<FGraphicPtr>& graphics) {
+  for (const auto& g : graphics)
+    if (g && g->shown && g->layerKind == FGraphic::kLayerNameLabel) drawnLabels_.insert(g.get());
 }
 
 QRect FCacheRenderer::deviceRect(const FSimpleDrawLayer& cache, const QRectF& area) const {
@@ -245,6 +262,7 @@ void FCacheRenderer::drawAll(FSimpleDrawLayer& cache, const FSimpleDrawLayer* ba
   }
   cache.endRecord();
   if (!cache.picture()) return;
+  if (store) noteDrawnLabels(store->nameLabelList);
   layer_ = &cache;
   store_ = store;
   layerPixels_ = cache.picture()->size();
@@ -298,11 +316,15 @@ void FCacheRenderer::recordArea(FSimpleDrawLayer& cache, const FSimpleDrawLayer*
   }
   const QRect device = deviceRect(cache, area);
   if (device.isEmpty()) return;
+  checkOwnWrites(cache);
   QPainter* canvas = cache.beginRecord(true);
   const auto drawn = recordClip(*canvas, logicalRect(cache, device), background, store, {}, true);
   cache.endRecord();
   // What was drawn may have moved since it was filed.
   for (const auto& g : drawn) indexGraphic(g);
+  noteDrawnLabels(drawn);
+  noteDrawnLabels(store.nameLabelList);
+  dropKeptLabels(device);
   if (keepSnapshots)
     recordIntoSnapshots(cache, background, store, device);
   else
@@ -369,23 +391,24 @@ void FCacheRenderer::refile(const std::vector<FGraphicPtr>& graphics) {
 
 void FCacheRenderer::recordIntoSnapshots(const FSimpleDrawLayer& cache,
                                          const FSimpleDrawLayer* background,
-                                         const FGraphicManager& store, const QRect& device) {
+                                         const FGraphicManager& store, const QRect& device,
+                                         const FGraphic* except) {
   // Each one shows the page without its graphic and those appended after it.
   std::unordered_set<const FGraphic*> later;
   for (auto it = snapshots_.rbegin(); it != snapshots_.rend(); ++it) {
     later.insert(it->key);
     const QRect part = it->device.intersected(device);
-    if (part.isEmpty()) continue;
+    if (part.isEmpty() || it->key == except) continue;
     QPainter canvas(&it->pixels);
-    onSnapshot(canvas, cache, *it);
+    onSnapshot(canvas, cache, it->device);
     recordClip(canvas, logicalRect(cache, part), background, store, later, true);
   }
 }
 
 void FCacheRenderer::onSnapshot(QPainter& canvas, const FSimpleDrawLayer& cache,
-                                const Snapshot& shot) const {
+                                const QRect& device) const {
   canvas.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-  canvas.translate(-shot.device.x(), -shot.device.y());
+  canvas.translate(-device.x(), -device.y());
   const double r = cache.devicePixelRatio();
   canvas.scale(r, r);
 }
@@ -395,7 +418,7 @@ void FCacheRenderer::drawLabelOverSnapshots(const FSimpleDrawLayer& cache, const
   for (auto& shot : snapshots_) {
     if (!shot.device.intersects(device)) continue;
     QPainter canvas(&shot.pixels);
-    onSnapshot(canvas, cache, shot);
+    onSnapshot(canvas, cache, shot.device);
     label->draw(canvas);
   }
 }
@@ -411,6 +434,10 @@ void FCacheRenderer::append(FSimpleDrawLayer& cache, const std::vector<FGraphicP
   }
   const bool keep = describes(cache, store_) && store_;
   QRect graphicDevice;
+  if (keep) {
+    checkOwnWrites(cache);
+    keepLabels(cache, labels, graphic);
+  }
   if (graphic && keep) {
     graphicDevice = deviceRect(cache, drawnBound(*graphic));
     keepSnapshot(cache, graphic, graphicDevice);
@@ -419,6 +446,8 @@ void FCacheRenderer::append(FSimpleDrawLayer& cache, const std::vector<FGraphicP
   for (const auto& label : labels) label->draw(*canvas);
   if (graphic) graphic->draw(*canvas);
   cache.endRecord();
+  noteDrawnLabels(labels);
+  if (keep) drawIntoKeptLabels(cache, labels, graphic, false, QRect());
   if (!keep) {
     // Not a picture of the indexed page: the index no longer describes it.
     reset();
@@ -474,7 +503,8 @@ void FCacheRenderer::invalidateSnapshots(const QRect& device) {
   });
 }
 
-bool FCacheRenderer::takeBackBySnapshot(FSimpleDrawLayer& cache, const FGraphicPtr& graphic) {
+bool FCacheRenderer::takeBackBySnapshot(FSimpleDrawLayer& cache, const FGraphicManager& store,
+                                        const FGraphicPtr& graphic) {
   const auto it = std::find_if(snapshots_.rbegin(), snapshots_.rend(),
                                [&](const Snapshot& s) { return s.key == graphic.get(); });
   if (it == snapshots_.rend() || it->graphic.lock() != graphic) return false;
@@ -491,6 +521,7 @@ bool FCacheRenderer::takeBackBySnapshot(FSimpleDrawLayer& cache, const FGraphicP
   cache.endRecord();
   snapshotBytes_ -= it->pixels.sizeInBytes();
   snapshots_.erase(std::next(it).base());
+  snapshotBlitIntoKeptLabels(cache, store, graphic.get(), device);
   markDirty(cache, device);
   return true;
 }
@@ -514,8 +545,9 @@ void FCacheRenderer::visibilityChanged(FSimpleDrawLayer& cache, const FSimpleDra
     drawAll(cache, background, &store);
     return;
   }
+  checkOwnWrites(cache);
   if (!graphic->shown) {
-    if (takeBackBySnapshot(cache, graphic)) return;
+    if (takeBackBySnapshot(cache, store, graphic)) return;
     const QRectF where = MathUtils::uniteAreas(area, indexedBound(graphic));
     drawArea(cache, background, store, where);
     return;
@@ -531,10 +563,13 @@ void FCacheRenderer::visibilityChanged(FSimpleDrawLayer& cache, const FSimpleDra
     // The labels it covered come back over it, as the label pass draws them.
     canvas->save();
     canvas->setClipRect(logicalRect(cache, device));
+    std::vector<FGraphicPtr> covered;
     for (const auto& label : store.nameLabelList)
-      if (overlaps(indexedBound(label), before)) label->draw(*canvas);
+      if (overlaps(indexedBound(label), before)) covered.push_back(label);
+    for (const auto& label : covered) label->draw(*canvas);
     canvas->restore();
     cache.endRecord();
+    drawIntoKeptLabels(cache, covered, graphic, true, device);
     indexGraphic(graphic);
     markDirty(cache, device);
     return;
@@ -551,6 +586,11 @@ void FCacheRenderer::graphicsChanged(FSimpleDrawLayer& cache, const FSimpleDrawL
     drawAll(cache, background, &store);
     return;
   }
+  checkOwnWrites(cache);
+  // A label leaving the picture where nothing changed under it since it was drawn.
+  if (graphics.size() == 1 && graphics.front() &&
+      takeLabelBack(cache, background, store, graphics.front()))
+    return;
   QRectF where = area;
   bool labelsOnly = true;
   for (const auto& g : graphics) {
@@ -563,4 +603,119 @@ void FCacheRenderer::graphicsChanged(FSimpleDrawLayer& cache, const FSimpleDrawL
   // A label coming or going changes its own small area: the pixels kept for taking back the
   // latest graphics are recorded again there rather than given up.
   recordArea(cache, background, store, where, labelsOnly);
+  for (const auto& g : graphics)
+    if (g && !g->shown) drawnLabels_.erase(g.get());
+}
+
+void FCacheRenderer::keepLabels(const FSimpleDrawLayer& cache,
+                                const std::vector<FGraphicPtr>& labels, const FGraphicPtr& owner) {
+  for (const auto& label : labels) {
+    if (!label || !label->shown || drawnLabels_.count(label.get())) continue;
+    const QRect device = deviceRect(cache, drawnBound(*label));
+    if (device.isEmpty()) continue;
+    std::erase_if(keptLabels_, [&](const KeptLabel& k) { return k.key == label.get(); });
+    QImage pixels = cache.picture()->copy(device);
+    pixels.setDevicePixelRatio(1);  // blitted back in device pixels
+    keptLabels_.push_back({label.get(), label, owner.get(), device, pixels, pixels});
+    if (keptLabels_.size() > kMaxKeptLabels) keptLabels_.erase(keptLabels_.begin());
+  }
+}
+
+void FCacheRenderer::drawIntoKeptLabels(const FSimpleDrawLayer& cache,
+                                        const std::vector<FGraphicPtr>& labels,
+                                        const FGraphicPtr& graphic, bool labelsLast,
+                                        const QRect& clip) {
+  const auto clipped = [&](const QRectF& bound) {
+    const QRect device = deviceRect(cache, bound);
+    return clip.isEmpty() ? device : device & clip;
+  };
+  const QRect graphicDevice = graphic ? clipped(drawnBound(*graphic)) : QRect();
+  std::vector<QRect> labelDevices;
+  for (const auto& label : labels)
+    labelDevices.push_back(label ? clipped(drawnBound(*label)) : QRect());
+  for (auto& kept : keptLabels_) {
+    bool touched = kept.device.intersects(graphicDevice);
+    for (size_t i = 0; i < labels.size() && !touched; ++i)
+      touched = labels[i].get() != kept.key && kept.device.intersects(labelDevices[i]);
+    if (!touched) continue;
+    if (kept.device.intersects(graphicDevice) && graphic.get() != kept.owner) kept.owner = nullptr;
+    QPainter canvas(&kept.without);
+    onSnapshot(canvas, cache, kept.device);
+    const auto drawLabels = [&] {
+      canvas.save();
+      if (!clip.isEmpty()) canvas.setClipRect(logicalRect(cache, clip));
+      for (const auto& label : labels)
+        if (label && label.get() != kept.key) label->draw(canvas);
+      canvas.restore();
+    };
+    if (!labelsLast) drawLabels();
+    if (graphic) graphic->draw(canvas);
+    if (labelsLast) drawLabels();
+  }
+}
+
+void FCacheRenderer::dropKeptLabels(const QRect& device) {
+  std::erase_if(keptLabels_, [&](const KeptLabel& k) { return k.device.intersects(device); });
+}
+
+void FCacheRenderer::snapshotBlitIntoKeptLabels(const FSimpleDrawLayer& cache,
+                                                const FGraphicManager& store,
+                                                const FGraphic* graphic, const QRect& device) {
+  // Only where the snapshot was taken with the label: there its pixels without the label are
+  // the ones taken then, with the other labels drawn over them as the snapshot got them.
+  std::erase_if(keptLabels_, [&](const KeptLabel& k) {
+    return k.device.intersects(device) && k.owner != graphic;
+  });
+  for (auto& kept : keptLabels_)
+    drawWithoutLabelAndOwner(kept.without, kept.device, cache, store, kept, device);
+}
+
+void FCacheRenderer::drawWithoutLabelAndOwner(QImage& pixels, const QRect& at,
+                                              const FSimpleDrawLayer& cache,
+                                              const FGraphicManager& store, const KeptLabel& kept,
+                                              const QRect& device) {
+  const QRect part = at & kept.device & device;
+  if (part.isEmpty()) return;
+  QPainter canvas(&pixels);
+  canvas.setCompositionMode(QPainter::CompositionMode_Source);
+  canvas.drawImage(part.topLeft() - at.topLeft(), kept.base,
+                   part.translated(-kept.device.topLeft()));
+  canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  onSnapshot(canvas, cache, at);
+  canvas.setClipRect(logicalRect(cache, part));
+  for (const auto& label : store.nameLabelList)
+    if (label.get() != kept.key && label->shown) label->draw(canvas);
+}
+
+bool FCacheRenderer::takeLabelBack(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
+                                   const FGraphicManager& store, const FGraphicPtr& label) {
+  if (label->shown || label->layerKind != FGraphic::kLayerNameLabel) return false;
+  const auto it = std::find_if(keptLabels_.begin(), keptLabels_.end(),
+                               [&](const KeptLabel& k) { return k.key == label.get(); });
+  if (it == keptLabels_.end() || it->label.lock() != label) return false;
+  // All it drew lies inside the kept pixels.
+  if (!it->device.contains(deviceRect(cache, drawnBound(*label))) ||
+      !it->device.contains(deviceRect(cache, indexedBound(label))))
+    return false;
+  const KeptLabel kept = std::move(*it);
+  keptLabels_.erase(it);
+  QPainter* canvas = cache.beginRecord(true);
+  canvas->save();
+  canvas->resetTransform();
+  canvas->setCompositionMode(QPainter::CompositionMode_Source);
+  canvas->drawImage(kept.device.topLeft(), kept.without);
+  canvas->restore();
+  cache.endRecord();
+  // The snapshot taken with the label gets the same pixels; others are recorded again there.
+  recordIntoSnapshots(cache, background, store, kept.device, kept.owner);
+  for (auto& shot : snapshots_)
+    if (shot.key == kept.owner)
+      drawWithoutLabelAndOwner(shot.pixels, shot.device, cache, store, kept, kept.device);
+  // Other kept labels still show this one.
+  dropKeptLabels(kept.device);
+  drawnLabels_.erase(kept.key);
+  ++labelsTakenBack_;
+  indexGraphic(label);
+  markDirty(cache, kept.device);
+  return true;
 }

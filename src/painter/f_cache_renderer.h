@@ -28,6 +28,8 @@ class FCacheRenderer {
   // Snapshots kept for taking back the latest appended graphics, and their memory bound.
   static constexpr size_t kMaxSnapshots = 32;
   static constexpr qsizetype kMaxSnapshotBytes = 64LL * 1024 * 1024;
+  // Name labels whose pixels underneath are kept, so that their expiry is a blit.
+  static constexpr size_t kMaxKeptLabels = 16;
   // Grown around a graphic's bound for the anti-aliased fringe, in logical pixels.
   static constexpr double kFringe = 2.0;
 
@@ -104,6 +106,9 @@ class FCacheRenderer {
   FGraphicSpatialIndex& index() { return index_; }
   const FGraphicSpatialIndex& index() const { return index_; }
   size_t snapshotCount() const { return snapshots_.size(); }
+  size_t keptLabelCount() const { return keptLabels_.size(); }
+  // Labels taken off the cache by their kept pixels, since this renderer was made.
+  size_t labelsTakenBack() const { return labelsTakenBack_; }
   // The CPU time of the parts of the latest whole recording on the workers.
   const FTiledRecorder::Stats& lastRebuildStats() const { return lastStats_; }
   // The union of what changed in the cache since the last take, logical pixels; for repaints.
@@ -137,6 +142,41 @@ class FCacheRenderer {
     QImage pixels;
   };
 
+  // The cache pixels under a name label as they would be without it: taken before its first draw,
+  // then given every later draw in the cache but its own. `base` stays as taken, which is the
+  // picture without the label and without `owner`, the graphic appended with it, as long as
+  // owner is set.
+  struct KeptLabel {
+    const FGraphic* key;
+    std::weak_ptr<FGraphic> label;
+    const FGraphic* owner;
+    QRect device;
+    QImage without;
+    QImage base;
+  };
+
+  void keepLabels(const FSimpleDrawLayer& cache, const std::vector<FGraphicPtr>& labels,
+                  const FGraphicPtr& owner);
+  // Draws into the kept label pixels what was just drawn in the cache: the labels (each but the
+  // kept one) clipped to clip when given, after the graphic when labelsLast.
+  void drawIntoKeptLabels(const FSimpleDrawLayer& cache, const std::vector<FGraphicPtr>& labels,
+                          const FGraphicPtr& graphic, bool labelsLast, const QRect& clip);
+  void dropKeptLabels(const QRect& device);
+  // Takes the snapshot's blit into the kept label pixels it crosses.
+  void snapshotBlitIntoKeptLabels(const FSimpleDrawLayer& cache, const FGraphicManager& store,
+                                  const FGraphic* graphic, const QRect& device);
+  // Takes a hidden label off the cache by its kept pixels; false when they no longer hold.
+  bool takeLabelBack(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
+                     const FGraphicManager& store, const FGraphicPtr& label);
+  // Draws into pixels (lying at `at` in the cache) inside device what the cache shows there
+  // without the kept label and its owner: the pixels taken first, the other labels over them.
+  void drawWithoutLabelAndOwner(QImage& pixels, const QRect& at, const FSimpleDrawLayer& cache,
+                                const FGraphicManager& store, const KeptLabel& kept,
+                                const QRect& device);
+  // Another writer drew into the cache: what is kept for labels no longer holds.
+  void checkOwnWrites(const FSimpleDrawLayer& cache);
+  void noteDrawnLabels(const std::vector<FGraphicPtr>& graphics);
+
   // Records the area again; keepSnapshots records the kept pixels there too instead of
   // dropping them.
   void recordArea(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
@@ -148,10 +188,12 @@ class FCacheRenderer {
                                       const FGraphicManager& store,
                                       const std::unordered_set<const FGraphic*>& skip, bool labels);
   static std::vector<QRect> disjointCover(std::vector<QRect> areas);
+  // Records the snapshots again inside device, all but the one of `except`.
   void recordIntoSnapshots(const FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
-                           const FGraphicManager& store, const QRect& device);
+                           const FGraphicManager& store, const QRect& device,
+                           const FGraphic* except = nullptr);
   // Sets the canvas on a snapshot's pixels up to draw in the cache's logical coordinates.
-  void onSnapshot(QPainter& canvas, const FSimpleDrawLayer& cache, const Snapshot& shot) const;
+  void onSnapshot(QPainter& canvas, const FSimpleDrawLayer& cache, const QRect& device) const;
   void drawLabelOverSnapshots(const FSimpleDrawLayer& cache, const FGraphicPtr& label,
                               const QRect& device);
   QRect deviceRect(const FSimpleDrawLayer& cache, const QRectF& area) const;
@@ -159,7 +201,8 @@ class FCacheRenderer {
   void indexGraphic(const FGraphicPtr& g);
   QRectF indexedBound(const FGraphicPtr& g);
   void invalidateSnapshots(const QRect& device);
-  bool takeBackBySnapshot(FSimpleDrawLayer& cache, const FGraphicPtr& graphic);
+  bool takeBackBySnapshot(FSimpleDrawLayer& cache, const FGraphicManager& store,
+                          const FGraphicPtr& graphic);
   bool isOnTop(const FGraphicManager& store, const FGraphicPtr& graphic);
   void keepSnapshot(FSimpleDrawLayer& cache, const FGraphicPtr& graphic, const QRect& device);
   void markDirty(const FSimpleDrawLayer& cache, const QRect& device);
@@ -171,6 +214,12 @@ class FCacheRenderer {
   QSize layerPixels_;
   std::vector<Snapshot> snapshots_;  // oldest first
   qsizetype snapshotBytes_ = 0;
+  std::vector<KeptLabel> keptLabels_;  // oldest first
+  // Labels whose pixels may be in the cache picture.
+  std::unordered_set<const FGraphic*> drawnLabels_;
+  // The cache picture as the renderer last left it.
+  qint64 ownKey_ = 0;
+  size_t labelsTakenBack_ = 0;
   QRectF dirty_;
   std::unique_ptr<Rebuild> rebuild_;
   FTiledRecorder::Stats lastStats_;

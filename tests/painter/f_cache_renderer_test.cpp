@@ -334,6 +334,110 @@ INSTANTIATE_TEST_SUITE_P(Labels, LabelledSequenceTest,
                            return name;
                          });
 
+// What happens before labels expire, and whether each expiry is a blit of the pixels kept
+// under the label: untouched, those pixels hold; where something was recorded again over the
+// label, or the page was rebuilt, or another label lying over it left first, they no longer do.
+struct LabelExpiry {
+  enum Before { nothing, undoRedoOwner, undoOwner, strokeOver, recordedOver, rebuilt } before;
+  bool overlapping;  // a fourth labelled stroke whose label lies over the latest one's
+  std::vector<std::pair<int, bool>> expiries;  // label index, taken back by a blit
+  const char* name;
+};
+
+void PrintTo(const LabelExpiry& c, std::ostream* os) { *os << c.name; }
+
+class LabelExpiryTest : public LabelledStrokesTest,
+                        public ::testing::WithParamInterface<LabelExpiry> {
+ protected:
+  // Its label overlaps the one of the latest stroke.
+  void addOverlappingStroke() {
+    const QRectF below = labels[2]->getBound();
+    auto label = std::make_shared<SolidRectGraphic>(below.translated(30, 12), QColor(200, 120, 0));
+    label->layerKind = FGraphic::kLayerNameLabel;
+    page->graphicManager->addGraphic(label);
+    labels.push_back(label);
+    auto user = std::make_shared<FUserInfo>("399", FRoleType::participant, "overlapping");
+    std::vector<PenPoint> samples;
+    for (int k = 0; k <= 30; ++k)
+      samples.emplace_back(5000 + k * 16,
+                           QPointF((below.right() + 30 + 5 * k) / 400.0,
+                                   (below.bottom() + 12 + 20 * std::cos(k / 5.0)) / 300.0),
+                           0.5);
+    strokes.push_back(commit(user, QColor(10, 160, 160, 170), 24, samples));
+    send(T::drawtrace_namelabel_add, strokes.back());
+  }
+
+  // Crosses the latest label, with no label of its own.
+  void strokeOverLatestLabel() {
+    const QRectF over = labels[2]->getBound();
+    auto user = std::make_shared<FUserInfo>("398", FRoleType::participant, "crossing");
+    std::vector<PenPoint> samples;
+    for (int k = 0; k <= 30; ++k)
+      samples.emplace_back(
+          6000 + k * 16,
+          QPointF((over.left() - 20 + 4 * k) / 400.0, (over.top() - 10 + 1.5 * k) / 300.0), 0.5);
+    strokes.push_back(commit(user, QColor(90, 20, 20, 200), 14, samples));
+  }
+};
+
+TEST_P(LabelExpiryTest, EachExpiryEqualsAFullRecording) {
+  const LabelExpiry& c = GetParam();
+  FCacheRenderer& renderer = painter->cacheRenderer();
+  const auto owner = strokes.back();
+  if (c.overlapping) addOverlappingStroke();
+  switch (c.before) {
+    case LabelExpiry::nothing:
+      break;
+    case LabelExpiry::undoRedoOwner:
+      for (int i = 0; i < 3; ++i) {
+        send(T::drawtrace_undo, owner);
+        send(T::drawtrace_redo, owner);
+      }
+      break;
+    case LabelExpiry::undoOwner:
+      send(T::drawtrace_undo, owner);
+      break;
+    case LabelExpiry::strokeOver:
+      strokeOverLatestLabel();
+      break;
+    case LabelExpiry::recordedOver:
+      renderer.drawArea(*painter->cacheLayer(), painter->backgroundLayer(), *page->graphicManager,
+                        labels[2]->getBound().adjusted(10, 5, -10, -5));
+      break;
+    case LabelExpiry::rebuilt:
+      painter->rebuildCache(page);
+      break;
+  }
+  for (const auto& [index, blit] : c.expiries) {
+    const size_t before = renderer.labelsTakenBack();
+    const size_t snapshots = renderer.snapshotCount();
+    expire(labels[index]);
+    EXPECT_EQ(renderer.labelsTakenBack(), before + (blit ? 1 : 0)) << c.name << ": " << index;
+    EXPECT_EQ(renderer.snapshotCount(), snapshots) << "the kept pixels outlive the label";
+    EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0)
+        << c.name << ": label " << index;
+    EXPECT_FALSE(painter->isRebuilding());
+  }
+  // What is kept for undo still gives a full recording's pixels.
+  send(T::drawtrace_undo, strokes.back());
+  EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0) << c.name;
+  send(T::drawtrace_redo, strokes.back());
+  EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Labels, LabelExpiryTest,
+    ::testing::Values(
+        LabelExpiry{LabelExpiry::nothing, false, {{2, true}, {1, true}, {0, true}}, "untouched"},
+        LabelExpiry{LabelExpiry::undoRedoOwner, false, {{2, true}}, "after_undo_and_redo"},
+        LabelExpiry{LabelExpiry::undoOwner, false, {{2, true}}, "while_its_stroke_is_undone"},
+        LabelExpiry{LabelExpiry::strokeOver, false, {{2, true}, {1, true}}, "stroke_drawn_over"},
+        LabelExpiry{LabelExpiry::recordedOver, false, {{2, false}, {1, true}}, "recorded_over"},
+        LabelExpiry{LabelExpiry::rebuilt, false, {{2, false}, {0, false}}, "page_rebuilt"},
+        LabelExpiry{LabelExpiry::nothing, true, {{2, true}, {3, false}}, "lower_overlap_first"},
+        LabelExpiry{LabelExpiry::nothing, true, {{3, true}, {2, false}}, "upper_overlap_first"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(LabelledStrokesTest, ALabelsExpiryChangesOnlyItsOwnArea) {
   const QImage before = *painter->cacheLayer()->picture();
   const QRect own = labels[1]->getBound().toAlignedRect().adjusted(-3, -3, 3, 3);
