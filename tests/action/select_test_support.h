@@ -71,8 +71,8 @@ class SelectBoardTest : public DrawerTest {
   // a loaded machine may take longer than the idle passes.
   void settle() {
     QTest::qWait(4 * FSimpleMessageQueue::kIdleWaitMs);
-    QTest::qWaitFor(
-        [&] { return painter->queue()->pending().empty() && !painter->isRebuilding(); }, 10000);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return painter->queue()->pending().empty() && !painter->isRebuilding(); }, 10000));
   }
 
   QImage paint() {

@@ -371,8 +371,6 @@ TEST_F(EditCodecsTest, SaversGiveNothingForAnotherClass) {
   }
 }
 
-}  // namespace
-
 // A peer's list that names one graphic many times edits it once, whatever the edit.
 TEST_F(EditCodecsTest, AnIdNamedAgainIsTakenOnce) {
   const Json repeated = Json::array({"b1", "a1", "b1", "zz", "a1", "b1"});
@@ -390,3 +388,5 @@ TEST_F(EditCodecsTest, AnIdNamedAgainIsTakenOnce) {
   ASSERT_TRUE(transform);
   EXPECT_EQ(*transform->graphics, (FGraphicList{bobs, anns}));
 }
+
+}  // namespace
