@@ -18,7 +18,6 @@
 
 namespace {
 
-using session_test::differingPixels;
 using session_test::Identity;
 using session_test::lassoAround;
 using session_test::line;
@@ -115,8 +114,9 @@ class Simulation {
     for (SessionBoard* other : others) {
       if (other == &reference) continue;
       const QImage got = other->snapShot();
-      const int differing = differingPixels(want, got);
-      // Antialiased edges round differently where a graphic was drawn live and replayed.
+      // The author draws its own graphics at full precision, peers at the wire's: many edges
+      // lie a fraction of a pixel apart.
+      const int differing = session_test::pixelsBeyondAntialiasing(want, got);
       if (differing < 0 || differing > want.width() * want.height() / 2000) {
         ADD_FAILURE() << name(*other).toStdString() << " exports another picture: " << differing
                       << " pixels differ";
