@@ -305,6 +305,36 @@ inline int differingPixels(const QImage& a, const QImage& b, QRect area = {}) {
   return n;
 }
 
+// Pixels of `a` that match no pixel of `b` within one pixel around it, or the other way round:
+// an edge that the wire's rounding moved by less than a pixel counts as the same picture, a
+// graphic missing, added, recoloured or drawn in another order does not.
+inline int pixelsBeyondAntialiasing(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return -1;
+  const auto near = [](QRgb p, QRgb q) {
+    return std::abs(qRed(p) - qRed(q)) <= 8 && std::abs(qGreen(p) - qGreen(q)) <= 8 &&
+           std::abs(qBlue(p) - qBlue(q)) <= 8 && std::abs(qAlpha(p) - qAlpha(q)) <= 8;
+  };
+  const auto matchesAround = [&](const QImage& in, int x, int y, QRgb p) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int u = x + dx, v = y + dy;
+        if (u >= 0 && v >= 0 && u < in.width() && v < in.height() && near(p, in.pixel(u, v)))
+          return true;
+      }
+    }
+    return false;
+  };
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      if (near(p, q)) continue;
+      if (!matchesAround(b, x, y, p) || !matchesAround(a, x, y, q)) ++n;
+    }
+  }
+  return n;
+}
+
 // Where two boards' pages differ ("" when they hold the same graphics in the same order with the
 // same types, colours, sizes, shown flags and geometry). Points travel with four decimals: numbers
 // are equal within that rounding. A graphic's "index" is left out: it counts the name labels a

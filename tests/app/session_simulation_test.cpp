@@ -18,7 +18,6 @@
 
 namespace {
 
-using session_test::differingPixels;
 using session_test::Identity;
 using session_test::lassoAround;
 using session_test::line;
@@ -115,8 +114,9 @@ class Simulation {
     for (SessionBoard* other : others) {
       if (other == &reference) continue;
       const QImage got = other->snapShot();
-      const int differing = differingPixels(want, got);
-      // Antialiased edges round differently where a graphic was drawn live and replayed.
+      // The author draws its own graphics at full precision, peers at the wire's: many edges
+      // lie a fraction of a pixel apart.
+      const int differing = session_test::pixelsBeyondAntialiasing(want, got);
       if (differing < 0 || differing > want.width() * want.height() / 2000) {
         ADD_FAILURE() << name(*other).toStdString() << " exports another picture: " << differing
                       << " pixels differ";
@@ -355,9 +355,10 @@ class SessionSimulationTest : public session_test::SessionTest {
 class SessionSimulationSeeds : public SessionSimulationTest,
                                public ::testing::WithParamInterface<unsigned> {};
 
-// Not in the suite yet: seeds 1 and 2 still end with boards that differ (the stacking order after
-// copies and raises; the pieces of an erased stroke on a board that joins later). `make soak`
-// runs them: WB_SIM_FIRST_SEED=1 WB_SIM_SEEDS=3 WB_SIM_OPERATIONS=30 make soak.
+// Not in the suite yet: seeds 1 and 2 still end with boards that differ (seed 1: the stacking
+// order after copies and raises; seed 2: an undone stroke whose action was dropped from its
+// author's redo list keeps its points on some boards and has none on others). `make soak` runs
+// them: WB_SIM_FIRST_SEED=1 WB_SIM_SEEDS=3 WB_SIM_OPERATIONS=30 make soak.
 TEST_P(SessionSimulationSeeds, DISABLED_EveryBoardEndsWithTheSamePage) { simulate(GetParam(), 30); }
 
 INSTANTIATE_TEST_SUITE_P(FixedSeeds, SessionSimulationSeeds, ::testing::Values(1u, 2u, 3u));

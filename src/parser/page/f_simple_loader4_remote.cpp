@@ -140,6 +140,28 @@ bool selectStatusPage(FPageManager& manager, int cp) {
   return manager.selectPage(cp);
 }
 
+// Holds back the painters of a manager's pages while an increment's messages are applied. They
+// are applied at once and in order, and the board redraws the result whole; a painter replaying
+// an undo or redo of them later would apply it a second time, after what followed it.
+class IncrementPainterHold {
+ public:
+  explicit IncrementPainterHold(const FPageManager& manager) {
+    for (const auto& page : manager.pages) {
+      if (!page) continue;
+      held_.emplace_back(page, page->painter);
+      page->painter.reset();
+    }
+  }
+  ~IncrementPainterHold() {
+    for (const auto& [page, painter] : held_) page->painter = painter;
+  }
+  IncrementPainterHold(const IncrementPainterHold&) = delete;
+  IncrementPainterHold& operator=(const IncrementPainterHold&) = delete;
+
+ private:
+  std::vector<std::pair<FPagePtr, std::weak_ptr<FDrawRequester>>> held_;
+};
+
 }  // namespace
 
 FSimpleLoader4Remote::FSimpleLoader4Remote() = default;
@@ -534,5 +556,6 @@ void FSimpleLoader4Remote::loadIncrementDataFromServer(const Json& status,
                                                        FPageManager& manager) {
   log(QStringLiteral("处理增量历史消息（断线重连后）"));
   loadDataForWBStatus(status, manager);
+  const IncrementPainterHold hold(manager);
   for (const auto& message : messages) loadDataForAsync(message, manager, false);
 }

@@ -19,11 +19,24 @@ class RemoteEditReplayTest : public EditBoardTest {
     painter->rebuildCache(page);
   }
 
-  void receive(int type, const std::string& id, const Json& typed) {
+  Json message(int type, const std::string& id, const Json& typed) const {
     Json action = {{"id", id}, {"type", type}, {"state", 2}, {"a_u_info", bob->toMap()}};
     for (const auto& [k, v] : typed.items()) action[k] = v;
-    loader.loadDataForAsync(Json{{"a", action}, {"ts", 1}, {"a_cp_id", page->id}}, *host.manager,
-                            true);
+    return Json{{"a", action}, {"ts", 1}, {"a_cp_id", page->id}};
+  }
+
+  void receive(int type, const std::string& id, const Json& typed) {
+    loader.loadDataForAsync(message(type, id, typed), *host.manager, true);
+  }
+
+  // What a board that was offline is handed when its link is back; the board then redraws.
+  void receiveIncrement(const std::vector<Json>& messages) {
+    loader.loadIncrementDataFromServer(Json::object(), messages, *host.manager);
+    painter->rebuildCache(page);
+  }
+
+  Json undoOf(const std::string& id, const std::string& target) const {
+    return message(61, id, {{"g_undo_id", id}, {"g_undo_action_id", target}});
   }
 
   FSimpleLoader4Remote loader;
@@ -67,6 +80,37 @@ TEST_F(RemoteEditReplayTest, RaiseRecolourClearAndCopyReplayAndUndoByMarker) {
   EXPECT_EQ(settled().pixelColor(280, 230), QColor(Qt::red));
   receive(61, "u2", {{"g_undo_id", "u2"}, {"g_undo_action_id", "k1"}});
   EXPECT_EQ(settled().pixelColor(280, 230), QColor(Qt::white));
+}
+
+// An undo inside an increment is applied once, where it stands: what followed it in the
+// increment is not undone again by the painter afterwards.
+TEST_F(RemoteEditReplayTest, AnIncrementUndoesOnceAndInItsPlace) {
+  receive(2, "c1", {{"g_del", {a->gid, b->gid}}, {"g_clear_type", 1}});
+  settled();
+  receiveIncrement(
+      {undoOf("u1", "c1"), message(2, "c2", {{"g_del", {a->gid}}, {"g_clear_type", 1}})});
+  QImage img = settled();
+  EXPECT_FALSE(a->shown) << "the undo of the first clear showed what the second one hid";
+  EXPECT_TRUE(b->shown);
+  EXPECT_EQ(img.pixelColor(60, 60), QColor(Qt::white));
+  EXPECT_EQ(img.pixelColor(150, 150), QColor(Qt::blue));
+
+  // Raised, undone, then b lowered: a ends above b.
+  receiveIncrement({undoOf("u2", "c2"),
+                    message(26, "m1",
+                            {{"g_modify", {a->gid}},
+                             {"g_o_map", {{a->gid, {{"index", 0}}}}},
+                             {"g_m_map", {{a->gid, {{"index", 2}}}}}}),
+                    undoOf("u3", "m1"),
+                    message(26, "m2",
+                            {{"g_modify", {b->gid}},
+                             {"g_o_map", {{b->gid, {{"index", 1}}}}},
+                             {"g_m_map", {{b->gid, {{"index", 0}}}}}})});
+  img = settled();
+  std::vector<std::string> order;
+  for (const auto& g : page->graphicManager->mainList) order.push_back(g->gid);
+  EXPECT_EQ(order, (std::vector<std::string>{b->gid, a->gid, mine->gid}));
+  EXPECT_EQ(img.pixelColor(100, 100), QColor(Qt::red));
 }
 
 }  // namespace
