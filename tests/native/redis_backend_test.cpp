@@ -72,20 +72,7 @@ class RawLink {
     freeReplyObject(r);
     return out;
   }
-  std::string run(const std::vector<std::string>& args) {
-    std::vector<const char*> argv;
-    std::vector<size_t> lengths;
-    for (const auto& a : args) {
-      argv.push_back(a.data());
-      lengths.push_back(a.size());
-    }
-    auto* r = static_cast<redisReply*>(
-        redisCommandArgv(c_, static_cast<int>(args.size()), argv.data(), lengths.data()));
-    if (!r) return "no reply";
-    std::string text = r->str ? std::string(r->str, r->len) : std::to_string(r->integer);
-    freeReplyObject(r);
-    return text;
-  }
+  std::string run(const std::vector<std::string>& args) { return redisReplyText(c_, args); }
 
  private:
   redisContext* c_ = nullptr;

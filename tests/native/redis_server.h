@@ -13,6 +13,22 @@
 #include <thread>
 #include <vector>
 
+// Runs one command on a link; answers the reply's text (status, string or error), or its number.
+inline std::string redisReplyText(redisContext* link, const std::vector<std::string>& args) {
+  std::vector<const char*> argv;
+  std::vector<size_t> lengths;
+  for (const auto& a : args) {
+    argv.push_back(a.data());
+    lengths.push_back(a.size());
+  }
+  auto* r = static_cast<redisReply*>(
+      redisCommandArgv(link, static_cast<int>(args.size()), argv.data(), lengths.data()));
+  if (!r) return "no reply";
+  std::string text = r->str ? std::string(r->str, r->len) : std::to_string(r->integer);
+  freeReplyObject(r);
+  return text;
+}
+
 // A redis-server of the test's own on a free loopback port, stopped by its pid.
 class RedisServer {
  public:
@@ -50,20 +66,7 @@ class RedisServer {
   }
 
   // Runs an administrator's command; answers the reply's text (status, string or error).
-  std::string command(const std::vector<std::string>& args) {
-    std::vector<const char*> argv;
-    std::vector<size_t> lengths;
-    for (const auto& a : args) {
-      argv.push_back(a.data());
-      lengths.push_back(a.size());
-    }
-    auto* r = static_cast<redisReply*>(
-        redisCommandArgv(admin_, static_cast<int>(args.size()), argv.data(), lengths.data()));
-    if (!r) return "no reply";
-    std::string text = r->str ? std::string(r->str, r->len) : std::to_string(r->integer);
-    freeReplyObject(r);
-    return text;
-  }
+  std::string command(const std::vector<std::string>& args) { return redisReplyText(admin_, args); }
 
   // Waits until the stream holds `length` entries; a cluster node is asked with ASKING, so an
   // importing node answers for a slot it does not serve yet.
