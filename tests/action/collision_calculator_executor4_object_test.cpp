@@ -190,7 +190,8 @@ TEST_F(CollisionEngineTest, FarOffBoundsKeepTheGridSmall) {
   scaled->transform(Matrix4::diagonal3Values(2e10, 2e10));
   scaled->transformEnd();
   const auto cells = Engine::cellRangeOf(QRectF(QPointF(-1e300, -1e300), QPointF(1e300, 1e300)));
-  EXPECT_GT(cells.count(), 1e24) << "counted in reals, no wrap to a negative count";
+  EXPECT_GT(cells.count(), 1e24) << "counted in reals, no wrap";
+  EXPECT_DOUBLE_EQ(Engine::cellRangeOf(QRectF(0, 0, 4e11, 4e11)).count(), 1.6e19);  // > 2^63
   auto engine = Engine::_fromList({near, across, far, scaled}, page);
   engine->start();
   engine->addRect(rect(140, 90, 160, 110));

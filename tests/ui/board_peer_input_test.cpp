@@ -106,12 +106,13 @@ struct Row {
 
 TEST_F(BoardPeerInputTest, NoPeerInputHangsBlanksOrEmptiesTheBoard) {
   const std::vector<Row> rows = {
-      {"an eraser after a peer's graphic scaled by 2e10",
+      // Scaled so that its grid would have about 1.4e19 cells: past what int64 holds.
+      {"an eraser after a peer's graphic scaled by 2.1e9",
        [](PeerBoard& b, LoopbackHttpServer&, const QString&) {
          b.peer("syncActionData",
-                peerStroke(b.pageId(), "big", QPointF(0.45, 0.7), QPointF(0.55, 0.72)));
+                peerStroke(b.pageId(), "big", QPointF(0.1, 0.1), QPointF(0.2, 0.3)));
          b.peer("syncActionData",
-                peerTransform(b.pageId(), "t_big", "g_big", {2e10, 0.0, 0.0, 2e10, 0.0, 0.0}));
+                peerTransform(b.pageId(), "t_big", "g_big", {2.1e9, 0.0, 0.0, 2.1e9, 0.0, 0.0}));
          ASSERT_TRUE(graphicOf(b, "g_big"));
          // The eraser over the local stroke: it goes, and only it.
          b.call("tool_eraser", "");
