@@ -124,6 +124,30 @@ class RedisBackendTest : public ::testing::Test {
     return std::make_unique<RedisMember>(server_.url(userInfo), session, qx, role);
   }
 
+  // An owner, a guest signed in as "bob" and a witness; after the owner's `first` reached the
+  // guest, the guest is cut and its reconnection refused until letBackIn().
+  struct KeptAway {
+    std::unique_ptr<RedisMember> owner, guest, witness;
+  };
+  void keepGuestAway(KeptAway& k, const char* first) {
+    ASSERT_EQ(server_.command({"ACL", "SETUSER", "bob", "on", ">bob-secret", "~*", "+@all"}), "OK");
+    k.owner = member(kOwnerNumber, 0);
+    ASSERT_TRUE(k.owner->join());
+    k.guest = member("2002", 1, "s1", "bob:bob-secret");
+    ASSERT_TRUE(k.guest->join());
+    k.witness = member("3003", 1);
+    ASSERT_TRUE(k.witness->join());
+    k.owner->sendAction(first);
+    ASSERT_TRUE(k.guest->port.waitForCommands("syncActionData", 1));
+    ASSERT_EQ(server_.command({"ACL", "SETUSER", "bob", "off"}), "OK");
+    server_.killClients("dorvak-2002-r");
+    ASSERT_TRUE(k.guest->port.waitForEvent(DORVAK_EVENT_FAILED));
+  }
+  void letBackIn(KeptAway& k) {
+    ASSERT_EQ(server_.command({"ACL", "SETUSER", "bob", "on"}), "OK");
+    k.guest->client.makesureConnected();
+  }
+
   RedisServer server_;
 };
 
@@ -222,20 +246,10 @@ TEST_F(RedisBackendTest, ACutLinkComesBackByItselfWithoutLosingOrRepeatingAnythi
 }
 
 TEST_F(RedisBackendTest, AMemberKeptAwayGetsExactlyWhatItMissedAsAnIncrement) {
-  ASSERT_EQ(server_.command({"ACL", "SETUSER", "bob", "on", ">bob-secret", "~*", "+@all"}), "OK");
-  auto owner = member(kOwnerNumber, 0);
-  ASSERT_TRUE(owner->join());
-  auto guest = member("2002", 1, "s1", "bob:bob-secret");
-  ASSERT_TRUE(guest->join());
-  auto witness = member("3003", 1);
-  ASSERT_TRUE(witness->join());
-  owner->sendAction("seen");
-  ASSERT_TRUE(guest->port.waitForCommands("syncActionData", 1));
-
   // Cut and kept out: its reconnection is refused until it is let in and nudged.
-  ASSERT_EQ(server_.command({"ACL", "SETUSER", "bob", "off"}), "OK");
-  server_.killClients("dorvak-2002-r");
-  ASSERT_TRUE(guest->port.waitForEvent(DORVAK_EVENT_FAILED));
+  KeptAway k;
+  ASSERT_NO_FATAL_FAILURE(keepGuestAway(k, "seen"));
+  auto& [owner, guest, witness] = k;
   owner->sendAction("missed 1");
   owner->client.send(dorvak::EntryKind::status, R"({"cp":3})");
   owner->sendAction("missed 2");
@@ -245,8 +259,7 @@ TEST_F(RedisBackendTest, AMemberKeptAwayGetsExactlyWhatItMissedAsAnIncrement) {
     auto got = RecordingPort::commands(p, "syncActionData");
     return std::find(got.begin(), got.end(), "missed 2") != got.end();
   }));
-  ASSERT_EQ(server_.command({"ACL", "SETUSER", "bob", "on"}), "OK");
-  guest->client.makesureConnected();
+  ASSERT_NO_FATAL_FAILURE(letBackIn(k));
 
   ASSERT_TRUE(guest->port.waitForHistory(1));
   const auto increment = RecordingPort::histories(guest->port.posts(), 1).at(0);
@@ -374,24 +387,13 @@ TEST_F(RedisBackendTest, AJoinerAfterAScreenChangeGetsOnlyWhatFollowsIt) {
 }
 
 TEST_F(RedisBackendTest, AMemberAwayOverAScreenChangeGetsAWholeHistoryFromThere) {
-  ASSERT_EQ(server_.command({"ACL", "SETUSER", "bob", "on", ">bob-secret", "~*", "+@all"}), "OK");
-  auto owner = member(kOwnerNumber, 0);
-  ASSERT_TRUE(owner->join());
-  auto guest = member("2002", 1, "s1", "bob:bob-secret");
-  ASSERT_TRUE(guest->join());
-  auto witness = member("3003", 1);
-  ASSERT_TRUE(witness->join());
-  owner->sendAction("before");
-  ASSERT_TRUE(guest->port.waitForCommands("syncActionData", 1));
-
-  ASSERT_EQ(server_.command({"ACL", "SETUSER", "bob", "off"}), "OK");
-  server_.killClients("dorvak-2002-r");
-  ASSERT_TRUE(guest->port.waitForEvent(DORVAK_EVENT_FAILED));
+  KeptAway k;
+  ASSERT_NO_FATAL_FAILURE(keepGuestAway(k, "before"));
+  auto& [owner, guest, witness] = k;
   owner->client.changeScreenSource();
   owner->sendAction("after");
   ASSERT_TRUE(witness->port.waitForCommands("syncActionData", 2));
-  ASSERT_EQ(server_.command({"ACL", "SETUSER", "bob", "on"}), "OK");
-  guest->client.makesureConnected();
+  ASSERT_NO_FATAL_FAILURE(letBackIn(k));
 
   ASSERT_TRUE(guest->port.waitForHistory(0, 2));
   const auto history = RecordingPort::histories(guest->port.posts(), 0).at(1);
