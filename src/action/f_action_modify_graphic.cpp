@@ -21,32 +21,19 @@ std::optional<QRectF> withMargin(std::optional<QRectF> r) {
 
 void extend(std::optional<QRectF>& r, const QRectF& b) { r = r ? r->united(b) : b; }
 
-// Position among the page's graphics, selection frames left out, as peers count it.
-std::optional<int> positionOf(const FGraphicManager& store, const FGraphicPtr& g) {
-  int position = 0;
-  for (const auto& other : store.mainList) {
-    if (other == g) return position;
-    if (!std::dynamic_pointer_cast<FGraphicSelected>(other)) ++position;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 int FActionModifyGraphic::getType() const { return FActionType::action_modifygraphic; }
 
 void FActionModifyGraphic::onStart(const FActionData&) {
   const auto p = getPage();
-  const FGraphicManager* store = p ? p->graphicManager.get() : nullptr;
+  // The places before the selection raised its graphics for the time being, so that undo puts
+  // them back (a graphic's own index is stale once others moved).
+  const auto order =
+      p && p->graphicManager ? p->graphicManager->orderBeforeRaise() : FGraphicList();
   for (const auto& g : *graphics) {
     Json props = g->getProps();
-    // The place before the selection raised it for the time being, so that undo puts it back;
-    // else where it stands now (a graphic's own index is stale once others moved).
-    if (store) {
-      if (const auto it = store->restorePositions.find(g); it != store->restorePositions.end())
-        props["index"] = it->second;
-      else if (const auto at = positionOf(*store, g)) props["index"] = *at;
-    }
+    if (const auto at = FGraphicManager::stackPosition(order, g)) props["index"] = *at;
     priorProps[g->gid] = std::move(props);
   }
   sendTRNDrawerMessage(T::modifygraphic_start);
@@ -148,11 +135,9 @@ FPropsMap FActionModifyGraphic::indexMap() const {
   const auto p = getPage();
   FPropsMap map;
   if (!p || !p->graphicManager) return map;
-  // Positions among the page's graphics, the selection frame left out: it leaves with the
-  // selection, and peers have none.
   int position = 0;
   for (const auto& g : p->graphicManager->mainList) {
-    if (g == selectedUI) continue;
+    if (!FGraphicManager::isStacked(g)) continue;
     if (std::find(graphics->begin(), graphics->end(), g) != graphics->end()) {
       g->index = position;
       map[g->gid] = Json{{"index", position}};

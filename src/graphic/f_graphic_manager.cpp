@@ -2,8 +2,10 @@
 
 #include <QDebug>
 #include <algorithm>
+#include <unordered_set>
 
 #include "graphic/f_auto_update_color_interface.h"
+#include "graphic/f_graphic_selected.h"
 #include "graphic/f_graphic_type.h"
 #include "model/color_constants.h"
 #include "model/global_data_manager.h"
@@ -29,12 +31,17 @@ bool eraseFirst(List& list, const FGraphicPtr& g) {
 }
 
 // Sorted copies: the caller's list is never reordered.
-List sortedByIndex(const List& graphics, bool largestFirst) {
+List sortedByIndex(const List& graphics) {
   List sorted = graphics;
-  std::stable_sort(sorted.begin(), sorted.end(), [&](const FGraphicPtr& a, const FGraphicPtr& b) {
-    return largestFirst ? a->index > b->index : a->index < b->index;
-  });
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const FGraphicPtr& a, const FGraphicPtr& b) { return a->index < b->index; });
   return sorted;
+}
+
+std::unordered_set<const FGraphic*> setOf(const List& graphics) {
+  std::unordered_set<const FGraphic*> set;
+  for (const auto& g : graphics) set.insert(g.get());
+  return set;
 }
 
 FAutoUpdateColorInterface* autoColorOf(const FGraphicPtr& g) {
@@ -146,16 +153,18 @@ FGraphicPtr FGraphicManager::getNameLableGraphicById(const std::string& id) cons
   return nullptr;
 }
 
+// By where the graphics stand rather than by their indexes: an index is the place a graphic was
+// added at or last moved to, so indexes fall out of the drawing order as graphics move.
 void FGraphicManager::sendToBack(const std::vector<FGraphicPtr>& graphics) {
-  for (const auto& g : sortedByIndex(graphics, true)) {
-    if (eraseFirst(mainList, g)) mainList.insert(mainList.begin(), g);
-  }
+  const auto moved = setOf(graphics);
+  std::stable_partition(mainList.begin(), mainList.end(),
+                        [&](const FGraphicPtr& g) { return moved.count(g.get()) > 0; });
 }
 
 void FGraphicManager::bringToFront(const std::vector<FGraphicPtr>& graphics) {
-  for (const auto& g : sortedByIndex(graphics, false)) {
-    if (eraseFirst(mainList, g)) mainList.push_back(g);
-  }
+  const auto moved = setOf(graphics);
+  std::stable_partition(mainList.begin(), mainList.end(),
+                        [&](const FGraphicPtr& g) { return moved.count(g.get()) == 0; });
 }
 
 void FGraphicManager::bringToFrontTemporary(const std::vector<FGraphicPtr>& graphics) {
@@ -177,7 +186,7 @@ void FGraphicManager::bringToFrontTemporary(const std::vector<FGraphicPtr>& grap
   mainList.insert(mainList.end(), raised.begin(), raised.end());
 }
 
-void FGraphicManager::restoreFromFront(const std::vector<FGraphicPtr>& graphics) {
+void FGraphicManager::putBack(List& list, const List& graphics) const {
   std::vector<std::pair<FGraphicPtr, int>> recorded;
   for (const auto& g : graphics) {
     const auto it = restorePositions.find(g);
@@ -186,34 +195,70 @@ void FGraphicManager::restoreFromFront(const std::vector<FGraphicPtr>& graphics)
   std::stable_sort(recorded.begin(), recorded.end(),
                    [](const auto& a, const auto& b) { return a.second < b.second; });
   for (const auto& [g, pos] : recorded) {
-    if (eraseFirst(mainList, g)) {
-      // Name labels expire and peers delete while a selection is raised: an index taken before
-      // would put the graphic back too high. The recorded index serves when the anchor left.
-      size_t at = std::min(static_cast<size_t>(std::max(pos, 0)), mainList.size());
-      if (const auto anchor = restoreAnchors.find(g); anchor != restoreAnchors.end()) {
-        if (!anchor->second) {
-          at = 0;
-        } else if (const auto it = std::find(mainList.begin(), mainList.end(), anchor->second);
-                   it != mainList.end()) {
-          at = static_cast<size_t>(it - mainList.begin()) + 1;
-        }
+    if (!eraseFirst(list, g)) continue;
+    // Name labels expire and peers delete while a selection is raised: an index taken before
+    // would put the graphic back too high. The recorded index serves when the anchor left.
+    size_t at = std::min(static_cast<size_t>(std::max(pos, 0)), list.size());
+    if (const auto anchor = restoreAnchors.find(g); anchor != restoreAnchors.end()) {
+      if (!anchor->second) {
+        at = 0;
+      } else if (const auto it = std::find(list.begin(), list.end(), anchor->second);
+                 it != list.end()) {
+        at = static_cast<size_t>(it - list.begin()) + 1;
       }
-      mainList.insert(mainList.begin() + static_cast<std::ptrdiff_t>(at), g);
     }
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), g);
+  }
+}
+
+void FGraphicManager::restoreFromFront(const std::vector<FGraphicPtr>& graphics) {
+  putBack(mainList, graphics);
+  for (const auto& g : graphics) {
     restorePositions.erase(g);
     restoreAnchors.erase(g);
   }
 }
 
+List FGraphicManager::orderBeforeRaise() const {
+  List raised;
+  for (const auto& entry : restorePositions) raised.push_back(entry.first);
+  List order = mainList;
+  putBack(order, raised);
+  return order;
+}
+
+bool FGraphicManager::isStacked(const FGraphicPtr& g) {
+  return g->layerKind != FGraphic::kLayerNameLabel &&
+         !std::dynamic_pointer_cast<FGraphicSelected>(g);
+}
+
+std::optional<int> FGraphicManager::stackPosition(const List& order, const FGraphicPtr& g) {
+  int position = 0;
+  for (const auto& other : order) {
+    if (other == g) return position;
+    if (isStacked(other)) ++position;
+  }
+  return std::nullopt;
+}
+
+size_t FGraphicManager::placeOfStackPosition(int position) const {
+  int seen = 0;
+  for (size_t i = 0; i < mainList.size(); ++i) {
+    if (!isStacked(mainList[i])) continue;
+    if (seen >= position) return i;
+    ++seen;
+  }
+  return mainList.size();
+}
+
 void FGraphicManager::restoreOrder(const std::vector<FGraphicPtr>& graphics) {
   // All out first: moved one at a time, a graphic still standing below its target would shift
   // every later insertion by one.
-  const auto sorted = sortedByIndex(graphics, false);
+  const auto sorted = sortedByIndex(graphics);
   for (const auto& g : sorted)
     if (!eraseFirst(mainList, g)) file(g, false);
   for (const auto& g : sorted) {
-    const size_t at =
-        static_cast<size_t>(std::clamp(g->index, 0, static_cast<int>(mainList.size())));
+    const size_t at = placeOfStackPosition(g->index);
     mainList.insert(mainList.begin() + static_cast<std::ptrdiff_t>(at), g);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -35,14 +36,22 @@ class FGraphicManager {
   FGraphicPtr getNameLableGraphicById(const std::string& id) const;
 
   // Z-order. The argument is never changed; graphics outside the drawing order are skipped
-  // (restoreOrder inserts them).
+  // (restoreOrder inserts them). The moved graphics keep the order they stood in.
   void sendToBack(const std::vector<FGraphicPtr>& graphics);
   void bringToFront(const std::vector<FGraphicPtr>& graphics);
   // Raises while selected, remembering where each graphic stood.
   void bringToFrontTemporary(const std::vector<FGraphicPtr>& graphics);
   void restoreFromFront(const std::vector<FGraphicPtr>& graphics);
-  // Puts each graphic back at its own index, to replay a change of stacking.
+  // Puts each graphic back at its own index, a stack position, to replay a change of stacking.
   void restoreOrder(const std::vector<FGraphicPtr>& graphics);
+  // Stack positions count only what every board holds: name labels come and go with time on
+  // the boards that show them, and a selection's frame is its own board's.
+  static bool isStacked(const FGraphicPtr& g);
+  // The graphic's stack position in `order` (a drawing order), none when it is not there.
+  static std::optional<int> stackPosition(const std::vector<FGraphicPtr>& order,
+                                          const FGraphicPtr& g);
+  // The drawing order with the graphics raised for a selection back in their places.
+  std::vector<FGraphicPtr> orderBeforeRaise() const;
   // Forgets remembered positions of graphics with the same index (after a permanent move).
   void clearRestoreFlags(const std::vector<FGraphicPtr>& graphics);
 
@@ -81,6 +90,10 @@ class FGraphicManager {
 
  private:
   bool isAutoColor(const FGraphicPtr& g) const;
+  // Puts raised graphics of `list` back where restorePositions and restoreAnchors place them.
+  void putBack(std::vector<FGraphicPtr>& list, const std::vector<FGraphicPtr>& graphics) const;
+  // The place in mainList for a graphic at the stack position (the end past the last).
+  size_t placeOfStackPosition(int position) const;
   // The members of mainList and drawingList by id, kept with the lists: a replay names every
   // graphic it touches by id, and a scan per name made it quadratic.
   struct Filed {

@@ -13,6 +13,7 @@
 #include "action/f_action_rect_erasure.h"
 #include "action/f_action_transform_graphic.h"
 #include "graphic/f_graphic_manager.h"
+#include "graphic/f_graphic_name_label.h"
 #include "graphic/f_graphic_trace.h"
 #include "model/utils.h"
 #include "page/f_page_manager.h"
@@ -254,6 +255,71 @@ TEST_F(RemoteEditRoundTripTest, EveryEditGivesTheSamePageAndTheSameUndo) {
     setDrawer(writer);
     edit->updateUndo();
     EXPECT_EQ(look(source), targetUndone);
+  }
+}
+
+// The boards of a session show name labels for their peers' strokes, each its own, in the
+// drawing order: a raise or a lower must land in the same place on every board, and so must its
+// undo, whichever board shows labels where.
+TEST_F(RemoteEditRoundTripTest, StackingLandsAlikeWhateverNameLabelsEachBoardShows) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> raised, lowered;
+    int writerLabelAt, readerLabelAt;  // the label's place in the drawing order; -1: none
+  };
+  const Case cases[] = {
+      {"raise, a label low on the reader", {"s1"}, {}, -1, 1},
+      {"raise two, a label low on the reader", {"s1", "s2"}, {}, -1, 1},
+      {"lower, a label low on the writer", {}, {"s4"}, 1, -1},
+      {"lower, labels in other places", {}, {"s4"}, 2, 0},
+      {"raise, labels in other places", {"s2"}, {}, 3, 1},
+  };
+  const auto makeBoard = [](int labelAt) {
+    auto page = std::make_shared<FPage>();
+    page->id = "P";
+    fill(page);
+    page->graphicManager->addGraphic(stroke("s4", kBob(), Qt::green, 0.8));
+    if (labelAt < 0) return page;
+    auto tag = std::make_shared<FGraphicNameLabel>();
+    tag->gid = "label";
+    tag->ownerGid = "s1";
+    page->graphicManager->addGraphic(tag);
+    auto& list = page->graphicManager->mainList;
+    list.pop_back();
+    list.insert(list.begin() + labelAt, tag);
+    return page;
+  };
+  // The stroke ids bottom first, labels left out.
+  const auto stack = [](const FPagePtr& page) {
+    std::vector<std::string> ids;
+    for (const auto& g : page->graphicManager->mainList)
+      if (g->gid != "label") ids.push_back(g->gid);
+    return ids;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FPagePtr source = makeBoard(c.writerLabelAt);
+    auto edit = modifyOf(source, c.raised.empty() ? c.lowered : c.raised);
+    edit->setToModifiedMap(c.raised.empty() ? edit->applyBackToStack() : edit->applyTopToStack());
+    source->actionManager->addAction(edit);
+    const Json sent =
+        Json::parse(Utils::convertComplexMapToJson(saver.saveAction4Remote(*edit, 7)));
+
+    FPageManager manager(1600, 900);
+    const FPagePtr target = makeBoard(c.readerLabelAt);
+    const auto before = stack(target);
+    target->actionManager->delegate = &manager;
+    manager.addPage(target);
+    loader.loadDataForAsync(sent, manager, false);
+    EXPECT_EQ(stack(target), stack(source)) << sent.dump();
+    EXPECT_NE(stack(target), before);
+
+    const auto* queue = target->actionManager->queueOf("200");
+    ASSERT_TRUE(queue && queue->undoList.size() == 1u);
+    queue->undoList.back()->updateUndo();
+    edit->updateUndo();
+    EXPECT_EQ(stack(target), before);
+    EXPECT_EQ(stack(source), before);
   }
 }
 
