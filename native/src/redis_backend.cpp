@@ -473,6 +473,8 @@ class RedisBackend : public Backend {
             {"r", std::to_string(info_.role), "v", std::to_string(info_.clientVersion)});
     lastId = id;
     poster_->history(history.actions, history.status, 0);
+    // The joiner draws the history at the session's canvas size, as the others do.
+    if (history.canvas) poster_->command("updateCanvasSize", *history.canvas, false);
     poster_->integer(DORVAK_EVENT_DATA_DEALT);
     if (history.participantJoined && info_.isOwner()) poster_->integer(DORVAK_EVENT_MEMBER_JOINED);
     return Outcome::ok;

@@ -197,7 +197,9 @@ TEST_F(RedisBackendTest, ALateJoinerGetsTheWholeHistoryInOrderWithTheLatestStatu
   }
   // One writer keeps the order: once the last status is in, so is the laser move.
   owner->client.send(dorvak::EntryKind::laser, R"({"is_active":true})");
+  owner->client.send(dorvak::EntryKind::canvas, R"({"ws_w":1280,"ws_h":720,"type":0})");
   owner->client.send(dorvak::EntryKind::status, R"({"cp":1})");
+  owner->client.send(dorvak::EntryKind::canvas, R"({"ws_w":1600,"ws_h":900,"type":0})");
   owner->client.send(dorvak::EntryKind::status, R"({"cp":2})");
   // A witness has everything once it has the last status.
   auto witness = member("3003", 1);
@@ -217,6 +219,9 @@ TEST_F(RedisBackendTest, ALateJoinerGetsTheWholeHistoryInOrderWithTheLatestStatu
   EXPECT_EQ(history.actions, sent);
   EXPECT_EQ(history.status, std::optional<std::string>(R"({"cp":2})"));
   EXPECT_TRUE(RecordingPort::commands(posts, "laserPen").empty());
+  // The latest canvas size, so the joiner draws the history as the owner does.
+  EXPECT_EQ(RecordingPort::commands(posts, "updateCanvasSize"),
+            std::vector<std::string>{R"({"ws_w":1600,"ws_h":900,"type":0})"});
 }
 
 TEST_F(RedisBackendTest, ACutLinkComesBackByItselfWithoutLosingOrRepeatingAnything) {
