@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <exception>
@@ -41,9 +42,8 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // Texts this long are parsed on a worker: about 2 ms of the UI thread's time at most.
 constexpr size_t kWorkerParseBytes = 16 * 1024;
-// Texts of a history parsed by one worker task, and how many tasks run ahead of the replay.
+// Texts of a history parsed by one worker task.
 constexpr size_t kReplayChunkBytes = 256 * 1024;
-constexpr size_t kReplayChunksAhead = 16;
 // A laser message holds a few numbers; a longer one would be parsed twice on the UI thread.
 constexpr size_t kMaxLaserBytes = kWorkerParseBytes;
 // Half a frame: the rest of it is left for painting and input.
@@ -496,8 +496,10 @@ void FWhiteBoardStatusMars::startHistoryReplay(std::string status, std::vector<s
 }
 
 void FWhiteBoardStatusMars::parseAheadOfReplay(FHistoryReplay& replay) {
-  // A few chunks ahead only: parsed JSON takes several times its text's memory.
-  while (replay.parsing.size() < kReplayChunksAhead && !replay.unparsed.empty()) {
+  // A few chunks ahead only: parsed JSON takes several times its text's memory, and half the
+  // cores are left to the UI thread and the painter's workers.
+  const size_t ahead = size_t(std::max(2, QThread::idealThreadCount() / 2));
+  while (replay.parsing.size() < ahead && !replay.unparsed.empty()) {
     replay.parsing.push_back(parseOnWorker(std::move(replay.unparsed.front())));
     replay.unparsed.pop_front();
   }
