@@ -289,9 +289,11 @@ void FWhiteBoardStatusMars::pump() {
   in->pumpPosted = false;
   QElapsedTimer clock;
   clock.start();
+  // What a replay held goes on as soon as it ends, up to the next history, as it always did.
+  bool heldByReplay = false;
   while (true) {
     const long long left = kReplaySliceNs - clock.nsecsElapsed();
-    if (left <= 0) {
+    if (left <= 0 && (s_.historyReplay || !heldByReplay)) {
       schedulePump();
       return;
     }
@@ -303,6 +305,7 @@ void FWhiteBoardStatusMars::pump() {
         return;
       }
       endHistoryReplay();
+      heldByReplay = true;
       continue;
     }
     if (in->waiting.empty()) return;

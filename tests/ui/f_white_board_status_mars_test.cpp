@@ -49,6 +49,12 @@ TEST_F(RemoteLaserTest, TheHostHearsWhenThePeersPointerTurnsOnOrOff) {
       flags.push_back(call.arguments["message"].get<bool>());
   }
   EXPECT_EQ(flags, (std::vector<bool>{true, false})) << "once per change only";
+
+  // A few numbers fill a laser message; a long one is dropped before it is parsed.
+  LogCapture log;
+  mars.onLaserPen(laser("Enter", true) + std::string(20000, ' '));
+  EXPECT_FALSE(state->cursorController.visible.value());
+  EXPECT_TRUE(log.contains("laserPen of 20"));
 }
 
 // A history syncRecord as the library lays it out: little-endian addresses and counts.
