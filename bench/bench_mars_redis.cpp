@@ -240,7 +240,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "bench_mars_redis: redis-server did not start\n");
       return 1;
     }
-    for (int sessions : rows) runRow("one Redis", server.url(), {&server}, sessions, seconds);
+    for (int sessions : rows)
+      runRow("one Redis", server.url(), {&server}, sessions, seconds);
   }
   RedisCluster cluster;
   if (!cluster.ready()) {
