@@ -59,12 +59,17 @@ std::string statusMessage() {
   return Utils::convertComplexMapToJson(FSimpleSaver4Remote().saveWBStatus4Remote(&manager));
 }
 
-// The owner's board wrote these before: its status, then its strokes.
+// The owner's board wrote these before: its status, then its strokes, each with the proof its
+// link writes beside it, without which the boards ignore an entry.
 void fillHistory(RedisServer& redis, const std::string& status,
                  const std::vector<std::string>& strokes) {
-  const std::string key = "wb:{" + kSession + "}:log";
+  const std::string prefix = "wb:{" + kSession + "}:";
   auto add = [&](const char* kind, const std::string& data) {
-    redis.command({"XADD", key, "*", "k", kind, "u", "900", "c", "owner-link", "d", data});
+    redis.command({"EVAL",
+                   "local id = redis.call('XADD', KEYS[1], '*', 'k', ARGV[1], 'u', '900', 'c', "
+                   "'owner-link', 'd', ARGV[2]) redis.call('XADD', KEYS[2], id, 's', '1') "
+                   "return id",
+                   "2", prefix + "log", prefix + "m:900", kind, data});
   };
   add("status", status);
   for (const auto& s : strokes) add("action", s);

@@ -19,6 +19,7 @@
 #include "bench/bench_support.h"
 #include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_trace.h"
+#include "mars/mars_receive_port.h"
 #include "message/queue/f_simple_message_queue.h"
 #include "model/json_limits.h"
 #include "model/json_types.h"
@@ -65,6 +66,15 @@ bool waitUntil(Condition condition, int ms) {
   return true;
 }
 
+// As the receive port hands a peer's action to the board.
+MarsPortMessage actionMessage(std::string content) {
+  MarsPortMessage m;
+  m.kind = MarsPortMessage::Kind::commandList;
+  m.command = "syncActionData";
+  m.content = std::move(content);
+  return m;
+}
+
 bool idle(const FWhiteBoardStatusState& s) {
   return !s.isProcessingRedraw && s.painter && s.painter->queue()->pending().empty();
 }
@@ -102,9 +112,9 @@ int main(int argc, char** argv) {
   QTimer::singleShot(0, [&] {
     QElapsedTimer t;
     t.start();
-    mars.onCommand("syncActionData", huge, false);
+    mars.onPortMessage(actionMessage(huge));
     hugeHandledMs = t.nsecsElapsed() / 1e6;
-    QTimer::singleShot(0, [&] { mars.onCommand("syncActionData", after, false); });
+    QTimer::singleShot(0, [&] { mars.onPortMessage(actionMessage(after)); });
   });
   const auto& store = *page->graphicManager;
   int framesAtArrival = -1;
@@ -133,7 +143,7 @@ int main(int argc, char** argv) {
   const double parseMs = parse.nsecsElapsed() / 1e6;
   std::printf("  longest UI-thread stall until idle       %8.1f ms   (goal < 16)\n",
               watch.longestMs());
-  std::printf("  handling the large message               %8.1f ms\n", hugeHandledMs);
+  std::printf("  the port handing the large message on    %8.1f ms\n", hugeHandledMs);
   std::printf("  parsing its JSON alone                   %8.1f ms%s\n", parseMs,
               readable ? "" : " (unreadable)");
   if (hugeShownAt >= 0) {

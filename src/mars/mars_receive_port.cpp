@@ -142,7 +142,7 @@ void MarsReceivePort::deliver(MarsPortMessage message) {
     waiting_.push_back(std::move(message));
     return;
   }
-  listener_(message);
+  listener_(std::move(message));
 }
 
 const void* MarsReceivePort::nativeApi() {

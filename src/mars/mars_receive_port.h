@@ -45,7 +45,8 @@ struct MarsPortMessage {
 class MarsReceivePort : public QObject {
   Q_OBJECT
  public:
-  using Listener = std::function<void(const MarsPortMessage&)>;
+  // Takes the message: a history's texts are not copied again on the UI thread.
+  using Listener = std::function<void(MarsPortMessage)>;
 
   explicit MarsReceivePort(QObject* parent = nullptr);
   ~MarsReceivePort() override;

@@ -1,16 +1,19 @@
 #include "ui/f_white_board_status_mars.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "mars/json_parse_job.h"
 #include "mars/mars_connection.h"
 #include "mars/mars_receive_port.h"
 #include "message/f_simple_drawer_msg.h"
@@ -37,15 +40,44 @@ void logLine(const QString& line) { qDebug().noquote() << line; }
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
+// Texts this long are parsed on a worker: about 2 ms of the UI thread's time at most.
+constexpr size_t kWorkerParseBytes = 16 * 1024;
+// Texts of a history parsed by one worker task.
+constexpr size_t kReplayChunkBytes = 256 * 1024;
+// A laser message holds a few numbers; a longer one would be parsed twice on the UI thread.
+constexpr size_t kMaxLaserBytes = kWorkerParseBytes;
+// Half a frame: the rest of it is left for painting and input.
+constexpr long long kReplaySliceNs = 8'000'000;
+
+// The parsed object; anything unreadable gives an empty object.
+const Json& objectIn(const std::optional<Json>& parsed) {
+  static const Json empty = Json::object();
+  if (!parsed || !parsed->is_object()) {
+    logLine(QStringLiteral("Error parsing update content: not a JSON object"));
+    return empty;
+  }
+  return *parsed;
+}
+
 // An object from the text; the empty text and anything unreadable give an empty object.
 Json objectOf(const std::string& text) {
   if (text.empty()) return Json::object();
-  const std::optional<Json> parsed = parseBoundedJson(text);
-  if (!parsed || !parsed->is_object()) {
-    logLine(QStringLiteral("Error parsing update content: not a JSON object"));
-    return Json::object();
-  }
-  return *parsed;
+  return objectIn(parseBoundedJson(text));
+}
+
+void logUnreadableSyncContent(const std::string& text) {
+  logLine(QStringLiteral("Error parsing sync content \"") + logExcerpt(text) +
+          QStringLiteral("\": not a JSON object"));
+}
+
+bool isJsonCommand(const std::string& command) {
+  return command == "syncActionData" || command == "updateWbStatus" ||
+         command == "updateCanvasSize";
+}
+
+bool isFullHistory(const MarsPortMessage& m) {
+  return m.kind == MarsPortMessage::Kind::bytes && m.record.error.isEmpty() &&
+         m.record.fetchType == 0;
 }
 
 FSimpleSaver4Remote& saverOf(FWhiteBoardStatusState& s) {
@@ -88,7 +120,7 @@ void FWhiteBoardStatusMars::initMarsConnect() {
     connection->setMoreInfo(200, GlobalDataManager::instance().isInfinity ? 1 : 0);
     FWhiteBoardStatusState* state = &s_;
     s_.replyPort->listen(
-        [state](const MarsPortMessage& m) { FWhiteBoardStatusMars(*state).onPortMessage(m); });
+        [state](MarsPortMessage m) { FWhiteBoardStatusMars(*state).onPortMessage(std::move(m)); });
     // The laser sender lives as long as this connection is the board's live one.
     std::weak_ptr<MarsConnection> weak = connection;
     s_.laserPenSender = [state, weak](const std::string& json) {
@@ -168,32 +200,145 @@ void FWhiteBoardStatusMars::sendWBCanvasSizeAsync(int width, int height, int typ
 
 // ---- receive port -------------------------------------------------------------------------------
 
-void FWhiteBoardStatusMars::onPortMessage(const MarsPortMessage& m) {
+void FWhiteBoardStatusMars::onPortMessage(MarsPortMessage m) {
   qCDebug(wbVerbose).noquote() << QStringLiteral("Received raw message type: ") + m.kindName();
-  if (s_.historyReplay) {
-    s_.historyReplay->held.push_back(m);
+  FPortInbox& in = inbox();
+  std::shared_ptr<FJsonParseJob> parsed = parseAhead(m);
+  if (!parsed && !s_.historyReplay && in.waiting.empty()) {
+    FPortEntry now{std::move(m), nullptr};
+    dispatch(now);
     return;
   }
+  in.waiting.push_back({std::move(m), std::move(parsed)});
+  schedulePump();
+}
+
+std::shared_ptr<FJsonParseJob> FWhiteBoardStatusMars::parseAhead(MarsPortMessage& m) {
+  if (m.kind == MarsPortMessage::Kind::commandList) {
+    if (!isJsonCommand(m.command) || m.content.size() < kWorkerParseBytes) return nullptr;
+    return parseOnWorker({std::move(m.content)});
+  }
+  if (m.kind != MarsPortMessage::Kind::bytes || !m.record.error.isEmpty() || isFullHistory(m))
+    return nullptr;
+  // An increment: its status and texts.
+  size_t bytes = m.record.update.value_or("").size();
+  for (const auto& text : m.record.syncContents) bytes += text.size();
+  if (bytes < kWorkerParseBytes) return nullptr;
+  return parseOnWorker(std::move(m.record.syncContents));
+}
+
+std::shared_ptr<FJsonParseJob> FWhiteBoardStatusMars::parseOnWorker(
+    std::vector<std::string> texts) {
+  inbox();
+  const std::weak_ptr<FPortInbox> weak = s_.portInbox;
+  return FJsonParseJob::start(std::move(texts), [weak] {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    QMetaObject::invokeMethod(
+        app,
+        [weak] {
+          if (const auto in = weak.lock()) FWhiteBoardStatusMars(in->state).schedulePump();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+FPortInbox& FWhiteBoardStatusMars::inbox() {
+  if (!s_.portInbox) s_.portInbox = std::make_shared<FPortInbox>(s_);
+  return *s_.portInbox;
+}
+
+void FWhiteBoardStatusMars::dispatch(FPortEntry& entry) {
+  MarsPortMessage& m = entry.message;
   // A handler's error ends that message only; the port goes on delivering.
   try {
     switch (m.kind) {
       case MarsPortMessage::Kind::commandList:
-        onCommand(m.command, m.content, m.flag);
+        if (entry.parsed) {
+          onCommand(m.command, entry.parsed->texts().front(), m.flag,
+                    &entry.parsed->values().front());
+        } else {
+          onCommand(m.command, m.content, m.flag, nullptr);
+        }
         break;
       case MarsPortMessage::Kind::integer:
         onEvent(m.value);
         break;
       case MarsPortMessage::Kind::bytes:
-        _handleNativeMessage(m.record);
+        handleRecord(std::move(m.record), entry.parsed);
         break;
     }
   } catch (const std::exception& e) {
     logLine(QStringLiteral("port message dropped: ") + QString::fromUtf8(e.what()));
   }
+  FJsonParseJob::release(std::move(entry.parsed));
+}
+
+void FWhiteBoardStatusMars::schedulePump() {
+  FPortInbox& in = inbox();
+  if (in.pumpPosted) return;
+  in.pumpPosted = true;
+  // The state is the context: a board destroyed meanwhile applies nothing more.
+  FWhiteBoardStatusState* state = &s_;
+  QTimer::singleShot(0, state, [state] { FWhiteBoardStatusMars(*state).pump(); });
+}
+
+void FWhiteBoardStatusMars::pump() {
+  const std::shared_ptr<FPortInbox> in = s_.portInbox;
+  if (!in) return;
+  in->pumpPosted = false;
+  QElapsedTimer clock;
+  clock.start();
+  // What a replay held goes on as soon as it ends, up to the next history, as it always did.
+  bool heldByReplay = false;
+  while (true) {
+    const long long left = kReplaySliceNs - clock.nsecsElapsed();
+    if (left <= 0 && (s_.historyReplay || !heldByReplay)) {
+      schedulePump();
+      return;
+    }
+    if (s_.historyReplay) {
+      const Progress progress = replayItems(left);
+      if (progress == Progress::waiting) return;  // a worker's end posts the next pump
+      if (progress == Progress::outOfTime) {
+        schedulePump();
+        return;
+      }
+      endHistoryReplay();
+      heldByReplay = true;
+      continue;
+    }
+    if (in->waiting.empty()) return;
+    if (const auto& job = in->waiting.front().parsed; job && !job->isDone()) return;
+    FPortEntry entry = std::move(in->waiting.front());
+    in->waiting.pop_front();
+    dispatch(entry);
+  }
+}
+
+void FWhiteBoardStatusMars::drainPortMessages() {
+  const std::shared_ptr<FPortInbox> in = s_.portInbox;
+  while (true) {
+    if (s_.historyReplay) {
+      replayItems(0);
+      endHistoryReplay();
+      continue;
+    }
+    if (!in || in->waiting.empty()) return;
+    FPortEntry entry = std::move(in->waiting.front());
+    in->waiting.pop_front();
+    if (entry.parsed) entry.parsed->wait();
+    dispatch(entry);
+  }
 }
 
 void FWhiteBoardStatusMars::onCommand(const std::string& command, const std::string& content,
                                       bool flag) {
+  onCommand(command, content, flag, nullptr);
+}
+
+void FWhiteBoardStatusMars::onCommand(const std::string& command, const std::string& content,
+                                      bool flag, std::optional<Json>* parsed) {
   qCDebug(wbVerbose).noquote() << QStringLiteral("Callback received: ") + q(command) + ", " +
                                       logExcerpt(content) + ", " +
                                       (flag ? QStringLiteral("true") : QStringLiteral("false"));
@@ -208,9 +353,9 @@ void FWhiteBoardStatusMars::onCommand(const std::string& command, const std::str
     }
     return;
   }
-  if (command != "syncActionData" && command != "updateWbStatus" && command != "updateCanvasSize")
-    return;
-  const Json object = objectOf(content);
+  if (!isJsonCommand(command)) return;
+  Json own;
+  const Json& object = parsed ? objectIn(*parsed) : (own = objectOf(content));
   if (command == "updateCanvasSize") {
     const auto w = object.find("ws_w");
     const auto h = object.find("ws_h");
@@ -282,35 +427,41 @@ void FWhiteBoardStatusMars::onEvent(int64_t code) {
 }
 
 void FWhiteBoardStatusMars::_handleNativeMessage(const MessageContentPair& record) {
+  handleRecord(record, nullptr);
+}
+
+void FWhiteBoardStatusMars::handleRecord(MessageContentPair record,
+                                         std::shared_ptr<FJsonParseJob> parsed) {
   if (!record.error.isEmpty()) {
     logLine(record.error);
     return;
   }
-  const std::string status = record.update.value_or("");
+  std::string status = record.update.value_or("");
+  const std::vector<std::string>& texts = parsed ? parsed->texts() : record.syncContents;
   QStringList shown;
-  for (size_t i = 0; i < record.syncContents.size() && i < 3; ++i)
-    shown << logExcerpt(record.syncContents[i]);
+  for (size_t i = 0; i < texts.size() && i < 3; ++i) shown << logExcerpt(texts[i]);
   logLine(QStringLiteral("MessageContentPair count: %1, update: %2, contents: %3%4, fetchType: %5")
               .arg(record.syncCount)
               .arg(logExcerpt(status))
               .arg(shown.join(", "))
-              .arg(record.syncContents.size() > 3 ? QStringLiteral("...") : QString())
+              .arg(texts.size() > 3 ? QStringLiteral("...") : QString())
               .arg(record.fetchType));
   if (record.fetchType == 0) {
-    startHistoryReplay(status, record.syncContents);
+    startHistoryReplay(std::move(status), std::move(record.syncContents));
     return;
   }
+  if (!parsed) parsed = std::make_shared<FJsonParseJob>(std::move(record.syncContents));
+  parsed->wait();
   const Json statusObject = objectOf(status);
   std::vector<Json> messages;
-  messages.reserve(record.syncContents.size());
-  for (const auto& text : record.syncContents) {
-    std::optional<Json> parsed = parseBoundedJson(text);
-    if (!parsed || !parsed->is_object()) {
-      logLine(QStringLiteral("Error parsing sync content \"") + logExcerpt(text) +
-              QStringLiteral("\": not a JSON object"));
+  messages.reserve(parsed->texts().size());
+  for (size_t i = 0; i < parsed->texts().size(); ++i) {
+    std::optional<Json>& value = parsed->values()[i];
+    if (!value || !value->is_object()) {
+      logUnreadableSyncContent(parsed->texts()[i]);
       continue;
     }
-    messages.push_back(std::move(*parsed));
+    messages.push_back(std::move(*value));
   }
   if (record.fetchType == 1 && s_.fPageManager) {
     loaderOf(s_).loadIncrementDataFromServer(statusObject, messages, *s_.fPageManager);
@@ -319,65 +470,84 @@ void FWhiteBoardStatusMars::_handleNativeMessage(const MessageContentPair& recor
   // Freeing a long history's objects costs the UI thread a frame or more.
   auto spent = std::make_shared<std::vector<Json>>(std::move(messages));
   FCacheRenderer::recordingPool()->start([spent]() mutable { spent.reset(); });
+  FJsonParseJob::release(std::move(parsed));
 }
 
-// ---- full history, in slices
-// ---------------------------------------------------------------------
+// ---- full history, in slices --------------------------------------------------------------------
 
-namespace {
-
-// Half a frame: the rest of it is left for painting and input.
-constexpr long long kReplaySliceNs = 8'000'000;
-
-}  // namespace
-
-void FWhiteBoardStatusMars::startHistoryReplay(const std::string& status,
-                                               std::vector<std::string> texts) {
+void FWhiteBoardStatusMars::startHistoryReplay(std::string status, std::vector<std::string> texts) {
   auto replay = std::make_shared<FHistoryReplay>();
-  std::tie(replay->manager, replay->anyPage) = loaderOf(s_).beginHistory(objectOf(status));
-  replay->texts = std::move(texts);
-  s_.historyReplay = replay;
-  replaySlice();
-}
-
-void FWhiteBoardStatusMars::replaySlice() {
-  if (!s_.historyReplay) return;
-  replayItems(kReplaySliceNs);
-  if (s_.historyReplay->next < s_.historyReplay->texts.size()) {
-    // The state is the context: a board destroyed meanwhile replays nothing more.
-    FWhiteBoardStatusState* state = &s_;
-    const std::weak_ptr<FHistoryReplay> replay = s_.historyReplay;
-    QTimer::singleShot(0, state, [state, replay] {
-      // Only the replay that posted this slice: a finished one has posted its own.
-      if (replay.lock() == state->historyReplay) FWhiteBoardStatusMars(*state).replaySlice();
-    });
-    return;
+  if (status.size() < kWorkerParseBytes) {
+    std::tie(replay->manager, replay->anyPage) = loaderOf(s_).beginHistory(objectOf(status));
+  } else {
+    replay->status = parseOnWorker({std::move(status)});
   }
-  endHistoryReplay();
+  std::vector<std::string> chunk;
+  size_t bytes = 0;
+  for (auto& text : texts) {
+    bytes += text.size();
+    chunk.push_back(std::move(text));
+    if (bytes < kReplayChunkBytes) continue;
+    replay->unparsed.push_back(std::move(chunk));
+    chunk.clear();
+    bytes = 0;
+  }
+  if (!chunk.empty()) replay->unparsed.push_back(std::move(chunk));
+  s_.historyReplay = replay;
+  parseAheadOfReplay(*replay);
+  schedulePump();
 }
 
-void FWhiteBoardStatusMars::replayItems(long long budgetNs) {
-  FHistoryReplay& r = *s_.historyReplay;
+void FWhiteBoardStatusMars::parseAheadOfReplay(FHistoryReplay& replay) {
+  // A few chunks ahead only: parsed JSON takes several times its text's memory, and half the
+  // cores are left to the UI thread and the painter's workers.
+  const size_t ahead = size_t(std::max(2, QThread::idealThreadCount() / 2));
+  while (replay.parsing.size() < ahead && !replay.unparsed.empty()) {
+    replay.parsing.push_back(parseOnWorker(std::move(replay.unparsed.front())));
+    replay.unparsed.pop_front();
+  }
+}
+
+FWhiteBoardStatusMars::Progress FWhiteBoardStatusMars::replayItems(long long budgetNs) {
+  const std::shared_ptr<FHistoryReplay> replay = s_.historyReplay;
+  FHistoryReplay& r = *replay;
+  const bool waitForWorkers = budgetNs <= 0;
+  if (!r.manager) {
+    if (!waitForWorkers && !r.status->isDone()) return Progress::waiting;
+    r.status->wait();
+    std::tie(r.manager, r.anyPage) = loaderOf(s_).beginHistory(objectIn(r.status->values()[0]));
+    FJsonParseJob::release(std::move(r.status));
+  }
   QElapsedTimer clock;
   clock.start();
-  while (r.next < r.texts.size()) {
-    std::string text = std::move(r.texts[r.next++]);
-    const std::optional<Json> parsed = parseBoundedJson(text);
-    if (!parsed || !parsed->is_object()) {
-      logLine(QStringLiteral("Error parsing sync content \"") + logExcerpt(text) +
-              QStringLiteral("\": not a JSON object"));
-    } else {
-      loaderOf(s_).loadHistoryItem(*parsed, *r.manager, r.anyPage);
+  while (!r.parsing.empty()) {
+    FJsonParseJob& job = *r.parsing.front();
+    if (!waitForWorkers && !job.isDone()) return Progress::waiting;
+    job.wait();
+    while (r.next < job.values().size()) {
+      const size_t i = r.next++;
+      const std::optional<Json>& value = job.values()[i];
+      if (!value || !value->is_object()) {
+        logUnreadableSyncContent(job.texts()[i]);
+      } else {
+        loaderOf(s_).loadHistoryItem(*value, *r.manager, r.anyPage);
+      }
+      if (!waitForWorkers && clock.nsecsElapsed() >= budgetNs) return Progress::outOfTime;
     }
-    if (budgetNs > 0 && clock.nsecsElapsed() >= budgetNs) return;
+    FJsonParseJob::release(std::move(r.parsing.front()));
+    r.parsing.pop_front();
+    r.next = 0;
+    parseAheadOfReplay(r);
   }
+  return Progress::done;
 }
 
 void FWhiteBoardStatusMars::finishHistoryReplay() {
-  while (s_.historyReplay) {
-    replayItems(0);
-    endHistoryReplay();
-  }
+  const auto& in = s_.portInbox;
+  const bool historyWaits =
+      in && std::any_of(in->waiting.begin(), in->waiting.end(),
+                        [](const FPortEntry& e) { return isFullHistory(e.message); });
+  if (s_.historyReplay || historyWaits) drainPortMessages();
 }
 
 void FWhiteBoardStatusMars::endHistoryReplay() {
@@ -388,18 +558,6 @@ void FWhiteBoardStatusMars::endHistoryReplay() {
   // The session keeps the owner's pages from now on: a member who joins before the owner
   // answers its arrival finds them in the history, with what was drawn on them.
   if (isOwner(GlobalDataManager::instance().userInfo)) sendWBStatusDataAsync();
-  while (!replay->held.empty()) {
-    if (s_.historyReplay) {
-      // A held history began another replay: the rest came before anything it holds.
-      auto& next = s_.historyReplay->held;
-      next.insert(next.begin(), std::make_move_iterator(replay->held.begin()),
-                  std::make_move_iterator(replay->held.end()));
-      return;
-    }
-    const MarsPortMessage m = std::move(replay->held.front());
-    replay->held.pop_front();
-    onPortMessage(m);
-  }
 }
 
 // ---- callbacks ---------------------------------------------------------------------------------
@@ -442,6 +600,10 @@ void FWhiteBoardStatusMars::onNetworkStatus(const NetworkStatus& status) {
 }
 
 void FWhiteBoardStatusMars::onLaserPen(const std::string& content) {
+  if (content.size() > kMaxLaserBytes) {
+    qDebug().noquote() << QStringLiteral("laserPen of %1 bytes dropped").arg(content.size());
+    return;
+  }
   const std::optional<Json> data = parseBoundedJson(content);
   const Json* active =
       data && data->is_object() && data->contains("is_active") ? &(*data)["is_active"] : nullptr;

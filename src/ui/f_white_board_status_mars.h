@@ -2,24 +2,45 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "mars/mars_receive_port.h"
+#include "model/json_types.h"
 #include "utils/network_status.h"
 
 class FAction;
 class FPageManager;
 class FWhiteBoardStatusState;
 
-// A full history being replayed in slices, so that the UI thread stays free between frames; what
-// the port delivers meanwhile waits for it, in order, as it waited for a replay in one call.
+class FJsonParseJob;
+
+// A full history being replayed in slices, so that the UI thread stays free between frames. Its
+// texts are parsed on workers a few chunks ahead of the replay; what the port delivers meanwhile
+// waits in the board's inbox, in order, as it waited for a replay in one call.
 struct FHistoryReplay {
-  std::shared_ptr<FPageManager> manager;
+  std::shared_ptr<FPageManager> manager;  // made once the status is read
   bool anyPage = false;
-  std::vector<std::string> texts;
-  size_t next = 0;
-  std::deque<MarsPortMessage> held;
+  std::shared_ptr<FJsonParseJob> status;  // a status too long to read on the UI thread
+  std::deque<std::vector<std::string>> unparsed;
+  std::deque<std::shared_ptr<FJsonParseJob>> parsing;
+  size_t next = 0;  // in parsing.front()
+};
+
+// One port message waiting for the messages before it, with its texts parsed on a worker when
+// they are long.
+struct FPortEntry {
+  MarsPortMessage message;
+  std::shared_ptr<FJsonParseJob> parsed;
+};
+
+// What the port delivered and the board has not applied yet, oldest first.
+struct FPortInbox {
+  explicit FPortInbox(FWhiteBoardStatusState& s) : state(s) {}
+  FWhiteBoardStatusState& state;
+  std::deque<FPortEntry> waiting;
+  bool pumpPosted = false;
 };
 
 // The board's long-link session, kept in the board state: joining, what the library reports on
@@ -49,22 +70,41 @@ class FWhiteBoardStatusMars {
   // The progress of joining goes to the board state's statusText (and the log).
   void _updateOrShowDialog(const std::string& text);
 
-  // Everything the receive port delivers.
-  void onPortMessage(const MarsPortMessage& message);
+  // Everything the receive port delivers. Long texts are parsed on a worker, and nothing
+  // overtakes what came before it.
+  void onPortMessage(MarsPortMessage message);
   void onCommand(const std::string& command, const std::string& content, bool flag);
   void onEvent(int64_t code);
   void _handleNativeMessage(const MessageContentPair& record);
   void onNetworkStatus(const NetworkStatus& status);
-  // Replays what is left of a history being replayed at once: a host command, the user's input
-  // and the end of the session must find it done, as they did when it was replayed in one call.
+  // Replays what is left of a history being replayed, or waiting in the inbox, at once, with
+  // everything the port delivered before it: a host command, the user's input and the end of the
+  // session must find it done, as they did when it was replayed in one call.
   void finishHistoryReplay();
 
  private:
-  void startHistoryReplay(const std::string& status, std::vector<std::string> texts);
-  // One slice of about half a frame, then the next is posted; the last adopts the manager.
-  void replaySlice();
-  // Parses and applies the next messages for about the budget (0: all that are left).
-  void replayItems(long long budgetNs);
+  enum class Progress { done, waiting, outOfTime };
+
+  void onCommand(const std::string& command, const std::string& content, bool flag,
+                 std::optional<Json>* parsed);
+  void handleRecord(MessageContentPair record, std::shared_ptr<FJsonParseJob> parsed);
+  void dispatch(FPortEntry& entry);
+  // Starts parsing an entry's long texts on a worker; none for a full history, whose replay
+  // parses its own.
+  std::shared_ptr<FJsonParseJob> parseAhead(MarsPortMessage& message);
+  std::shared_ptr<FJsonParseJob> parseOnWorker(std::vector<std::string> texts);
+  // Applies what is ready in the inbox for about half a frame, then posts itself again.
+  void pump();
+  void schedulePump();
+  // Applies everything waiting, the UI thread waiting for the workers.
+  void drainPortMessages();
+  FPortInbox& inbox();
+
+  void startHistoryReplay(std::string status, std::vector<std::string> texts);
+  void parseAheadOfReplay(FHistoryReplay& replay);
+  // Applies the next parsed messages for about the budget (0: all that are left, waiting for
+  // the workers).
+  Progress replayItems(long long budgetNs);
   void endHistoryReplay();
   // True while a connection may be called.
   bool isLive() const;

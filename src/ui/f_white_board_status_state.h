@@ -34,6 +34,7 @@
 
 class FPage;
 struct FHistoryReplay;
+struct FPortInbox;
 class FSimpleLoader4Remote;
 class FSimpleSaver4Remote;
 class MarsConnection;
@@ -217,6 +218,8 @@ class FWhiteBoardStatusState : public QObject,
   std::unique_ptr<FSimpleLoader4Remote> loader4Remote;
   // The full history being replayed in slices, if any.
   std::shared_ptr<FHistoryReplay> historyReplay;
+  // Port messages waiting for the ones before them (a long parse, a replay).
+  std::shared_ptr<FPortInbox> portInbox;
   bool isImageCursor = false;
   QString selectCursor = QStringLiteral("select");
   QString textCursor = QStringLiteral("text");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -48,6 +49,12 @@ TEST_F(RemoteLaserTest, TheHostHearsWhenThePeersPointerTurnsOnOrOff) {
       flags.push_back(call.arguments["message"].get<bool>());
   }
   EXPECT_EQ(flags, (std::vector<bool>{true, false})) << "once per change only";
+
+  // A few numbers fill a laser message; a long one is dropped before it is parsed.
+  LogCapture log;
+  mars.onLaserPen(laser("Enter", true) + std::string(20000, ' '));
+  EXPECT_FALSE(state->cursorController.visible.value());
+  EXPECT_TRUE(log.contains("laserPen of 20"));
 }
 
 // A history syncRecord as the library lays it out: little-endian addresses and counts.
@@ -368,6 +375,111 @@ TEST_F(SlicedHistoryTest, LeavingOrDestroyingTheBoardMidwayIsSafe) {
   ASSERT_NE(state->historyReplay, nullptr);
   state.reset();  // the posted slice must not run on it
   QTest::qWait(50);
+}
+
+// Long port messages are parsed on a worker; nothing the port delivers after one overtakes it.
+class PortInboxTest : public SlicedHistoryTest {
+ protected:
+  // A peer's stroke of 2 000 points along height y: a text long enough for a worker.
+  Json longStroke(const std::string& n, double y) {
+    Json m = strokeMessage(n, y);
+    Json points = Json::array();
+    for (int k = 0; k < 2000; ++k) points.push_back({0.2 + k * 0.0003, y, 1.0});
+    m["g"]["points"] = points;
+    return m;
+  }
+  // An event code from the library (3: the link is down).
+  static MarsPortMessage event(int64_t code) {
+    MarsPortMessage m;
+    m.kind = MarsPortMessage::Kind::integer;
+    m.value = code;
+    return m;
+  }
+  bool applied(const std::string& n) { return peerGraphic("g_peer_" + n) != nullptr; }
+};
+
+TEST_F(PortInboxTest, ALongMessageAndTheShortOnesAfterItApplyInOrder) {
+  const std::string page = state->activePage()->id;
+  const MarsPortMessage first = command("syncActionData", longStroke("long", 0.3));
+  ASSERT_GE(first.content.size(), 16u * 1024) << "short enough for the UI thread";
+  state->connectionStatus = ConnectionStatus::connected;
+  deliver(first);
+  // Applied first, the undo would find nothing to undo and the long stroke would stay.
+  deliver(command("syncActionData", undoOf("long", page)));
+  deliver(event(3));
+  deliver(command("syncActionData", strokeMessage("short", 0.6)));
+  EXPECT_FALSE(applied("long"));
+  EXPECT_FALSE(applied("short")) << "a short message overtook a long one";
+  EXPECT_EQ(state->connectionStatus, ConnectionStatus::connected) << "an event overtook it";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return applied("short"); }, 10000));
+  waitForPainter();  // a live undo hides its stroke there
+  EXPECT_FALSE(peerGraphic("g_peer_long")->shown);
+  const auto& list = state->activePage()->graphicManager->mainList;
+  const auto at = [&](const std::string& gid) {
+    return std::find_if(list.begin(), list.end(), [&](const auto& g) { return g->gid == gid; });
+  };
+  EXPECT_LT(at("g_peer_long"), at("g_peer_short"));
+}
+
+TEST_F(PortInboxTest, AnUnreadableLongMessageIsLoggedAndRefused) {
+  std::string deep(70, '[');
+  deep += std::string(20000, ' ') + std::string(70, ']');
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* line;
+  };
+  const std::vector<Case> cases = {
+      {"not JSON", R"({"a":{"type":1,"points":[)" + std::string(20000, '0'),
+       "Error parsing update content: not a JSON object"},
+      {"nested too deep", deep, "Error parsing update content: not a JSON object"},
+      {"a stroke over the bound", hugeMessage().dump(),
+       "FGraphicTraceLoader: stroke g_peer_huge_45k refused, 45000 points"},
+  };
+  deliver(command("syncActionData", strokeMessage("1", 0.25)));
+  deliver(command("syncActionData", strokeMessage("2", 0.5)));
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    MarsPortMessage m;
+    m.kind = MarsPortMessage::Kind::commandList;
+    m.command = "syncActionData";
+    m.content = c.content;
+    deliver(m);
+    const std::string after = "after_" + std::to_string(n++);
+    deliver(command("syncActionData", strokeMessage(after, 0.4)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return applied(after); }, 10000));
+    EXPECT_TRUE(log.contains(c.line));
+    EXPECT_FALSE(applied("huge_45k"));
+  }
+  boardStaysUsable("unreadable.png");
+}
+
+TEST_F(PortInboxTest, AHostCommandFindsAHistoryQueuedBehindALongMessageDone) {
+  deliver(command("syncActionData", longStroke("long", 0.3)));
+  deliver(history("p_queued", 3));
+  deliver(command("syncActionData", undoOf("1", "p_queued")));
+  ASSERT_EQ(state->historyReplay, nullptr);
+  run("tool_pen", R"({"color":"#0000FF"})");
+  EXPECT_EQ(state->historyReplay, nullptr);
+  EXPECT_TRUE(state->portInbox->waiting.empty());
+  ASSERT_EQ(state->activePage()->id, "p_queued");
+  ASSERT_TRUE(applied("1"));
+  waitForPainter();
+  EXPECT_FALSE(peerGraphic("g_peer_1")->shown);
+}
+
+TEST_F(PortInboxTest, LeavingOrDestroyingTheBoardDuringAParseIsSafe) {
+  deliver(command("syncActionData", longStroke("before_leave", 0.3)));
+  run("LeaveWhiteBoard");
+  // It came before the leave, and is applied as it would have been at once.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return applied("before_leave"); }, 10000));
+
+  deliver(command("syncActionData", longStroke("gone", 0.5)));
+  deliver(history("p_gone", kStrokes));
+  state.reset();  // the worker's end must find no board
+  QTest::qWait(100);
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+#include "mars/json_parse_job.h"
+
+#include <QThreadPool>
+
+#include "model/json_limits.h"
+
+std::shared_ptr<FJsonParseJob> FJsonParseJob::start(std::vector<std::string> texts,
+                                                    std::function<void()> onDone) {
+  auto job = std::make_shared<FJsonParseJob>(std::move(texts));
+  QThreadPool::globalInstance()->start([job, onDone = std::move(onDone)] {
+    if (job->run() && onDone) onDone();
+  });
+  return job;
+}
+
+void FJsonParseJob::release(std::shared_ptr<FJsonParseJob> job) {
+  if (!job) return;
+  QThreadPool::globalInstance()->start([job = std::move(job)]() mutable { job.reset(); });
+}
+
+bool FJsonParseJob::isDone() const {
+  std::lock_guard lock(mutex_);
+  return stage_ == Stage::done;
+}
+
+void FJsonParseJob::wait() {
+  if (run()) return;
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [this] { return stage_ == Stage::done; });
+}
+
+bool FJsonParseJob::run() {
+  {
+    std::lock_guard lock(mutex_);
+    if (stage_ != Stage::queued) return false;
+    stage_ = Stage::running;
+  }
+  std::vector<std::optional<Json>> values;
+  values.reserve(texts_.size());
+  for (const auto& text : texts_) values.push_back(parseBoundedJson(text));
+  {
+    std::lock_guard lock(mutex_);
+    values_ = std::move(values);
+    stage_ = Stage::done;
+  }
+  done_.notify_all();
+  return true;
+}

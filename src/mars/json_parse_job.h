@@ -1,0 +1,43 @@
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/json_types.h"
+
+// Outside JSON texts parsed on a worker of Qt's global pool. The UI thread waits for the result,
+// or parses the texts itself when no worker has begun, so that a wait never queues behind other
+// work. The texts stay for the log of those that were unreadable.
+class FJsonParseJob {
+ public:
+  explicit FJsonParseJob(std::vector<std::string> texts) : texts_(std::move(texts)) {}
+
+  // Queues a parse of the texts; `onDone` runs on the worker once it has finished.
+  static std::shared_ptr<FJsonParseJob> start(std::vector<std::string> texts,
+                                              std::function<void()> onDone);
+  // Hands the job to a worker to be destroyed: freeing big JSON values costs as much as a frame.
+  static void release(std::shared_ptr<FJsonParseJob> job);
+
+  bool isDone() const;
+  // Returns once the values are there, parsing them here if no worker has begun.
+  void wait();
+  const std::vector<std::string>& texts() const { return texts_; }
+  // One value per text; empty where the text is not JSON or nests too deep. Read after wait().
+  std::vector<std::optional<Json>>& values() { return values_; }
+
+ private:
+  enum class Stage { queued, running, done };
+  // Parses unless another thread has begun; true when this call did.
+  bool run();
+
+  mutable std::mutex mutex_;
+  std::condition_variable done_;
+  Stage stage_ = Stage::queued;
+  const std::vector<std::string> texts_;
+  std::vector<std::optional<Json>> values_;
+};
