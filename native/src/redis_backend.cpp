@@ -10,13 +10,14 @@
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include "author_check.h"
 #include "log.h"
-#include "model/json_limits.h"
 #include "redis_cluster.h"
 
 namespace dorvak {
@@ -138,20 +139,6 @@ void ignoreBrokenPipes() {
   sigemptyset(&set);
   sigaddset(&set, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
-// The author an action names ("a_u_info" of its "a"), where the boards take it from. Texts that
-// are not JSON, or actions that name nobody, are nobody's to the boards as well.
-std::optional<std::string> namedAuthor(const std::string& data) {
-  const std::optional<Json> message = parseBoundedJson(data);
-  if (!message || !message->is_object()) return std::nullopt;
-  const auto action = message->find("a");
-  if (action == message->end() || !action->is_object()) return std::nullopt;
-  const auto info = action->find("a_u_info");
-  if (info == action->end()) return std::nullopt;
-  if (!info->is_object()) return std::string();
-  const auto id = info->find("id");
-  return id != info->end() && id->is_string() ? id->get<std::string>() : std::string();
 }
 
 struct Entry {
