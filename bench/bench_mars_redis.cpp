@@ -20,11 +20,14 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "author_check.h"
 #include "mars_client.h"
+#include "model/json_limits.h"
 #include "tests/native/redis_cluster_server.h"
 
 namespace {
@@ -164,6 +167,25 @@ int runWorker(const std::string& url, int index, int sessions, int seconds, cons
 
 // ---- the coordinator
 
+// What the receivers' author check costs per action, against the full parse it stands for.
+void printAuthorCheckCost() {
+  const std::string action = R"({"a":{"n":1,"s":0,"t":1,)" + strokeBody("1001");
+  auto perAction = [&](auto&& check) {
+    constexpr int kRounds = 2000;
+    size_t named = 0;
+    const auto start = Clock::now();
+    for (int i = 0; i < kRounds; ++i) named += check(action).has_value();
+    const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    return named == kRounds ? us / kRounds : -1.0;
+  };
+  const double fast = perAction([](const std::string& t) { return dorvak::namedAuthor(t); });
+  const double full = perAction([](const std::string& t) {
+    const std::optional<Json> message = parseBoundedJson(t);
+    return message ? std::optional<int>(1) : std::nullopt;
+  });
+  std::printf("author check %.1f us per action (a full parse: %.1f us)\n", fast, full);
+}
+
 // Seconds of CPU the server has used so far.
 double serverCpu(RedisServer& server) {
   const std::string info = server.command({"INFO", "CPU"});
@@ -261,6 +283,7 @@ int main(int argc, char** argv) {
   std::vector<int> rows;
   for (int i = 2; i < argc; ++i) rows.push_back(std::max(1, std::atoi(argv[i])));
   if (rows.empty()) rows = {200, 500, 1000};
+  printAuthorCheckCost();
   std::printf(
       "Sessions of %d members, %d actions/s each, %zu-byte actions, %d s of sending per "
       "row, members in %d processes\n",
