@@ -496,23 +496,25 @@ class RedisBackend : public Backend {
       if (!fresh) it->second.second = e.id;
     }
     // One round trip for all writers; a redirected read is asked again once the rest is in.
+    // Read from the newest end: a proof stream packs many small entries per node, which a
+    // forward read walks from the node's start, while live entries sit at the tail.
     std::vector<std::pair<std::string, std::vector<std::string>>> reads;  // user, command
     for (const auto& [user, span] : spans)
       if (!user.empty())
-        reads.push_back({user, {"XRANGE", proofKey(user), span.first, span.second}});
+        reads.push_back({user, {"XREVRANGE", proofKey(user), span.second, span.first}});
     for (const auto& read : reads) appendArgv(c, read.second);
     std::vector<Reply> replies;
     for (size_t i = 0; i < reads.size(); ++i) {
       void* raw = nullptr;
-      if (redisGetReply(c, &raw) != REDIS_OK) return failure(nullptr, "XRANGE");
+      if (redisGetReply(c, &raw) != REDIS_OK) return failure(nullptr, "XREVRANGE");
       replies.emplace_back(static_cast<redisReply*>(raw));
     }
     std::set<std::pair<std::string, std::string>> proven;  // user, id
     for (size_t i = 0; i < reads.size(); ++i) {
       Reply& r = replies[i];
       if (redirectOf(r.get())) r = run(c, reads[i].second);
-      if (!r) return failure(r, "XRANGE");
-      if (isError(r) && !str(r.get()).starts_with("WRONGTYPE")) return failure(r, "XRANGE");
+      if (!r) return failure(r, "XREVRANGE");
+      if (isError(r) && !str(r.get()).starts_with("WRONGTYPE")) return failure(r, "XREVRANGE");
       for (const auto& proof : entriesOf(r.get())) proven.emplace(reads[i].first, proof.id);
     }
     std::erase_if(entries, [&](const Entry& e) {
