@@ -354,6 +354,30 @@ TEST_F(RedisBackendTest, AnAppendWhoseReplyIsLostIsSentAgainAndStoredOnce) {
             (std::vector<std::string>{"once", "after"}));
 }
 
+// Sent faster than the link answers, entries go in batches of one append call each; a batch
+// whose reply is lost is sent again from where Redis stopped, and every entry is stored once.
+TEST_F(RedisBackendTest, ABurstWhoseReplyIsLostIsStoredOnceAndInOrder) {
+  ReplyDroppingProxy proxy(server_.port());
+  auto owner = member(kOwnerNumber, 0);
+  ASSERT_TRUE(owner->join());
+  ASSERT_TRUE(server_.waitForLength("wb:{s1}:log", "1"));
+  auto sender = memberAt("redis://127.0.0.1:" + std::to_string(proxy.port()), "2002", 1);
+  ASSERT_TRUE(sender->join());
+  ASSERT_TRUE(owner->port.waitForEvent(DORVAK_EVENT_MEMBER_JOINED));
+
+  std::vector<std::string> sent;
+  for (int i = 0; i < 300; ++i) sent.push_back("burst " + std::to_string(i));
+  proxy.arm("EVALSHA");
+  for (const auto& text : sent) sender->sendAction(text);
+  ASSERT_TRUE(owner->port.waitForCommands("syncActionData", sent.size()));
+  EXPECT_EQ(proxy.dropped(), 1);
+  EXPECT_EQ(owner->actions(), sent);
+  RawLink admin(server_.port(), "", "");
+  std::vector<std::string> stored = admin.dataOf("wb:{s1}:log");
+  ASSERT_EQ(stored.size(), sent.size() + 2);  // after the two joins
+  EXPECT_EQ(std::vector<std::string>(stored.begin() + 2, stored.end()), sent);
+}
+
 TEST_F(RedisBackendTest, AJoinerAfterAScreenChangeGetsOnlyWhatFollowsIt) {
   auto owner = member(kOwnerNumber, 0);
   ASSERT_TRUE(owner->join());
