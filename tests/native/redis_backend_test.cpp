@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "mars_client.h"
 #include "tests/native/recording_port.h"
@@ -122,6 +123,21 @@ class RedisBackendTest : public ::testing::Test {
                                       const std::string& session = "s1",
                                       const std::string& userInfo = "") {
     return std::make_unique<RedisMember>(server_.url(userInfo), session, qx, role);
+  }
+
+  // The owner, and a member whose link runs through the proxy, both joined and both joins
+  // stored: the member's next append is its first action.
+  std::pair<std::unique_ptr<RedisMember>, std::unique_ptr<RedisMember>> ownerAndSenderThrough(
+      ReplyDroppingProxy& proxy) {
+    auto owner = member(kOwnerNumber, 0);
+    EXPECT_TRUE(owner->join());
+    // A board has joined once its history is dealt: its join entry may still be on the way.
+    EXPECT_TRUE(server_.waitForLength("wb:{s1}:log", "1"));
+    auto sender = memberAt("redis://127.0.0.1:" + std::to_string(proxy.port()), "2002", 1);
+    EXPECT_TRUE(sender->join());
+    // Its join is stored once the owner hears of it.
+    EXPECT_TRUE(owner->port.waitForEvent(DORVAK_EVENT_MEMBER_JOINED));
+    return {std::move(owner), std::move(sender)};
   }
 
   // An owner, a guest signed in as "bob" and a witness; after the owner's `first` reached the
@@ -330,14 +346,8 @@ TEST_F(RedisBackendTest, AServerThatIsNotThereEndsInFailedAndEndStaysPrompt) {
 
 TEST_F(RedisBackendTest, AnAppendWhoseReplyIsLostIsSentAgainAndStoredOnce) {
   ReplyDroppingProxy proxy(server_.port());
-  auto owner = member(kOwnerNumber, 0);
-  ASSERT_TRUE(owner->join());
-  // A board has joined once its history is dealt: its join entry may still be on the way.
-  ASSERT_TRUE(server_.waitForLength("wb:{s1}:log", "1"));
-  auto sender = memberAt("redis://127.0.0.1:" + std::to_string(proxy.port()), "2002", 1);
-  ASSERT_TRUE(sender->join());
-  // Its join is stored once the owner hears of it: the next append is the action.
-  ASSERT_TRUE(owner->port.waitForEvent(DORVAK_EVENT_MEMBER_JOINED));
+  auto [owner, sender] = ownerAndSenderThrough(proxy);
+  ASSERT_FALSE(HasFailure());
 
   proxy.arm("EVALSHA");
   sender->sendAction("once");
@@ -358,12 +368,8 @@ TEST_F(RedisBackendTest, AnAppendWhoseReplyIsLostIsSentAgainAndStoredOnce) {
 // whose reply is lost is sent again from where Redis stopped, and every entry is stored once.
 TEST_F(RedisBackendTest, ABurstWhoseReplyIsLostIsStoredOnceAndInOrder) {
   ReplyDroppingProxy proxy(server_.port());
-  auto owner = member(kOwnerNumber, 0);
-  ASSERT_TRUE(owner->join());
-  ASSERT_TRUE(server_.waitForLength("wb:{s1}:log", "1"));
-  auto sender = memberAt("redis://127.0.0.1:" + std::to_string(proxy.port()), "2002", 1);
-  ASSERT_TRUE(sender->join());
-  ASSERT_TRUE(owner->port.waitForEvent(DORVAK_EVENT_MEMBER_JOINED));
+  auto [owner, sender] = ownerAndSenderThrough(proxy);
+  ASSERT_FALSE(HasFailure());
 
   std::vector<std::string> sent;
   for (int i = 0; i < 300; ++i) sent.push_back("burst " + std::to_string(i));
