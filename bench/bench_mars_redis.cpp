@@ -227,13 +227,16 @@ void runRow(const char* label, const std::string& url, std::vector<RedisServer*>
   }
   int64_t expected = 0, unique = 0, doubled = 0, late = 0;
   double workerCpu = 0;
+  int silent = 0;  // workers that never reported: all they were to receive counts as lost
   for (auto& w : workers) {
     int64_t e = 0, u = 0, d = 0, l = 0;
     double cpuSeconds = 0;
-    std::sscanf(line(*w, (seconds + kDrainSeconds + 60) * 1000).c_str(),
-                "done %" SCNd64 " %" SCNd64 " %" SCNd64 " %" SCNd64 " %lf", &e, &u, &d, &l,
-                &cpuSeconds);
-    expected += e;
+    // A worker drains for 20 s after its last send, which a loaded machine may delay.
+    if (std::sscanf(line(*w, (seconds + kDrainSeconds + 240) * 1000).c_str(),
+                    "done %" SCNd64 " %" SCNd64 " %" SCNd64 " %" SCNd64 " %lf", &e, &u, &d, &l,
+                    &cpuSeconds) != 5)
+      ++silent;
+    expected += int64_t(sessions) * (kMembers - 1) * seconds * kRate;
     unique += u;
     doubled += d;
     late += l;
@@ -266,9 +269,10 @@ void runRow(const char* label, const std::string& url, std::vector<RedisServer*>
   std::ifstream("/proc/loadavg") >> load;
   // Lost: not delivered within 20 s of its sending (never, or late).
   std::printf("%-14s %5d x %d  joined %5d  p50 %8.1f ms  p99 %8.1f ms  lost %8" PRId64
-              "  doubled %6" PRId64 "  Redis CPU %s  bench CPU %.0f%%  load %.0f\n",
+              "  doubled %6" PRId64 "  Redis CPU %s  bench CPU %.0f%%  load %.0f%s\n",
               label, sessions, kMembers, joined, at(0.5), at(0.99), expected - unique + late,
-              doubled, cpu.c_str(), 100 * workerCpu / wall, load);
+              doubled, cpu.c_str(), 100 * workerCpu / wall, load,
+              silent ? ("  workers silent " + std::to_string(silent)).c_str() : "");
   std::fflush(stdout);
 }
 
