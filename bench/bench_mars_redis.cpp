@@ -6,6 +6,8 @@
 //
 //   bench_mars_redis [seconds of sending per row, default 10] [sessions per row..., default
 //   200 500 1000]
+#include <sys/resource.h>
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -18,11 +20,14 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "author_check.h"
 #include "mars_client.h"
+#include "model/json_limits.h"
 #include "tests/native/redis_cluster_server.h"
 
 namespace {
@@ -31,8 +36,22 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kMembers = 4;
 constexpr int kRate = 10;  // actions a second per member
-constexpr size_t kPayload = 4300;
 constexpr int kDrainSeconds = 20;
+
+// The rest of a stroke action after the bench's own head: its author (the sender, which the
+// receivers check) and 200 points, about 4.4 KB in all.
+std::string strokeBody(const std::string& author) {
+  std::string body = R"("id":"a_bench","type":1,"state":2,"a_u_info":{"id":")" + author +
+                     R"(","nickName":"bench","roleType":2,"isRemoteMode":true,)"
+                     R"("isCacheMsg":false}},"g":{"gid":"g_bench","pc":4294967295,"ps":3,"pl":[)";
+  for (int k = 0; k < 200; ++k) {
+    char point[48];
+    std::snprintf(point, sizeof point, "%s[%.4f,%.4f,%d]", k ? "," : "", 0.25 + k * 0.0011,
+                  0.5 - k * 0.0007, 16 * k);
+    body += point;
+  }
+  return body + R"(]},"ts":1,"a_cp_id":"p1"})";
+}
 
 int64_t nowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
@@ -49,6 +68,7 @@ struct Receipts {
   int count = 0;
   std::atomic<int64_t> unique{0};
   std::atomic<int64_t> doubled{0};
+  int64_t late = 0;  // delivered, but after the 20 s that count as lost
 };
 
 Receipts* gReceipts = nullptr;
@@ -68,7 +88,9 @@ bool onCommand(int64_t port, const char* command, const char* content, bool) {
   uint8_t& times = r.seen[port - 1][sender * r.count + n];
   if (++times == 1) {
     ++r.unique;
-    r.latenciesMs.push_back(static_cast<float>((arrived - sent) / 1e6));
+    const auto ms = static_cast<float>((arrived - sent) / 1e6);
+    if (ms > kDrainSeconds * 1000) ++r.late;
+    r.latenciesMs.push_back(ms);
   } else {
     ++r.doubled;
   }
@@ -110,7 +132,7 @@ int runWorker(const std::string& url, int index, int sessions, int seconds, cons
   std::string go;
   if (!std::getline(std::cin, go)) return 1;
 
-  const std::string padding(kPayload - 60, 'x');
+  const std::string body = strokeBody(number);
   const auto start = Clock::now();
   const auto interval = std::chrono::nanoseconds(1'000'000'000 / kRate);
   for (int n = 0; n < receipts.count; ++n) {
@@ -118,9 +140,9 @@ int runWorker(const std::string& url, int index, int sessions, int seconds, cons
       // Members spread their sends over the interval, as independent boards would.
       std::this_thread::sleep_until(start + n * interval + interval * s / sessions);
       char head[96];
-      std::snprintf(head, sizeof head, R"({"a":{"n":%d,"s":%d,"t":%)" PRId64 R"(},"pad":")", n,
-                    index, nowNs());
-      const std::string json = head + padding + "\"}";
+      std::snprintf(head, sizeof head, R"({"a":{"n":%d,"s":%d,"t":%)" PRId64 ",", n, index,
+                    nowNs());
+      const std::string json = head + body;
       clients[s]->send(dorvak::EntryKind::action, json.c_str());
     }
   }
@@ -133,13 +155,36 @@ int runWorker(const std::string& url, int index, int sessions, int seconds, cons
   std::ofstream samples(samplesPath, std::ios::binary);
   samples.write(reinterpret_cast<const char*>(receipts.latenciesMs.data()),
                 std::streamsize(receipts.latenciesMs.size() * sizeof(float)));
-  std::printf("done %" PRId64 " %" PRId64 " %" PRId64 "\n", expected, receipts.unique.load(),
-              receipts.doubled.load());
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  std::printf("done %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %.1f\n", expected,
+              receipts.unique.load(), receipts.doubled.load(), receipts.late, cpu);
   std::fflush(stdout);
   return 0;
 }
 
 // ---- the coordinator
+
+// What the receivers' author check costs per action, against the full parse it stands for.
+void printAuthorCheckCost() {
+  const std::string action = R"({"a":{"n":1,"s":0,"t":1,)" + strokeBody("1001");
+  auto perAction = [&](auto&& check) {
+    constexpr int kRounds = 2000;
+    size_t named = 0;
+    const auto start = Clock::now();
+    for (int i = 0; i < kRounds; ++i) named += check(action).has_value();
+    const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    return named == kRounds ? us / kRounds : -1.0;
+  };
+  const double fast = perAction([](const std::string& t) { return dorvak::namedAuthor(t); });
+  const double full = perAction([](const std::string& t) {
+    const std::optional<Json> message = parseBoundedJson(t);
+    return message ? std::optional<int>(1) : std::nullopt;
+  });
+  std::printf("author check %.1f us per action (a full parse: %.1f us)\n", fast, full);
+}
 
 // Seconds of CPU the server has used so far.
 double serverCpu(RedisServer& server) {
@@ -180,14 +225,22 @@ void runRow(const char* label, const std::string& url, std::vector<RedisServer*>
     w->write("go\n");
     w->waitForBytesWritten(10000);  // QProcess writes only while it is waited on
   }
-  int64_t expected = 0, unique = 0, doubled = 0;
+  int64_t expected = 0, unique = 0, doubled = 0, late = 0;
+  double workerCpu = 0;
+  int silent = 0;  // workers that never reported: all they were to receive counts as lost
   for (auto& w : workers) {
-    int64_t e = 0, u = 0, d = 0;
-    std::sscanf(line(*w, (seconds + kDrainSeconds + 60) * 1000).c_str(),
-                "done %" SCNd64 " %" SCNd64 " %" SCNd64, &e, &u, &d);
-    expected += e;
+    int64_t e = 0, u = 0, d = 0, l = 0;
+    double cpuSeconds = 0;
+    // A worker drains for 20 s after its last send, which a loaded machine may delay.
+    if (std::sscanf(line(*w, (seconds + kDrainSeconds + 240) * 1000).c_str(),
+                    "done %" SCNd64 " %" SCNd64 " %" SCNd64 " %" SCNd64 " %lf", &e, &u, &d, &l,
+                    &cpuSeconds) != 5)
+      ++silent;
+    expected += int64_t(sessions) * (kMembers - 1) * seconds * kRate;
     unique += u;
     doubled += d;
+    late += l;
+    workerCpu += cpuSeconds;
     w->waitForFinished(60000);
   }
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
@@ -212,10 +265,14 @@ void runRow(const char* label, const std::string& url, std::vector<RedisServer*>
   auto at = [&](double q) { return all.empty() ? 0.0 : all[size_t(q * (all.size() - 1))]; };
   // Each row starts from empty servers: the streams of a row are gigabytes.
   for (auto* s : servers) s->command({"FLUSHALL"});
+  double load = 0;
+  std::ifstream("/proc/loadavg") >> load;
+  // Lost: not delivered within 20 s of its sending (never, or late).
   std::printf("%-14s %5d x %d  joined %5d  p50 %8.1f ms  p99 %8.1f ms  lost %8" PRId64
-              "  doubled %6" PRId64 "  Redis CPU %s\n",
-              label, sessions, kMembers, joined, at(0.5), at(0.99), expected - unique, doubled,
-              cpu.c_str());
+              "  doubled %6" PRId64 "  Redis CPU %s  bench CPU %.0f%%  load %.0f%s\n",
+              label, sessions, kMembers, joined, at(0.5), at(0.99), expected - unique + late,
+              doubled, cpu.c_str(), 100 * workerCpu / wall, load,
+              silent ? ("  workers silent " + std::to_string(silent)).c_str() : "");
   std::fflush(stdout);
 }
 
@@ -230,18 +287,18 @@ int main(int argc, char** argv) {
   std::vector<int> rows;
   for (int i = 2; i < argc; ++i) rows.push_back(std::max(1, std::atoi(argv[i])));
   if (rows.empty()) rows = {200, 500, 1000};
+  printAuthorCheckCost();
   std::printf(
       "Sessions of %d members, %d actions/s each, %zu-byte actions, %d s of sending per "
       "row, members in %d processes\n",
-      kMembers, kRate, kPayload, seconds, kMembers);
+      kMembers, kRate, strokeBody("1001").size() + 40, seconds, kMembers);
   {
     RedisServer server({"--maxclients", "20000"});
     if (!server.ready()) {
       std::fprintf(stderr, "bench_mars_redis: redis-server did not start\n");
       return 1;
     }
-    for (int sessions : rows)
-      runRow("one Redis", server.url(), {&server}, sessions, seconds);
+    for (int sessions : rows) runRow("one Redis", server.url(), {&server}, sessions, seconds);
   }
   RedisCluster cluster;
   if (!cluster.ready()) {

@@ -10,13 +10,14 @@
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include "author_check.h"
 #include "log.h"
-#include "model/json_limits.h"
 #include "redis_cluster.h"
 
 namespace dorvak {
@@ -35,21 +36,30 @@ constexpr int kAttemptsBeforeFailed = 4;
 constexpr int kMaxRedirects = 5;
 constexpr std::chrono::milliseconds kTryAgainDelay{100};
 
-// Appends one entry to the session's log exactly once, and vouches for its writer. KEYS: the log,
-// the writer's own proof stream, the writer's own sequence hash; ARGV: connection, sequence
-// number, the sequence number before it, then the entry's fields. An entry is stored only when
-// its number follows the last one stored for the connection, so a resend of a stored entry, or
-// of one whose predecessor is missing, stores nothing. The proof holds the log entry's id in a
-// key that only the writer may write (Redis checks the caller's key permissions on every call),
-// which is what lets the readers believe the entry's "u". Answers the connection's last number.
+// Appends entries to the session's log exactly once, and vouches for their writer. KEYS: the
+// log, the writer's own proof stream, the writer's own sequence hash; ARGV: connection, then per
+// entry its sequence number, the number before it, its field count and its fields. An entry is
+// stored only when its number follows the last one stored for the connection, so a resend of a
+// stored entry is skipped, and the call stops at one whose predecessor is missing. The proof
+// holds the log entry's id in a key that only the writer may write (Redis checks the caller's key
+// permissions on every call), which is what lets the readers believe the entry's "u". The number
+// is stored before its entry, so an entry is never stored twice. Answers the connection's last
+// number. One call carries a whole batch: its cost per call is most of an append's.
 constexpr const char* kAppendScript = R"lua(
 local last = tonumber(redis.call('HGET', KEYS[3], ARGV[1])) or 0
-local seq = tonumber(ARGV[2])
-if seq <= last or tonumber(ARGV[3]) ~= last then return last end
-redis.call('HSET', KEYS[3], ARGV[1], ARGV[2])
-local id = redis.call('XADD', KEYS[1], '*', unpack(ARGV, 4))
-redis.call('XADD', KEYS[2], id, 's', ARGV[2])
-return seq
+local i = 2
+while i <= #ARGV do
+  local seq, count = tonumber(ARGV[i]), tonumber(ARGV[i + 2])
+  if seq > last then
+    if tonumber(ARGV[i + 1]) ~= last then return last end
+    redis.call('HSET', KEYS[3], ARGV[1], ARGV[i])
+    local id = redis.call('XADD', KEYS[1], '*', unpack(ARGV, i + 3, i + 2 + count))
+    redis.call('XADD', KEYS[2], id, 's', ARGV[i])
+    last = seq
+  end
+  i = i + 3 + count
+end
+return last
 )lua";
 
 struct ReplyDeleter {
@@ -138,20 +148,6 @@ void ignoreBrokenPipes() {
   sigemptyset(&set);
   sigaddset(&set, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
-// The author an action names ("a_u_info" of its "a"), where the boards take it from. Texts that
-// are not JSON, or actions that name nobody, are nobody's to the boards as well.
-std::optional<std::string> namedAuthor(const std::string& data) {
-  const std::optional<Json> message = parseBoundedJson(data);
-  if (!message || !message->is_object()) return std::nullopt;
-  const auto action = message->find("a");
-  if (action == message->end() || !action->is_object()) return std::nullopt;
-  const auto info = action->find("a_u_info");
-  if (info == action->end()) return std::nullopt;
-  if (!info->is_object()) return std::string();
-  const auto id = info->find("id");
-  return id != info->end() && id->is_string() ? id->get<std::string>() : std::string();
 }
 
 struct Entry {
@@ -511,23 +507,25 @@ class RedisBackend : public Backend {
       if (!fresh) it->second.second = e.id;
     }
     // One round trip for all writers; a redirected read is asked again once the rest is in.
+    // Read from the newest end: a proof stream packs many small entries per node, which a
+    // forward read walks from the node's start, while live entries sit at the tail.
     std::vector<std::pair<std::string, std::vector<std::string>>> reads;  // user, command
     for (const auto& [user, span] : spans)
       if (!user.empty())
-        reads.push_back({user, {"XRANGE", proofKey(user), span.first, span.second}});
+        reads.push_back({user, {"XREVRANGE", proofKey(user), span.second, span.first}});
     for (const auto& read : reads) appendArgv(c, read.second);
     std::vector<Reply> replies;
     for (size_t i = 0; i < reads.size(); ++i) {
       void* raw = nullptr;
-      if (redisGetReply(c, &raw) != REDIS_OK) return failure(nullptr, "XRANGE");
+      if (redisGetReply(c, &raw) != REDIS_OK) return failure(nullptr, "XREVRANGE");
       replies.emplace_back(static_cast<redisReply*>(raw));
     }
     std::set<std::pair<std::string, std::string>> proven;  // user, id
     for (size_t i = 0; i < reads.size(); ++i) {
       Reply& r = replies[i];
       if (redirectOf(r.get())) r = run(c, reads[i].second);
-      if (!r) return failure(r, "XRANGE");
-      if (isError(r) && !str(r.get()).starts_with("WRONGTYPE")) return failure(r, "XRANGE");
+      if (!r) return failure(r, "XREVRANGE");
+      if (isError(r) && !str(r.get()).starts_with("WRONGTYPE")) return failure(r, "XREVRANGE");
       for (const auto& proof : entriesOf(r.get())) proven.emplace(reads[i].first, proof.id);
     }
     std::erase_if(entries, [&](const Entry& e) {
@@ -676,23 +674,34 @@ class RedisBackend : public Backend {
     outboxReady_.notify_one();
   }
 
-  std::vector<std::string> appendArgs(const Outgoing& o, uint64_t prev) const {
-    std::vector<std::string> args;
-    if (o.seq == 0) {
-      args = {"XADD", laserKey_, "MAXLEN", "~", std::to_string(kLaserMaxLen), "*"};
-    } else {
-      args = {"EVALSHA",
-              scriptSha_,
-              "3",
-              logKey_,
-              proofKey(info_.qxNumber),
-              proofKey(info_.qxNumber) + ":seq",
-              connId_,
-              std::to_string(o.seq),
-              std::to_string(prev)};
+  std::vector<std::string> fieldsOf(const Outgoing& o) const {
+    std::vector<std::string> fields{"k", o.kind, "u", info_.qxNumber, "c", connId_, "d", o.data};
+    fields.insert(fields.end(), o.extra.begin(), o.extra.end());
+    return fields;
+  }
+
+  std::vector<std::string> laserArgs(const Outgoing& o) const {
+    std::vector<std::string> args{"XADD", laserKey_, "MAXLEN", "~", std::to_string(kLaserMaxLen),
+                                  "*"};
+    const std::vector<std::string> fields = fieldsOf(o);
+    args.insert(args.end(), fields.begin(), fields.end());
+    return args;
+  }
+
+  // One script call for every entry of the batch but laser moves.
+  std::vector<std::string> appendArgs(const std::deque<Outgoing>& batch) const {
+    const std::string proofs = proofKey(info_.qxNumber);
+    std::vector<std::string> args{"EVALSHA", scriptSha_,      "3",    logKey_,
+                                  proofs,    proofs + ":seq", connId_};
+    uint64_t prev = lastStored_;
+    for (const auto& o : batch) {
+      if (o.seq == 0) continue;
+      const std::vector<std::string> fields = fieldsOf(o);
+      args.insert(args.end(),
+                  {std::to_string(o.seq), std::to_string(prev), std::to_string(fields.size())});
+      args.insert(args.end(), fields.begin(), fields.end());
+      prev = o.seq;
     }
-    args.insert(args.end(), {"k", o.kind, "u", info_.qxNumber, "c", connId_, "d", o.data});
-    args.insert(args.end(), o.extra.begin(), o.extra.end());
     return args;
   }
 
@@ -738,15 +747,26 @@ class RedisBackend : public Backend {
   };
 
   Round sendRound(redisContext* c, std::deque<Outgoing>& batch, bool asking) {
-    uint64_t prev = lastStored_;
-    for (const auto& o : batch) {
-      if (asking) appendArgv(c, {"ASKING"});
-      appendArgv(c, appendArgs(o, prev));
-      if (o.seq != 0) prev = o.seq;
-    }
-    Round round{batch.size()};
-    auto resendFrom = [&](size_t i) { round.resendFrom = std::min(round.resendFrom, i); };
+    // The script call first (when there is an entry for it), then the laser moves.
+    std::vector<size_t> lasers;
+    size_t firstEntry = batch.size();
     for (size_t i = 0; i < batch.size(); ++i) {
+      if (batch[i].seq == 0)
+        lasers.push_back(i);
+      else
+        firstEntry = std::min(firstEntry, i);
+    }
+    const bool appending = firstEntry < batch.size();
+    auto send = [&](const std::vector<std::string>& args) {
+      if (asking) appendArgv(c, {"ASKING"});
+      appendArgv(c, args);
+    };
+    if (appending) send(appendArgs(batch));
+    for (size_t i : lasers) send(laserArgs(batch[i]));
+
+    Round round{batch.size()};
+    for (size_t call = 0; call < lasers.size() + (appending ? 1 : 0); ++call) {
+      const bool script = appending && call == 0;
       void* raw = nullptr;
       bool read = true;
       if (asking) {
@@ -757,23 +777,12 @@ class RedisBackend : public Backend {
       if (!read || redisGetReply(c, &raw) != REDIS_OK) {
         logLine(std::string("lost the session link while sending: ") + c->errstr);
         round.linkLost = true;
-        resendFrom(i);
+        if (script) round.resendFrom = firstEntry;
         break;
       }
       Reply r(static_cast<redisReply*>(raw));
-      const Outgoing& o = batch[i];
-      if (r->type == REDIS_REPLY_INTEGER) {
-        // The connection's last stored number: this one is in, or one before it is missing.
-        const auto last = static_cast<uint64_t>(std::max<long long>(r->integer, 0));
-        if (last >= o.seq) {
-          lastStored_ = std::max(lastStored_, o.seq);
-          continue;
-        }
-        if (last < lastStored_)
-          logLine("the session's Redis lost entries it had stored (restarted without its data?)");
-        // What Redis holds is what the next append must follow.
-        lastStored_ = last;
-        resendFrom(i);
+      if (script && r->type == REDIS_REPLY_INTEGER) {
+        storedUpTo(static_cast<uint64_t>(std::max<long long>(r->integer, 0)), batch, round);
         continue;
       }
       if (r->type != REDIS_REPLY_ERROR) continue;
@@ -784,18 +793,32 @@ class RedisBackend : public Backend {
           moveTo(redirect->node);
           round.linkLost = true;
         }
-        resendFrom(i);
+        if (script) round.resendFrom = firstEntry;
       } else if (isTransient(r.get())) {
         if (str(r.get()).starts_with("NOSCRIPT")) round.linkLost = true;
         round.slowDown = true;
-        resendFrom(i);
-      } else if (o.seq != 0) {
+        if (script) round.resendFrom = firstEntry;
+      } else if (script) {
         // Refused for good (permissions, a malformed entry): said, and the rest moves on.
         logLine("append refused: " + str(r.get()));
         round.refused = true;
       }
     }
     return round;
+  }
+
+  // Redis's answer to an append: the connection's last stored number. What follows it in the
+  // batch is sent again, after what Redis holds.
+  void storedUpTo(uint64_t last, const std::deque<Outgoing>& batch, Round& round) {
+    if (last < lastStored_)
+      logLine("the session's Redis lost entries it had stored (restarted without its data?)");
+    lastStored_ = last;
+    for (size_t i = 0; i < batch.size(); ++i) {
+      if (batch[i].seq > last) {
+        round.resendFrom = i;
+        return;
+      }
+    }
   }
 
   void runWriter() {

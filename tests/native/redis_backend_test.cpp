@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "mars_client.h"
 #include "tests/native/recording_port.h"
@@ -122,6 +123,21 @@ class RedisBackendTest : public ::testing::Test {
                                       const std::string& session = "s1",
                                       const std::string& userInfo = "") {
     return std::make_unique<RedisMember>(server_.url(userInfo), session, qx, role);
+  }
+
+  // The owner, and a member whose link runs through the proxy, both joined and both joins
+  // stored: the member's next append is its first action.
+  std::pair<std::unique_ptr<RedisMember>, std::unique_ptr<RedisMember>> ownerAndSenderThrough(
+      ReplyDroppingProxy& proxy) {
+    auto owner = member(kOwnerNumber, 0);
+    EXPECT_TRUE(owner->join());
+    // A board has joined once its history is dealt: its join entry may still be on the way.
+    EXPECT_TRUE(server_.waitForLength("wb:{s1}:log", "1"));
+    auto sender = memberAt("redis://127.0.0.1:" + std::to_string(proxy.port()), "2002", 1);
+    EXPECT_TRUE(sender->join());
+    // Its join is stored once the owner hears of it.
+    EXPECT_TRUE(owner->port.waitForEvent(DORVAK_EVENT_MEMBER_JOINED));
+    return {std::move(owner), std::move(sender)};
   }
 
   // An owner, a guest signed in as "bob" and a witness; after the owner's `first` reached the
@@ -335,14 +351,8 @@ TEST_F(RedisBackendTest, AServerThatIsNotThereEndsInFailedAndEndStaysPrompt) {
 
 TEST_F(RedisBackendTest, AnAppendWhoseReplyIsLostIsSentAgainAndStoredOnce) {
   ReplyDroppingProxy proxy(server_.port());
-  auto owner = member(kOwnerNumber, 0);
-  ASSERT_TRUE(owner->join());
-  // A board has joined once its history is dealt: its join entry may still be on the way.
-  ASSERT_TRUE(server_.waitForLength("wb:{s1}:log", "1"));
-  auto sender = memberAt("redis://127.0.0.1:" + std::to_string(proxy.port()), "2002", 1);
-  ASSERT_TRUE(sender->join());
-  // Its join is stored once the owner hears of it: the next append is the action.
-  ASSERT_TRUE(owner->port.waitForEvent(DORVAK_EVENT_MEMBER_JOINED));
+  auto [owner, sender] = ownerAndSenderThrough(proxy);
+  ASSERT_FALSE(HasFailure());
 
   proxy.arm("EVALSHA");
   sender->sendAction("once");
@@ -357,6 +367,26 @@ TEST_F(RedisBackendTest, AnAppendWhoseReplyIsLostIsSentAgainAndStoredOnce) {
   ASSERT_TRUE(late->join());
   EXPECT_EQ(RecordingPort::histories(late->port.posts(), 0).at(0).actions,
             (std::vector<std::string>{"once", "after"}));
+}
+
+// Sent faster than the link answers, entries go in batches of one append call each; a batch
+// whose reply is lost is sent again from where Redis stopped, and every entry is stored once.
+TEST_F(RedisBackendTest, ABurstWhoseReplyIsLostIsStoredOnceAndInOrder) {
+  ReplyDroppingProxy proxy(server_.port());
+  auto [owner, sender] = ownerAndSenderThrough(proxy);
+  ASSERT_FALSE(HasFailure());
+
+  std::vector<std::string> sent;
+  for (int i = 0; i < 300; ++i) sent.push_back("burst " + std::to_string(i));
+  proxy.arm("EVALSHA");
+  for (const auto& text : sent) sender->sendAction(text);
+  ASSERT_TRUE(owner->port.waitForCommands("syncActionData", sent.size()));
+  EXPECT_EQ(proxy.dropped(), 1);
+  EXPECT_EQ(owner->actions(), sent);
+  RawLink admin(server_.port(), "", "");
+  std::vector<std::string> stored = admin.dataOf("wb:{s1}:log");
+  ASSERT_EQ(stored.size(), sent.size() + 2);  // after the two joins
+  EXPECT_EQ(std::vector<std::string>(stored.begin() + 2, stored.end()), sent);
 }
 
 TEST_F(RedisBackendTest, AJoinerAfterAScreenChangeGetsOnlyWhatFollowsIt) {
