@@ -16,6 +16,7 @@
 #include "action/f_action_draw_trace.h"
 #include "app/my_app.h"
 #include "bench/bench_peer_messages.h"
+#include "bench/bench_session_log.h"
 #include "bench/bench_support.h"
 #include "graphic/f_graphic.h"
 #include "graphic/f_graphic_manager.h"
@@ -51,20 +52,11 @@ std::vector<std::string> strokeMessages() {
   return out;
 }
 
-std::string statusMessage() {
-  FPageManager manager(1600, 900);
-  FPagePtr page = manager.generatePage();
-  page->id = kPageId;
-  manager.cp = 0;
-  return Utils::convertComplexMapToJson(FSimpleSaver4Remote().saveWBStatus4Remote(&manager));
-}
-
-// The owner's board wrote these before: its status, then its strokes.
+// The owner's board wrote these before, with their proofs: its status, then its strokes.
 void fillHistory(RedisServer& redis, const std::string& status,
                  const std::vector<std::string>& strokes) {
-  const std::string key = "wb:{" + kSession + "}:log";
   auto add = [&](const char* kind, const std::string& data) {
-    redis.command({"XADD", key, "*", "k", kind, "u", "900", "c", "owner-link", "d", data});
+    appendAsMember(redis, kSession, "900", kind, data);
   };
   add("status", status);
   for (const auto& s : strokes) add("action", s);
@@ -115,7 +107,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::vector<std::string> strokes = strokeMessages();
-  const std::string status = statusMessage();
+  const std::string status = onePageStatus(kPageId);
   size_t bytes = status.size();
   for (const auto& s : strokes) bytes += s.size();
   fillHistory(redis, status, strokes);
