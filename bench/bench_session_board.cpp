@@ -50,6 +50,11 @@ int64_t steadyNs() {
 
 double msBetween(int64_t from, int64_t to) { return (to - from) / 1e6; }
 
+QPointF toView(QPointF normalised) { return {normalised.x() * 1600, normalised.y() * 900}; }
+
+// Where the 20 strokes in the box lie, in view pixels.
+QRectF boxStrokesArea;
+
 // The history's strokes: all but 20 anywhere outside the box and its band, those 20 in a grid
 // inside it.
 std::vector<std::string> historyStrokes(int count) {
@@ -75,6 +80,10 @@ std::vector<std::string> historyStrokes(int count) {
     for (int k = 0; k < kPoints; ++k) {
       wave.push_back(
           PenPoint(k, cell + QPointF(kBox.width() / 8 * k / kPoints, 0.01 * std::sin(k / 12.0))));
+    }
+    for (const PenPoint& p : wave) {
+      const QPointF at = toView(p.point);
+      boxStrokesArea = boxStrokesArea.united(QRectF(at, at));
     }
     out.push_back(peerStrokeMessageThrough(page, "box", n, wave, author));
   }
@@ -147,8 +156,6 @@ void undoCycle(SessionBoard& board, int strokesBefore, int k, Figures& f) {
   f.expiryStall.push_back(askNumber(board, "stall"));
 }
 
-QPointF toView(QPointF normalised) { return {normalised.x() * 1600, normalised.y() * 900}; }
-
 // Lassoes the box, presses inside the selection and drags it.
 void dragSelection(SessionBoard& board, Figures& f) {
   board.command("tool_select");
@@ -160,8 +167,15 @@ void dragSelection(SessionBoard& board, Figures& f) {
   Json s = settledWhen(board, [](const Json& j) { return !j["selection"].is_null(); });
   if (s.is_null()) return;
   const QRectF frame(s["selection"][0], s["selection"][1], s["selection"][2], s["selection"][3]);
-  if (!lasso.contains(frame))
-    std::fprintf(stderr, "bench_session_board: the selection reaches beyond the box\n");
+  // The frame stands as far out to the left, right and bottom of the 20 strokes (the top holds
+  // the rotation handle) unless it holds more.
+  const double margins[] = {boxStrokesArea.left() - frame.left(),
+                            frame.right() - boxStrokesArea.right(),
+                            frame.bottom() - boxStrokesArea.bottom()};
+  if (*std::max_element(margins, margins + 3) - *std::min_element(margins, margins + 3) > 4) {
+    std::fprintf(stderr, "bench_session_board: the selection %s holds more than the box\n",
+                 s["selection"].dump().c_str());
+  }
   QPointF at = frame.center();
   Json previous = s["selection"];
   const auto moveAndWait = [&](int64_t from) {
@@ -199,13 +213,15 @@ Figures measure(RedisServer& redis, const std::string& session, int strokes) {
   QTemporaryDir dir;
   SessionBoard board("board" + QString::number(strokes), dir);
   const int64_t started = steadyNs();
-  if (!board.start(kPeer, kOwner.number, QString::fromStdString(session),
-                   QString::fromStdString(redis.url()))) {
+  // The pixels are waited for through the probe alone: the feeder's stats, which the join's
+  // own wait asks for, cost the board time with every graphic.
+  if (!board.launch(kPeer, kOwner.number, QString::fromStdString(session),
+                    QString::fromStdString(redis.url()))) {
     std::fprintf(stderr, "bench_session_board: the board did not join\n");
     return f;
   }
   const Json shown = settledWhen(board, [&](const Json& j) { return j["strokes"] == strokes; });
-  if (shown.is_null()) {
+  if (shown.is_null() || !board.waitUntilJoined()) {
     board.dumpLogs();
     return f;
   }
