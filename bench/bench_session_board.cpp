@@ -34,7 +34,7 @@ using session_test::SessionBoard;
 
 constexpr int kPoints = 200;
 constexpr int kSelected = 20;
-constexpr int kCycles = 3;      // own strokes drawn, undone and redone
+constexpr int kCycles = 3;      // own strokes drawn, undone and redone (and one more left alone)
 constexpr int kDragSteps = 30;  // moves after the first
 constexpr int kSettleMs = 60000;
 // Where only the 20 strokes to select lie (normalised), and the empty band kept around them
@@ -110,6 +110,7 @@ double most(const std::vector<double>& v) {
 struct Figures {
   double joinStall = -1, joinShown = -1, fromHostStart = -1, parse = -1;
   std::vector<double> undo, redo, expiryStall, dragFrames;
+  double plainExpiryStall = -1;  // a label whose stroke was neither undone nor redone
   double dragStart = -1;
   double heap = -1, rss = -1;
 };
@@ -139,21 +140,29 @@ double timedStrokeCount(SessionBoard& board, const QString& command, int strokes
   return msBetween(sent, s["strokesAt"].get<int64_t>());
 }
 
-// Draws one own stroke, undoes and redoes it while its label shows, then watches the label go.
-void undoCycle(SessionBoard& board, int strokesBefore, int k, Figures& f) {
-  const double y = 90 + 60 * k;
-  board.drag(session_test::line({150, y}, {1450, y + 140}, kPoints - 1));
+// Draws one own stroke, undoes and redoes it while its label shows (unless `plain`), then
+// watches the label go.
+void undoCycle(SessionBoard& board, int strokesBefore, int k, bool plain, Figures& f) {
+  const double y = 80 + 50 * k;
+  board.drag(session_test::line({150, y}, {1450, y + 100}, kPoints - 1));
   if (settledWhen(board, [&](const Json& j) {
         return j["strokes"] == strokesBefore + 1 && j["labels"].get<int>() > 0;
       }).is_null()) {
     return;
   }
-  f.undo.push_back(timedStrokeCount(board, "tool_undo", strokesBefore));
-  f.redo.push_back(timedStrokeCount(board, "tool_redo", strokesBefore + 1));
+  if (!plain) {
+    f.undo.push_back(timedStrokeCount(board, "tool_undo", strokesBefore));
+    f.redo.push_back(timedStrokeCount(board, "tool_redo", strokesBefore + 1));
+  }
   board.ask("watch");
   if (settledWhen(board, [](const Json& j) { return j["labels"] == 0; }).is_null()) return;
   QTest::qWait(200);  // what follows the expiry counts too
-  f.expiryStall.push_back(askNumber(board, "stall"));
+  const double stall = askNumber(board, "stall");
+  if (plain) {
+    f.plainExpiryStall = stall;
+  } else {
+    f.expiryStall.push_back(stall);
+  }
 }
 
 // Lassoes the box, presses inside the selection and drags it.
@@ -237,7 +246,7 @@ Figures measure(RedisServer& redis, const std::string& session, int strokes) {
 
   board.command(R"(tool_pen {"color":"#FFFFFF","size":"m","brush":"normal"})");
   if (!board.barrier()) return f;
-  for (int k = 0; k < kCycles; ++k) undoCycle(board, strokes + k, k, f);
+  for (int k = 0; k <= kCycles; ++k) undoCycle(board, strokes + k, k, k == kCycles, f);
   dragSelection(board, f);
   return f;
 }
@@ -274,8 +283,10 @@ int main(int argc, char** argv) {
   row("  max (ms)", most(a.undo), most(b.undo), "");
   row("redo of it: median (ms)", median(a.redo), median(b.redo), "< 16, within 2x of 100");
   row("  max (ms)", most(a.redo), most(b.redo), "");
-  row("label expiry: longest UI-thread stall (ms)", most(a.expiryStall), most(b.expiryStall),
-      "< 16");
+  row("label expiry after undo and redo: longest UI stall (ms)", most(a.expiryStall),
+      most(b.expiryStall), "< 16");
+  row("label expiry, stroke left alone: longest UI stall (ms)", a.plainExpiryStall,
+      b.plainExpiryStall, "< 16");
   row("20-stroke selection: press to first drag frame (ms)", a.dragStart, b.dragStart, "< 50");
   row("drag frames: median (ms)", median(a.dragFrames), median(b.dragFrames), "< 16");
   row("  max (ms)", most(a.dragFrames), most(b.dragFrames), "");
