@@ -230,11 +230,11 @@ Figures measure(RedisServer& redis, const std::string& session, int strokes) {
     return f;
   }
   const Json shown = settledWhen(board, [&](const Json& j) { return j["strokes"] == strokes; });
+  f.joinStall = askNumber(board, "stall");
   if (shown.is_null() || !board.waitUntilJoined()) {
     board.dumpLogs();
     return f;
   }
-  f.joinStall = askNumber(board, "stall");
   const int64_t shownAt = shown["strokesAt"];
   f.joinShown = msBetween(board.ask("joined").toLongLong(), shownAt);
   f.fromHostStart = msBetween(started, shownAt);
