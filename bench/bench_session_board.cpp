@@ -52,8 +52,8 @@ double msBetween(int64_t from, int64_t to) { return (to - from) / 1e6; }
 
 QPointF toView(QPointF normalised) { return {normalised.x() * 1600, normalised.y() * 900}; }
 
-// Where the 20 strokes in the box lie, in view pixels.
-QRectF boxStrokesArea;
+// Where the 20 strokes in the box lie, in view pixels (grown from inside out).
+QRectF boxStrokesArea(QPointF(1e9, 1e9), QPointF(-1e9, -1e9));
 
 // The history's strokes: all but 20 anywhere outside the box and its band, those 20 in a grid
 // inside it.
@@ -83,7 +83,10 @@ std::vector<std::string> historyStrokes(int count) {
     }
     for (const PenPoint& p : wave) {
       const QPointF at = toView(p.point);
-      boxStrokesArea = boxStrokesArea.united(QRectF(at, at));
+      boxStrokesArea.setLeft(std::min(boxStrokesArea.left(), at.x()));
+      boxStrokesArea.setRight(std::max(boxStrokesArea.right(), at.x()));
+      boxStrokesArea.setTop(std::min(boxStrokesArea.top(), at.y()));
+      boxStrokesArea.setBottom(std::max(boxStrokesArea.bottom(), at.y()));
     }
     out.push_back(peerStrokeMessageThrough(page, "box", n, wave, author));
   }
