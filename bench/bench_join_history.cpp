@@ -16,6 +16,7 @@
 #include "action/f_action_draw_trace.h"
 #include "app/my_app.h"
 #include "bench/bench_peer_messages.h"
+#include "bench/bench_session_log.h"
 #include "bench/bench_support.h"
 #include "graphic/f_graphic.h"
 #include "graphic/f_graphic_manager.h"
@@ -51,25 +52,11 @@ std::vector<std::string> strokeMessages() {
   return out;
 }
 
-std::string statusMessage() {
-  FPageManager manager(1600, 900);
-  FPagePtr page = manager.generatePage();
-  page->id = kPageId;
-  manager.cp = 0;
-  return Utils::convertComplexMapToJson(FSimpleSaver4Remote().saveWBStatus4Remote(&manager));
-}
-
-// The owner's board wrote these before: its status, then its strokes, each with the proof its
-// link writes beside it, without which the boards ignore an entry.
+// The owner's board wrote these before, with their proofs: its status, then its strokes.
 void fillHistory(RedisServer& redis, const std::string& status,
                  const std::vector<std::string>& strokes) {
-  const std::string prefix = "wb:{" + kSession + "}:";
   auto add = [&](const char* kind, const std::string& data) {
-    redis.command({"EVAL",
-                   "local id = redis.call('XADD', KEYS[1], '*', 'k', ARGV[1], 'u', '900', 'c', "
-                   "'owner-link', 'd', ARGV[2]) redis.call('XADD', KEYS[2], id, 's', '1') "
-                   "return id",
-                   "2", prefix + "log", prefix + "m:900", kind, data});
+    appendAsMember(redis, kSession, "900", kind, data);
   };
   add("status", status);
   for (const auto& s : strokes) add("action", s);
@@ -120,7 +107,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::vector<std::string> strokes = strokeMessages();
-  const std::string status = statusMessage();
+  const std::string status = onePageStatus(kPageId);
   size_t bytes = status.size();
   for (const auto& s : strokes) bytes += s.size();
   fillHistory(redis, status, strokes);

@@ -109,6 +109,12 @@ class SessionBoard {
   // Starts the host and the board, joined to the session through `marsHost`.
   bool start(const Identity& who, const QString& ownerNumber, const QString& sessionId,
              const QString& marsHost) {
+    return launch(who, ownerNumber, sessionId, marsHost) && waitUntilJoined();
+  }
+
+  // Starts the host and the board and links to the board's feeder; the join goes on.
+  bool launch(const Identity& who, const QString& ownerNumber, const QString& sessionId,
+              const QString& marsHost) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("QT_LOGGING_RULES", "wb.verbose=false");
@@ -129,6 +135,10 @@ class SessionBoard {
     if (!linked) return fail("no input feeder");
     const Json first = stats();
     boardPid_ = first.value("pid", 0);
+    return true;
+  }
+
+  bool waitUntilJoined() {
     // Joined: the session's history is in, the host has chosen the pen, nothing waits.
     if (!waitForOutput(QStringLiteral("dealDataSucCallback {\"message\":true}"))) return false;
     return waitFor(

@@ -16,17 +16,19 @@
 #include "graphic/f_graphic_type.h"
 #include "message/queue/f_simple_message_queue.h"
 #include "model/json_types.h"
+#include "model/matrix4.h"
 #include "page/f_page.h"
 #include "page/f_page_manager.h"
-#include "model/matrix4.h"
 #include "parser/page/f_simple_saver4_remote.h"
 #include "parser/parser_utils.h"
+#include "tests/session_board/board_probe.h"
 #include "ui/f_white_board_painter.h"
 #include "ui/f_white_board_status_state.h"
 #include "ui/f_whiteboard_status.h"
 #include "ui/selectedbar/color_select_view.h"
 
-InputFeeder::InputFeeder(MyApp& root, const QString& socketName) : QObject(&root), root_(root) {
+InputFeeder::InputFeeder(MyApp& root, const QString& socketName)
+    : QObject(&root), root_(root), probe_(new BoardProbe(root)) {
   clock_.start();
   QLocalServer::removeServer(socketName);
   server_.setSocketOptions(QLocalServer::UserAccessOption);
@@ -122,6 +124,7 @@ std::string InputFeeder::answer(const QString& line) {
   }
   if (verb == QLatin1String("stats")) return stats();
   if (verb == QLatin1String("page")) return page();
+  if (auto measured = probe_->answer(verb)) return *measured;
   return "unknown";
 }
 

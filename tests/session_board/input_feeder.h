@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <string>
 
+class BoardProbe;
 class MyApp;
 
 // Test-only: drives a board process from a test through a local socket. It posts the mouse and
@@ -23,6 +24,7 @@ class MyApp;
 //   shown NAME               "yes" while a button of that name shows, else "no"
 //   pick COLOR               picks COLOR ("#RRGGBB") on the shown colour panel ("no panel")
 //   page                     the current page's graphics as peers receive them (see page())
+//   watch, stall, joined, settled, memory   timings and sizes for benchmarks (see BoardProbe)
 class InputFeeder : public QObject {
  public:
   InputFeeder(MyApp& root, const QString& socketName);
@@ -35,6 +37,7 @@ class InputFeeder : public QObject {
   void mouse(QEvent::Type type, QPointF position, Qt::MouseButtons held);
 
   MyApp& root_;
+  BoardProbe* probe_;  // owned by the window
   QLocalServer server_;
   QElapsedTimer clock_;
   quint64 lastTimestamp_ = 0;

@@ -1,0 +1,302 @@
+// A real board process (wbhost running the session tests' board program) joined to a Redis
+// session whose history holds 200-point strokes of another member, timed from the command to
+// the pixels: the board reports when a settled frame (nothing waiting to be drawn, no page
+// recording running) first showed each change, on the steady clock this process shares. Run on
+// 100 strokes and on 10 000 (a first argument replaces 10 000):
+//   - join: the UI thread's longest stall from the board taking JoinWhiteBoard until every
+//     stroke is on screen, and the time until then, beside parsing the same JSON alone;
+//   - undo and redo of the board's own latest stroke while its name label shows;
+//   - the longest stall while that label expires;
+//   - a lasso around 20 strokes, then the press to the first frame of the drag, and each frame.
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/bench_peer_messages.h"
+#include "bench/bench_session_log.h"
+#include "bench/bench_support.h"
+#include "model/json_limits.h"
+#include "tests/app/session_harness.h"
+
+namespace {
+
+using session_test::kOwner;
+using session_test::kPeer;
+using session_test::SessionBoard;
+
+constexpr int kPoints = 200;
+constexpr int kSelected = 20;
+constexpr int kCycles = 3;      // own strokes drawn, undone and redone (and one more left alone)
+constexpr int kDragSteps = 30;  // moves after the first
+constexpr int kSettleMs = 60000;
+// Where only the 20 strokes to select lie (normalised), and the empty band kept around them
+// for the lasso.
+const QRectF kBox(0.40, 0.40, 0.20, 0.20);
+constexpr double kBand = 0.03;
+
+int64_t steadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+double msBetween(int64_t from, int64_t to) { return (to - from) / 1e6; }
+
+QPointF toView(QPointF normalised) { return {normalised.x() * 1600, normalised.y() * 900}; }
+
+// Where the 20 strokes in the box lie, in view pixels (grown from inside out).
+QRectF boxStrokesArea(QPointF(1e9, 1e9), QPointF(-1e9, -1e9));
+
+// The history's strokes: all but 20 anywhere outside the box and its band, those 20 in a grid
+// inside it.
+std::vector<std::string> historyStrokes(int count) {
+  std::mt19937 random(11);
+  auto page = std::make_shared<FPage>();
+  page->id = "p_board_bench";
+  auto author = std::make_shared<FUserInfo>(kOwner.number.toStdString(), FRoleType::owner,
+                                            kOwner.nickName.toStdString());
+  const QRectF kept = kBox.adjusted(-kBand, -kBand, kBand, kBand);
+  std::vector<std::string> out;
+  for (int n = 0; n < count - kSelected; ++n) {
+    std::vector<PenPoint> walk;
+    do {
+      walk = randomWalk(kPoints, random);
+    } while (std::any_of(walk.begin(), walk.end(),
+                         [&](const PenPoint& p) { return kept.contains(p.point); }));
+    out.push_back(peerStrokeMessageThrough(page, "far", n, walk, author));
+  }
+  for (int n = 0; n < kSelected; ++n) {
+    const QPointF cell(kBox.x() + kBox.width() * (n % 5 + 0.2) / 5,
+                       kBox.y() + kBox.height() * (n / 5 + 0.5) / 4);
+    std::vector<PenPoint> wave;
+    for (int k = 0; k < kPoints; ++k) {
+      wave.push_back(
+          PenPoint(k, cell + QPointF(kBox.width() / 8 * k / kPoints, 0.01 * std::sin(k / 12.0))));
+    }
+    for (const PenPoint& p : wave) {
+      const QPointF at = toView(p.point);
+      boxStrokesArea.setLeft(std::min(boxStrokesArea.left(), at.x()));
+      boxStrokesArea.setRight(std::max(boxStrokesArea.right(), at.x()));
+      boxStrokesArea.setTop(std::min(boxStrokesArea.top(), at.y()));
+      boxStrokesArea.setBottom(std::max(boxStrokesArea.bottom(), at.y()));
+    }
+    out.push_back(peerStrokeMessageThrough(page, "box", n, wave, author));
+  }
+  return out;
+}
+
+double parseAloneMs(const std::vector<std::string>& texts) {
+  const int64_t from = steadyNs();
+  size_t read = 0;
+  for (const auto& t : texts) read += parseBoundedJson(t).has_value();
+  if (read != texts.size()) std::fprintf(stderr, "bench_session_board: unreadable JSON\n");
+  return msBetween(from, steadyNs());
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+double most(const std::vector<double>& v) {
+  return v.empty() ? -1 : *std::max_element(v.begin(), v.end());
+}
+
+struct Figures {
+  double joinStall = -1, joinShown = -1, fromHostStart = -1, parse = -1;
+  std::vector<double> undo, redo, expiryStall, dragFrames;
+  double plainExpiryStall = -1;  // a label whose stroke was neither undone nor redone
+  double dragStart = -1;
+  double heap = -1, rss = -1;
+};
+
+// The probe's report of the last settled frame once `done` holds; null after the time-out.
+Json settledWhen(SessionBoard& board, const std::function<bool(const Json&)>& done) {
+  Json s;
+  const bool met = QTest::qWaitFor(
+      [&] {
+        s = Json::parse(board.ask("settled").toStdString(), nullptr, false);
+        return s.is_object() && done(s);
+      },
+      kSettleMs);
+  if (!met)
+    std::fprintf(stderr, "bench_session_board: no settled frame; last %s\n", s.dump().c_str());
+  return met ? s : Json();
+}
+
+double askNumber(SessionBoard& board, const QString& verb) { return board.ask(verb).toDouble(); }
+
+// Sends a host command and answers the time until a settled frame showed `strokes` strokes.
+double timedStrokeCount(SessionBoard& board, const QString& command, int strokes) {
+  const int64_t sent = steadyNs();
+  board.command(command);
+  const Json s = settledWhen(board, [&](const Json& j) { return j["strokes"] == strokes; });
+  if (s.is_null()) return -1;
+  return msBetween(sent, s["strokesAt"].get<int64_t>());
+}
+
+// Draws one own stroke, undoes and redoes it while its label shows (unless `plain`), then
+// watches the label go.
+void undoCycle(SessionBoard& board, int strokesBefore, int k, bool plain, Figures& f) {
+  const double y = 80 + 50 * k;
+  board.drag(session_test::line({150, y}, {1450, y + 100}, kPoints - 1));
+  if (settledWhen(board, [&](const Json& j) {
+        return j["strokes"] == strokesBefore + 1 && j["labels"].get<int>() > 0;
+      }).is_null()) {
+    return;
+  }
+  if (!plain) {
+    f.undo.push_back(timedStrokeCount(board, "tool_undo", strokesBefore));
+    f.redo.push_back(timedStrokeCount(board, "tool_redo", strokesBefore + 1));
+  }
+  board.ask("watch");
+  if (settledWhen(board, [](const Json& j) { return j["labels"] == 0; }).is_null()) return;
+  QTest::qWait(200);  // what follows the expiry counts too
+  const double stall = askNumber(board, "stall");
+  if (plain) {
+    f.plainExpiryStall = stall;
+  } else {
+    f.expiryStall.push_back(stall);
+  }
+}
+
+// Lassoes the box, presses inside the selection and drags it.
+void dragSelection(SessionBoard& board, Figures& f) {
+  board.command("tool_select");
+  if (!board.barrier()) return;
+  const double band = kBand / 2;
+  const QRectF lasso(toView(kBox.topLeft() - QPointF(band, band)),
+                     toView(kBox.bottomRight() + QPointF(band, band)));
+  board.drag(session_test::lassoAround(lasso));
+  Json s = settledWhen(board, [](const Json& j) { return !j["selection"].is_null(); });
+  if (s.is_null()) return;
+  const QRectF frame(s["selection"][0], s["selection"][1], s["selection"][2], s["selection"][3]);
+  // The frame stands as far out to the left, right and bottom of the 20 strokes (the top holds
+  // the rotation handle) unless it holds more.
+  const double margins[] = {boxStrokesArea.left() - frame.left(),
+                            frame.right() - boxStrokesArea.right(),
+                            frame.bottom() - boxStrokesArea.bottom()};
+  if (*std::max_element(margins, margins + 3) - *std::min_element(margins, margins + 3) > 4) {
+    std::fprintf(stderr, "bench_session_board: the selection %s holds more than the box\n",
+                 s["selection"].dump().c_str());
+  }
+  QPointF at = frame.center();
+  Json previous = s["selection"];
+  const auto moveAndWait = [&](int64_t from) {
+    at += QPointF(6, 3);
+    board.ask(QStringLiteral("move %1 %2").arg(at.x()).arg(at.y()));
+    const Json moved = settledWhen(board, [&](const Json& j) {
+      return !j["selection"].is_null() && j["selection"] != previous;
+    });
+    if (moved.is_null()) return -1.0;
+    previous = moved["selection"];
+    return msBetween(from, moved["selectionAt"].get<int64_t>());
+  };
+  const int64_t pressed = steadyNs();
+  board.ask(QStringLiteral("press %1 %2").arg(at.x()).arg(at.y()));
+  f.dragStart = moveAndWait(pressed);
+  for (int i = 0; i < kDragSteps && f.dragStart >= 0; ++i) {
+    const double ms = moveAndWait(steadyNs());
+    if (ms < 0) break;
+    f.dragFrames.push_back(ms);
+  }
+  board.ask(QStringLiteral("release %1 %2").arg(at.x()).arg(at.y()));
+}
+
+Figures measure(RedisServer& redis, const std::string& session, int strokes) {
+  Figures f;
+  const std::string owner = kOwner.number.toStdString();
+  std::vector<std::string> texts{onePageStatus("p_board_bench")};
+  appendAsMember(redis, session, owner, "status", texts.front());
+  for (auto& s : historyStrokes(strokes)) {
+    appendAsMember(redis, session, owner, "action", s);
+    texts.push_back(std::move(s));
+  }
+  f.parse = parseAloneMs(texts);
+
+  QTemporaryDir dir;
+  SessionBoard board("board" + QString::number(strokes), dir);
+  const int64_t started = steadyNs();
+  // The pixels are waited for through the probe alone: the feeder's stats, which the join's
+  // own wait asks for, cost the board time with every graphic.
+  if (!board.launch(kPeer, kOwner.number, QString::fromStdString(session),
+                    QString::fromStdString(redis.url()))) {
+    std::fprintf(stderr, "bench_session_board: the board did not join\n");
+    return f;
+  }
+  const Json shown = settledWhen(board, [&](const Json& j) { return j["strokes"] == strokes; });
+  f.joinStall = askNumber(board, "stall");
+  if (shown.is_null() || !board.waitUntilJoined()) {
+    board.dumpLogs();
+    return f;
+  }
+  const int64_t shownAt = shown["strokesAt"];
+  f.joinShown = msBetween(board.ask("joined").toLongLong(), shownAt);
+  f.fromHostStart = msBetween(started, shownAt);
+  const Json memory = Json::parse(board.ask("memory").toStdString(), nullptr, false);
+  if (memory.is_object()) {
+    f.heap = memory.value("heap", 0.0);
+    f.rss = memory.value("rss", 0.0);
+  }
+
+  board.command(R"(tool_pen {"color":"#FFFFFF","size":"m","brush":"normal"})");
+  if (!board.barrier()) return f;
+  for (int k = 0; k <= kCycles; ++k) undoCycle(board, strokes + k, k, k == kCycles, f);
+  dragSelection(board, f);
+  return f;
+}
+
+void row(const char* figure, double small, double large, const char* goal) {
+  std::printf("  %-52s %10.1f %10.1f   %s\n", figure, small, large, goal);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  setUpBenchBoard(1600, 900);
+  const int large = argc > 1 ? std::max(100, std::atoi(argv[1])) : 10000;
+  RedisServer redis;
+  if (!redis.ready()) {
+    std::fprintf(stderr, "bench_session_board: redis-server did not start\n");
+    return 1;
+  }
+  const Figures a = measure(redis, "bench-board-small", 100);
+  const Figures b = measure(redis, "bench-board-large", large);
+
+  std::printf(
+      "A board process joined to a Redis session of 200-point strokes from another member, "
+      "timed to its settled frames (-1: not measured)\n");
+  std::printf("  %-52s %10s %10d   %s\n", "figure", "100", large, "goal");
+  row("join: longest UI-thread stall (ms)", a.joinStall, b.joinStall, "< 16");
+  row("join: JoinWhiteBoard to every stroke on screen (ms)", a.joinShown, b.joinShown,
+      "< 3000 and < 3x parsing");
+  row("join: parsing the same JSON alone (ms)", a.parse, b.parse, "");
+  row("join: host started to every stroke on screen (ms)", a.fromHostStart, b.fromHostStart, "");
+  row("undo of the own latest stroke, label shown: median (ms)", median(a.undo), median(b.undo),
+      "< 16, within 2x of 100");
+  row("  max (ms)", most(a.undo), most(b.undo), "");
+  row("redo of it: median (ms)", median(a.redo), median(b.redo), "< 16, within 2x of 100");
+  row("  max (ms)", most(a.redo), most(b.redo), "");
+  row("label expiry after undo and redo: longest UI stall (ms)", most(a.expiryStall),
+      most(b.expiryStall), "< 16");
+  row("label expiry, stroke left alone: longest UI stall (ms)", a.plainExpiryStall,
+      b.plainExpiryStall, "< 16");
+  row("20-stroke selection: press to first drag frame (ms)", a.dragStart, b.dragStart, "< 50");
+  row("drag frames: median (ms)", median(a.dragFrames), median(b.dragFrames), "< 16");
+  row("  max (ms)", most(a.dragFrames), most(b.dragFrames), "");
+  const double addedPoints = double(large - 100) * kPoints;
+  std::printf("  %-52s %21.1f   %s\n", "live heap per stored point (B, 100 to large)",
+              (b.heap - a.heap) / addedPoints, "< 60");
+  std::printf("  %-52s %21.1f   %s\n", "resident bytes per stored point (100 to large)",
+              (b.rss - a.rss) / addedPoints, "");
+  return 0;
+}
