@@ -1,8 +1,10 @@
 // Prints what dragging a selection of 20 strokes costs per step, through 60 steps, on pages of
-// 100 and of 10 000 strokes: the start (the press until the first frame of the drag, which must
-// come within 50 ms), the transform drawer's step (graphics moved, cache picture made anew) plus
-// the frame that shows it. A step must cost about the same on both pages and stay
-// under a frame (16 ms); the full rebuild that each step would otherwise be is printed beside it.
+// 100 and of 10 000 strokes: the raise of the selection (a whole recording, which also keeps
+// what lies below the selection and the selection alone), the start (the press until the first
+// frame of the drag, which must come within 50 ms), the transform drawer's step (graphics moved,
+// cache picture made anew) plus the frame that shows it. A step must cost about the same on both
+// pages and stay under a frame (16 ms); the full rebuild that each step would otherwise be is
+// printed beside it.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -69,6 +71,7 @@ double ms(const std::function<void()>& step) {
 
 struct Figures {
   int strokes;
+  double selectMs;
   double startMs;
   double medianStepMs;
   double worstStepMs;
@@ -113,9 +116,11 @@ Figures measure(int strokes) {
   select->setSelectedUI(frame);
   select->selected();
   page->graphicManager->addGraphic(frame);
-  FActionNormalDrawer(painter.get()).drawToCacheLayer(select);
   // The press comes once the raised selection is on screen.
-  while (painter->isRebuilding()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  const double selectMs = ms([&] {
+    FActionNormalDrawer(painter.get()).drawToCacheLayer(select);
+    while (painter->isRebuilding()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  });
 
   auto action = FActionAppGenerator::generateActionAs<FActionTransformGraphic>(
       page, FActionType::action_transformgraphic, user);
@@ -127,7 +132,7 @@ Figures measure(int strokes) {
     painter->onDoingMessage(std::make_shared<FSimpleDrawerMsg>(type, FActionPtr(action)));
   };
 
-  Figures f{strokes, 0, 0, 0, 0, 0};
+  Figures f{strokes, selectMs, 0, 0, 0, 0, 0};
   // The press on the frame until its first frame is painted.
   f.startMs = ms([&] {
     deliver(TRNDrawerMessageType::transformgraphic_start);
@@ -158,14 +163,14 @@ int main(int argc, char** argv) {
 
   std::printf("board %dx%d, drag of %d strokes through %d steps, times in ms\n", kWidth, kHeight,
               kSelected, kSteps);
-  std::printf("%8s %12s %12s %11s %8s %18s\n", "strokes", "first frame", "step median",
-              "step worst", "end", "full rebuild/step");
+  std::printf("%8s %8s %12s %12s %11s %8s %18s\n", "strokes", "select", "first frame",
+              "step median", "step worst", "end", "full rebuild/step");
   std::vector<Figures> all;
   for (int n : {100, 10000}) {
     const Figures f = measure(n);
     all.push_back(f);
-    std::printf("%8d %12.1f %12.3f %11.3f %8.3f %18.1f\n", f.strokes, f.startMs, f.medianStepMs,
-                f.worstStepMs, f.endMs, f.fullRebuildMs);
+    std::printf("%8d %8.1f %12.1f %12.3f %11.3f %8.3f %18.1f\n", f.strokes, f.selectMs, f.startMs,
+                f.medianStepMs, f.worstStepMs, f.endMs, f.fullRebuildMs);
   }
   std::printf("from 100 to 10000 strokes: step x%.2f\n", all[1].medianStepMs / all[0].medianStepMs);
   return 0;

@@ -69,6 +69,7 @@ void FCacheRenderer::drawAllAsync(FSimpleDrawLayer& target, FSimpleDrawLayer* ba
                                   std::function<void()> ready,
                                   std::shared_ptr<FPageBgDrawable> backgroundDrawable) {
   cancelRebuild();
+  keptBelow_.reset();
   auto r = std::make_unique<Rebuild>();
   r->id = nextRebuildId_++;
   r->target = &target;
@@ -87,6 +88,7 @@ void FCacheRenderer::drawAllAsync(FSimpleDrawLayer& target, FSimpleDrawLayer* ba
   std::weak_ptr<FCacheRenderer*> alive = alive_;
   const quint64 id = r->id;
   const QSize pixels = target.pixelSize();
+  const FTiledRecorder::Lift lift = store ? raisedLift(*store) : FTiledRecorder::Lift{};
   r->job = FTiledRecorder::start(
       pixels, target.devicePixelRatio(), bg, store ? *store : kEmpty, labelPass, pool_,
       [alive, id] {
@@ -97,7 +99,8 @@ void FCacheRenderer::drawAllAsync(FSimpleDrawLayer& target, FSimpleDrawLayer* ba
             },
             Qt::QueuedConnection);
       },
-      std::move(backgroundDrawable), backgroundSize);
+      std::move(backgroundDrawable), backgroundSize, lift);
+  if (lift.from != kNoBelow) r->kept = keptOf(*store, lift);
   rebuild_ = std::move(r);
 }
 
@@ -135,6 +138,7 @@ void FCacheRenderer::finishRebuild(quint64 id) {
   FSimpleDrawLayer& cache = *r->target;
   cache.setPicture(FTiledRecorder::takeImage(*r->job));
   if (r->paintsBackground) r->background->setPicture(FTiledRecorder::takeBackground(*r->job));
+  if (r->kept) keepBelow(r->background, std::move(*r->kept), FTiledRecorder::takeLifted(*r->job));
   std::unordered_set<const FGraphic*> changed;
   for (const auto& g : r->changed) changed.insert(g.get());
   for (const auto& d : FTiledRecorder::takeBounds(*r->job)) {
@@ -175,6 +179,7 @@ bool FCacheRenderer::describes(const FSimpleDrawLayer& cache, const FGraphicMana
 }
 
 void FCacheRenderer::reset() {
+  keptBelow_.reset();
   index_.clear();
   snapshots_.clear();
   snapshotBytes_ = 0;
@@ -243,8 +248,13 @@ void FCacheRenderer::drawAll(FSimpleDrawLayer& cache, const FSimpleDrawLayer* ba
   const bool tiled = pool_ && store && recording && store->mainList.size() >= kTiledFrom;
   if (tiled) {
     const QImage* bg = background && background->picture() ? &*background->picture() : nullptr;
+    const FTiledRecorder::Lift lift = raisedLift(*store);
+    std::optional<KeptBelow> kept;
+    if (lift.from != kNoBelow) kept = keptOf(*store, lift);
+    FTiledRecorder::Lifted lifted;
     const auto bounds = FTiledRecorder::record(*canvas, recording->size(), cache.devicePixelRatio(),
-                                               bg, *store, labelPass, pool_);
+                                               bg, *store, labelPass, pool_, lift, &lifted);
+    if (kept) keepBelow(background, std::move(*kept), std::move(lifted));
     for (const auto& d : bounds) index_.insert(d.graphic, d.bound);
     // Hidden graphics are filed too, so that showing one again finds its place.
     for (const auto& g : store->mainList)
@@ -271,6 +281,8 @@ void FCacheRenderer::drawAll(FSimpleDrawLayer& cache, const FSimpleDrawLayer* ba
 
 void FCacheRenderer::drawArea(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
                               const FGraphicManager& store, const QRectF& area) {
+  // Whatever changed there may lie below a raised selection.
+  keptBelow_.reset();
   recordArea(cache, background, store, area, false);
 }
 
@@ -364,6 +376,70 @@ bool FCacheRenderer::recordBelow(const FSimpleDrawLayer& cache, const FSimpleDra
   for (const QRect& area : cover)
     recordClip(*canvas, logicalRect(cache, area), background, store, lifted, false);
   target.endRecord();
+  return true;
+}
+
+FTiledRecorder::Lift FCacheRenderer::raisedLift(const FGraphicManager& store) {
+  if (store.restorePositions.empty()) return {};
+  const auto raised = [&](const FGraphicPtr& g) { return store.restorePositions.count(g) > 0; };
+  const auto& order = store.mainList;
+  const auto first = std::find_if(order.begin(), order.end(), raised);
+  if (first == order.end()) return {};
+  const auto end = std::find_if_not(first, order.end(), raised);
+  return {static_cast<size_t>(first - order.begin()), static_cast<size_t>(end - order.begin())};
+}
+
+FCacheRenderer::KeptBelow FCacheRenderer::keptOf(const FGraphicManager& store,
+                                                 FTiledRecorder::Lift lift) {
+  const auto at = [&](size_t i) { return store.mainList.begin() + static_cast<std::ptrdiff_t>(i); };
+  KeptBelow kept;
+  kept.store = &store;
+  kept.order.assign(store.mainList.begin(), at(lift.from));
+  for (auto it = at(lift.from); it != at(lift.to); ++it)
+    kept.lifted.matrices.emplace_back(*it, (*it)->transformMatrix.value_or(Matrix4::identity()));
+  return kept;
+}
+
+void FCacheRenderer::keepBelow(const FSimpleDrawLayer* background, KeptBelow kept,
+                               FTiledRecorder::Lifted pictures) {
+  keptBelow_.reset();
+  if (pictures.below.isNull() || pictures.alone.isNull()) return;
+  kept.backgroundKey = background && background->picture() ? background->picture()->cacheKey() : 0;
+  kept.picture = std::move(pictures.below);
+  kept.lifted.picture = std::move(pictures.alone);
+  keptBelow_ = std::move(kept);
+}
+
+void FCacheRenderer::dropKeptBelowFor(const std::vector<FGraphicPtr>& graphics) {
+  if (!keptBelow_) return;
+  const auto& order = keptBelow_->order;
+  const auto& lifted = keptBelow_->lifted.matrices;
+  for (const auto& g : graphics) {
+    if (g && g->layerKind == FGraphic::kLayerNameLabel) continue;  // never in them
+    if (!g || std::find(order.begin(), order.end(), g) != order.end() ||
+        std::any_of(lifted.begin(), lifted.end(), [&](const auto& l) { return l.first == g; })) {
+      keptBelow_.reset();
+      return;
+    }
+  }
+}
+
+bool FCacheRenderer::takeKeptBelow(const FSimpleDrawLayer& cache,
+                                   const FSimpleDrawLayer* background, const FGraphicManager& store,
+                                   size_t from, FSimpleDrawLayer& target,
+                                   FLiftedPicture& lifted) const {
+  if (!keptBelow_ || keptBelow_->store != &store || !cache.picture()) return false;
+  const KeptBelow& kept = *keptBelow_;
+  const qint64 backgroundKey =
+      background && background->picture() ? background->picture()->cacheKey() : 0;
+  if (kept.picture.size() != cache.picture()->size() ||
+      kept.picture.devicePixelRatio() != cache.devicePixelRatio() ||
+      target.pixelSize() != kept.picture.size() || backgroundKey != kept.backgroundKey ||
+      from != kept.order.size() || from > store.mainList.size() ||
+      !std::equal(kept.order.begin(), kept.order.end(), store.mainList.begin()))
+    return false;
+  target.setPicture(kept.picture);
+  lifted = kept.lifted;
   return true;
 }
 
@@ -540,6 +616,7 @@ bool FCacheRenderer::isOnTop(const FGraphicManager& store, const FGraphicPtr& gr
 void FCacheRenderer::visibilityChanged(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
                                        const FGraphicManager& store, const FGraphicPtr& graphic,
                                        const QRectF& area) {
+  dropKeptBelowFor({graphic});
   if (deferred(&store, {graphic}, area)) return;
   if (!graphic || !describes(cache, &store)) {
     drawAll(cache, background, &store);
@@ -549,7 +626,7 @@ void FCacheRenderer::visibilityChanged(FSimpleDrawLayer& cache, const FSimpleDra
   if (!graphic->shown) {
     if (takeBackBySnapshot(cache, store, graphic)) return;
     const QRectF where = MathUtils::uniteAreas(area, indexedBound(graphic));
-    drawArea(cache, background, store, where);
+    recordArea(cache, background, store, where, false);
     return;
   }
   // Shown again: on top of all it overlaps, drawing it over the picture is the full recording.
@@ -574,13 +651,17 @@ void FCacheRenderer::visibilityChanged(FSimpleDrawLayer& cache, const FSimpleDra
     markDirty(cache, device);
     return;
   }
-  drawArea(cache, background, store,
-           MathUtils::uniteAreas(MathUtils::uniteAreas(area, before), indexedBound(graphic)));
+  recordArea(cache, background, store,
+             MathUtils::uniteAreas(MathUtils::uniteAreas(area, before), indexedBound(graphic)),
+             false);
 }
 
 void FCacheRenderer::graphicsChanged(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
                                      const FGraphicManager& store,
                                      const std::vector<FGraphicPtr>& graphics, const QRectF& area) {
+  // An area of its own says nothing of what changed in it.
+  if (!area.isEmpty()) keptBelow_.reset();
+  dropKeptBelowFor(graphics);
   if (deferred(&store, graphics, area)) return;
   if (!describes(cache, &store)) {
     drawAll(cache, background, &store);

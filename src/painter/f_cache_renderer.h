@@ -6,12 +6,14 @@
 #include <QThreadPool>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
 #include "graphic/f_graphic.h"
 #include "painter/f_graphic_spatial_index.h"
 #include "painter/f_tiled_recorder.h"
+#include "painter/f_whiteboard_painter_interface.h"
 
 class FGraphicManager;
 class FSimpleDrawLayer;
@@ -86,6 +88,19 @@ class FCacheRenderer {
   // recording does.
   bool recordBelow(const FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
                    const FGraphicManager& store, size_t from, FSimpleDrawLayer& target);
+  // Sets target to the picture of what lies below a raised selection, as recordBelow would
+  // record it, when one is kept for this page as it is (its size, its background, the graphics
+  // before `from`, unchanged since). A whole recording of a page with a raised selection keeps
+  // it on the way, so that a drag of the selection starts without recording the page again.
+  // The selection alone comes with it.
+  bool takeKeptBelow(const FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
+                     const FGraphicManager& store, size_t from, FSimpleDrawLayer& target,
+                     FLiftedPicture& lifted) const;
+  bool hasKeptBelow() const { return keptBelow_.has_value(); }
+  // Where the raised selection lies in the drawing order: from its first graphic up to the
+  // first one after it that is not raised. None without one.
+  static FTiledRecorder::Lift raisedLift(const FGraphicManager& store);
+
   // The graphics are drawn in the cache where they are now (a drawer drew them itself).
   void refile(const std::vector<FGraphicPtr>& graphics);
 
@@ -102,6 +117,7 @@ class FCacheRenderer {
   // the old picture would wait behind the recording.
   static QThreadPool* recordingPool();
   static constexpr size_t kTiledFrom = 16;
+  static constexpr size_t kNoBelow = FTiledRecorder::kNoBelow;
 
   FGraphicSpatialIndex& index() { return index_; }
   const FGraphicSpatialIndex& index() const { return index_; }
@@ -118,6 +134,21 @@ class FCacheRenderer {
   static QRectF drawnBound(FGraphic& g);
 
  private:
+  // The picture of background and the drawing order before the raised selection.
+  struct KeptBelow {
+    const FGraphicManager* store = nullptr;
+    std::vector<FGraphicPtr> order;
+    qint64 backgroundKey = 0;
+    QImage picture;
+    FLiftedPicture lifted;
+  };
+  // What a recording with this lift keeps, taken before it starts.
+  static KeptBelow keptOf(const FGraphicManager& store, FTiledRecorder::Lift lift);
+  void keepBelow(const FSimpleDrawLayer* background, KeptBelow kept,
+                 FTiledRecorder::Lifted pictures);
+  // Drops the kept picture when one of the graphics lies in it.
+  void dropKeptBelowFor(const std::vector<FGraphicPtr>& graphics);
+
   // A whole recording on the workers, and what changed since it took its copies.
   struct Rebuild {
     quint64 id = 0;
@@ -129,6 +160,7 @@ class FCacheRenderer {
     std::function<void()> ready;
     std::vector<FGraphicPtr> changed;
     QRectF area;
+    std::optional<KeptBelow> kept;  // what the pictures of a raised selection hold
   };
   // While rebuilding: keeps the change for the new picture.
   bool deferred(const FGraphicManager* store, const std::vector<FGraphicPtr>& graphics,
@@ -222,6 +254,7 @@ class FCacheRenderer {
   size_t labelsTakenBack_ = 0;
   QRectF dirty_;
   std::unique_ptr<Rebuild> rebuild_;
+  std::optional<KeptBelow> keptBelow_;
   FTiledRecorder::Stats lastStats_;
   quint64 nextRebuildId_ = 1;
   // Lets a finished worker reach this renderer only while it exists.

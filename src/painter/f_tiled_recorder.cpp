@@ -1,15 +1,16 @@
 #include "painter/f_tiled_recorder.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QPainter>
 #include <QPicture>
 #include <QSemaphore>
 #include <algorithm>
 #include <atomic>
-#include <cmath>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <ctime>
 #include <optional>
 
@@ -78,13 +79,21 @@ void drawItem(QPainter& canvas, const Item& item) {
 struct FTiledRecorder::Job {
   QSize pixels;
   double ratio = 1;
-  QImage background;  // shared, read only
+  QImage background;                                    // shared, read only
   std::shared_ptr<FPageBgDrawable> backgroundDrawable;  // paints background, on a worker
   QSizeF backgroundSize;
   std::vector<Item> items;
   std::vector<FGraphicPtr> graphics;  // parallel to items; touched on the calling thread only
   QImage image;                       // the picture; bands paint into disjoint rows
   uchar* bits = nullptr;
+  // Items before this one make the picture below, copied row by row on the way, and those up to
+  // liftedEnd are painted alone too; none: npos.
+  size_t belowItem = FTiledRecorder::kNoBelow;
+  size_t liftedEnd = 0;
+  QImage below;
+  uchar* belowBits = nullptr;
+  QImage alone;
+  uchar* aloneBits = nullptr;
   int bands = 1;
   std::vector<int> edges;  // bands + 1 device rows
   int chunks = 1;
@@ -173,20 +182,41 @@ void paintBand(Job& job, int b) {
   const int top = job.edges[size_t(b)];
   const int bottom = job.edges[size_t(b) + 1];
   if (bottom <= top) return;
-  // The band's rows of the shared picture, as an image of its own.
-  QImage band(job.bits + qsizetype(top) * job.image.bytesPerLine(), job.pixels.width(),
-              bottom - top, job.image.bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
-  band.setDevicePixelRatio(job.ratio);
+  const qsizetype rowBytes = job.image.bytesPerLine();
+  // The band's rows of a picture, as an image of its own.
+  const auto rowsOf = [&](uchar* bits) {
+    QImage band(bits + qsizetype(top) * rowBytes, job.pixels.width(), bottom - top, rowBytes,
+                QImage::Format_ARGB32_Premultiplied);
+    band.setDevicePixelRatio(job.ratio);
+    return band;
+  };
+  QImage band = rowsOf(job.bits);
   const double r = job.ratio;
   const QRectF logical(0, top / r, job.pixels.width() / r, (bottom - top) / r);
-  QPainter canvas(&band);
-  canvas.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-  canvas.translate(0, -logical.top());
-  canvas.setClipRect(logical);
-  if (!job.background.isNull()) canvas.drawImage(QPointF(0, 0), job.background);
-  for (const auto& item : job.items) {
-    if (job.cancelled.load(std::memory_order_relaxed)) return;
-    if (touches(item.bound, logical)) drawItem(canvas, item);
+  // Items [from, to) onto the rows, over the background first when asked; false when cancelled.
+  const auto paintItems = [&](QImage& rows, size_t from, size_t to, bool background) {
+    QPainter canvas(&rows);
+    canvas.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    canvas.translate(0, -logical.top());
+    canvas.setClipRect(logical);
+    if (background && !job.background.isNull()) canvas.drawImage(QPointF(0, 0), job.background);
+    for (size_t i = from; i < to; ++i) {
+      if (job.cancelled.load(std::memory_order_relaxed)) return false;
+      if (touches(job.items[i].bound, logical)) drawItem(canvas, job.items[i]);
+    }
+    return true;
+  };
+  const size_t split = std::min(job.belowItem, job.items.size());
+  if (!paintItems(band, 0, split, true)) return;
+  if (job.belowBits) {
+    // The painter has ended: its rows hold what lies below.
+    std::memcpy(job.belowBits + qsizetype(top) * rowBytes, job.bits + qsizetype(top) * rowBytes,
+                size_t(bottom - top) * size_t(rowBytes));
+  }
+  if (split < job.items.size() && !paintItems(band, split, job.items.size(), false)) return;
+  if (job.aloneBits) {
+    QImage alone = rowsOf(job.aloneBits);
+    paintItems(alone, split, std::min(job.liftedEnd, job.items.size()), false);
   }
 }
 
@@ -242,6 +272,13 @@ void startBands(const std::shared_ptr<Job>& job) {
   job->image = QImage(job->pixels, QImage::Format_ARGB32_Premultiplied);
   job->image.fill(Qt::transparent);
   job->bits = job->image.bits();  // detached before any band writes
+  if (job->belowItem != FTiledRecorder::kNoBelow) {
+    job->below = QImage(job->pixels, QImage::Format_ARGB32_Premultiplied);
+    job->belowBits = job->below.bits();
+    job->alone = QImage(job->pixels, QImage::Format_ARGB32_Premultiplied);
+    job->alone.fill(Qt::transparent);
+    job->aloneBits = job->alone.bits();
+  }
   job->edges = balancedEdges(*job);
   job->stats.bandCpuMs.assign(size_t(job->bands), 0.0);
   // The bands and the index; whichever ends last hands the picture over.
@@ -274,13 +311,10 @@ int FTiledRecorder::bandCount(const QThreadPool* pool, int height) {
   return std::clamp(threads, 1, std::max(1, height / 16));
 }
 
-std::shared_ptr<FTiledRecorder::Job> FTiledRecorder::start(QSize pixels, double ratio,
-                                                           const QImage* background,
-                                                           const FGraphicManager& store,
-                                                           bool labelPass, QThreadPool* pool,
-                                                           std::function<void()> done,
-                                                           std::shared_ptr<FPageBgDrawable> drawable,
-                                                           QSizeF backgroundSize) {
+std::shared_ptr<FTiledRecorder::Job> FTiledRecorder::start(
+    QSize pixels, double ratio, const QImage* background, const FGraphicManager& store,
+    bool labelPass, QThreadPool* pool, std::function<void()> done,
+    std::shared_ptr<FPageBgDrawable> drawable, QSizeF backgroundSize, Lift lift) {
   auto job = std::make_shared<Job>();
   job->backgroundDrawable = std::move(drawable);
   job->backgroundSize = backgroundSize;
@@ -311,7 +345,12 @@ std::shared_ptr<FTiledRecorder::Job> FTiledRecorder::start(QSize pixels, double 
     job->items.push_back(std::move(item));
     job->graphics.push_back(g);
   };
-  for (const auto& g : store.mainList) add(g);
+  const size_t n = store.mainList.size();
+  for (size_t i = 0; i <= n; ++i) {
+    if (i == lift.from) job->belowItem = job->items.size();
+    if (i == lift.to) job->liftedEnd = job->items.size();
+    if (i < n) add(store.mainList[i]);
+  }
   if (labelPass)
     for (const auto& label : store.nameLabelList) add(label);
   job->bands = bandCount(job->pool, pixels.height());
@@ -337,6 +376,15 @@ QImage FTiledRecorder::takeBackground(Job& job) {
   return std::move(job.background);
 }
 
+FTiledRecorder::Lifted FTiledRecorder::takeLifted(Job& job) {
+  job.belowBits = nullptr;
+  job.aloneBits = nullptr;
+  Lifted lifted{std::move(job.below), std::move(job.alone)};
+  for (QImage* image : {&lifted.below, &lifted.alone})
+    if (!image->isNull()) image->setDevicePixelRatio(job.ratio);
+  return lifted;
+}
+
 FGraphicSpatialIndex FTiledRecorder::takeIndex(Job& job) { return std::move(job.index); }
 
 FTiledRecorder::Stats FTiledRecorder::stats(const Job& job) { return job.stats; }
@@ -354,11 +402,13 @@ FTiledRecorder::Bounds FTiledRecorder::takeBounds(Job& job) {
 FTiledRecorder::Bounds FTiledRecorder::record(QPainter& out, QSize pixels, double ratio,
                                               const QImage* background,
                                               const FGraphicManager& store, bool labelPass,
-                                              QThreadPool* pool) {
+                                              QThreadPool* pool, Lift lift, Lifted* lifted) {
   QSemaphore finished;
-  const auto job = start(pixels, ratio, background, store, labelPass, pool,
-                         [&finished] { finished.release(); });
+  const auto job = start(
+      pixels, ratio, background, store, labelPass, pool, [&finished] { finished.release(); },
+      nullptr, QSizeF(), lifted ? lift : Lift{});
   finished.acquire();
+  if (lifted) *lifted = takeLifted(*job);
   QImage image = takeImage(*job);
   image.setDevicePixelRatio(1);
   out.save();

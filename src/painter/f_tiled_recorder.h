@@ -16,6 +16,19 @@
 class FGraphicManager;
 class FPageBgDrawable;
 
+// A raised selection at positions [from, to) of the drawing order: a recording also keeps what
+// lies below it (background and the graphics before from) and paints the selection alone on a
+// transparent picture of its own.
+struct FRecordingLift {
+  static constexpr size_t kNone = size_t(-1);
+  size_t from = kNone;
+  size_t to = kNone;
+};
+struct FRecordingLifted {
+  QImage below;
+  QImage alone;
+};
+
 // Records a whole page in bands painted on a thread pool. Free-hand strokes, the bulk of a page,
 // have their paths built on the workers and are drawn only into the bands their bound touches,
 // clipped to them; other graphics are recorded on the calling thread into pictures that the
@@ -36,24 +49,30 @@ class FTiledRecorder {
   // top onto the canvas of a transparent image of that many device pixels; the pixels equal
   // those of drawing them in order on one painter. Waits for the workers. Answers the drawn
   // bound of each graphic.
+  using Lift = FRecordingLift;
+  using Lifted = FRecordingLifted;
+  static constexpr size_t kNoBelow = FRecordingLift::kNone;
   static Bounds record(QPainter& canvas, QSize pixels, double ratio, const QImage* background,
-                       const FGraphicManager& store, bool labelPass, QThreadPool* pool);
+                       const FGraphicManager& store, bool labelPass, QThreadPool* pool,
+                       Lift lift = {}, Lifted* lifted = nullptr);
 
   // The same recording without waiting: takes the copies now and returns at once. done runs on
   // a worker thread when the picture is painted (not after cancel).
   // With a background drawable (a copy of the page's that nothing else touches) the workers
   // record the background layer of that logical size too, in place of a background picture.
   static std::shared_ptr<Job> start(QSize pixels, double ratio, const QImage* background,
-                                    const FGraphicManager& store, bool labelPass,
-                                    QThreadPool* pool, std::function<void()> done,
+                                    const FGraphicManager& store, bool labelPass, QThreadPool* pool,
+                                    std::function<void()> done,
                                     std::shared_ptr<FPageBgDrawable> backgroundDrawable = nullptr,
-                                    QSizeF backgroundSize = QSizeF());
+                                    QSizeF backgroundSize = QSizeF(), Lift lift = {});
   // Workers that have not begun skip their part; done is not called.
   static void cancel(Job& job);
   // After done: the picture, and where each graphic was drawn.
   static QImage takeImage(Job& job);
   // After done, with a background drawable: the background layer's picture.
   static QImage takeBackground(Job& job);
+  // After done, when started with a lift: its two pictures.
+  static Lifted takeLifted(Job& job);
   static Bounds takeBounds(Job& job);
   // After done: every drawn graphic filed under its drawn bound.
   static FGraphicSpatialIndex takeIndex(Job& job);

@@ -1,14 +1,23 @@
 #pragma once
 
+#include <QImage>
 #include <QRectF>
 #include <QSizeF>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "graphic/f_graphic.h"
 
 class FPage;
+
+// A raised selection's own graphics drawn alone on a transparent picture, and the matrices they
+// had then.
+struct FLiftedPicture {
+  std::vector<std::pair<FGraphicPtr, Matrix4>> matrices;
+  QImage picture;
+};
 class FPainterHost;
 class FSimpleDrawLayer;
 class FGraphicSpatialIndex;
@@ -48,6 +57,11 @@ class FWhiteboardPainterInterface {
   // nothing recorded) when the cache does not show the page as it is.
   virtual bool recordCacheBelow(const std::shared_ptr<FPage>& page, size_t from,
                                 FSimpleDrawLayer& target) = 0;
+  // Sets target to the same picture as recordCacheBelow when one was kept on the way of the
+  // latest whole recording and still holds, and gives the selection alone; false otherwise.
+  // Costs no recording.
+  virtual bool takeKeptBelow(const std::shared_ptr<FPage>& page, size_t from,
+                             FSimpleDrawLayer& target, FLiftedPicture& lifted) = 0;
   // The graphics are drawn in the cache where they are now: a drawer drew them there itself.
   virtual void refileGraphics(const std::vector<FGraphicPtr>& graphics) = 0;
   // Where each graphic of the page in the cache lies.

@@ -325,6 +325,14 @@ bool FWhiteBoardPainter::recordCacheBelow(const std::shared_ptr<FPage>& page, si
   return renderer_.recordBelow(*cacheLayer_, backgroundLayer_.get(), *store, from, target);
 }
 
+bool FWhiteBoardPainter::takeKeptBelow(const std::shared_ptr<FPage>& page, size_t from,
+                                       FSimpleDrawLayer& target, FLiftedPicture& lifted) {
+  const FGraphicManager* store = pageStore(page);
+  if (!cacheLayer_ || !store || page != currentPage()) return false;
+  return renderer_.takeKeptBelow(*cacheLayer_, backgroundLayer_.get(), *store, from, target,
+                                 lifted);
+}
+
 FDrawPainter FWhiteBoardPainter::getPainter(std::optional<FRedrawModel> model, bool shouldRedraw,
                                             bool shouldResize) {
   redrawModel_ = std::move(model);

@@ -72,6 +72,8 @@ class FWhiteBoardPainter : public FWhiteboardPainterInterface,
   void appendToCache(const std::shared_ptr<FPage>& page, const FGraphicPtr& graphic) override;
   bool recordCacheBelow(const std::shared_ptr<FPage>& page, size_t from,
                         FSimpleDrawLayer& target) override;
+  bool takeKeptBelow(const std::shared_ptr<FPage>& page, size_t from, FSimpleDrawLayer& target,
+                     FLiftedPicture& lifted) override;
   void refileGraphics(const std::vector<FGraphicPtr>& graphics) override {
     renderer_.refile(graphics);
   }

@@ -4,6 +4,7 @@
 
 #include <QRandomGenerator>
 #include <cmath>
+#include <functional>
 
 #include "action/f_action_manager.h"
 #include "painter/f_action_drawer/f_action_normal_drawer.h"
@@ -254,40 +255,91 @@ TEST_F(SelectGestureTest, EachDragStepRecordsTheLowerPartOnceAndMatchesAFullRebu
   EXPECT_EQ(stepped, *painter->cacheLayer()->picture());
 }
 
-TEST_F(SelectGestureTest, TheFirstFrameOfADragStartsFromTheCacheAndMatchesAFullRebuild) {
-  // Translucent graphics crowd round the selection, and a label lies across it.
-  QRandomGenerator rng(11);
-  for (int i = 0; i < 80; ++i) {
-    const QRectF r(rng.bounded(360), rng.bounded(260), 40, 30);
-    if (r.adjusted(-1, -1, 1, 1).contains(QPointF(190, 140))) continue;  // the press picks ours
-    addRect(r, QColor::fromHsv(rng.bounded(360), 200, 220, 130));
+// What happens between the selection and the press on its frame, and where the drag's first
+// frame takes what lies below the selection from.
+struct FirstFrameCase {
+  const char* what;
+  std::function<void(const PickRectPtr& below)> between;
+  bool kept;  // else recorded from the cache
+};
+
+TEST_F(SelectGestureTest, TheFirstFrameOfADragMatchesAFullRebuild) {
+  const FirstFrameCase cases[] = {
+      {"nothing", nullptr, true},
+      {"a peer's stroke lands under the selection",
+       [this](const PickRectPtr&) {
+         auto peer = addRect({180, 125, 30, 30}, QColor(200, 0, 0, 150));
+         painter->appendToCache(page, peer);
+       },
+       true},
+      {"a label comes over it",
+       [this](const PickRectPtr&) {
+         auto label = std::make_shared<PickRect>(QRectF(185, 135, 40, 14), QColor(7, 125, 255));
+         label->layerKind = FGraphic::kLayerNameLabel;
+         page->graphicManager->addGraphic(label);
+         painter->rebuildCacheForGraphics(page, {label});
+       },
+       true},
+      {"a graphic below it is hidden",
+       [this](const PickRectPtr& below) {
+         below->shown = false;
+         painter->updateCacheForVisibility(page, below, below->getBound());
+       },
+       false},
+      {"a graphic below it changes",
+       [this](const PickRectPtr& below) {
+         below->color = Qt::darkMagenta;
+         painter->rebuildCacheForGraphics(page, {below});
+       },
+       false},
+      {"an area is recorded again",
+       [this](const PickRectPtr&) { painter->rebuildCacheArea(page, QRectF(0, 0, 30, 30)); },
+       false},
+  };
+  for (const auto& c : cases) {
+    gesture->stop();
+    settle();
+    page->graphicManager->clearAll();
+    // Translucent graphics crowd round the selection, and a label lies across it.
+    QRandomGenerator rng(11);
+    PickRectPtr under;
+    for (int i = 0; i < 80; ++i) {
+      const QRectF r(rng.bounded(360), rng.bounded(260), 40, 30);
+      if (r.adjusted(-1, -1, 1, 1).contains(QPointF(190, 140))) continue;  // the press picks ours
+      auto g = addRect(r, QColor::fromHsv(rng.bounded(360), 200, 220, 130));
+      if (!under && r.intersects(QRectF(170, 120, 40, 40))) under = g;
+    }
+    ASSERT_TRUE(under);
+    auto moved = addRect({170, 120, 40, 40}, QColor(0, 0, 0, 200));
+    for (int i = 0; i < 30; ++i) {
+      const QRectF r(rng.bounded(360), rng.bounded(260), 30, 30);
+      if (r.adjusted(-1, -1, 1, 1).contains(QPointF(190, 140))) continue;  // the press picks ours
+      addRect(r, QColor(0, 200, 0, 120));
+    }
+    auto label = std::make_shared<PickRect>(QRectF(150, 110, 50, 20), QColor(7, 125, 255));
+    label->layerKind = FGraphic::kLayerNameLabel;
+    page->graphicManager->addGraphic(label);
+    painter->onStart();
+    down({190, 140});
+    up({190, 140});
+    settle();
+    ASSERT_EQ(*gesture->selectAction->selectedList, std::vector<FGraphicPtr>{moved}) << c.what;
+    if (c.between) c.between(under);
+    auto* drawer = transformDrawer();
+    const int kept = drawer->belowKeptCount();
+    const int fromCache = drawer->belowFromCacheCount();
+    down({190, 140});
+    const auto t = gesture->selectedTouchProcess.transformAction;
+    move({203, 147});
+    settle();
+    EXPECT_EQ(drawer->belowKeptCount() - kept, c.kept ? 1 : 0) << c.what;
+    EXPECT_EQ(drawer->belowFromCacheCount() - fromCache, c.kept ? 0 : 1) << c.what;
+    const QImage first = *painter->cacheLayer()->picture();
+    FActionNormalDrawer(painter.get()).drawToCacheLayer(t);
+    EXPECT_EQ(first, *painter->cacheLayer()->picture()) << c.what;
+    up({203, 147});
+    settle();
   }
-  auto moved = addRect({170, 120, 40, 40}, QColor(0, 0, 0, 200));
-  for (int i = 0; i < 30; ++i) {
-    const QRectF r(rng.bounded(360), rng.bounded(260), 30, 30);
-    if (r.adjusted(-1, -1, 1, 1).contains(QPointF(190, 140))) continue;  // the press picks ours
-    addRect(r, QColor(0, 200, 0, 120));
-  }
-  auto label = std::make_shared<PickRect>(QRectF(150, 110, 50, 20), QColor(7, 125, 255));
-  label->layerKind = FGraphic::kLayerNameLabel;
-  page->graphicManager->addGraphic(label);
-  painter->onStart();
-  down({190, 140});
-  up({190, 140});
-  settle();
-  ASSERT_EQ(*gesture->selectAction->selectedList, std::vector<FGraphicPtr>{moved});
-  auto* drawer = transformDrawer();
-  const int fromCache = drawer->belowFromCacheCount();
-  down({190, 140});
-  const auto t = gesture->selectedTouchProcess.transformAction;
-  move({203, 147});
-  settle();
-  EXPECT_EQ(drawer->belowFromCacheCount() - fromCache, 1);
-  const QImage first = *painter->cacheLayer()->picture();
-  FActionNormalDrawer(painter.get()).drawToCacheLayer(t);
-  EXPECT_EQ(first, *painter->cacheLayer()->picture());
-  up({203, 147});
-  settle();
 }
 
 TEST_F(SelectGestureTest, ShiftedTranslucentOverlapsMatchAFullRebuild) {

@@ -124,9 +124,18 @@ void FActionTransformGraphicDrawer::drawStepToCacheLayer(
         store.mainList.begin(), store.mainList.begin() + static_cast<std::ptrdiff_t>(split));
     belowLayer_ = std::make_unique<FSimpleDrawLayer>(cache->width(), cache->height(),
                                                      cache->devicePixelRatio());
-    // Before this drag drew into the cache, the cache shows the page as it is: only where the
-    // selection and the labels lie has to be recorded again.
-    if (!cacheDrawn_ && whiteboardPainter->recordCacheBelow(page, split, *belowLayer_)) {
+    // The picture kept when the selection was raised; else, before this drag drew into the
+    // cache, the cache shows the page as it is: only where the selection and the labels lie has
+    // to be recorded again.
+    FLiftedPicture lifted;
+    if (whiteboardPainter->takeKeptBelow(page, split, *belowLayer_, lifted)) {
+      ++belowKept_;
+      // Drawn with the page: a move by whole pixels places it without drawing them again.
+      movingLayer_ = std::make_unique<FSimpleDrawLayer>(cache->width(), cache->height(),
+                                                        cache->devicePixelRatio());
+      movingLayer_->setPicture(std::move(lifted.picture));
+      movingMatrices_ = std::move(lifted.matrices);
+    } else if (!cacheDrawn_ && whiteboardPainter->recordCacheBelow(page, split, *belowLayer_)) {
       ++belowFromCache_;
     } else {
       QPainter* canvas = belowLayer_->beginRecord(false);

@@ -29,6 +29,7 @@ class FActionTransformGraphicDrawer : public FActionNormalDrawer {
   // tests and benchmarks).
   int belowRecordCount() const { return belowRecords_; }
   int belowFromCacheCount() const { return belowFromCache_; }
+  int belowKeptCount() const { return belowKept_; }
   int shiftedStepCount() const { return shiftedSteps_; }
 
  private:
@@ -52,6 +53,7 @@ class FActionTransformGraphicDrawer : public FActionNormalDrawer {
   qint64 cacheKey_ = 0;
   int belowRecords_ = 0;
   int belowFromCache_ = 0;
+  int belowKept_ = 0;
   // This drag drew into the cache: the painter's index no longer says where the selection is.
   bool cacheDrawn_ = false;
 };
