@@ -34,11 +34,12 @@ std::vector<FGesturePtr> makeBoardGestureSet(QObject* viewContext,
 void registerBoardGestureSet() {
   UserManager::setGestureSetFactory(
       {.makeDispatcher = [] { return std::make_shared<FGestureDispatcher>(); },
-       .addGestures = [](FGestureDispatcher& dispatcher, const FUserInfoPtr& localUser,
-                         QObject* viewContext, FGestureSelectListener* selectListener) {
-         dispatcher.userInfo = localUser;
-         // All gestures are created first, then added in tool-index order.
-         for (const auto& g : makeBoardGestureSet(viewContext, selectListener))
-           dispatcher.addGesture(g);
-       }});
+       .addGestures =
+           [](FGestureDispatcher& dispatcher, const FUserInfoPtr& localUser, QObject* viewContext,
+              FGestureSelectListener* selectListener) {
+             dispatcher.userInfo = localUser;
+             // All gestures are created first, then added in tool-index order.
+             for (const auto& g : makeBoardGestureSet(viewContext, selectListener))
+               dispatcher.addGesture(g);
+           }});
 }

@@ -57,11 +57,11 @@ TEST_F(FUserInfoTest, UserManagerBuildsGestureSetWithLocalAuthor) {
   const auto before = um.currentUserInfo;
   UserManager::setGestureSetFactory(
       {.makeDispatcher = [] { return std::make_shared<FGestureDispatcher>(); },
-       .addGestures = [](FGestureDispatcher& d, const FUserInfoPtr& user, QObject*,
-                         FGestureSelectListener*) {
-         d.userInfo = user;
-         for (int i = 0; i < 2; ++i) d.addGesture(std::make_shared<FGesture>());
-       }});
+       .addGestures =
+           [](FGestureDispatcher& d, const FUserInfoPtr& user, QObject*, FGestureSelectListener*) {
+             d.userInfo = user;
+             for (int i = 0; i < 2; ++i) d.addGesture(std::make_shared<FGesture>());
+           }});
   um.setCurrentUserInfo("Nick", "12", FRoleType::participant, "s", "1");
   EXPECT_EQ(um.currentUserInfo, before);
   EXPECT_EQ(um.currentUserInfo->qxNumber, "12");
