@@ -35,7 +35,7 @@
 #include "graphic/f_graphic_name_label.h"
 #include "graphic/f_graphic_trace.h"
 #include "graphic/f_graphic_type.h"
-#include "graphic/name_label_checker.h"
+#include "page/name_label_checker.h"
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_draw_trace_msg.h"
 #include "message/trn_drawer_message_type.h"

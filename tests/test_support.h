@@ -7,7 +7,7 @@
 #include "graphic/f_graphic_app_generator.h"
 #include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_type.h"
-#include "graphic/name_label_checker.h"
+#include "page/name_label_checker.h"
 #include "message/trn_drawer_message_type.h"
 #include "model/f_image_constants.h"
 #include "model/global_data_manager.h"

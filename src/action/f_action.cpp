@@ -5,7 +5,7 @@
 #include "message/trn_drawer_action_msg.h"
 #include "message/trn_drawer_message_type.h"
 #include "page/f_page.h"
-#include "painter/f_draw_requester.h"
+#include "message/f_draw_requester.h"
 
 FAction::FAction(const std::shared_ptr<FPage>& page) : page(page) {}
 

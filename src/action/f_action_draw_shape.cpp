@@ -2,7 +2,7 @@
 
 #include "action/f_action_manager.h"
 #include "graphic/f_graphic_manager.h"
-#include "graphic/name_label_checker.h"
+#include "page/name_label_checker.h"
 #include "model/math_utils.h"
 #include "page/f_page.h"
 

@@ -6,7 +6,7 @@
 #include "message/trn_drawer_action_msg.h"
 #include "message/trn_drawer_message_type.h"
 #include "graphic/f_graphic_manager.h"
-#include "graphic/name_label_checker.h"
+#include "page/name_label_checker.h"
 #include "page/f_page.h"
 
 FActionDrawText::FActionDrawText(const std::shared_ptr<FPage>& page) : FAction(page) {}

@@ -13,7 +13,7 @@
 #include "model/utils.h"
 #include "page/f_page.h"
 #include "page/interface/f_action_listener.h"
-#include "painter/f_draw_requester.h"
+#include "message/f_draw_requester.h"
 
 namespace {
 

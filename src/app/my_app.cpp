@@ -3,7 +3,7 @@
 #include <QLocale>
 #include <QVBoxLayout>
 
-#include "app/window_service.h"
+#include "ui/window_service.h"
 #include "ui/f_white_board.h"
 #include "ui/f_whiteboard_status.h"
 

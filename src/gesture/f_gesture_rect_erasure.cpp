@@ -7,7 +7,7 @@
 #include "action/f_action_rect_erasure.h"
 #include "action/f_action_type.h"
 #include "page/f_page.h"
-#include "ui/cursor_indicator/final_resolution_helper.h"
+#include "model/final_resolution_helper.h"
 
 bool FGestureRectErasure::onTouchEvent(const FPointerEvent& event, QObject*) {
   switch (event.kind) {

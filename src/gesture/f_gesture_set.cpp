@@ -1,15 +1,15 @@
 #include "gesture/f_gesture_set.h"
 
+#include "gesture/f_gesture_dispatcher.h"
 #include "gesture/f_gesture_draw_shapes.h"
 #include "gesture/f_gesture_pen_strokes.h"
 #include "gesture/f_gesture_select.h"
 #include "gesture/f_gesture_rect_erasure.h"
 #include "gesture/f_gesture_text_input.h"
 #include "model/user_manager.h"
-#include "ui/selectedbar/selected_graphic_controller.h"
 
 std::vector<FGesturePtr> makeBoardGestureSet(QObject* viewContext,
-                                             SelectedGraphicController* controller) {
+                                             FGestureSelectListener* selectListener) {
   std::vector<FGesturePtr> set(kGestureCount);
   set[kTraceGestureIndex] = std::make_shared<FGestureDrawTrace>();
   set[kPenGestureIndex] = std::make_shared<FGestureMultiTouch>();
@@ -24,11 +24,22 @@ std::vector<FGesturePtr> makeBoardGestureSet(QObject* viewContext,
   set[kRectGestureIndex] = std::make_shared<FGestureDrawRect>();
   set[kPentagonGestureIndex] = std::make_shared<FGestureDrawPentagon>();
   auto select = std::make_shared<FGestureSelect>(viewContext);
-  if (controller) select->addListener(controller);
+  if (selectListener) select->addListener(selectListener);
   set[kSelectGestureIndex] = select;
   set[kRectErasureGestureIndex] = std::make_shared<FGestureRectErasure>();
   set[kTextGestureIndex] = std::make_shared<FGestureTextInput>(viewContext);
   return set;
 }
 
-void registerBoardGestureSet() { UserManager::setGestureSetFactory(&makeBoardGestureSet); }
+void registerBoardGestureSet() {
+  UserManager::setGestureSetFactory(
+      {.makeDispatcher = [] { return std::make_shared<FGestureDispatcher>(); },
+       .addGestures =
+           [](FGestureDispatcher& dispatcher, const FUserInfoPtr& localUser, QObject* viewContext,
+              FGestureSelectListener* selectListener) {
+             dispatcher.userInfo = localUser;
+             // All gestures are created first, then added in tool-index order.
+             for (const auto& g : makeBoardGestureSet(viewContext, selectListener))
+               dispatcher.addGesture(g);
+           }});
+}

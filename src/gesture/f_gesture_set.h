@@ -22,11 +22,11 @@ constexpr int kTextGestureIndex = 13;
 constexpr int kSelectGestureIndex = 14;
 constexpr int kGestureCount = 15;
 
-class SelectedGraphicController;
+class FGestureSelectListener;
 
 // The fifteen tool slots in index order. A tool whose gesture the board does not have yet gets
 // an empty slot, so every other tool keeps its index.
 std::vector<FGesturePtr> makeBoardGestureSet(QObject* viewContext,
-                                             SelectedGraphicController* controller);
+                                             FGestureSelectListener* selectListener);
 // Makes the set above the one UserManager builds for a joined user.
 void registerBoardGestureSet();

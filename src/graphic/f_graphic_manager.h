@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "graphic/f_graphic.h"
-#include "graphic/name_label_checker.h"
+#include "page/name_label_checker.h"
 
 class FPage;
 

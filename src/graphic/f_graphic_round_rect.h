@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "graphic/f_graphic.h"
-#include "painter/custom_painter/f_simple_rect_drawer.h"
+#include "graphic/f_simple_rect_drawer.h"
 
 // The eraser's outline that follows the pointer; owned by the eraser action, never stored.
 class FGraphicRoundRect : public FGraphic {

@@ -12,7 +12,7 @@
 #include "graphic/pen/pen_point.h"
 #include "graphic/pen/pen_point_list.h"
 #include "graphic/pen/pen_type.h"
-#include "painter/custom_painter/f_single_path_drawer.h"
+#include "graphic/f_single_path_drawer.h"
 
 // A free-hand pen stroke: normalised samples, rebuilt through the pen at every draw so that the
 // stroke follows the window size and the size ratio.

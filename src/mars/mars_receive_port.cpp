@@ -5,7 +5,7 @@
 #include <map>
 #include <mutex>
 
-// The library's C interface; wbcore does not link the library itself.
+// The library's C interface; the board's libraries do not link the library itself.
 #include "../../native/include/dorvak_mars.h"
 
 struct MarsPortRegistry {

@@ -1,6 +1,5 @@
 #include "model/f_user_info.h"
 
-#include "gesture/f_gesture_dispatcher.h"
 #include "model/utils.h"
 
 QString roleTypeText(FRoleType role) {
@@ -15,8 +14,7 @@ FUserInfo::FUserInfo(std::string qxNumber, FRoleType roleType, std::string nickN
       roleType(roleType),
       nickName(std::move(nickName)),
       sessionId(std::move(sessionId)),
-      ownerQxNumber(std::move(ownerQxNumber)),
-      gestureDispatcher(std::make_shared<FGestureDispatcher>()) {}
+      ownerQxNumber(std::move(ownerQxNumber)) {}
 
 std::shared_ptr<FUserInfo> FUserInfo::clone() const {
   auto c = std::make_shared<FUserInfo>(qxNumber, roleType, nickName, isRemoteMode, ownerQxNumber,

@@ -26,7 +26,7 @@ class FUserInfo {
   std::string nickName;
   std::string sessionId;
   std::string ownerQxNumber;
-  // The user's own tool gestures; never shared between records.
+  // The local user's tool gestures, set by UserManager; none in any other record, clones too.
   std::shared_ptr<FGestureDispatcher> gestureDispatcher;
 
   std::shared_ptr<FUserInfo> clone() const;

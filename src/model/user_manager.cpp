@@ -1,7 +1,5 @@
 #include "model/user_manager.h"
 
-#include "gesture/f_gesture_dispatcher.h"
-
 namespace {
 UserManager::GestureSetFactory& gestureSetFactory() {
   static UserManager::GestureSetFactory factory;
@@ -24,20 +22,22 @@ void UserManager::setCurrentUserInfo(const std::string& nickName, const std::str
   currentUserInfo->roleType = role;
   currentUserInfo->sessionId = sessionId;
   currentUserInfo->ownerQxNumber = ownerNumber;
+  ensureDispatcher();
+}
+
+bool UserManager::ensureDispatcher() {
+  const auto& factory = gestureSetFactory();
+  if (!factory.makeDispatcher || !factory.addGestures) return false;
+  auto& dispatcher = currentUserInfo->gestureDispatcher;
+  if (!dispatcher) dispatcher = factory.makeDispatcher();
+  return true;
 }
 
 void UserManager::setDispatcherUserInfo(QObject* viewContext,
-                                        SelectedGraphicController* controller) {
-  auto& dispatcher = *currentUserInfo->gestureDispatcher;
-  dispatcher.userInfo = std::make_shared<FUserInfo>(
+                                        FGestureSelectListener* selectListener) {
+  if (!ensureDispatcher()) return;
+  const auto localUser = std::make_shared<FUserInfo>(
       currentUserInfo->qxNumber, currentUserInfo->roleType, currentUserInfo->nickName, false);
-  _initGestureDispatcher(viewContext, dispatcher, controller);
-}
-
-void UserManager::_initGestureDispatcher(QObject* viewContext, FGestureDispatcher& dispatcher,
-                                         SelectedGraphicController* controller) {
-  if (!gestureSetFactory()) return;
-  // All gestures are created first, then added in tool-index order.
-  const auto gestures = gestureSetFactory()(viewContext, controller);
-  for (const auto& g : gestures) dispatcher.addGesture(g);
+  gestureSetFactory().addGestures(*currentUserInfo->gestureDispatcher, localUser, viewContext,
+                                  selectListener);
 }

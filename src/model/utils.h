@@ -42,6 +42,12 @@ class Utils {
   static std::string colorToHex8(const QColor& c);
   // Removes every "#" and "0x"; six digits get alpha FF; empty when not hexadecimal.
   static std::optional<QColor> hexToColor(const std::string& text);
+  // The peers' rule for a colour in a message: every "#" and "0x" removed, six digits get alpha
+  // FF, then base 16 (up to 16 digits); the low 32 bits are AARRGGBB. Empty when not hexadecimal.
+  static std::optional<QColor> colorOfPeerText(const std::string& text);
+  // The host's rule for a tool colour: an optional "#" and exactly 3, 6 or 8 hexadecimal digits:
+  // RGB doubled, RRGGBB opaque, AARRGGBB. Empty otherwise.
+  static std::optional<QColor> colorOfHostText(const std::string& text);
 
   // A real as the peers' runtime prints it: shortest round trip, at least one decimal ("14.0").
   static std::string doubleToString(double v);

@@ -10,7 +10,7 @@
 #include "model/global_data_manager.h"
 #include "model/wb_bg_type.h"
 #include "painter/custom_painter/dot_drawable.h"
-#include "painter/f_draw_requester.h"
+#include "message/f_draw_requester.h"
 
 namespace {
 

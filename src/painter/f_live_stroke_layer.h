@@ -7,7 +7,7 @@
 #include <QRegion>
 #include <memory>
 
-#include "painter/custom_painter/f_single_path_drawer.h"
+#include "graphic/f_single_path_drawer.h"
 
 class FGraphic;
 class FGraphicTrace;

@@ -11,11 +11,6 @@
 
 namespace {
 
-void removeAll(std::string& s, const std::string& what) {
-  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at))
-    s.erase(at, what.size());
-}
-
 // Leading and trailing blanks are tolerated, as the peers' number parser does.
 std::string trimmed(const std::string& s) {
   const auto b = s.find_first_not_of(" \t\r\n");
@@ -27,17 +22,8 @@ std::string trimmed(const std::string& s) {
 }  // namespace
 
 QColor ParserUtils::hexStringToColor(const std::string& text, const std::string& key) {
-  std::string s = text;
-  removeAll(s, "#");
-  removeAll(s, "0x");
-  if (s.size() == 6) s = "FF" + s;
-  // Up to 64 bits parse; only the low 32 carry the colour.
-  if (s.empty() || s.size() > 16) throw FormatError(key, "not a colour text: " + text);
-  uint64_t value = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, 16);
-  if (ec != std::errc() || end != s.data() + s.size())
-    throw FormatError(key, "not a colour text: " + text);
-  return QColor::fromRgba(static_cast<QRgb>(value & 0xFFFFFFFFu));
+  if (const auto color = Utils::colorOfPeerText(text)) return *color;
+  throw FormatError(key, "not a colour text: " + text);
 }
 
 std::string ParserUtils::colorToString(const QColor& c, bool withAlpha) {

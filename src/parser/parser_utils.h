@@ -31,8 +31,7 @@ class ParserUtils {
 
   ParserUtils() = delete;
 
-  // Every "#" and "0x" removed, six digits get alpha FF, then base 16; the low 32 bits are
-  // AARRGGBB. Throws FormatError under `key` for text that is not hexadecimal.
+  // Utils::colorOfPeerText; throws FormatError under `key` for text that is not hexadecimal.
   static QColor hexStringToColor(const std::string& text, const std::string& key = "color");
   // "#AARRGGBB" with alpha, "#RRGGBB" without; upper case.
   static std::string colorToString(const QColor& c, bool withAlpha);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window_service.h"
+#include "ui/window_service.h"
 #include "gesture/f_gesture_dispatcher.h"
 #include "graphic/pen/f_shape_transparent_type.h"
 #include "graphic/pen/line_type.h"

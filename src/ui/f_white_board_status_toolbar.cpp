@@ -26,6 +26,7 @@
 #include "model/json_limits.h"
 #include "model/log.h"
 #include "model/math_utils.h"
+#include "model/utils.h"
 #include "page/f_page.h"
 #include "plugins/pelorin_plugin.h"
 #include "ui/f_white_board_painter.h"
@@ -83,13 +84,6 @@ double requireNumber(const Json& object, const char* key) {
   return it->get<double>();
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 std::optional<int> FWhiteBoardStatusToolbar::strokeSizeOfWord(const std::string& word) {
@@ -135,24 +129,6 @@ std::optional<PenType> FWhiteBoardStatusToolbar::penTypeOfWord(const std::string
   return std::nullopt;
 }
 
-std::optional<QColor> FWhiteBoardStatusToolbar::colorOfText(const std::string& text) {
-  const std::string digits = !text.empty() && text[0] == '#' ? text.substr(1) : text;
-  if (digits.size() != 3 && digits.size() != 6 && digits.size() != 8) return std::nullopt;
-  std::array<int, 8> v{};
-  for (size_t i = 0; i < digits.size(); ++i) {
-    v[i] = hexDigit(digits[i]);
-    if (v[i] < 0) return std::nullopt;
-  }
-  switch (digits.size()) {
-    case 3:
-      return QColor(v[0] * 17, v[1] * 17, v[2] * 17);
-    case 6:
-      return QColor(v[0] * 16 + v[1], v[2] * 16 + v[3], v[4] * 16 + v[5]);
-    default:
-      return QColor(v[2] * 16 + v[3], v[4] * 16 + v[5], v[6] * 16 + v[7], v[0] * 16 + v[1]);
-  }
-}
-
 namespace {
 
 using Toolbar = FWhiteBoardStatusToolbar;
@@ -161,7 +137,7 @@ constexpr const char* kSizeStays = "the size stays";
 // "color" of a tool message must be a text; one that is no colour is logged and changes nothing.
 std::optional<QColor> toolColorOf(const std::string& type, const Json& m) {
   const std::string text = requireText(m, "color");
-  const auto color = Toolbar::colorOfText(text);
+  const auto color = Utils::colorOfHostText(text);
   if (!color) {
     PelorinPlugin::logRefusal(type, "\"color\" \"" + logExcerpt(text).toStdString() +
                                         "\" is not a colour; the colour stays");

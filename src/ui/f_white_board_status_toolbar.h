@@ -56,9 +56,6 @@ class FWhiteBoardStatusToolbar {
   static FShapeTransparentType fillOfWord(const std::string& word);
   // "normal" NORMALPEN, "pressure" PRESSURES.
   static std::optional<PenType> penTypeOfWord(const std::string& word);
-  // An optional "#" and exactly 3, 6 or 8 hexadecimal digits: RGB doubled, RRGGBB opaque,
-  // AARRGGBB.
-  static std::optional<QColor> colorOfText(const std::string& text);
 
  private:
   void joinWhiteBoard(const Json& message);

@@ -7,7 +7,7 @@
 
 #include "graphic/f_graphic_app_generator.h"
 #include "graphic/f_graphic_manager.h"
-#include "graphic/name_label_checker.h"
+#include "page/name_label_checker.h"
 #include "tests/page/page_test_support.h"
 #include "tests/test_support.h"
 

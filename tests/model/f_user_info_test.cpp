@@ -42,13 +42,12 @@ TEST_F(FUserInfoTest, FromMapDefaultsAndErrors) {
 TEST_F(FUserInfoTest, CloneKeepsFieldsButNotDispatcher) {
   FUserInfo u("1", FRoleType::owner, "A", false, "9", "s");
   u.isCacheMsg = true;
+  u.gestureDispatcher = std::make_shared<FGestureDispatcher>();
   const auto c = u.clone();
   EXPECT_TRUE(c->isCacheMsg);
   EXPECT_EQ(c->ownerQxNumber, "9");
   EXPECT_EQ(c->sessionId, "s");
-  EXPECT_NE(c->gestureDispatcher, u.gestureDispatcher);
-  EXPECT_EQ(c->gestureDispatcher->activeIndex(), -1);
-  EXPECT_TRUE(c->gestureDispatcher->gestures().empty());
+  EXPECT_EQ(c->gestureDispatcher, nullptr);
   EXPECT_EQ(u.toString(), "FUserInfo{ qxNumber=1, roleType=FRoleType.owner, isRemoteMode=false, nickName=A}");
 }
 
@@ -56,15 +55,23 @@ TEST_F(FUserInfoTest, UserManagerBuildsGestureSetWithLocalAuthor) {
   UserManager um;
   EXPECT_EQ(um.currentUserInfo->roleType, FRoleType::owner);
   const auto before = um.currentUserInfo;
+  UserManager::setGestureSetFactory(
+      {.makeDispatcher = [] { return std::make_shared<FGestureDispatcher>(); },
+       .addGestures =
+           [](FGestureDispatcher& d, const FUserInfoPtr& user, QObject*, FGestureSelectListener*) {
+             d.userInfo = user;
+             for (int i = 0; i < 2; ++i) d.addGesture(std::make_shared<FGesture>());
+           }});
   um.setCurrentUserInfo("Nick", "12", FRoleType::participant, "s", "1");
   EXPECT_EQ(um.currentUserInfo, before);
   EXPECT_EQ(um.currentUserInfo->qxNumber, "12");
+  const auto launchDispatcher = um.currentUserInfo->gestureDispatcher;
+  ASSERT_TRUE(launchDispatcher);
+  EXPECT_TRUE(launchDispatcher->gestures().empty());
   um.currentUserInfo->isRemoteMode = true;
-  UserManager::setGestureSetFactory([](QObject*, SelectedGraphicController*) {
-    return std::vector<FGesturePtr>{std::make_shared<FGesture>(), std::make_shared<FGesture>()};
-  });
   um.setDispatcherUserInfo(nullptr, nullptr);
-  UserManager::setGestureSetFactory(nullptr);
+  UserManager::setGestureSetFactory({});
+  EXPECT_EQ(um.currentUserInfo->gestureDispatcher, launchDispatcher);  // filled in place
   const auto& d = *um.currentUserInfo->gestureDispatcher;
   ASSERT_EQ(d.gestures().size(), 2u);
   for (const auto& g : d.gestures()) {

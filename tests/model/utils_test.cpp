@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <cmath>
+#include <optional>
 
 #include "tests/test_support.h"
 
@@ -35,6 +36,28 @@ TEST_F(UtilsTest, GetValueConversions) {
   EXPECT_EQ(Utils::getValue<int64_t>(edge, "p63", 1), 1);
   EXPECT_EQ(Utils::getValue<int>(edge, "p31", 1), 1);
   EXPECT_EQ(Utils::getValue<int>(edge, "m31", 1), std::numeric_limits<int>::min());
+}
+
+// The host's tool colours.
+TEST_F(UtilsTest, HostColourTexts) {
+  struct Case {
+    std::string text;
+    std::optional<QRgb> argb;
+  };
+  const std::vector<Case> cases = {
+      {"F00", 0xFFFF0000},        {"#f0a", 0xFFFF00AA},      {"#00BF50", 0xFF00BF50},
+      {"00bf50", 0xFF00BF50},     {"#80FF0000", 0x80FF0000}, {"80ff0000", 0x80FF0000},
+      {"", std::nullopt},         {"#", std::nullopt},       {"red", std::nullopt},
+      {"#FFFF", std::nullopt},    {"##F00", std::nullopt},   {"#GG0000", std::nullopt},
+      {"0xFF0000", std::nullopt}, {" F00", std::nullopt},    {"#FF00000", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto color = Utils::colorOfHostText(c.text);
+    ASSERT_EQ(color.has_value(), c.argb.has_value()) << c.text;
+    if (color) {
+      EXPECT_EQ(color->rgba(), *c.argb) << c.text;
+    }
+  }
 }
 
 TEST_F(UtilsTest, JsonTextKeepsRealsAndOrder) {

@@ -14,7 +14,7 @@
 #include "model/f_user_info.h"
 #include "model/global_data_manager.h"
 #include "page/f_page.h"
-#include "painter/f_draw_requester.h"
+#include "message/f_draw_requester.h"
 #include "tests/painter/recording_draw_requester.h"
 
 // Helpers of the page, history, deletion and label tests.

@@ -8,27 +8,6 @@ namespace {
 
 class ToolWordsTest : public WbTest {};
 
-TEST_F(ToolWordsTest, ColourTexts) {
-  struct Case {
-    std::string text;
-    std::optional<QRgb> argb;
-  };
-  const std::vector<Case> cases = {
-      {"F00", 0xFFFF0000},        {"#f0a", 0xFFFF00AA},      {"#00BF50", 0xFF00BF50},
-      {"00bf50", 0xFF00BF50},     {"#80FF0000", 0x80FF0000}, {"80ff0000", 0x80FF0000},
-      {"", std::nullopt},         {"#", std::nullopt},       {"red", std::nullopt},
-      {"#FFFF", std::nullopt},    {"##F00", std::nullopt},   {"#GG0000", std::nullopt},
-      {"0xFF0000", std::nullopt}, {" F00", std::nullopt},    {"#FF00000", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    const auto color = FWhiteBoardStatusToolbar::colorOfText(c.text);
-    ASSERT_EQ(color.has_value(), c.argb.has_value()) << c.text;
-    if (color) {
-      EXPECT_EQ(color->rgba(), *c.argb) << c.text;
-    }
-  }
-}
-
 TEST_F(ToolWordsTest, SizeWords) {
   const std::vector<std::tuple<std::string, std::optional<int>, std::optional<int>>> cases = {
       {"s", 2, 20},

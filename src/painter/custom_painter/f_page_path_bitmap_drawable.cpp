@@ -10,7 +10,7 @@
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message_type.h"
 #include "model/f_image_constants.h"
-#include "painter/f_draw_requester.h"
+#include "message/f_draw_requester.h"
 
 namespace {
 const QString kDrawableTag = QStringLiteral("FPagePathBitmapDrawable");

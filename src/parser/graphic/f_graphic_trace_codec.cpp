@@ -10,7 +10,6 @@
 #include "model/utils.h"
 #include "parser/format_error.h"
 #include "parser/parser_utils.h"
-#include "ui/f_white_board_status_toolbar.h"
 
 std::optional<Json> FGraphicTraceSaver::saveChildToString(Json map, FGraphic& graphic) {
   auto* trace = dynamic_cast<FGraphicTrace*>(&graphic);
@@ -78,7 +77,7 @@ FGraphicPtr FGraphicTraceLoader::loadChildToGraphic4Remote(const Json& map) {
       const Json* c = ParserUtils::find(*props, "color");
       const std::string text = c ? Utils::textOf(*c) : std::string();
       if (text.find('#') != std::string::npos) {
-        color = FWhiteBoardStatusToolbar::colorOfText(text);
+        color = Utils::colorOfHostText(text);
         if (!color) throw FormatError("props.color", "not a colour text: " + text);
       }
     }

@@ -7,7 +7,7 @@
 
 #include "model/f_image_constants.h"
 #include "ui/cursor_indicator/cursor_service.h"
-#include "ui/cursor_indicator/final_resolution_helper.h"
+#include "model/final_resolution_helper.h"
 
 QPointF hotSpotFor(HotSpotPosition position, int w, int h) {
   switch (position) {

@@ -9,7 +9,7 @@
 #include "model/f_image_constants.h"
 #include "tests/test_support.h"
 #include "ui/cursor_indicator/cursor_service.h"
-#include "ui/cursor_indicator/final_resolution_helper.h"
+#include "model/final_resolution_helper.h"
 
 namespace {
 

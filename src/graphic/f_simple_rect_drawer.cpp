@@ -1,4 +1,4 @@
-#include "painter/custom_painter/f_simple_rect_drawer.h"
+#include "graphic/f_simple_rect_drawer.h"
 
 void FSimpleRectDrawer::draw(QPainter& canvas) const {
   canvas.save();

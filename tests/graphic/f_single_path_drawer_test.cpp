@@ -1,4 +1,4 @@
-#include "painter/custom_painter/f_single_path_drawer.h"
+#include "graphic/f_single_path_drawer.h"
 
 #include <gtest/gtest.h>
 

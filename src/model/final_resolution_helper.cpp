@@ -1,4 +1,4 @@
-#include "ui/cursor_indicator/final_resolution_helper.h"
+#include "model/final_resolution_helper.h"
 
 #include <QDebug>
 #include <QGuiApplication>

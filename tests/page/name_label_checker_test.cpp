@@ -1,4 +1,4 @@
-#include "graphic/name_label_checker.h"
+#include "page/name_label_checker.h"
 
 #include <gmock/gmock.h>
 

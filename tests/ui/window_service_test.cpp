@@ -1,4 +1,4 @@
-#include "app/window_service.h"
+#include "ui/window_service.h"
 
 #include <gtest/gtest.h>
 
