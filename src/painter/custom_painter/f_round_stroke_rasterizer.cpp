@@ -15,8 +15,9 @@ constexpr double kRoundStrokeTolerance = 0.1;
 // Narrower strokes are left to Qt: their coverage is mostly edge, where sampled distance and
 // Qt's exact area part most.
 constexpr double kRoundStrokeNarrowest = 1.5;
-// Rows rasterised at once: bounds the scratch memory of a stroke that crosses the whole page.
-constexpr int kRoundStrokeStripRows = 64;
+// Rows rasterised at once: bounds the scratch memory of a stroke that crosses the whole page,
+// and each strip is blended only between the first and last column it covers.
+constexpr int kRoundStrokeStripRows = 16;
 
 struct RoundStrokeSegment {
   QPointF a, b;
@@ -128,9 +129,11 @@ RoundStrokeSpan capsuleSpan(QPointF d, double length, double py, double reach) {
 }
 
 // Coverage (0..255) of the rows [top, top + rows) and columns [left, left + width) by the
-// capsules of half width r, the largest at each pixel.
+// capsules of half width r, the largest at each pixel; the columns covered go into [first, last].
 void rasterizeStrip(const std::vector<RoundStrokeSegment>& segments, double r, int left, int top,
-                    int width, int rows, std::vector<uchar>& coverage) {
+                    int width, int rows, std::vector<uchar>& coverage, int& first, int& last) {
+  first = left + width;
+  last = left - 1;
   coverage.assign(size_t(width) * size_t(rows), 0);
   const double reach = r + 0.5;
   const double inner = r > 0.5 ? (r - 0.5) * (r - 0.5) : -1;  // fully covered within
@@ -149,6 +152,9 @@ void rasterizeStrip(const std::vector<RoundStrokeSegment>& segments, double r, i
       // Pixel centres x + 0.5 inside the span.
       const int x0 = std::max(left, int(std::ceil(s.a.x() + span.lo - 0.5)));
       const int x1 = std::min(left + width - 1, int(std::floor(s.a.x() + span.hi - 0.5)));
+      if (x0 > x1) continue;
+      first = std::min(first, x0);
+      last = std::max(last, x1);
       uchar* row = coverage.data() + size_t(y - top) * size_t(width) - left;
       for (int x = x0; x <= x1; ++x) {
         if (row[x] == 255) continue;
@@ -225,12 +231,20 @@ bool FRoundStrokeRasterizer::draw(QPainter& canvas, const QPainterPath& path, do
   canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
   for (int y = area.top(); y <= area.bottom(); y += kRoundStrokeStripRows) {
     const int rows = std::min(kRoundStrokeStripRows, area.bottom() + 1 - y);
-    rasterizeStrip(segments, r, area.left(), y, area.width(), rows, coverage);
-    pixels.resize(coverage.size());
-    for (size_t i = 0; i < coverage.size(); ++i) pixels[i] = colors[coverage[i]];
-    const QImage strip(reinterpret_cast<const uchar*>(pixels.data()), area.width(), rows,
-                       qsizetype(area.width()) * 4, QImage::Format_ARGB32_Premultiplied);
-    canvas.drawImage(QPoint(area.left(), y), strip);
+    int first = 0, last = -1;
+    rasterizeStrip(segments, r, area.left(), y, area.width(), rows, coverage, first, last);
+    if (first > last) continue;
+    const int columns = last - first + 1;
+    pixels.resize(size_t(columns) * size_t(rows));
+    for (int row = 0; row < rows; ++row) {
+      const uchar* from =
+          coverage.data() + size_t(row) * size_t(area.width()) + (first - area.left());
+      QRgb* to = pixels.data() + size_t(row) * size_t(columns);
+      for (int x = 0; x < columns; ++x) to[x] = colors[from[x]];
+    }
+    const QImage strip(reinterpret_cast<const uchar*>(pixels.data()), columns, rows,
+                       qsizetype(columns) * 4, QImage::Format_ARGB32_Premultiplied);
+    canvas.drawImage(QPoint(first, y), strip);
   }
   canvas.restore();
   return true;
