@@ -95,25 +95,32 @@ void cpuPerStroke(const char* name, PenType type, int strokes) {
   for (int i = 0; i < strokes; ++i) page->graphicManager->addGraphic(wanderingStroke(rng, type));
   QThreadPool oneWorker;
   oneWorker.setMaxThreadCount(1);
-  double best = 0;
+  double best = 0, bestPaths = 0, bestBands = 0;
   for (int run = 0; run < 3; ++run) {
     QSemaphore finished;
     const double before = threadCpuMsNow();
     const auto job =
         FTiledRecorder::start(QSize(kWidth, kHeight), 1.0, nullptr, *page->graphicManager, false,
                               &oneWorker, [&finished] { finished.release(); });
-    double ms = threadCpuMsNow() - before;
+    const double copies = threadCpuMsNow() - before;
     finished.acquire();
     const FTiledRecorder::Stats s = FTiledRecorder::stats(*job);
-    for (double part : s.pathCpuMs) ms += part;
-    for (double part : s.bandCpuMs) ms += part;
-    ms += s.indexCpuMs;
+    double paths = 0, bands = 0;
+    for (double part : s.pathCpuMs) paths += part;
+    for (double part : s.bandCpuMs) bands += part;
+    const double ms = copies + paths + bands + s.indexCpuMs;
     FTiledRecorder::takeBounds(*job);
     oneWorker.waitForDone();
-    if (run == 0 || ms < best) best = ms;
+    if (run == 0 || ms < best) {
+      best = ms;
+      bestPaths = paths;
+      bestBands = bands;
+    }
   }
-  std::printf("CPU per stroke, one worker, %-17s %d strokes of 200 points: %.3f ms\n", name,
-              strokes, best / strokes);
+  std::printf(
+      "CPU per stroke, one worker, %-17s %d strokes of 200 points: %.3f ms (paths %.3f, "
+      "drawing %.3f)\n",
+      name, strokes, best / strokes, bestPaths / strokes, bestBands / strokes);
 }
 
 }  // namespace
