@@ -11,7 +11,7 @@
 namespace {
 
 // How far a flattened curve may stray from the curve, in device pixels.
-constexpr double kRoundStrokeTolerance = 0.1;
+constexpr double kRoundStrokeTolerance = 0.2;
 // Narrower strokes are left to Qt: their coverage is mostly edge, where sampled distance and
 // Qt's exact area part most.
 constexpr double kRoundStrokeNarrowest = 1.5;
