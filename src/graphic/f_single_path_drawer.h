@@ -24,6 +24,8 @@ class FSinglePathDrawer {
 
   // Nothing until a path is set.
   void draw(QPainter& canvas) const;
+  // The same through Qt's stroker and fill only: what draw's own rasteriser must match.
+  void drawWithQt(QPainter& canvas) const;
 
   Paint paint;
   std::optional<QPainterPath> path;

@@ -1,0 +1,251 @@
+#include "painter/custom_painter/f_round_stroke_rasterizer.h"
+
+#include <QImage>
+#include <QPaintEngine>
+#include <QTransform>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// How far a flattened curve may stray from the curve, in device pixels.
+constexpr double kRoundStrokeTolerance = 0.2;
+// Narrower strokes are left to Qt: their coverage is mostly edge, where sampled distance and
+// Qt's exact area part most.
+constexpr double kRoundStrokeNarrowest = 1.5;
+// Rows rasterised at once: bounds the scratch memory of a stroke that crosses the whole page,
+// and each strip is blended only between the first and last column it covers.
+constexpr int kRoundStrokeStripRows = 16;
+
+struct RoundStrokeSegment {
+  QPointF a, b;
+};
+
+// The device scale of a transform that keeps circles round, or 0.
+double similarityScale(const QTransform& t) {
+  if (t.type() > QTransform::TxRotate) return 0;
+  const double sx = std::hypot(t.m11(), t.m12());
+  const double sy = std::hypot(t.m21(), t.m22());
+  if (!(sx > 0) || std::abs(sx - sy) > 1e-9 * sx) return 0;
+  if (std::abs(t.m11() * t.m21() + t.m12() * t.m22()) > 1e-9 * sx * sx) return 0;
+  return sx;
+}
+
+void appendFlattenedCubic(std::vector<QPointF>& out, QPointF p0, QPointF c1, QPointF c2,
+                          QPointF p3) {
+  // Enough pieces that the chords stay within the tolerance of the curve.
+  const QPointF d1 = p0 - 2 * c1 + c2, d2 = c1 - 2 * c2 + p3;
+  const double dd = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
+  const int n = std::clamp(int(std::ceil(std::sqrt(0.75 * dd / kRoundStrokeTolerance))), 1, 256);
+  for (int i = 1; i <= n; ++i) {
+    const double t = double(i) / n, s = 1 - t;
+    out.push_back(s * s * s * p0 + 3 * s * s * t * c1 + 3 * s * t * t * c2 + t * t * t * p3);
+  }
+}
+
+// A subpath whose points are all one point draws nothing, as with Qt's stroker.
+void appendSegments(std::vector<RoundStrokeSegment>& out, const std::vector<QPointF>& points) {
+  const bool dot = std::all_of(points.begin(), points.end(), [&](QPointF p) {
+    return p.x() == points.front().x() && p.y() == points.front().y();
+  });
+  if (dot) return;
+  for (size_t i = 1; i < points.size(); ++i) out.push_back({points[i - 1], points[i]});
+}
+
+// The path in device pixels as straight segments; false when a coordinate is not finite.
+bool flattenedSegments(const QPainterPath& path, const QTransform& toDevice,
+                       std::vector<RoundStrokeSegment>& out) {
+  std::vector<QPointF> points;
+  const int count = path.elementCount();
+  for (int i = 0; i < count; ++i) {
+    const QPainterPath::Element e = path.elementAt(i);
+    if (!std::isfinite(e.x) || !std::isfinite(e.y)) return false;
+    const QPointF p = toDevice.map(QPointF(e.x, e.y));
+    if (e.type == QPainterPath::MoveToElement) {
+      appendSegments(out, points);
+      points.assign(1, p);
+    } else if (e.type == QPainterPath::LineToElement) {
+      points.push_back(p);
+    } else if (e.type == QPainterPath::CurveToElement && i + 2 < count) {
+      const QPainterPath::Element e2 = path.elementAt(i + 1), e3 = path.elementAt(i + 2);
+      if (!std::isfinite(e2.x) || !std::isfinite(e2.y) || !std::isfinite(e3.x) ||
+          !std::isfinite(e3.y))
+        return false;
+      if (points.empty()) points.push_back(p);  // a path may start with a curve from (0, 0)
+      appendFlattenedCubic(points, points.back(), p, toDevice.map(QPointF(e2.x, e2.y)),
+                           toDevice.map(QPointF(e3.x, e3.y)));
+      i += 2;
+    }
+  }
+  appendSegments(out, points);
+  return true;
+}
+
+// The share of a pixel row of unit width, centred at distance d from the centre line, that a
+// band of half width r covers.
+double bandCoverage(double d, double r) {
+  return std::clamp(std::min(d + 0.5, r) - std::max(d - 0.5, -r), 0.0, 1.0);
+}
+
+// Where the row at height py (from the segment's start) crosses the capsule of reach around the
+// segment from (0, 0) by d, as an interval of x from the start; empty when lo > hi.
+struct RoundStrokeSpan {
+  double lo = INFINITY, hi = -INFINITY;
+  void unite(double a, double b) {
+    lo = std::min(lo, a);
+    hi = std::max(hi, b);
+  }
+};
+
+RoundStrokeSpan capsuleSpan(QPointF d, double length, double py, double reach) {
+  RoundStrokeSpan span;
+  const auto disc = [&](double cx, double cy) {
+    const double h = reach * reach - (py - cy) * (py - cy);
+    if (h > 0) span.unite(cx - std::sqrt(h), cx + std::sqrt(h));
+  };
+  disc(0, 0);
+  disc(d.x(), d.y());
+  if (!(length > 0)) return span;
+  // Between the ends: 0 <= u.q <= length and |n.q| < reach, each linear in x.
+  const double ux = d.x() / length, uy = d.y() / length;
+  double lo = -INFINITY, hi = INFINITY;
+  const auto within = [&](double k, double c, double from, double to) {
+    // from <= k * x + c <= to
+    if (std::abs(k) < 1e-12) {
+      if (c < from || c > to) hi = -INFINITY;
+      return;
+    }
+    double a = (from - c) / k, b = (to - c) / k;
+    if (a > b) std::swap(a, b);
+    lo = std::max(lo, a);
+    hi = std::min(hi, b);
+  };
+  within(ux, uy * py, 0, length);
+  within(-uy, ux * py, -reach, reach);
+  if (lo <= hi) span.unite(lo, hi);
+  return span;
+}
+
+// Coverage (0..255) of the rows [top, top + rows) and columns [left, left + width) by the
+// capsules of half width r, the largest at each pixel; the columns covered go into [first, last].
+void rasterizeStrip(const std::vector<RoundStrokeSegment>& segments, double r, int left, int top,
+                    int width, int rows, std::vector<uchar>& coverage, int& first, int& last) {
+  first = left + width;
+  last = left - 1;
+  coverage.assign(size_t(width) * size_t(rows), 0);
+  const double reach = r + 0.5;
+  const double inner = r > 0.5 ? (r - 0.5) * (r - 0.5) : -1;  // fully covered within
+  for (const auto& s : segments) {
+    const int y0 = std::max(top, int(std::floor(std::min(s.a.y(), s.b.y()) - reach)));
+    const int y1 = std::min(top + rows - 1, int(std::floor(std::max(s.a.y(), s.b.y()) + reach)));
+    if (y0 > y1) continue;
+    const QPointF d = s.b - s.a;
+    const double length2 = d.x() * d.x() + d.y() * d.y();
+    const double length = std::sqrt(length2);
+    const double inverse = length2 > 0 ? 1 / length2 : 0;
+    for (int y = y0; y <= y1; ++y) {
+      const double py = y + 0.5 - s.a.y();
+      const RoundStrokeSpan span = capsuleSpan(d, length, py, reach);
+      if (!(span.lo <= span.hi)) continue;
+      // Pixel centres x + 0.5 inside the span.
+      const int x0 = std::max(left, int(std::ceil(s.a.x() + span.lo - 0.5)));
+      const int x1 = std::min(left + width - 1, int(std::floor(s.a.x() + span.hi - 0.5)));
+      if (x0 > x1) continue;
+      first = std::min(first, x0);
+      last = std::max(last, x1);
+      uchar* row = coverage.data() + size_t(y - top) * size_t(width) - left;
+      for (int x = x0; x <= x1; ++x) {
+        if (row[x] == 255) continue;
+        const double px = x + 0.5 - s.a.x();
+        const double t = std::clamp((px * d.x() + py * d.y()) * inverse, 0.0, 1.0);
+        const double ex = px - t * d.x(), ey = py - t * d.y();
+        const double e2 = ex * ex + ey * ey;
+        if (e2 >= reach * reach) continue;
+        const int c = e2 <= inner ? 255 : int(bandCoverage(std::sqrt(e2), r) * 255 + 0.5);
+        if (c > row[x]) row[x] = uchar(c);
+      }
+    }
+  }
+}
+
+// The colour, premultiplied, at each coverage.
+std::array<QRgb, 256> coverageColors(const QColor& color) {
+  const QRgb p = qPremultiply(color.rgba());
+  std::array<QRgb, 256> table{};
+  const auto mul = [](uint v, uint c) {
+    const uint t = v * c;
+    return (t + (t >> 8) + 0x80) >> 8;
+  };
+  for (uint c = 0; c < 256; ++c)
+    table[c] = qRgba(int(mul(uint(qRed(p)), c)), int(mul(uint(qGreen(p)), c)),
+                     int(mul(uint(qBlue(p)), c)), int(mul(uint(qAlpha(p)), c)));
+  return table;
+}
+
+}  // namespace
+
+bool FRoundStrokeRasterizer::draw(QPainter& canvas, const QPainterPath& path, double width,
+                                  const QColor& color) {
+  if (!(width > 0) || !canvas.isActive() || !canvas.paintEngine() ||
+      canvas.paintEngine()->type() != QPaintEngine::Raster || !canvas.device() ||
+      canvas.device()->devType() != QInternal::Image)
+    return false;
+  const QTransform toDevice = canvas.deviceTransform();
+  const double scale = similarityScale(toDevice);
+  const double r = width * scale / 2;
+  if (!(scale > 0) || !std::isfinite(r) || 2 * r < kRoundStrokeNarrowest) return false;
+  // Scratch memory of this stroke only: kept per thread, it would stay as heap of the page.
+  std::vector<RoundStrokeSegment> segments;
+  if (!flattenedSegments(path, toDevice, segments)) return false;
+
+  // Only the pixels the clip lets through, within the image.
+  const auto* image = static_cast<const QImage*>(canvas.device());
+  QRect area(QPoint(0, 0), image->size());
+  if (canvas.hasClipping())
+    area &= toDevice.mapRect(canvas.clipBoundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
+  double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+  for (const auto& s : segments) {
+    left = std::min({left, s.a.x(), s.b.x()});
+    right = std::max({right, s.a.x(), s.b.x()});
+    top = std::min({top, s.a.y(), s.b.y()});
+    bottom = std::max({bottom, s.a.y(), s.b.y()});
+  }
+  if (segments.empty()) return true;
+  const double reach = r + 1;
+  const QRectF bound(QPointF(left - reach, top - reach), QPointF(right + reach, bottom + reach));
+  if (!(bound.left() < area.right() + 1 && bound.right() > area.left() &&
+        bound.top() < area.bottom() + 1 && bound.bottom() > area.top()))
+    return true;
+  area &= bound.toAlignedRect();
+  if (area.isEmpty()) return true;
+
+  const std::array<QRgb, 256> colors = coverageColors(color);
+  std::vector<uchar> coverage;
+  std::vector<QRgb> pixels;
+  canvas.save();
+  // Device pixels one to one: the strip is blended where it lies, under the painter's clip.
+  canvas.setWorldTransform(QTransform());
+  canvas.setWorldTransform(canvas.deviceTransform().inverted());
+  canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  for (int y = area.top(); y <= area.bottom(); y += kRoundStrokeStripRows) {
+    const int rows = std::min(kRoundStrokeStripRows, area.bottom() + 1 - y);
+    int first = 0, last = -1;
+    rasterizeStrip(segments, r, area.left(), y, area.width(), rows, coverage, first, last);
+    if (first > last) continue;
+    const int columns = last - first + 1;
+    pixels.resize(size_t(columns) * size_t(rows));
+    for (int row = 0; row < rows; ++row) {
+      const uchar* from =
+          coverage.data() + size_t(row) * size_t(area.width()) + (first - area.left());
+      QRgb* to = pixels.data() + size_t(row) * size_t(columns);
+      for (int x = 0; x < columns; ++x) to[x] = colors[from[x]];
+    }
+    const QImage strip(reinterpret_cast<const uchar*>(pixels.data()), columns, rows,
+                       qsizetype(columns) * 4, QImage::Format_ARGB32_Premultiplied);
+    canvas.drawImage(QPoint(first, y), strip);
+  }
+  canvas.restore();
+  return true;
+}
