@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "graphic/f_graphic_trace.h"
-#include "painter/custom_painter/f_single_path_drawer.h"
+#include "graphic/f_single_path_drawer.h"
 #include "tests/test_support.h"
 
 namespace {
