@@ -69,6 +69,11 @@ struct Receipts {
   std::atomic<int64_t> unique{0};
   std::atomic<int64_t> doubled{0};
   int64_t late = 0;  // delivered, but after the 20 s that count as lost
+  // What the library told the boards while sending: refused (failed) and cut links. Saturation
+  // shows here and in the latency, apart from what was lost.
+  std::atomic<int64_t> failed{0};
+  std::atomic<int64_t> cut{0};
+  std::atomic<bool> sending{false};
 };
 
 Receipts* gReceipts = nullptr;
@@ -98,7 +103,11 @@ bool onCommand(int64_t port, const char* command, const char* content, bool) {
 }
 
 bool onInteger(int64_t, int64_t code) {
-  if (code == DORVAK_EVENT_DATA_DEALT) ++gReceipts->joined;
+  Receipts& r = *gReceipts;
+  if (code == DORVAK_EVENT_DATA_DEALT) ++r.joined;
+  if (!r.sending) return true;
+  if (code == DORVAK_EVENT_FAILED) ++r.failed;
+  if (code == DORVAK_EVENT_DISCONNECTED) ++r.cut;
   return true;
 }
 
@@ -133,6 +142,7 @@ int runWorker(const std::string& url, int index, int sessions, int seconds, cons
   if (!std::getline(std::cin, go)) return 1;
 
   const std::string body = strokeBody(number);
+  receipts.sending = true;
   const auto start = Clock::now();
   const auto interval = std::chrono::nanoseconds(1'000'000'000 / kRate);
   for (int n = 0; n < receipts.count; ++n) {
@@ -159,8 +169,10 @@ int runWorker(const std::string& url, int index, int sessions, int seconds, cons
   getrusage(RUSAGE_SELF, &usage);
   const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  std::printf("done %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %.1f\n", expected,
-              receipts.unique.load(), receipts.doubled.load(), receipts.late, cpu);
+  receipts.sending = false;
+  std::printf("done %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %.1f %" PRId64 " %" PRId64 "\n",
+              expected, receipts.unique.load(), receipts.doubled.load(), receipts.late, cpu,
+              receipts.failed.load(), receipts.cut.load());
   std::fflush(stdout);
   return 0;
 }
@@ -196,6 +208,38 @@ double serverCpu(RedisServer& server) {
   return field("used_cpu_user") + field("used_cpu_sys");
 }
 
+// Redis's own time per entry sent, by command, summed over the servers since their last reset:
+// where a node's core goes.
+std::string commandCosts(const std::vector<RedisServer*>& servers, int64_t entriesSent) {
+  std::vector<std::pair<std::string, double>> usec;  // command, microseconds
+  for (auto* s : servers) {
+    const std::string info = s->command({"INFO", "COMMANDSTATS"});
+    size_t at = 0;
+    while ((at = info.find("cmdstat_", at)) != std::string::npos) {
+      const size_t colon = info.find(':', at);
+      const size_t field = info.find("usec=", colon);
+      if (colon == std::string::npos || field == std::string::npos) break;
+      const std::string name = info.substr(at + 8, colon - at - 8);
+      const double us = std::atof(info.c_str() + field + 5);
+      auto it = std::find_if(usec.begin(), usec.end(), [&](auto& p) { return p.first == name; });
+      if (it == usec.end())
+        usec.emplace_back(name, us);
+      else
+        it->second += us;
+      at = colon;
+    }
+  }
+  std::sort(usec.begin(), usec.end(), [](auto& a, auto& b) { return a.second > b.second; });
+  std::string text;
+  for (size_t i = 0; i < usec.size() && i < 4; ++i) {
+    char part[64];
+    std::snprintf(part, sizeof part, "%s%s %.1f", i ? ", " : "", usec[i].first.c_str(),
+                  usec[i].second / double(std::max<int64_t>(entriesSent, 1)));
+    text += part;
+  }
+  return text;
+}
+
 void runRow(const char* label, const std::string& url, std::vector<RedisServer*> servers,
             int sessions, int seconds) {
   static int round = 0;
@@ -219,27 +263,32 @@ void runRow(const char* label, const std::string& url, std::vector<RedisServer*>
   int joined = 0;
   for (auto& w : workers) joined += std::atoi(line(*w, 180000).substr(6).c_str());
   std::vector<double> cpuBefore;
-  for (auto* s : servers) cpuBefore.push_back(serverCpu(*s));
+  for (auto* s : servers) {
+    s->command({"CONFIG", "RESETSTAT"});
+    cpuBefore.push_back(serverCpu(*s));
+  }
   const auto start = Clock::now();
   for (auto& w : workers) {
     w->write("go\n");
     w->waitForBytesWritten(10000);  // QProcess writes only while it is waited on
   }
-  int64_t expected = 0, unique = 0, doubled = 0, late = 0;
+  int64_t expected = 0, unique = 0, doubled = 0, late = 0, failed = 0, cut = 0;
   double workerCpu = 0;
   int silent = 0;  // workers that never reported: all they were to receive counts as lost
   for (auto& w : workers) {
-    int64_t e = 0, u = 0, d = 0, l = 0;
+    int64_t e = 0, u = 0, d = 0, l = 0, f = 0, x = 0;
     double cpuSeconds = 0;
     // A worker drains for 20 s after its last send, which a loaded machine may delay.
     if (std::sscanf(line(*w, (seconds + kDrainSeconds + 240) * 1000).c_str(),
-                    "done %" SCNd64 " %" SCNd64 " %" SCNd64 " %" SCNd64 " %lf", &e, &u, &d, &l,
-                    &cpuSeconds) != 5)
+                    "done %" SCNd64 " %" SCNd64 " %" SCNd64 " %" SCNd64 " %lf %" SCNd64 " %" SCNd64,
+                    &e, &u, &d, &l, &cpuSeconds, &f, &x) != 7)
       ++silent;
     expected += int64_t(sessions) * (kMembers - 1) * seconds * kRate;
     unique += u;
     doubled += d;
     late += l;
+    failed += f;
+    cut += x;
     workerCpu += cpuSeconds;
     w->waitForFinished(60000);
   }
@@ -261,6 +310,7 @@ void runRow(const char* label, const std::string& url, std::vector<RedisServer*>
     in.read(reinterpret_cast<char*>(part.data()), std::streamsize(part.size() * sizeof(float)));
     all.insert(all.end(), part.begin(), part.end());
   }
+  const std::string costs = commandCosts(servers, int64_t(sessions) * kMembers * seconds * kRate);
   std::sort(all.begin(), all.end());
   auto at = [&](double q) { return all.empty() ? 0.0 : all[size_t(q * (all.size() - 1))]; };
   // Each row starts from empty servers: the streams of a row are gigabytes.
@@ -273,6 +323,9 @@ void runRow(const char* label, const std::string& url, std::vector<RedisServer*>
               label, sessions, kMembers, joined, at(0.5), at(0.99), expected - unique + late,
               doubled, cpu.c_str(), 100 * workerCpu / wall, load,
               silent ? ("  workers silent " + std::to_string(silent)).c_str() : "");
+  std::printf("  refused (failed events) %" PRId64 "  links cut %" PRId64
+              "  Redis us per entry sent: %s\n",
+              failed, cut, costs.c_str());
   std::fflush(stdout);
 }
 

@@ -42,23 +42,30 @@ constexpr std::chrono::milliseconds kTryAgainDelay{100};
 // stored only when its number follows the last one stored for the connection, so a resend of a
 // stored entry is skipped, and the call stops at one whose predecessor is missing. The proof
 // holds the log entry's id in a key that only the writer may write (Redis checks the caller's key
-// permissions on every call), which is what lets the readers believe the entry's "u". The number
-// is stored before its entry, so an entry is never stored twice. Answers the connection's last
-// number. One call carries a whole batch: its cost per call is most of an append's.
+// permissions on every call), which is what lets the readers believe the entry's "u". The last
+// number is stored once per call, after the entries: a failed write stops the loop (pcall) and
+// the number stays at the last entry stored with its proof, so a resend stores nothing twice
+// that a reader takes (a log entry whose proof failed is nobody's). Answers the connection's last
+// number, or the error that stopped it. One call carries a whole batch: its cost per call is most
+// of an append's.
 constexpr const char* kAppendScript = R"lua(
-local last = tonumber(redis.call('HGET', KEYS[3], ARGV[1])) or 0
+local stored = tonumber(redis.call('HGET', KEYS[3], ARGV[1])) or 0
+local last, failed = stored, nil
 local i = 2
 while i <= #ARGV do
   local seq, count = tonumber(ARGV[i]), tonumber(ARGV[i + 2])
   if seq > last then
-    if tonumber(ARGV[i + 1]) ~= last then return last end
-    redis.call('HSET', KEYS[3], ARGV[1], ARGV[i])
-    local id = redis.call('XADD', KEYS[1], '*', unpack(ARGV, i + 3, i + 2 + count))
-    redis.call('XADD', KEYS[2], id, 's', ARGV[i])
+    if tonumber(ARGV[i + 1]) ~= last then break end
+    local id = redis.pcall('XADD', KEYS[1], '*', unpack(ARGV, i + 3, i + 2 + count))
+    if type(id) == 'table' then failed = id break end
+    local proof = redis.pcall('XADD', KEYS[2], id, 's', ARGV[i])
+    if type(proof) == 'table' then failed = proof break end
     last = seq
   end
   i = i + 3 + count
 end
+if last ~= stored then redis.call('HSET', KEYS[3], ARGV[1], last) end
+if failed then return failed end
 return last
 )lua";
 
@@ -150,18 +157,30 @@ void ignoreBrokenPipes() {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
+// Whose entries a reader drops unread: its own link's (the user and the connection).
+struct OwnLink {
+  const std::string& user;
+  const std::string& conn;
+};
+
 struct Entry {
   std::string id;
   std::string kind, user, conn, data, version;
 
-  static Entry from(const redisReply* item) {
+  // The payload of the reader's own entries is not copied: they are dropped unread.
+  static Entry from(const redisReply* item, const OwnLink* own = nullptr) {
     Entry e;
     if (!item || item->type != REDIS_REPLY_ARRAY || item->elements != 2) return e;
     e.id = str(item->element[0]);
     const redisReply* fields = item->element[1];
     if (!fields || fields->type != REDIS_REPLY_ARRAY) return e;
+    const redisReply* data = nullptr;
     for (size_t i = 0; i + 1 < fields->elements; i += 2) {
       const std::string name = str(fields->element[i]);
+      if (name == "d") {
+        data = fields->element[i + 1];
+        continue;
+      }
       std::string value = str(fields->element[i + 1]);
       if (name == "k")
         e.kind = std::move(value);
@@ -169,21 +188,22 @@ struct Entry {
         e.user = std::move(value);
       else if (name == "c")
         e.conn = std::move(value);
-      else if (name == "d")
-        e.data = std::move(value);
       else if (name == "v")
         e.version = std::move(value);
     }
+    if (!own || !e.isOf(*own)) e.data = str(data);
     return e;
   }
+
+  bool isOf(const OwnLink& own) const { return user == own.user && conn == own.conn; }
 };
 
-std::vector<Entry> entriesOf(const redisReply* list) {
+std::vector<Entry> entriesOf(const redisReply* list, const OwnLink* own = nullptr) {
   std::vector<Entry> out;
   if (!list || list->type != REDIS_REPLY_ARRAY) return out;
   out.reserve(list->elements);
   for (size_t i = 0; i < list->elements; ++i) {
-    Entry e = Entry::from(list->element[i]);
+    Entry e = Entry::from(list->element[i], own);
     if (!e.id.empty()) out.push_back(std::move(e));
   }
   return out;
@@ -272,6 +292,7 @@ class RedisBackend : public Backend {
 
  private:
   std::string proofKey(const std::string& user) const { return prefix_ + "m:" + user; }
+  OwnLink ownLink() const { return {info_.qxNumber, connId_}; }
 
   // ---- links
 
@@ -499,8 +520,8 @@ class RedisBackend : public Backend {
   // the log: nobody's, so no board applies it, live or loading the history.
   Outcome vouched(redisContext* c, std::vector<Entry>& entries) {
     // Its own are skipped unread: one that only claims to be is nobody's, so none applies it.
-    std::erase_if(entries,
-                  [&](const Entry& e) { return e.user == info_.qxNumber && e.conn == connId_; });
+    const OwnLink own = ownLink();
+    std::erase_if(entries, [&](const Entry& e) { return e.isOf(own); });
     std::map<std::string, std::pair<std::string, std::string>> spans;  // user: first, last id
     for (const auto& e : entries) {
       auto [it, fresh] = spans.try_emplace(e.user, e.id, e.id);
@@ -549,7 +570,8 @@ class RedisBackend : public Backend {
     while (true) {
       Reply r = run(c, {"XRANGE", logKey_, from, "+", "COUNT", std::to_string(kBatch)});
       if (!r || r->type != REDIS_REPLY_ARRAY) return failure(r, "XRANGE");
-      std::vector<Entry> entries = entriesOf(r.get());
+      const OwnLink own = ownLink();
+      std::vector<Entry> entries = entriesOf(r.get(), &own);
       const size_t read = entries.size();
       if (!entries.empty()) lastId = entries.back().id;
       if (auto o = vouched(c, entries); o != Outcome::ok) return o;
@@ -601,12 +623,13 @@ class RedisBackend : public Backend {
       for (size_t s = 0; s < r->elements; ++s) {
         const redisReply* stream = r->element[s];
         if (!stream || stream->type != REDIS_REPLY_ARRAY || stream->elements != 2) continue;
-        std::vector<Entry> entries = entriesOf(stream->element[1]);
+        const OwnLink own = ownLink();
+        std::vector<Entry> entries = entriesOf(stream->element[1], &own);
         if (entries.empty()) continue;
         if (str(stream->element[0]) == laserKey_) {
           laserId = entries.back().id;
           for (const auto& e : entries)
-            if (e.conn != connId_) poster_->command("laserPen", e.data, false);
+            if (!e.isOf(own)) poster_->command("laserPen", e.data, false);
           continue;
         }
         const std::string last = entries.back().id;
