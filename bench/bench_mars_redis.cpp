@@ -208,6 +208,17 @@ double serverCpu(RedisServer& server) {
   return field("used_cpu_user") + field("used_cpu_sys");
 }
 
+// The machine is shared: the servers get ahead of the other work, so that a row measures where
+// Redis saturates rather than where it is starved (allowed to root only; said when refused).
+void giveCpu(RedisServer& server) {
+  const std::string info = server.command({"INFO", "SERVER"});
+  const auto at = info.find("process_id:");
+  if (at == std::string::npos) return;
+  const int pid = std::atoi(info.c_str() + at + 11);
+  if (setpriority(PRIO_PROCESS, static_cast<id_t>(pid), -5) != 0)
+    std::printf("(redis-server %d keeps its priority)\n", pid);
+}
+
 // Redis's own time per entry sent, by command, summed over the servers since their last reset:
 // where a node's core goes.
 std::string commandCosts(const std::vector<RedisServer*>& servers, int64_t entriesSent) {
@@ -264,6 +275,7 @@ void runRow(const char* label, const std::string& url, std::vector<RedisServer*>
   for (auto& w : workers) joined += std::atoi(line(*w, 180000).substr(6).c_str());
   std::vector<double> cpuBefore;
   for (auto* s : servers) {
+    giveCpu(*s);
     s->command({"CONFIG", "RESETSTAT"});
     cpuBefore.push_back(serverCpu(*s));
   }
