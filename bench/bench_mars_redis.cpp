@@ -215,7 +215,7 @@ void giveCpu(RedisServer& server) {
   const auto at = info.find("process_id:");
   if (at == std::string::npos) return;
   const int pid = std::atoi(info.c_str() + at + 11);
-  if (setpriority(PRIO_PROCESS, static_cast<id_t>(pid), -5) != 0)
+  if (setpriority(PRIO_PROCESS, static_cast<id_t>(pid), -10) != 0)
     std::printf("(redis-server %d keeps its priority)\n", pid);
 }
 

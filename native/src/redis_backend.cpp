@@ -90,11 +90,16 @@ void appendArgv(redisContext* c, const std::vector<std::string>& args) {
   redisAppendCommandArgv(c, static_cast<int>(args.size()), argv.data(), lengths.data());
 }
 
-Reply command(redisContext* c, const std::vector<std::string>& args) {
-  appendArgv(c, args);
+// The next reply on the link; nothing when the link is lost.
+Reply nextReply(redisContext* c) {
   void* raw = nullptr;
   if (redisGetReply(c, &raw) != REDIS_OK) return nullptr;
   return Reply(static_cast<redisReply*>(raw));
+}
+
+Reply command(redisContext* c, const std::vector<std::string>& args) {
+  appendArgv(c, args);
+  return nextReply(c);
 }
 
 std::string str(const redisReply* r) {
@@ -518,8 +523,33 @@ class RedisBackend : public Backend {
   // Keeps the entries whose writer Redis vouches for (see kAppendScript) and that are not this
   // link's own. An entry without its proof was written past the script, by whoever could write
   // the log: nobody's, so no board applies it, live or loading the history.
+  using ProofRead = std::pair<std::string, std::vector<std::string>>;  // user, command
+  using Proven = std::set<std::pair<std::string, std::string>>;        // user, id
+
   Outcome vouched(redisContext* c, std::vector<Entry>& entries) {
-    // Its own are skipped unread: one that only claims to be is nobody's, so none applies it.
+    const std::vector<ProofRead> reads = proofReads(entries);
+    // One round trip for all writers; a redirected read is asked again once the rest is in.
+    for (const auto& read : reads) appendArgv(c, read.second);
+    std::vector<Reply> replies;
+    for (size_t i = 0; i < reads.size(); ++i) {
+      replies.push_back(nextReply(c));
+      if (!replies.back()) return failure(nullptr, "XREVRANGE");
+    }
+    Proven proven;
+    for (size_t i = 0; i < reads.size(); ++i) {
+      Reply& r = replies[i];
+      if (redirectOf(r.get())) r = run(c, reads[i].second);
+      if (!addProofs(reads[i].first, r.get(), proven)) return failure(r, "XREVRANGE");
+    }
+    keepProven(entries, proven);
+    return Outcome::ok;
+  }
+
+  // Drops the link's own entries (skipped unread: one that only claims to be is nobody's, so
+  // none applies it) and answers the proof reads the rest need, one per writer. Read from the
+  // newest end: a proof stream packs many small entries per node, which a forward read walks
+  // from the node's start, while live entries sit at the tail.
+  std::vector<ProofRead> proofReads(std::vector<Entry>& entries) const {
     const OwnLink own = ownLink();
     std::erase_if(entries, [&](const Entry& e) { return e.isOf(own); });
     std::map<std::string, std::pair<std::string, std::string>> spans;  // user: first, last id
@@ -527,28 +557,23 @@ class RedisBackend : public Backend {
       auto [it, fresh] = spans.try_emplace(e.user, e.id, e.id);
       if (!fresh) it->second.second = e.id;
     }
-    // One round trip for all writers; a redirected read is asked again once the rest is in.
-    // Read from the newest end: a proof stream packs many small entries per node, which a
-    // forward read walks from the node's start, while live entries sit at the tail.
-    std::vector<std::pair<std::string, std::vector<std::string>>> reads;  // user, command
+    std::vector<ProofRead> reads;
     for (const auto& [user, span] : spans)
       if (!user.empty())
         reads.push_back({user, {"XREVRANGE", proofKey(user), span.second, span.first}});
-    for (const auto& read : reads) appendArgv(c, read.second);
-    std::vector<Reply> replies;
-    for (size_t i = 0; i < reads.size(); ++i) {
-      void* raw = nullptr;
-      if (redisGetReply(c, &raw) != REDIS_OK) return failure(nullptr, "XREVRANGE");
-      replies.emplace_back(static_cast<redisReply*>(raw));
-    }
-    std::set<std::pair<std::string, std::string>> proven;  // user, id
-    for (size_t i = 0; i < reads.size(); ++i) {
-      Reply& r = replies[i];
-      if (redirectOf(r.get())) r = run(c, reads[i].second);
-      if (!r) return failure(r, "XREVRANGE");
-      if (isError(r) && !str(r.get()).starts_with("WRONGTYPE")) return failure(r, "XREVRANGE");
-      for (const auto& proof : entriesOf(r.get())) proven.emplace(reads[i].first, proof.id);
-    }
+    return reads;
+  }
+
+  // Takes a proof read's answer; false when it is not one (lost, redirected or refused). A key
+  // of another type holds no proofs.
+  static bool addProofs(const std::string& user, const redisReply* r, Proven& proven) {
+    if (!r || redirectOf(r)) return false;
+    if (r->type == REDIS_REPLY_ERROR) return str(r).starts_with("WRONGTYPE");
+    for (const auto& proof : entriesOf(r)) proven.emplace(user, proof.id);
+    return true;
+  }
+
+  static void keepProven(std::vector<Entry>& entries, const Proven& proven) {
     std::erase_if(entries, [&](const Entry& e) {
       if (!proven.count({e.user, e.id})) {
         logLine("entry " + e.id + " without its writer's proof ignored");
@@ -563,7 +588,6 @@ class RedisBackend : public Backend {
       }
       return false;
     });
-    return Outcome::ok;
   }
 
   Outcome gather(redisContext* c, std::string from, std::string& lastId, Gathered& out) {
@@ -606,11 +630,42 @@ class RedisBackend : public Backend {
     return Outcome::ok;
   }
 
+  // Each round sends the proof reads of the entries last read together with the next read, so
+  // a reader costs Redis one exchange per wake, not two; the proofs answer at once, and the
+  // entries are delivered before the read blocks.
   Outcome readLive(redisContext* c, std::string& lastId, std::string& laserId) {
+    std::vector<Entry> pending;     // read, waiting for their proofs
+    std::string readFrom = lastId;  // past the pending entries
     while (true) {
-      Reply r = run(c, {"XREAD", "COUNT", std::to_string(kBatch), "BLOCK", std::to_string(kBlockMs),
-                        "STREAMS", logKey_, laserKey_, lastId, laserId});
+      const std::vector<std::string> read = liveRead(readFrom, laserId);
+      const std::vector<ProofRead> reads = proofReads(pending);
+      for (const auto& proof : reads) appendArgv(c, proof.second);
+      appendArgv(c, read);
+      Proven proven;
+      bool answered = true;
+      for (const auto& proof : reads) {
+        const Reply r = nextReply(c);
+        if (!r) return stopping() ? Outcome::stopped : Outcome::lost;
+        answered = addProofs(proof.first, r.get(), proven) && answered;
+      }
+      if (answered) {
+        keepProven(pending, proven);
+        if (deliverAll(pending) == Outcome::closed) return Outcome::closed;
+        // Past the entries only once they are dealt with: a lost link reads them again.
+        lastId = readFrom;
+      }
+      Reply r = nextReply(c);
       if (stopping()) return Outcome::stopped;
+      if (!answered) {
+        // Mid-move or refused: the read's answer is dropped (read again from the same place),
+        // and the proofs are asked one by one, following redirections.
+        if (!r) return Outcome::lost;
+        if (auto o = vouched(c, pending); o != Outcome::ok) return o;
+        if (deliverAll(pending) == Outcome::closed) return Outcome::closed;
+        lastId = readFrom;
+        continue;
+      }
+      if (r && redirectOf(r.get())) r = run(c, read);
       if (!r) return Outcome::lost;
       if (r->type == REDIS_REPLY_NIL) continue;
       // Mid-move the new node serves the two streams only once both are there: the link is
@@ -632,14 +687,30 @@ class RedisBackend : public Backend {
             if (!e.isOf(own)) poster_->command("laserPen", e.data, false);
           continue;
         }
-        const std::string last = entries.back().id;
-        if (auto o = vouched(c, entries); o != Outcome::ok) return o;
-        // Past the entries only once they are dealt with: a lost link reads them again.
-        lastId = last;
-        for (const auto& e : entries)
-          if (deliverLive(e) == Outcome::closed) return Outcome::closed;
+        readFrom = entries.back().id;
+        pending = std::move(entries);
       }
     }
+  }
+
+  std::vector<std::string> liveRead(const std::string& from, const std::string& laserFrom) const {
+    return {"XREAD",
+            "COUNT",
+            std::to_string(kBatch),
+            "BLOCK",
+            std::to_string(kBlockMs),
+            "STREAMS",
+            logKey_,
+            laserKey_,
+            from,
+            laserFrom};
+  }
+
+  Outcome deliverAll(std::vector<Entry>& entries) {
+    for (const auto& e : entries)
+      if (deliverLive(e) == Outcome::closed) return Outcome::closed;
+    entries.clear();
+    return Outcome::ok;
   }
 
   Outcome deliverLive(const Entry& e) {
