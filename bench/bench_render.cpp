@@ -35,7 +35,6 @@
 #include "graphic/f_graphic_name_label.h"
 #include "graphic/f_graphic_trace.h"
 #include "graphic/f_graphic_type.h"
-#include "page/name_label_checker.h"
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_draw_trace_msg.h"
 #include "message/trn_drawer_message_type.h"
@@ -43,6 +42,8 @@
 #include "model/wb_bg_type.h"
 #include "page/f_page.h"
 #include "page/f_page_manager.h"
+#include "page/name_label_checker.h"
+#include "painter/custom_painter/dot_drawable.h"
 #include "ui/f_painter_host.h"
 #include "ui/f_white_board_painter.h"
 #include "ui/f_white_board_status_state.h"
@@ -565,6 +566,26 @@ void measureDrag(int width, int height) {
       keptLatency.size(), at(keptLatency, 0.5), at(keptLatency, 0.9));
 }
 
+// The dark page's dot background, recorded on the UI thread at join, page change and resize.
+void measureDotBackground(int width, int height, double ratio) {
+  QImage image(QSize(int(std::ceil(width * ratio)), int(std::ceil(height * ratio))),
+               QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  DotDrawable dots;
+  std::vector<double> ms;
+  for (int i = 0; i < 15; ++i) {
+    QPainter canvas(&image);
+    canvas.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    QElapsedTimer timer;
+    timer.start();
+    dots.draw(canvas, QSizeF(width, height));
+    ms.push_back(timer.nsecsElapsed() / 1e6);
+  }
+  std::sort(ms.begin(), ms.end());
+  std::printf("dot background %dx%d at ratio %.2f: median %.2f ms, max %.2f ms\n", width, height,
+              ratio, ms[ms.size() / 2], ms.back());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -636,6 +657,9 @@ int main(int argc, char** argv) {
                 f.strokes, f.cpuOne.totalMs, idealAll, threads, f.cpuOne.totalMs / idealAll);
   }
   measureOutlines();
+  measureDotBackground(1600, 900, 1.0);
+  measureDotBackground(1600, 900, 1.25);
+  measureDotBackground(1920, 1080, 2.0);
   measureFrames(1920, 1080);
   measureFrames(3840, 2160);
   measureDrag(1920, 1080);

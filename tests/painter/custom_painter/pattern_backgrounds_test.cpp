@@ -2,8 +2,12 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTransform>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "model/color_constants.h"
 #include "model/global_data_manager.h"
@@ -28,7 +32,7 @@ QImage canvasImage(int w = 1600, int h = 900, QRgb fill = kFillRed) {
 }
 
 QImage paintPattern(FPageBgDrawable& bg, QSizeF size, bool snapshot = false, int w = 1600,
-             int h = 900) {
+                    int h = 900) {
   QImage img = canvasImage(w, h);
   QPainter p(&img);
   if (snapshot) {
@@ -47,9 +51,9 @@ int countRuns(const QImage& img, bool alongRow, int fixed, QRgb bg) {
   const int n = alongRow ? img.width() : img.height();
   for (int i = 0; i < n; ++i) {
     const QRgb px = alongRow ? img.pixel(i, fixed) : img.pixel(fixed, i);
-    const bool ink = qAbs(qRed(px) - qRed(bg)) + qAbs(qGreen(px) - qGreen(bg)) +
-                         qAbs(qBlue(px) - qBlue(bg)) >
-                     30;
+    const bool ink =
+        qAbs(qRed(px) - qRed(bg)) + qAbs(qGreen(px) - qGreen(bg)) + qAbs(qBlue(px) - qBlue(bg)) >
+        30;
     if (ink && !inRun) ++runs;
     inRun = ink;
   }
@@ -230,8 +234,8 @@ TEST_F(PatternBackgroundsTest, DegenerateSizesDrawOnlyTheFill) {
   for (const auto& c : patternCases()) {
     SCOPED_TRACE(c.name);
     auto bg = c.make();
-    for (const QSizeF size : {QSizeF(0, 0), QSizeF(1600, 0), QSizeF(0, 900), QSizeF(-5, -5),
-                              QSizeF(1600, 1e-9)}) {
+    for (const QSizeF size :
+         {QSizeF(0, 0), QSizeF(1600, 0), QSizeF(0, 900), QSizeF(-5, -5), QSizeF(1600, 1e-9)}) {
       const QImage img = paintPattern(*bg, size);
       EXPECT_EQ(qAlpha(img.pixel(800, 450)) == 0 || img.pixel(800, 450) == c.bg, true);
     }
@@ -239,3 +243,83 @@ TEST_F(PatternBackgroundsTest, DegenerateSizesDrawOnlyTheFill) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dots as they were first drawn, one anti-aliased ellipse each, on a plain fill.
+void drawDotsOneByOne(QPainter& p, QSizeF size) {
+  EmptyBgDrawable plain;
+  plain.draw(p, size);
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setPen(Qt::NoPen);
+  p.setBrush(DefaultBgColors::DotColor());
+  for (double x = DotDrawable::kOffset; x < size.width(); x += DotDrawable::kPitch) {
+    for (double y = DotDrawable::kOffset; y < size.height(); y += DotDrawable::kPitch) {
+      p.drawEllipse(QPointF(x, y), DotDrawable::kRadius, DotDrawable::kRadius);
+    }
+  }
+  p.restore();
+}
+
+int largestChannelDifference(const QImage& a, const QImage& b) {
+  int most = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y);
+      const QRgb q = b.pixel(x, y);
+      most = std::max({most, qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)),
+                       qAbs(qBlue(p) - qBlue(q)), qAbs(qAlpha(p) - qAlpha(q))});
+    }
+  }
+  return most;
+}
+
+struct DotCase {
+  const char* name;
+  double ratio;  // the image's device pixel ratio
+  QSizeF size;
+  QTransform transform;
+  // Largest channel difference: 1 where every dot keeps its exact sub-pixel phase (the
+  // rasteriser rounds a faint edge pixel differently now and then), 2 where phases are rounded
+  // to 1/64 px.
+  int allowed;
+};
+
+}  // namespace
+
+// The dots are copied from one drawn dot per sub-pixel phase: the pixels stay those of one
+// ellipse per dot, at every ratio, size, offset and scale, and where copies cannot serve.
+TEST_F(PatternBackgroundsTest, CopiedDotsEqualDotsDrawnOneByOne) {
+  const std::vector<DotCase> cases = {
+      {"ratio 1", 1.0, QSizeF(1600, 900), {}, 1},
+      {"ratio 1.25", 1.25, QSizeF(1600, 900), {}, 1},
+      {"ratio 1.5", 1.5, QSizeF(1280, 720), {}, 1},
+      {"ratio 2", 2.0, QSizeF(800, 450), {}, 1},
+      {"ratio 1.1, fractional size", 1.1, QSizeF(801.3, 450.7), {}, 2},
+      {"fractional offset", 1.0, QSizeF(1600, 900), QTransform::fromTranslate(0.3, 0.7), 2},
+      {"scaled export", 1.0, QSizeF(1600, 900), QTransform::fromScale(0.5, 0.5), 1},
+      {"scaled into overlap", 1.0, QSizeF(1600, 900), QTransform::fromScale(0.1, 0.1), 0},
+      {"rotated", 1.0, QSizeF(800, 450), QTransform().rotate(10), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QSize pixels(static_cast<int>(std::ceil(c.size.width() * c.ratio)) + 4,
+                       static_cast<int>(std::ceil(c.size.height() * c.ratio)) + 4);
+    auto paint = [&](const std::function<void(QPainter&)>& how) {
+      QImage img(pixels, QImage::Format_ARGB32_Premultiplied);
+      img.setDevicePixelRatio(c.ratio);
+      img.fill(kFillRed);
+      QPainter p(&img);
+      p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+      p.setTransform(c.transform);
+      how(p);
+      p.end();
+      return img;
+    };
+    DotDrawable dot;
+    const QImage copied = paint([&](QPainter& p) { dot.draw(p, c.size); });
+    const QImage oneByOne = paint([&](QPainter& p) { drawDotsOneByOne(p, c.size); });
+    EXPECT_LE(largestChannelDifference(copied, oneByOne), c.allowed);
+  }
+}
