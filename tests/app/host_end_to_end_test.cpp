@@ -127,16 +127,13 @@ TEST_F(HostEndToEndTest, ABoardWhoseHostIsGoneCloses) {
 }  // namespace
 
 #include <QApplication>
-#include <QMouseEvent>
 
 #include "app/my_app.h"
 #include "graphic/f_graphic.h"
 #include "graphic/f_graphic_manager.h"
 #include "page/f_page.h"
 #include "plugins/host_messenger.h"
-#include "plugins/method_channel.h"
-#include "plugins/pelorin_plugin.h"
-#include "tests/plugins/in_process_host_transport.h"
+#include "tests/window_test_support.h"
 #include "ui/f_white_board_status_state.h"
 #include "ui/f_whiteboard_status.h"
 
@@ -145,25 +142,11 @@ namespace {
 class JoinedWindowTest : public WbTest {
  protected:
   void TearDown() override { HostMessenger::resetForTests(); }
-
-  void mouse(QWidget* w, QEvent::Type type, QPointF pos, quint64 ms) {
-    const Qt::MouseButtons held =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent e(type, pos, w->mapToGlobal(pos),
-                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
-    e.setTimestamp(ms);
-    QApplication::sendEvent(w, &e);
-  }
 };
 
 // The window as `make run` shows it: nothing draws until the host has joined and chosen the pen.
 TEST_F(JoinedWindowTest, TheBoardDrawsOnceTheHostHasJoinedIt) {
-  auto [boardEnd, hostEnd] = InProcessHostTransport::makePair();
-  HostMessenger::instance().setTransport(boardEnd);
-  HostMessenger host;
-  host.setTransport(hostEnd);
-  hostEnd->open();
-  MethodChannel channel(PelorinPlugin::kChannelName, host);
+  InProcessHostWithChannel host;
 
   MyApp app(QStringList{"10001", "123456", "Host", "10001", "0", "0"});
   app.resize(1600, 900);
@@ -172,7 +155,7 @@ TEST_F(JoinedWindowTest, TheBoardDrawsOnceTheHostHasJoinedIt) {
   FWhiteboardStatus* view = app.board();
   FWhiteBoardStatusState& state = view->state();
   ASSERT_TRUE(QTest::qWaitFor([&] { return state.isWhiteboardReady(); }, 5000));
-  EXPECT_TRUE(boardEnd->isOpen());  // connected at the end of the first show
+  EXPECT_TRUE(host.boardEnd->isOpen());  // connected at the end of the first show
 
   const auto strokes = [&] {
     int n = 0;
@@ -182,9 +165,10 @@ TEST_F(JoinedWindowTest, TheBoardDrawsOnceTheHostHasJoinedIt) {
     return n;
   };
   const auto drag = [&](quint64 t) {
-    mouse(view, QEvent::MouseButtonPress, {300, 300}, t);
-    for (int x = 320; x <= 900; x += 20) mouse(view, QEvent::MouseMove, {double(x), 300}, t += 20);
-    mouse(view, QEvent::MouseButtonRelease, {900, 300}, t + 20);
+    sendLeftMouse(view, QEvent::MouseButtonPress, {300, 300}, t);
+    for (int x = 320; x <= 900; x += 20)
+      sendLeftMouse(view, QEvent::MouseMove, {double(x), 300}, t += 20);
+    sendLeftMouse(view, QEvent::MouseButtonRelease, {900, 300}, t + 20);
   };
 
   drag(100000);
@@ -192,16 +176,12 @@ TEST_F(JoinedWindowTest, TheBoardDrawsOnceTheHostHasJoinedIt) {
   EXPECT_EQ(strokes(), 0);
 
   const auto offline = state.fPageManager;
-  channel.invokeMethod(
-      "call",
-      Json{
-          {"type", "JoinWhiteBoard"},
-          {"message",
-           R"({"number":"10001","role":0,"nickName":"Host","sessionId":"123456","owerNumber":"10001","isInfinity":0,"marsHost":""})"}});
+  host.call(
+      "JoinWhiteBoard",
+      R"({"number":"10001","role":0,"nickName":"Host","sessionId":"123456","owerNumber":"10001","isInfinity":0,"marsHost":""})");
   // The session's history replaces the board's pages.
   ASSERT_TRUE(QTest::qWaitFor([&] { return state.fPageManager != offline; }, 5000));
-  channel.invokeMethod(
-      "call", Json{{"type", "tool_pen"}, {"message", R"({"color":"#FF0000","size":"l"})"}});
+  host.call("tool_pen", R"({"color":"#FF0000","size":"l"})");
   ASSERT_TRUE(QTest::qWaitFor([&] { return state.isDrawEnabled; }, 5000));
   drag(200000);
   ASSERT_TRUE(QTest::qWaitFor([&] { return strokes() == 1; }, 5000));

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
-#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <string>
@@ -14,10 +13,8 @@
 #include "graphic/f_graphic_manager.h"
 #include "page/f_page.h"
 #include "plugins/host_messenger.h"
-#include "plugins/method_channel.h"
-#include "plugins/pelorin_plugin.h"
-#include "tests/plugins/in_process_host_transport.h"
 #include "tests/test_support.h"
+#include "tests/window_test_support.h"
 #include "ui/f_white_board_status_state.h"
 #include "ui/f_whiteboard_status.h"
 
@@ -33,28 +30,11 @@ struct ShapeWord {
 class BoardShapeEndToEndTest : public WbTest {
  protected:
   void TearDown() override { HostMessenger::resetForTests(); }
-
-  void mouse(QWidget* w, QEvent::Type type, QPointF pos, quint64 ms) {
-    const Qt::MouseButtons held =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent e(type, pos, w->mapToGlobal(pos),
-                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
-    e.setTimestamp(ms);
-    QApplication::sendEvent(w, &e);
-  }
 };
 
 // The host's road: join, "tool_shape", a mouse drag in the window, "SnapShot", "tool_undo".
 TEST_F(BoardShapeEndToEndTest, EveryShapeWordDrawsItsShapeWithTheMouse) {
-  auto [boardEnd, hostEnd] = InProcessHostTransport::makePair();
-  HostMessenger::instance().setTransport(boardEnd);
-  HostMessenger host;
-  host.setTransport(hostEnd);
-  hostEnd->open();
-  MethodChannel channel(PelorinPlugin::kChannelName, host);
-  const auto call = [&](const std::string& type, const std::string& message) {
-    channel.invokeMethod("call", Json{{"type", type}, {"message", message}});
-  };
+  InProcessHostWithChannel host;
 
   // A session of its own: the in-process long link keeps every session's history for the whole
   // test program, and another test's strokes would join this board's history.
@@ -66,7 +46,7 @@ TEST_F(BoardShapeEndToEndTest, EveryShapeWordDrawsItsShapeWithTheMouse) {
   FWhiteBoardStatusState& state = view->state();
   ASSERT_TRUE(QTest::qWaitFor([&] { return state.isWhiteboardReady(); }, 5000));
   const auto offline = state.fPageManager;
-  call(
+  host.call(
       "JoinWhiteBoard",
       R"({"number":"10001","role":0,"nickName":"Host","sessionId":"shape-words","owerNumber":"10001","isInfinity":0,"marsHost":""})");
   ASSERT_TRUE(QTest::qWaitFor([&] { return state.localDispatcher() != nullptr; }, 5000));
@@ -98,17 +78,17 @@ TEST_F(BoardShapeEndToEndTest, EveryShapeWordDrawsItsShapeWithTheMouse) {
   };
   for (const auto& w : words) {
     SCOPED_TRACE(w.shape);
-    call("tool_shape",
-         R"({"color":"#F44336","shape":")" + w.shape + R"(","style":"fill","size":"l"})");
+    host.call("tool_shape",
+              R"({"color":"#F44336","shape":")" + w.shape + R"(","style":"fill","size":"l"})");
     ASSERT_TRUE(QTest::qWaitFor([&] { return state.isDrawEnabled; }, 5000));
-    mouse(view, QEvent::MouseButtonPress, w.from, t += 20);
+    sendLeftMouse(view, QEvent::MouseButtonPress, w.from, t += 20);
     for (int i = 1; i <= 20; ++i)
-      mouse(view, QEvent::MouseMove, w.from + (w.to - w.from) * (i / 20.0), t += 20);
-    mouse(view, QEvent::MouseButtonRelease, w.to, t += 20);
+      sendLeftMouse(view, QEvent::MouseMove, w.from + (w.to - w.from) * (i / 20.0), t += 20);
+    sendLeftMouse(view, QEvent::MouseButtonRelease, w.to, t += 20);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown() == 1; }, 5000));
 
     const QString path = dir.filePath(QString::fromStdString(w.shape) + ".png");
-    call("SnapShot", Json{{"filePath", path.toStdString()}}.dump());
+    host.call("SnapShot", Json{{"filePath", path.toStdString()}}.dump());
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path); }, 5000));
     QTest::qWait(50);
     const QImage png(path);
@@ -120,7 +100,7 @@ TEST_F(BoardShapeEndToEndTest, EveryShapeWordDrawsItsShapeWithTheMouse) {
     const QColor off = png.pixelColor(1500, 100);
     EXPECT_LT(off.red(), 150);  // the dark board, no red
 
-    call("tool_undo", "");
+    host.call("tool_undo", "");
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown() == 0; }, 5000));
   }
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QTest>
 
 #include "app/my_app.h"
@@ -11,6 +10,7 @@
 #include "model/global_data_manager.h"
 #include "page/f_page.h"
 #include "tests/test_support.h"
+#include "tests/window_test_support.h"
 #include "ui/f_white_board_status_state.h"
 #include "ui/f_whiteboard_status.h"
 
@@ -18,14 +18,6 @@ namespace {
 
 class BoardStrokeEndToEndTest : public WbTest {
  protected:
-  void send(QWidget* w, QEvent::Type type, QPointF pos, quint64 ms) {
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent e(type, pos, w->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton
-                                                                              : Qt::LeftButton,
-                  held, Qt::NoModifier);
-    e.setTimestamp(ms);
-    QApplication::sendEvent(w, &e);
-  }
   static int committedTraces(const FWhiteBoardStatusState& s) {
     const auto page = s.activePage();
     if (!page || !page->graphicManager) return 0;
@@ -57,13 +49,13 @@ TEST_F(BoardStrokeEndToEndTest, MouseDragDrawsAStrokeThatStays) {
   EXPECT_EQ(before.pixel(400, 300), dark);
 
   quint64 t = 100000;
-  send(view, QEvent::MouseButtonPress, QPointF(300, 300), t);
+  sendLeftMouse(view, QEvent::MouseButtonPress, QPointF(300, 300), t);
   for (int x = 320; x <= 1000; x += 20) {
     t += 20;
-    send(view, QEvent::MouseMove, QPointF(x, 300 + (x - 300) / 4.0), t);
+    sendLeftMouse(view, QEvent::MouseMove, QPointF(x, 300 + (x - 300) / 4.0), t);
   }
   t += 20;
-  send(view, QEvent::MouseButtonRelease, QPointF(1000, 475), t);
+  sendLeftMouse(view, QEvent::MouseButtonRelease, QPointF(1000, 475), t);
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return committedTraces(state) == 1; }, 5000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isProcessingRedraw; }, 5000));

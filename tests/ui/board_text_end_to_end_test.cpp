@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QInputMethodEvent>
-#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -14,6 +13,7 @@
 #include "model/global_data_manager.h"
 #include "page/f_page.h"
 #include "tests/test_support.h"
+#include "tests/window_test_support.h"
 #include "ui/f_white_board_painter.h"
 #include "ui/f_white_board_status_state.h"
 #include "ui/f_white_board_status_toolbar.h"
@@ -23,15 +23,6 @@ namespace {
 
 class BoardTextEndToEndTest : public WbTest {
  protected:
-  static void click(QWidget* w, QPointF pos) {
-    for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-      const Qt::MouseButtons held =
-          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-      QMouseEvent e(type, pos, w->mapToGlobal(pos), Qt::LeftButton, held, Qt::NoModifier);
-      QApplication::sendEvent(w, &e);
-    }
-  }
-
   // Pixels of the text's red in the rectangle.
   static int redIn(const QImage& img, const QRect& r) {
     int n = 0;
@@ -79,14 +70,14 @@ TEST_F(BoardTextEndToEndTest, TypedTextShowsIsExportedAndUndone) {
   command("tool_text", R"({"color":"#F44336","size":"l"})");
 
   const QRect where(300, 200, 200, 40);
-  click(view, QPointF(300, 200));
+  clickLeftMouse(view, QPointF(300, 200));
   ASSERT_TRUE(QTest::qWaitFor([] {
     return dynamic_cast<FTextInputField*>(QApplication::focusWidget()) != nullptr;
   }));
   QInputMethodEvent typed;
   typed.setCommitString(QStringLiteral("Hello 你好"));
   QApplication::sendEvent(QApplication::focusWidget(), &typed);
-  click(view, QPointF(900, 600));
+  clickLeftMouse(view, QPointF(900, 600));
 
   ASSERT_EQ(texts(state).size(), 1u);
   EXPECT_EQ(texts(state)[0]->text, "Hello 你好");

@@ -283,11 +283,11 @@ TEST_F(ToolCommandTest, ThroughTheChannelABadMessageIsLoggedAndTheBoardGoesOn) {
   LogCapture log;
   MethodResult answer = MethodResult::error("none", "");
   bool answered = false;
-  hostChannel.invokeMethod("call", Json{{"type", "tool_pen"}, {"message", "{oops"}},
-                           [&](const MethodResult& r) { answer = r, answered = true; });
+  host->channel.invokeMethod("call", Json{{"type", "tool_pen"}, {"message", "{oops"}},
+                             [&](const MethodResult& r) { answer = r, answered = true; });
   ASSERT_TRUE(QTest::qWaitFor([&] { return answered && log.contains("命令出错"); }, 2000));
   EXPECT_TRUE(answer.isSuccess());  // the host is not told
-  hostChannel.invokeMethod("call", Json{{"type", "tool_pen"}, {"message", R"({"color":"#00F"})"}});
+  host->call("tool_pen", R"({"color":"#00F"})");
   ASSERT_TRUE(QTest::qWaitFor([&] { return state->penColor.rgba() == 0xFF0000FF; }, 2000));
 }
 

@@ -10,13 +10,12 @@
 #include "gesture/f_pointer_event.h"
 #include "graphic/f_graphic.h"
 #include "graphic/f_graphic_manager.h"
-#include "page/f_page.h"
 #include "message/queue/f_simple_message_queue.h"
+#include "page/f_page.h"
 #include "plugins/host_messenger.h"
 #include "plugins/method_channel.h"
-#include "plugins/pelorin_plugin.h"
-#include "tests/plugins/in_process_host_transport.h"
 #include "tests/test_support.h"
+#include "tests/window_test_support.h"
 #include "ui/f_white_board_painter.h"
 #include "ui/f_white_board_status_state.h"
 #include "ui/f_white_board_status_toolbar.h"
@@ -31,11 +30,8 @@ class HostCommandTest : public WbTest {
   void SetUp() override {
     WbTest::SetUp();
     HostMessenger::resetForTests();
-    auto [boardEnd, hostEnd] = InProcessHostTransport::makePair();
-    HostMessenger::instance().setTransport(boardEnd);
-    host.setTransport(hostEnd);
-    hostEnd->open();
-    hostChannel.setMethodCallHandler([this](const MethodCall& call) {
+    host = std::make_unique<InProcessHostWithChannel>();
+    host->channel.setMethodCallHandler([this](const MethodCall& call) {
       callbacks.push_back(call);
       return MethodResult::success();
     });
@@ -78,8 +74,7 @@ class HostCommandTest : public WbTest {
     return got;
   }
 
-  HostMessenger host;
-  MethodChannel hostChannel{PelorinPlugin::kChannelName, host};
+  std::unique_ptr<InProcessHostWithChannel> host;
   std::vector<MethodCall> callbacks;
   std::unique_ptr<FWhiteBoardStatusState> state;
   int resizes = 0;

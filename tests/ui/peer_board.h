@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QApplication>
 #include <QFile>
 #include <QImage>
-#include <QMouseEvent>
 #include <QTest>
 #include <string>
 
@@ -14,7 +12,7 @@
 #include "model/utils.h"
 #include "page/f_page.h"
 #include "plugins/host_messenger.h"
-#include "tests/plugins/in_process_host_transport.h"
+#include "tests/window_test_support.h"
 #include "ui/f_white_board_status_mars.h"
 #include "ui/f_white_board_status_state.h"
 #include "ui/f_white_board_status_toolbar.h"
@@ -30,10 +28,6 @@ class PeerBoard {
   explicit PeerBoard(const std::string& session, QSize size = QSize(1600, 900))
       : session_(session),
         app_(QStringList{kMe, QString::fromStdString(session), "Host", kMe, "0", "0"}) {
-    auto [boardEnd, hostEnd] = InProcessHostTransport::makePair();
-    HostMessenger::instance().setTransport(boardEnd);
-    host_.setTransport(hostEnd);
-    hostEnd->open();
     app_.resize(size);
     app_.show();
   }
@@ -104,18 +98,10 @@ class PeerBoard {
   }
 
  private:
-  void mouse(QEvent::Type type, QPointF pos) {
-    QWidget* w = view();
-    const Qt::MouseButtons held =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent e(type, pos, w->mapToGlobal(pos),
-                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
-    e.setTimestamp(t_ += 20);
-    QApplication::sendEvent(w, &e);
-  }
+  void mouse(QEvent::Type type, QPointF pos) { sendLeftMouse(view(), type, pos, t_ += 20); }
 
   std::string session_;
-  HostMessenger host_;
+  InProcessHost host_;
   MyApp app_;
   quint64 t_ = 100000;
 };

@@ -25,9 +25,7 @@ class TextDrawerTest : public DrawerTest {
   void SetUp() override {
     DrawerTest::SetUp();
     setUpBoard(Qt::white);
-    page->reload();
-    painter->setWhiteboardStatus(&host);
-    paint();  // the first frame sets the drawer size to 400 x 300
+    showBoard();
     user = std::make_shared<FUserInfo>("100", FRoleType::owner, "Ann");
   }
 
@@ -41,14 +39,6 @@ class TextDrawerTest : public DrawerTest {
     page->graphicManager->addGraphic(text);
     action->textGraphic = text;
     return action;
-  }
-
-  static void settle() { QTest::qWait(4 * FSimpleMessageQueue::kIdleWaitMs); }
-
-  void paint() {
-    QImage img(400, 300, QImage::Format_ARGB32_Premultiplied);
-    QPainter p(&img);
-    painter->getPainter(std::nullopt, false, false).paint(p, QSizeF(400, 300));
   }
 
   // The middle of a text placed at (100, 100).

@@ -19,9 +19,7 @@ class RectErasureDrawerTest : public EraserTest {
  protected:
   void SetUp() override {
     EraserTest::SetUp();
-    page->reload();
-    painter->setWhiteboardStatus(&host);
-    paint();  // the first frame takes the 400 x 300 paint size
+    showBoard();
     // Three upright strokes at x = 100, 200 and 300.
     for (double x : {100.0, 200.0, 300.0}) {
       std::vector<QPointF> pts;
@@ -29,16 +27,6 @@ class RectErasureDrawerTest : public EraserTest {
       strokes.push_back(addTrace(pts, me));
     }
     painter->onStart();  // the strokes in the cache picture
-  }
-
-  static void settle() { QTest::qWait(4 * FSimpleMessageQueue::kIdleWaitMs); }
-
-  QImage paint(std::optional<FRedrawModel> model = std::nullopt) {
-    QImage img(400, 300, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    painter->getPainter(std::move(model), false, false).paint(p, QSizeF(400, 300));
-    return img;
   }
 
   FActionRectErasurePtr eraserInHistory() {

@@ -48,22 +48,10 @@ class ShapeDrawerTest : public DrawerTest {
   void SetUp() override {
     DrawerTest::SetUp();
     setUpBoard(Qt::white);
-    page->reload();
-    painter->setWhiteboardStatus(&host);
-    paint();  // the first frame: drawer 400 x 300, offsets (50, 50)
+    showBoard();  // drawer 400 x 300, offsets (50, 50)
     user = std::make_shared<FUserInfo>("100", FRoleType::owner, "Ann");
     GlobalDataManager::instance().userInfo = user;
   }
-
-  QImage paint() {
-    QImage img(400, 300, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    painter->getPainter(std::nullopt, false, false).paint(p, QSizeF(400, 300));
-    return img;
-  }
-
-  static void settle() { QTest::qWait(4 * FSimpleMessageQueue::kIdleWaitMs); }
 
   static FPointerEvent event(FPointerEvent::Kind kind, QPointF board, int pointer = 1) {
     FPointerEvent e;

@@ -25,9 +25,7 @@ class TraceDrawerTest : public DrawerTest {
   void SetUp() override {
     DrawerTest::SetUp();
     setUpBoard(Qt::white);
-    page->reload();
-    painter->setWhiteboardStatus(&host);
-    paint();  // the first frame sets the drawer size to 400 x 300
+    showBoard();
     user = std::make_shared<FUserInfo>("100", FRoleType::owner, "Ann");
   }
 
@@ -54,16 +52,6 @@ class TraceDrawerTest : public DrawerTest {
       t += 20;
       action->doing(PenPoint(t, QPointF(x / 400, y / 300), 0.5));
     }
-  }
-
-  static void settle() { QTest::qWait(4 * FSimpleMessageQueue::kIdleWaitMs); }
-
-  QImage paint(std::optional<FRedrawModel> model = std::nullopt) {
-    QImage img(400, 300, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    painter->getPainter(std::move(model), false, false).paint(p, QSizeF(400, 300));
-    return img;
   }
 
   FUserInfoPtr user;
