@@ -7,13 +7,13 @@
 #include "action/f_action_delete.h"
 #include "action/f_action_type.h"
 #include "graphic/f_graphic_manager.h"
+#include "message/f_draw_requester.h"
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message_type.h"
 #include "model/global_data_manager.h"
 #include "model/utils.h"
 #include "page/f_page.h"
 #include "page/interface/f_action_listener.h"
-#include "message/f_draw_requester.h"
 
 namespace {
 
@@ -25,6 +25,23 @@ bool eraseAction(std::vector<FActionPtr>& list, const FActionPtr& action) {
 }
 
 FUserInfoPtr localUser() { return GlobalDataManager::instance().userInfo; }
+
+// What a new action drops from a redo list can never come back. The painter releases it after
+// what it still has to draw; with no painter (while an increment or a history is read, say)
+// it is released here, so every board that applied the same actions holds the same graphics.
+void releaseDroppedActions(const std::vector<FActionPtr>& dropped,
+                           const std::shared_ptr<FPage>& page) {
+  const auto painter = page ? page->getPainter() : nullptr;
+  if (!painter) {
+    for (const auto& action : dropped) action->release();
+    return;
+  }
+  auto map = std::make_shared<FDrawerMap>();
+  (*map)["actions"] = FDrawerActionList(dropped);
+  (*map)["p"] = page;
+  painter->requestDraw(
+      std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::update_graphic, map));
+}
 
 bool isEmptyDelete(const FActionPtr& action) {
   const auto* del = dynamic_cast<const FActionDelete*>(action.get());
@@ -86,15 +103,7 @@ bool FActionManager::addAction(const FActionPtr& action) {
   // The factory adds a deletion before it knows its graphics: that must not discard what its
   // author had undone.
   if (!isEmptyDelete(action) && !queue.redoList.empty()) {
-    if (page) {
-      if (const auto painter = page->getPainter()) {
-        auto map = std::make_shared<FDrawerMap>();
-        (*map)["actions"] = FDrawerActionList(queue.redoList);
-        (*map)["p"] = sharedPage();
-        painter->requestDraw(
-            std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::update_graphic, map));
-      }
-    }
+    releaseDroppedActions(queue.redoList, sharedPage());
     queue.redoList.clear();
   }
   while (!queue.undoList.empty() && static_cast<long long>(queue.undoList.size()) >= limit)

@@ -372,22 +372,20 @@ class SessionSimulationSeeds : public SessionSimulationTest,
 
 TEST_P(SessionSimulationSeeds, EveryBoardEndsWithTheSamePage) { simulate(GetParam(), 30); }
 
-INSTANTIATE_TEST_SUITE_P(FixedSeeds, SessionSimulationSeeds, ::testing::Values(3u, 8u, 9u));
+INSTANTIATE_TEST_SUITE_P(FixedSeeds, SessionSimulationSeeds,
+                         ::testing::Values(2u, 3u, 5u, 8u, 9u));
 
 // Seeds that still end with boards that differ, kept for replay (--gtest_also_run_disabled_tests).
 // Seed 1: after a copy, a raise of copies and sources leaves its author in another order than
-// its peers, who agree with each other. Seeds 2 and 5: a stroke undone by its author just before
-// its author erases or clears keeps its points on its author and live peers but has none on a
-// board that read the history or an increment (the dropped redo list releases it there only).
-// Seeds 4 and 6: the pages agree, but strokes that were copied, and their sources, export with
-// edges that differ beyond anti-aliasing between the copy's author and a peer.
+// its peers, who agree with each other. Seeds 4 and 6: the pages agree, but strokes that were
+// copied, and their sources, export with edges that differ beyond anti-aliasing between the
+// copy's author and a peer.
 class SessionSimulationOpenSeeds : public SessionSimulationSeeds {};
 TEST_P(SessionSimulationOpenSeeds, DISABLED_EveryBoardEndsWithTheSamePage) {
   simulate(GetParam(), 30);
 }
 
-INSTANTIATE_TEST_SUITE_P(OpenSeeds, SessionSimulationOpenSeeds,
-                         ::testing::Values(1u, 2u, 4u, 5u, 6u));
+INSTANTIATE_TEST_SUITE_P(OpenSeeds, SessionSimulationOpenSeeds, ::testing::Values(1u, 4u, 6u));
 
 // More seeds, longer: WB_SIM_SEEDS seeds from WB_SIM_FIRST_SEED, WB_SIM_OPERATIONS steps each.
 TEST_F(SessionSimulationTest, Soak) {

@@ -18,6 +18,7 @@
 #include "painter/custom_painter/f_page_path_bitmap_drawable.h"
 #include "parser/page/f_simple_saver4_remote.h"
 #include "tests/api/loopback_http_server.h"
+#include "tests/painter/recording_draw_requester.h"
 #include "tests/log_capture.h"
 #include "tests/test_support.h"
 
@@ -295,6 +296,47 @@ TEST_F(RemoteLoaderTest, AnIncrementWithARedoMarkerDoublesNothing) {
   EXPECT_EQ(page->actionManager->queueOf("200")->undoList.size(), 2u);
   EXPECT_TRUE(page->actionManager->queueOf("200")->redoList.empty());
   EXPECT_EQ(graphics(page), 2u);
+}
+
+// A stroke its author undid and then left behind by a new action can never come back, so it is
+// emptied of its points. A board that read it live, with a painter, and one that read it in an
+// increment or a history must end with the same stroke.
+TEST_F(RemoteLoaderTest, AStrokeUndoneThenLeftBehindEndsAlikeOnEveryRoute) {
+  const std::vector<Json> messages = {stroke("s1"), marker(61, "s1"), stroke("s2")};
+  const Json status = Json::parse(R"({"ts":7,"cp":0,"pd":[{"id":"A"}]})");
+  const auto pointsOf = [](const FPagePtr& page, const std::string& gid) {
+    const auto trace =
+        std::dynamic_pointer_cast<FGraphicTrace>(page->graphicManager->getGraphicById(gid));
+    return trace ? static_cast<int>(trace->points.size()) : -1;
+  };
+
+  // Live: the painter releases what the history hands it.
+  const auto live = manager.getPageById("A");
+  const auto painter = std::make_shared<RecordingDrawRequester>();
+  live->setPainter(painter);
+  for (const auto& m : messages) loader.loadDataForAsync(m, manager, true);
+  for (const auto& msg : painter->simpleOfType(TRNDrawerMessageType::update_graphic))
+    for (const auto& action : drawerMapActions(*msg->getMap(), "actions")) action->release();
+
+  // Increment: the painters are held back while it is applied.
+  FPageManager other{1600, 900};
+  auto page = std::make_shared<FPage>();
+  page->id = "A";
+  other.addPage(page);
+  const auto heldBack = std::make_shared<RecordingDrawRequester>();
+  page->setPainter(heldBack);
+  loader.loadIncrementDataFromServer(status, messages, other);
+
+  // History: a new manager whose pages have no painter yet.
+  const auto history = loader.loadDataFromServer(status, messages);
+  ASSERT_NE(history->getPageById("A"), nullptr);
+
+  for (const auto& [route, p] : {std::pair{"live", live}, std::pair{"increment", page},
+                                 std::pair{"history", history->getPageById("A")}}) {
+    SCOPED_TRACE(route);
+    EXPECT_EQ(pointsOf(p, "g_s1"), 0);
+    EXPECT_EQ(pointsOf(p, "g_s2"), 2);
+  }
 }
 
 TEST_F(RemoteLoaderTest, AnEmptyStatusHistoryPutsEverythingOnItsOnePage) {
