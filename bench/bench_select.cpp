@@ -1,16 +1,18 @@
 // Prints what dragging a selection of 20 strokes costs per step, through 60 steps, on pages of
-// 100 and of 10 000 strokes: the raise of the selection (a whole recording, which also keeps
-// what lies below the selection and the selection alone), the start (the press until the first
-// frame of the drag, which must come within 50 ms), the transform drawer's step (graphics moved,
-// cache picture made anew) plus the frame that shows it. A step must cost about the same on both
-// pages and stay under a frame (16 ms); the full rebuild that each step would otherwise be is
-// printed beside it.
+// 100 and of 10 000 strokes: the raise of the selection (a whole recording on the workers, which
+// also keeps what lies below the selection and the selection alone, until on screen, and the
+// longest stall of the UI thread meanwhile, which must stay under a frame), the start (the press
+// until the first frame of the drag, which must come within 50 ms), the transform drawer's step
+// (graphics moved, cache picture made anew) plus the frame that shows it. A step must cost about
+// the same on both pages and stay under a frame (16 ms); the full rebuild that each step would
+// otherwise be is printed beside it.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -72,6 +74,7 @@ double ms(const std::function<void()>& step) {
 struct Figures {
   int strokes;
   double selectMs;
+  double raiseStallMs;
   double startMs;
   double medianStepMs;
   double worstStepMs;
@@ -116,11 +119,17 @@ Figures measure(int strokes) {
   select->setSelectedUI(frame);
   select->selected();
   page->graphicManager->addGraphic(frame);
-  // The press comes once the raised selection is on screen.
-  const double selectMs = ms([&] {
-    FActionNormalDrawer(painter.get()).drawToCacheLayer(select);
-    while (painter->isRebuilding()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  });
+  // The raise records on the workers while the old picture shows: its cost to the UI thread is
+  // the longest slice the thread spends before the raised selection is on screen. The press
+  // comes once it is.
+  QElapsedTimer raise;
+  raise.start();
+  double raiseStallMs = ms([&] { painter->raiseSelection(page); });
+  while (painter->isRebuilding()) {
+    raiseStallMs = std::max(raiseStallMs, ms([] { QCoreApplication::processEvents(); }));
+    QThread::msleep(1);
+  }
+  const double selectMs = double(raise.nsecsElapsed()) / 1e6;
 
   auto action = FActionAppGenerator::generateActionAs<FActionTransformGraphic>(
       page, FActionType::action_transformgraphic, user);
@@ -132,7 +141,7 @@ Figures measure(int strokes) {
     painter->onDoingMessage(std::make_shared<FSimpleDrawerMsg>(type, FActionPtr(action)));
   };
 
-  Figures f{strokes, selectMs, 0, 0, 0, 0, 0};
+  Figures f{strokes, selectMs, raiseStallMs, 0, 0, 0, 0, 0};
   // The press on the frame until its first frame is painted.
   f.startMs = ms([&] {
     deliver(TRNDrawerMessageType::transformgraphic_start);
@@ -163,14 +172,14 @@ int main(int argc, char** argv) {
 
   std::printf("board %dx%d, drag of %d strokes through %d steps, times in ms\n", kWidth, kHeight,
               kSelected, kSteps);
-  std::printf("%8s %8s %12s %12s %11s %8s %18s\n", "strokes", "select", "first frame",
-              "step median", "step worst", "end", "full rebuild/step");
+  std::printf("%8s %8s %13s %12s %12s %11s %8s %18s\n", "strokes", "select", "select stall",
+              "first frame", "step median", "step worst", "end", "full rebuild/step");
   std::vector<Figures> all;
   for (int n : {100, 10000}) {
     const Figures f = measure(n);
     all.push_back(f);
-    std::printf("%8d %8.1f %12.1f %12.3f %11.3f %8.3f %18.1f\n", f.strokes, f.selectMs, f.startMs,
-                f.medianStepMs, f.worstStepMs, f.endMs, f.fullRebuildMs);
+    std::printf("%8d %8.1f %13.1f %12.1f %12.3f %11.3f %8.3f %18.1f\n", f.strokes, f.selectMs,
+                f.raiseStallMs, f.startMs, f.medianStepMs, f.worstStepMs, f.endMs, f.fullRebuildMs);
   }
   std::printf("from 100 to 10000 strokes: step x%.2f\n", all[1].medianStepMs / all[0].medianStepMs);
   return 0;

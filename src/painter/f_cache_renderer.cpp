@@ -54,6 +54,18 @@ FCacheRenderer::FCacheRenderer() : alive_(std::make_shared<FCacheRenderer*>(this
 
 FCacheRenderer::~FCacheRenderer() { cancelRebuild(); }
 
+void FCacheRenderer::whenRecorded(std::function<void()> done) {
+  if (!rebuild_) return done();
+  whenRecorded_.push_back(std::move(done));
+}
+
+void FCacheRenderer::runWhenRecorded() {
+  // A callback may start another rebuild and wait for that one in turn.
+  const auto waiting = std::move(whenRecorded_);
+  whenRecorded_.clear();
+  for (const auto& done : waiting) done();
+}
+
 size_t FCacheRenderer::recordingCost(const FGraphicManager* store) {
   if (!store) return 0;
   size_t cost = 0;
@@ -161,8 +173,18 @@ void FCacheRenderer::finishRebuild(quint64 id) {
     indexGraphic(g);
     where = MathUtils::uniteAreas(where, indexedBound(g));
   }
-  if (!where.isEmpty() && r->store) drawArea(cache, r->background, *r->store, where);
+  if (!where.isEmpty() && r->store) {
+    // Graphics alone (a peer's stroke, a moved selection) leave the kept pictures of a raised
+    // selection good unless they lie in them; a bare area may hold anything.
+    if (r->area.isEmpty()) {
+      recordArea(cache, r->background, *r->store, where, false);
+      dropKeptBelowFor(r->changed);
+    } else {
+      drawArea(cache, r->background, *r->store, where);
+    }
+  }
   if (r->ready) r->ready();
+  if (!rebuild_) runWhenRecorded();
 }
 
 QRectF FCacheRenderer::drawnBound(FGraphic& g) {
@@ -271,12 +293,13 @@ void FCacheRenderer::drawAll(FSimpleDrawLayer& cache, const FSimpleDrawLayer* ba
       for (const auto& label : store->nameLabelList) label->draw(*canvas);
   }
   cache.endRecord();
-  if (!cache.picture()) return;
+  if (!cache.picture()) return runWhenRecorded();
   if (store) noteDrawnLabels(store->nameLabelList);
   layer_ = &cache;
   store_ = store;
   layerPixels_ = cache.picture()->size();
   markDirty(cache, QRect(QPoint(0, 0), layerPixels_));
+  runWhenRecorded();
 }
 
 void FCacheRenderer::drawArea(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,

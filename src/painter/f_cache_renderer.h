@@ -61,6 +61,10 @@ class FCacheRenderer {
                     std::shared_ptr<FPageBgDrawable> backgroundDrawable = nullptr);
   bool isRebuilding() const { return rebuild_ != nullptr; }
   void cancelRebuild();
+  // Runs done on this thread once the cache holds a whole recording again: after the rebuild on
+  // the workers is in place (or a drawAll replaced it), at once when none runs. Dropped with
+  // the renderer.
+  void whenRecorded(std::function<void()> done);
 
   // Records the cache again inside the area only (logical pixels, grown to whole device pixels).
   void drawArea(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
@@ -166,6 +170,7 @@ class FCacheRenderer {
   bool deferred(const FGraphicManager* store, const std::vector<FGraphicPtr>& graphics,
                 const QRectF& area);
   void finishRebuild(quint64 id);
+  void runWhenRecorded();
 
   struct Snapshot {
     const FGraphic* key;
@@ -255,6 +260,7 @@ class FCacheRenderer {
   QRectF dirty_;
   std::unique_ptr<Rebuild> rebuild_;
   std::optional<KeptBelow> keptBelow_;
+  std::vector<std::function<void()>> whenRecorded_;
   FTiledRecorder::Stats lastStats_;
   quint64 nextRebuildId_ = 1;
   // Lets a finished worker reach this renderer only while it exists.

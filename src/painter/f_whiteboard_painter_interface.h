@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QRectF>
 #include <QSizeF>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -38,6 +39,14 @@ class FWhiteboardPainterInterface {
 
   // Records the cache anew from the page: background, every shown graphic, labels on top.
   virtual void rebuildCache(const std::shared_ptr<FPage>& page) = 0;
+  // Records the cache anew after a selection was raised, keeping what lies below it and the
+  // selection alone for its drag. A large page is recorded on the workers while the old picture
+  // shows: this may return before the new picture is in place.
+  virtual void raiseSelection(const std::shared_ptr<FPage>& page) { rebuildCache(page); }
+  // A whole recording on the workers has yet to reach the cache picture.
+  virtual bool cacheRecording() const { return false; }
+  // Runs done once no such recording is pending (at once when none is).
+  virtual void whenCacheRecorded(std::function<void()> done) { done(); }
   // Records the cache anew only inside the area (logical pixels), from the graphics the spatial
   // index finds overlapping it, clipped to it. The pixels equal those of a full recording.
   virtual void rebuildCacheArea(const std::shared_ptr<FPage>& page, const QRectF& area) = 0;

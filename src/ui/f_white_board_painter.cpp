@@ -286,6 +286,12 @@ void FWhiteBoardPainter::rebuildCache(const std::shared_ptr<FPage>& page) {
   renderer_.drawAll(*cacheLayer_, backgroundLayer_.get(), pageStore(page));
 }
 
+void FWhiteBoardPainter::raiseSelection(const std::shared_ptr<FPage>& page) {
+  if (!cacheLayer_ || !page) return;
+  // On the workers when the page is large; the drag waits for the kept pictures, not the UI.
+  recordLayers(page, true);
+}
+
 void FWhiteBoardPainter::rebuildCacheArea(const std::shared_ptr<FPage>& page, const QRectF& area) {
   if (!cacheLayer_ || !page) return;
   FGraphicManager* store = pageStore(page);

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QSizeF>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -63,6 +64,11 @@ class FWhiteBoardPainter : public FWhiteboardPainterInterface,
   std::shared_ptr<FPage> currentPage() const override;
 
   void rebuildCache(const std::shared_ptr<FPage>& page) override;
+  void raiseSelection(const std::shared_ptr<FPage>& page) override;
+  bool cacheRecording() const override { return renderer_.isRebuilding(); }
+  void whenCacheRecorded(std::function<void()> done) override {
+    renderer_.whenRecorded(std::move(done));
+  }
   void rebuildCacheArea(const std::shared_ptr<FPage>& page, const QRectF& area) override;
   void rebuildCacheForGraphics(const std::shared_ptr<FPage>& page,
                                const std::vector<FGraphicPtr>& graphics,

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include "action/f_action_manager.h"
 #include "painter/f_action_drawer/f_action_normal_drawer.h"
 #include "painter/f_action_drawer/f_action_transform_graphic_drawer.h"
+#include "painter/f_cache_renderer.h"
 #include "tests/action/select_test_support.h"
 #include "tests/log_capture.h"
 
@@ -68,6 +71,39 @@ class SelectGestureTest : public SelectBoardTest {
   }
 
   QColor at(int x, int y) { return cacheAt(x, y); }
+
+  // A fresh page: translucent graphics crowd round a dark one at (170, 120, 40, 40), which a
+  // press at (190, 140) picks, and a label lies across it. Answers one below it, and it.
+  std::pair<PickRectPtr, PickRectPtr> crowdedPage() {
+    gesture->stop();
+    settle();
+    page->graphicManager->clearAll();
+    QRandomGenerator rng(11);
+    PickRectPtr under;
+    for (int i = 0; i < 80; ++i) {
+      const QRectF r(rng.bounded(360), rng.bounded(260), 40, 30);
+      if (r.adjusted(-1, -1, 1, 1).contains(QPointF(190, 140))) continue;  // the press picks ours
+      auto g = addRect(r, QColor::fromHsv(rng.bounded(360), 200, 220, 130));
+      if (!under && r.intersects(QRectF(170, 120, 40, 40))) under = g;
+    }
+    auto moved = addRect({170, 120, 40, 40}, QColor(0, 0, 0, 200));
+    for (int i = 0; i < 30; ++i) {
+      const QRectF r(rng.bounded(360), rng.bounded(260), 30, 30);
+      if (r.adjusted(-1, -1, 1, 1).contains(QPointF(190, 140))) continue;  // the press picks ours
+      addRect(r, QColor(0, 200, 0, 120));
+    }
+    auto label = std::make_shared<PickRect>(QRectF(150, 110, 50, 20), QColor(7, 125, 255));
+    label->layerKind = FGraphic::kLayerNameLabel;
+    page->graphicManager->addGraphic(label);
+    painter->onStart();
+    return {under, moved};
+  }
+
+  // Every message reached its drawer; a recording on the workers may still run.
+  void deliver() {
+    QTest::qWait(4 * FSimpleMessageQueue::kIdleWaitMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return painter->queue()->pending().empty(); }, 10000));
+  }
 
   std::shared_ptr<FGestureSelect> gesture;
 };
@@ -297,29 +333,8 @@ TEST_F(SelectGestureTest, TheFirstFrameOfADragMatchesAFullRebuild) {
        false},
   };
   for (const auto& c : cases) {
-    gesture->stop();
-    settle();
-    page->graphicManager->clearAll();
-    // Translucent graphics crowd round the selection, and a label lies across it.
-    QRandomGenerator rng(11);
-    PickRectPtr under;
-    for (int i = 0; i < 80; ++i) {
-      const QRectF r(rng.bounded(360), rng.bounded(260), 40, 30);
-      if (r.adjusted(-1, -1, 1, 1).contains(QPointF(190, 140))) continue;  // the press picks ours
-      auto g = addRect(r, QColor::fromHsv(rng.bounded(360), 200, 220, 130));
-      if (!under && r.intersects(QRectF(170, 120, 40, 40))) under = g;
-    }
+    const auto [under, moved] = crowdedPage();
     ASSERT_TRUE(under);
-    auto moved = addRect({170, 120, 40, 40}, QColor(0, 0, 0, 200));
-    for (int i = 0; i < 30; ++i) {
-      const QRectF r(rng.bounded(360), rng.bounded(260), 30, 30);
-      if (r.adjusted(-1, -1, 1, 1).contains(QPointF(190, 140))) continue;  // the press picks ours
-      addRect(r, QColor(0, 200, 0, 120));
-    }
-    auto label = std::make_shared<PickRect>(QRectF(150, 110, 50, 20), QColor(7, 125, 255));
-    label->layerKind = FGraphic::kLayerNameLabel;
-    page->graphicManager->addGraphic(label);
-    painter->onStart();
     down({190, 140});
     up({190, 140});
     settle();
@@ -337,6 +352,109 @@ TEST_F(SelectGestureTest, TheFirstFrameOfADragMatchesAFullRebuild) {
     const QImage first = *painter->cacheLayer()->picture();
     FActionNormalDrawer(painter.get()).drawToCacheLayer(t);
     EXPECT_EQ(first, *painter->cacheLayer()->picture()) << c.what;
+    up({203, 147});
+    settle();
+  }
+}
+
+// Keeps every recording worker busy until released, so that a whole recording started meanwhile
+// stays pending however fast the machine is.
+class HeldRecordingWorkers {
+ public:
+  HeldRecordingWorkers() {
+    QThreadPool* pool = FCacheRenderer::recordingPool();
+    count_ = pool->maxThreadCount();
+    for (int i = 0; i < count_; ++i)
+      pool->start([this] {
+        started_.release();
+        gate_.acquire();
+      });
+    started_.acquire(count_);
+  }
+  ~HeldRecordingWorkers() { release(); }
+  void release() {
+    gate_.release(count_);
+    count_ = 0;
+  }
+
+ private:
+  int count_ = 0;
+  QSemaphore started_;
+  QSemaphore gate_;
+};
+
+// What happens while the raise of a selection is still recorded on the workers.
+struct PendingRaiseCase {
+  const char* what;
+  std::function<void()> meanwhile;
+  bool kept;      // the drag's first frame below the selection comes from the raise's pictures
+  bool dragging;  // the pointer is still down at the end
+};
+
+TEST_F(SelectGestureTest, WhileTheRaiseIsRecordedTheDragWaitsAndEndsAsAFullRebuild) {
+  const PendingRaiseCase cases[] = {
+      {"a drag starts",
+       [this] {
+         down({190, 140});
+         move({203, 147});
+       },
+       true, true},
+      {"a drag starts and ends",
+       [this] {
+         down({190, 140});
+         move({203, 147});
+         up({203, 147});
+       },
+       true, false},
+      {"the selection is released",
+       [this] {
+         down({390, 290});
+         up({390, 290});
+       },
+       false, false},
+      {"another graphic is picked instead",
+       [this] {
+         addRect({320, 240, 30, 30}, QColor(0, 0, 200, 200));
+         down({335, 255});
+         up({335, 255});
+       },
+       false, false},
+      {"a peer's stroke arrives, then a drag starts",
+       [this] {
+         auto peer = addRect({180, 125, 30, 30}, QColor(200, 0, 0, 150));
+         painter->appendToCache(page, peer);
+         down({190, 140});
+         move({203, 147});
+       },
+       true, true},
+  };
+  for (const auto& c : cases) {
+    crowdedPage();
+    settle();
+    auto* drawer = transformDrawer();
+    const int records = drawer->belowRecordCount();
+    const int kept = drawer->belowKeptCount();
+    const int fromCache = drawer->belowFromCacheCount();
+    const QImage old = *painter->cacheLayer()->picture();
+    {
+      HeldRecordingWorkers held;
+      down({190, 140});
+      up({190, 140});
+      deliver();
+      ASSERT_TRUE(painter->cacheRecording()) << c.what;
+      c.meanwhile();
+      deliver();
+      // Nothing was recorded on this thread: the old picture stays.
+      EXPECT_EQ(drawer->belowRecordCount(), records) << c.what;
+      EXPECT_EQ(*painter->cacheLayer()->picture(), old) << c.what;
+    }
+    settle();
+    EXPECT_EQ(drawer->belowKeptCount() - kept, c.kept ? 1 : 0) << c.what;
+    EXPECT_EQ(drawer->belowFromCacheCount(), fromCache) << c.what;
+    const QImage shown = *painter->cacheLayer()->picture();
+    painter->rebuildCache(page);
+    EXPECT_EQ(shown, *painter->cacheLayer()->picture()) << c.what;
+    if (!c.dragging) continue;
     up({203, 147});
     settle();
   }

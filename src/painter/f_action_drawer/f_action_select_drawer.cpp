@@ -55,7 +55,8 @@ void FActionSelectDrawer::doingWithMessage(const TRNDrawerMessagePtr& message) {
     case T::selected_selected:
       qDebug().noquote() << "select drawer: selected";
       if (!action->selectedUI) return;
-      drawToCacheLayer(action);
+      if (whiteboardPainter && action->getPage())
+        whiteboardPainter->raiseSelection(action->getPage());
       queueRedraw(FDrawerType::selected, nullptr);
       return;
     default:

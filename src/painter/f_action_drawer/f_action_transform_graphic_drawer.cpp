@@ -55,25 +55,22 @@ void FActionTransformGraphicDrawer::doingWithMessage(const TRNDrawerMessagePtr& 
     case T::transformgraphic_start:
       qDebug().noquote() << "transform drawer: start";
       if (!action->updateStart()) return;
-      drawStepToCacheLayer(action);
+      if (!waitForRecording(action, false)) drawStepToCacheLayer(action);
       queueRedraw(FDrawerType::transform, nullptr);
       return;
     case T::transformgraphic_doing:
       qCDebug(wbVerbose).noquote() << "transform drawer: doing";
       if (!action->updateDoing()) return;
-      drawStepToCacheLayer(action);
+      if (!waitForRecording(action, false)) drawStepToCacheLayer(action);
       queueRedraw(FDrawerType::transform, action->selectedUI);
       return;
     case T::transformgraphic_end: {
       qDebug().noquote() << "transform drawer: end";
       const auto area = action->updateEnd();
       if (area || action->startRect) {
-        drawStepToCacheLayer(action);
         queueRedraw(FDrawerType::transform, action->selectedUI);
-        // The cache shows the selection where it ended up; later area recordings find it there.
-        std::vector<FGraphicPtr> moved = *action->graphics;
-        if (action->selectedUI) moved.push_back(action->selectedUI);
-        if (whiteboardPainter) whiteboardPainter->refileGraphics(moved);
+        if (waitForRecording(action, true)) return;
+        drawLastStep(action);
       }
       releaseLayers();
       return;
@@ -93,6 +90,45 @@ void FActionTransformGraphicDrawer::doingWithMessage(const TRNDrawerMessagePtr& 
     default:
       return;
   }
+}
+
+bool FActionTransformGraphicDrawer::waitForRecording(
+    const std::shared_ptr<FActionTransformGraphic>& action, bool ended) {
+  if (!whiteboardPainter || !whiteboardPainter->cacheRecording()) return false;
+  waitingFor_ = action;
+  waitingEnded_ = ended;
+  if (waiting_) return true;
+  waiting_ = true;
+  std::weak_ptr<bool> alive = alive_;
+  whiteboardPainter->whenCacheRecorded([this, alive] {
+    if (alive.lock()) drawAwaitedStep();
+  });
+  return true;
+}
+
+void FActionTransformGraphicDrawer::drawAwaitedStep() {
+  waiting_ = false;
+  const auto action = waitingFor_.lock();
+  const bool ended = waitingEnded_;
+  waitingFor_.reset();
+  if (!action || waitForRecording(action, ended)) return;
+  if (ended) {
+    drawLastStep(action);
+    releaseLayers();
+  } else {
+    drawStepToCacheLayer(action);
+  }
+  if (FPainterHost* host = whiteboardPainter->whiteboardStatus())
+    host->setupRectList(FDrawerType::transform, action->selectedUI);
+}
+
+void FActionTransformGraphicDrawer::drawLastStep(
+    const std::shared_ptr<FActionTransformGraphic>& action) {
+  drawStepToCacheLayer(action);
+  // The cache shows the selection where it ended up; later area recordings find it there.
+  std::vector<FGraphicPtr> moved = *action->graphics;
+  if (action->selectedUI) moved.push_back(action->selectedUI);
+  if (whiteboardPainter) whiteboardPainter->refileGraphics(moved);
 }
 
 bool FActionTransformGraphicDrawer::belowIsCurrent(const FActionTransformGraphic& action,
@@ -165,6 +201,7 @@ void FActionTransformGraphicDrawer::drawStepToCacheLayer(
 }
 
 void FActionTransformGraphicDrawer::releaseLayers() {
+  waitingFor_.reset();
   cacheDrawn_ = false;
   belowLayer_.reset();
   belowGraphics_.clear();

@@ -43,6 +43,13 @@ class FActionTransformGraphicDrawer : public FActionNormalDrawer {
   bool drawShiftedSelection(QPainter& canvas, const FActionTransformGraphic& action,
                             const std::vector<FGraphicPtr>& moving);
   void releaseLayers();
+  // While the selection's raise is recorded on the workers the old picture stays on screen:
+  // the latest step waits and is drawn once the pictures kept for the drag are in place, so
+  // that no step records the page on this thread. True when the step waits.
+  bool waitForRecording(const std::shared_ptr<FActionTransformGraphic>& action, bool ended);
+  void drawAwaitedStep();
+  // The step a drag ends on, drawn and filed where it lies.
+  void drawLastStep(const std::shared_ptr<FActionTransformGraphic>& action);
 
   std::unique_ptr<FSimpleDrawLayer> belowLayer_;
   std::unique_ptr<FSimpleDrawLayer> movingLayer_;
@@ -54,6 +61,10 @@ class FActionTransformGraphicDrawer : public FActionNormalDrawer {
   int belowRecords_ = 0;
   int belowFromCache_ = 0;
   int belowKept_ = 0;
+  std::weak_ptr<FActionTransformGraphic> waitingFor_;
+  bool waitingEnded_ = false;
+  bool waiting_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // This drag drew into the cache: the painter's index no longer says where the selection is.
   bool cacheDrawn_ = false;
 };
