@@ -145,14 +145,6 @@ void FWhiteBoardStatusState::buildLocalGestures() {
   setGestureDispatcher(userManager.currentUserInfo->gestureDispatcher);
 }
 
-void FWhiteBoardStatusState::startStandaloneDrawing() {
-  buildLocalGestures();
-  isDrawEnabled = true;
-  disableCustomCursor();
-  _updateCursorByDiy(penCursor);
-  selectPenTool();
-}
-
 // ---- tool settings --------------------------------------------------------------------------
 
 void FWhiteBoardStatusState::initProps() {
@@ -320,7 +312,7 @@ void FWhiteBoardStatusState::runNextRedrawTask() {
     isProcessingRedraw = false;
     return;
   }
-  const _RedrawTask task = redrawTasks.front();
+  const RedrawTask task = redrawTasks.front();
   redrawTasks.pop_front();
   // A full redraw or resize asked for stays until a frame has shown it.
   if (!wholeFramePending_) {

@@ -23,11 +23,11 @@
 #include "model/user_manager.h"
 #include "page/interface/f_on_page_listener.h"
 #include "page/interface/page_manager_switch_listener.h"
+#include "painter/f_painter_host.h"
 #include "painter/f_redraw_model.h"
 #include "plugins/pelorin_plugin.h"
 #include "ui/alert_banner.h"
 #include "ui/cursor_indicator/cursor_controller.h"
-#include "ui/f_painter_host.h"
 #include "ui/selectedbar/selected_graphic_controller.h"
 #include "utils/network_status.h"
 #include "utils/value_notifier.h"
@@ -56,7 +56,7 @@ struct LaunchIdentity {
 };
 
 // One queued redraw request: what a frame draws.
-struct _RedrawTask {
+struct RedrawTask {
   FDrawerType drawerType;
   FGraphicPtr graphic;
 };
@@ -86,7 +86,6 @@ class FWhiteBoardStatusState : public QObject,
   FWhiteboardStatus* view() const { return view_; }
   // First show: runs once.
   void initState();
-  bool isInitialized() const { return initialized_; }
   // Disposal of the board view.
   void dispose();
 
@@ -95,8 +94,6 @@ class FWhiteBoardStatusState : public QObject,
   // Builds the current user's tool gestures and registers that user's dispatcher: the step the
   // host's join command runs once it has set the joined user.
   void buildLocalGestures();
-  // Without a host: gestures built and the pen selected, so the board draws at once.
-  void startStandaloneDrawing();
 
   // Tool settings.
   void initProps();
@@ -156,8 +153,6 @@ class FWhiteBoardStatusState : public QObject,
   void onPointerDown(const FPointerEvent& event);
   void onPointerMove(const FPointerEvent& event);
   void onPointerUp(const FPointerEvent& event);
-
-  FPainterHost* painterHost() { return &painterHost_; }
 
   // Fields (defaults as after construction).
   std::vector<FGestureDispatcherPtr> dispatchers;
@@ -228,7 +223,7 @@ class FWhiteBoardStatusState : public QObject,
   QString penCursor = QStringLiteral("pen");
   QString shapeCursor = QStringLiteral("shape");
   QCursor currentCursor = QCursor(Qt::ArrowCursor);
-  std::deque<_RedrawTask> redrawTasks;
+  std::deque<RedrawTask> redrawTasks;
   bool isProcessingRedraw = false;
 
   const QStringList arguments;

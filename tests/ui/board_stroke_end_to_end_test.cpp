@@ -11,6 +11,7 @@
 #include "model/global_data_manager.h"
 #include "page/f_page.h"
 #include "tests/test_support.h"
+#include "tests/ui/standalone_drawing.h"
 #include "ui/f_white_board_status_state.h"
 #include "ui/f_whiteboard_status.h"
 
@@ -46,7 +47,7 @@ TEST_F(BoardStrokeEndToEndTest, MouseDragDrawsAStrokeThatStays) {
   FWhiteboardStatus* view = app.board();
   FWhiteBoardStatusState& state = view->state();
   state.penStrokeWidth = 24;  // wide enough to find at the board's scale (10 px)
-  state.startStandaloneDrawing();
+  startStandaloneDrawing(state);
   ASSERT_TRUE(QTest::qWaitFor([&] { return state.isWhiteboardReady(); }));
   ASSERT_TRUE(QTest::qWaitFor([] { return GlobalDataManager::instance().getDrawerWidth() == 1600; }));
   EXPECT_EQ(view->canvasRect(), QRectF(0, 0, 1600, 900));

@@ -22,6 +22,7 @@
 #include "painter/custom_painter/dot_drawable.h"
 #include "tests/log_capture.h"
 #include "tests/test_support.h"
+#include "tests/ui/standalone_drawing.h"
 #include "ui/f_white_board_painter.h"
 #include "ui/f_whiteboard_status.h"
 
@@ -363,7 +364,7 @@ TEST_F(BoardStateTest, BuildingTheGestureSetKeepsToolIndices) {
     ASSERT_NE(gestures[i]->userInfo, nullptr);
     EXPECT_EQ(gestures[i]->userInfo->qxNumber, "123456789");
   }
-  state.startStandaloneDrawing();
+  startStandaloneDrawing(state);
   EXPECT_TRUE(state.isDrawEnabled);
   EXPECT_EQ(state.localDispatcher()->currentEnableGestureIndex, 3);
   auto pen = std::dynamic_pointer_cast<FGestureTrace>(state.localDispatcher()->activeGesture());
