@@ -148,12 +148,12 @@ void FWhiteBoardStatusState::buildLocalGestures() {
 // ---- tool settings --------------------------------------------------------------------------
 
 void FWhiteBoardStatusState::initProps() {
-  lineColor = QColor::fromRgba(0xFFF44336);
-  lineStrokeWidth = 6;
-  penColor = ColorConstants::colorTypeOne();
-  penStrokeWidth = 3;
-  markerColor = ColorConstants::colorTypeSix();
-  markerStrokeWidth = 2;
+  tools.lineColor = QColor::fromRgba(0xFFF44336);
+  tools.lineStrokeWidth = 6;
+  tools.penColor = ColorConstants::colorTypeOne();
+  tools.penStrokeWidth = 3;
+  tools.markerColor = ColorConstants::colorTypeSix();
+  tools.markerStrokeWidth = 2;
 }
 
 void FWhiteBoardStatusState::setGestureDispatcher(const FGestureDispatcherPtr& dispatcher) {
@@ -182,9 +182,9 @@ void FWhiteBoardStatusState::updatePenToolProps() {
   const auto d = localDispatcher();
   auto trace = d ? std::dynamic_pointer_cast<FGestureTrace>(d->activeGesture()) : nullptr;
   if (!trace) return;
-  trace->size = penStrokeWidth;
-  trace->color = penColor;
-  trace->penType = penType.pt();
+  trace->size = tools.penStrokeWidth;
+  trace->color = tools.penColor;
+  trace->penType = tools.penType.pt();
   trace->alpha = 255;
 }
 
@@ -192,8 +192,8 @@ void FWhiteBoardStatusState::updateMarkerPenToolProps() {
   const auto d = localDispatcher();
   auto trace = d ? std::dynamic_pointer_cast<FGestureTrace>(d->activeGesture()) : nullptr;
   if (!trace) return;
-  trace->size = markerStrokeWidth;
-  trace->color = markerColor;
+  trace->size = tools.markerStrokeWidth;
+  trace->color = tools.markerColor;
   trace->penType = PenType(PenType::NORMALPEN).pt();
   trace->alpha = 127;
 }

@@ -61,6 +61,21 @@ struct RedrawTask {
   FGraphicPtr graphic;
 };
 
+// What the host's tool commands chose for each tool: the toolbar's settings.
+struct ToolSettings {
+  LineType lineType = LineType::LINE;
+  QColor lineColor;
+  int lineStrokeWidth = 0;
+  FShapeTransparentType shapeTransparentType = FShapeTransparentType::fullyTransparent;
+  PenType penType = PenType::NORMALPEN;
+  QColor penColor;
+  int penStrokeWidth = 0;
+  int markerStrokeWidth = 0;
+  QColor markerColor;
+  int textFontSize = 20;
+  QColor textColor = QColor(255, 255, 255);
+};
+
 // The board's central state: users, pages, painter, tool settings, cursors and the repaint
 // values that decide what the next frame of the board view draws.
 class FWhiteBoardStatusState : public QObject,
@@ -165,17 +180,8 @@ class FWhiteBoardStatusState : public QObject,
   std::shared_ptr<FPage> currentPage;
   bool isDrawEnabled = false;
   bool isPointerDown = false;
-  LineType lineType = LineType::LINE;
-  QColor lineColor;
-  int lineStrokeWidth = 0;
-  FShapeTransparentType shapeTransparentType = FShapeTransparentType::fullyTransparent;
-  PenType penType = PenType::NORMALPEN;
-  QColor penColor;
-  int penStrokeWidth = 0;
-  int markerStrokeWidth = 0;
-  QColor markerColor;
-  int textFontSize = 20;
-  QColor textColor = QColor(255, 255, 255);
+  // Changed by the host's tool commands (the toolbar) and initProps; read by the tool updates.
+  ToolSettings tools;
   bool shouldRedraw = false;
   bool shouldResize = false;
   std::optional<FRedrawModel> redrawModel;

@@ -46,7 +46,7 @@ TEST_F(BoardStrokeEndToEndTest, MouseDragDrawsAStrokeThatStays) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
   FWhiteboardStatus* view = app.board();
   FWhiteBoardStatusState& state = view->state();
-  state.penStrokeWidth = 24;  // wide enough to find at the board's scale (10 px)
+  state.tools.penStrokeWidth = 24;  // wide enough to find at the board's scale (10 px)
   startStandaloneDrawing(state);
   ASSERT_TRUE(QTest::qWaitFor([&] { return state.isWhiteboardReady(); }));
   ASSERT_TRUE(QTest::qWaitFor([] { return GlobalDataManager::instance().getDrawerWidth() == 1600; }));

@@ -216,7 +216,7 @@ class PeerStrokeBoundTest : public DrawingBoardTest {
   void boardStaysUsable(const char* file) {
     waitForPainter();
     const size_t before = graphicsOfLayer(FGraphic::kLayerCommitted).size();
-    state->penStrokeWidth = 24;  // wide enough to find at the board's scale
+    state->tools.penStrokeWidth = 24;  // wide enough to find at the board's scale
     run("tool_pen", R"({"color":"#0000FF"})");
     drawStroke({300, 700}, {1000, 700});
     waitForPainter();

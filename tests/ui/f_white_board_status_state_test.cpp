@@ -119,12 +119,12 @@ TEST_F(BoardStateTest, ToolDefaultsAfterFirstShow) {
   // The background codes count from 2; the bitmap code is set on its own.
   EXPECT_EQ(WBBgType::grid, 3);
   EXPECT_EQ(WBBgType::bitmap, 99);
-  EXPECT_EQ(state.lineColor.rgba(), 0xFFF44336);
-  EXPECT_EQ(state.lineStrokeWidth, 6);
-  EXPECT_EQ(state.penColor.rgba(), 0xFF000000);
-  EXPECT_EQ(state.penStrokeWidth, 3);
-  EXPECT_EQ(state.markerColor.rgba(), 0xFF00BF50);
-  EXPECT_EQ(state.markerStrokeWidth, 2);
+  EXPECT_EQ(state.tools.lineColor.rgba(), 0xFFF44336);
+  EXPECT_EQ(state.tools.lineStrokeWidth, 6);
+  EXPECT_EQ(state.tools.penColor.rgba(), 0xFF000000);
+  EXPECT_EQ(state.tools.penStrokeWidth, 3);
+  EXPECT_EQ(state.tools.markerColor.rgba(), 0xFF00BF50);
+  EXPECT_EQ(state.tools.markerStrokeWidth, 2);
   EXPECT_EQ(state.screenRadio, 16.0 / 9.0);
   EXPECT_TRUE(state.canvasSize.isNull());
   EXPECT_TRUE(state.isDarkMode);
