@@ -66,7 +66,7 @@ Json FWhiteBoardStatusLaser::buildMessage(QPointF position, const QString& kind,
 void FWhiteBoardStatusLaser::_sendRemoteData(QPointF position, const QString& kind) {
   const std::string text =
       Utils::convertComplexMapToJson(buildMessage(position, kind, Utils::getCurrentTS()));
-  if (s_.laserPenSender) s_.laserPenSender(text);
+  if (s_.session.laserPenSender) s_.session.laserPenSender(text);
 }
 
 void FWhiteBoardStatusLaser::_resetTracking() {

@@ -76,6 +76,28 @@ struct ToolSettings {
   QColor textColor = QColor(255, 255, 255);
 };
 
+// The long-link session: what the session part (FWhiteBoardStatusMars) joins, sends with and
+// receives on. Empty before the first join; kept after the end so that the library's closing
+// events still arrive on the port.
+struct SessionLink {
+  // Hands a laser message to the peers; the session sets it while a connection exists.
+  std::function<void(const std::string&)> laserPenSender;
+  bool isRemoteLaserActive = false;
+  std::shared_ptr<MarsConnection> marsConnection;
+  std::unique_ptr<MarsReceivePort> replyPort;
+  std::unique_ptr<NetworkMonitor> networkMonitor;
+  std::optional<NetworkStatus> networkStatus;
+  ConnectionStatus connectionStatus = ConnectionStatus::closed;
+  // Set by the end of a session: nothing more goes into the library.
+  bool isMarsConnectionEnded = false;
+  std::unique_ptr<FSimpleSaver4Remote> saver4Remote;
+  std::unique_ptr<FSimpleLoader4Remote> loader4Remote;
+  // The full history being replayed in slices, if any.
+  std::shared_ptr<FHistoryReplay> historyReplay;
+  // Port messages waiting for the ones before them (a long parse, a replay).
+  std::shared_ptr<FPortInbox> portInbox;
+};
+
 // The board's central state: users, pages, painter, tool settings, cursors and the repaint
 // values that decide what the next frame of the board view draws.
 class FWhiteBoardStatusState : public QObject,
@@ -203,24 +225,8 @@ class FWhiteBoardStatusState : public QObject,
   // Position of the last laser "Move" sent, and the pending trailing send.
   std::optional<QPointF> lastLaserPosition;
   std::unique_ptr<QTimer> laserTimer;
-  // Hands a laser message to the peers; the session sets it while a connection exists.
-  std::function<void(const std::string&)> laserPenSender;
-  bool isRemoteLaserActive = false;
-  // The long-link session: empty before the first join; kept after the end so that the
-  // library's closing events still arrive on the port.
-  std::shared_ptr<MarsConnection> marsConnection;
-  std::unique_ptr<MarsReceivePort> replyPort;
-  std::unique_ptr<NetworkMonitor> networkMonitor;
-  std::optional<NetworkStatus> networkStatus;
-  ConnectionStatus connectionStatus = ConnectionStatus::closed;
-  // Set by the end of a session: nothing more goes into the library.
-  bool isMarsConnectionEnded = false;
-  std::unique_ptr<FSimpleSaver4Remote> saver4Remote;
-  std::unique_ptr<FSimpleLoader4Remote> loader4Remote;
-  // The full history being replayed in slices, if any.
-  std::shared_ptr<FHistoryReplay> historyReplay;
-  // Port messages waiting for the ones before them (a long parse, a replay).
-  std::shared_ptr<FPortInbox> portInbox;
+  // The long-link session; changed by the session part alone.
+  SessionLink session;
   bool isImageCursor = false;
   QString selectCursor = QStringLiteral("select");
   QString textCursor = QStringLiteral("text");

@@ -21,7 +21,7 @@ class LaserSenderTest : public WbTest {
     g.offsetX = 100;
     g.offsetY = 50;
     state = std::make_unique<FWhiteBoardStatusState>(QStringList{});
-    state->laserPenSender = [this](const std::string& text) { sent.push_back(Json::parse(text)); };
+    state->session.laserPenSender = [this](const std::string& text) { sent.push_back(Json::parse(text)); };
     state->enableCustomCursor();
   }
 
@@ -128,7 +128,7 @@ TEST_F(LaserSenderTest, LeavingLaserModeSendsExitAndCancelsTheTrailingMove) {
 }
 
 TEST_F(LaserSenderTest, WithoutAConnectionNothingLeaves) {
-  state->laserPenSender = nullptr;
+  state->session.laserPenSender = nullptr;
   move(500, 300, "Enter");
   move(600, 300);
   EXPECT_TRUE(sent.empty());

@@ -349,7 +349,7 @@ TEST_F(ToolCommandTest, JoinTable) {
     }
     // The join opens a connection; the host is no Redis URL, so the link fails and the board
     // goes on offline.
-    EXPECT_NE(state->marsConnection, nullptr);
+    EXPECT_NE(state->session.marsConnection, nullptr);
     run("tool_pen", R"({"color":"#000"})");
     EXPECT_EQ(activeIndex(), 3);
   }
