@@ -125,7 +125,8 @@ void FWhiteBoardStatusMars::initMarsConnect() {
     std::weak_ptr<MarsConnection> weak = connection;
     s_.session.laserPenSender = [state, weak](const std::string& json) {
       const auto c = weak.lock();
-      if (c && c == state->session.marsConnection && !state->session.isMarsConnectionEnded) c->sendLaserPen(json);
+      if (c && c == state->session.marsConnection && !state->session.isMarsConnectionEnded)
+        c->sendLaserPen(json);
     };
     connection->startConnection();
     s_.session.networkMonitor = std::make_unique<NetworkMonitor>();

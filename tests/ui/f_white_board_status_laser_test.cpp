@@ -21,7 +21,9 @@ class LaserSenderTest : public WbTest {
     g.offsetX = 100;
     g.offsetY = 50;
     state = std::make_unique<FWhiteBoardStatusState>(QStringList{});
-    state->session.laserPenSender = [this](const std::string& text) { sent.push_back(Json::parse(text)); };
+    state->session.laserPenSender = [this](const std::string& text) {
+      sent.push_back(Json::parse(text));
+    };
     state->enableCustomCursor();
   }
 
