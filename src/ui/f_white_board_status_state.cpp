@@ -122,9 +122,9 @@ void FWhiteBoardStatusState::dispose() {
   redrawTasks.clear();
   redrawPaceTimer_.stop();
   isProcessingRedraw = false;
-  laserTimer.reset();
+  laser.timer.reset();
   cursorController.dispose();
-  localCursorController.dispose();
+  laser.dot.dispose();
   // The page manager keeps no listener that is gone.
   if (fPageManager) fPageManager->removeListener(this);
 }
@@ -452,8 +452,8 @@ void FWhiteBoardStatusState::disableCustomCursor() {
     // The peers would otherwise keep showing the dot where it was last.
     FWhiteBoardStatusLaser(*this).leaveLaserMode();
     isLaserMode = false;
-    localCursorController.clear();
-    isLocalLaserShown = false;
+    laser.dot.clear();
+    laser.isShown = false;
   }
   if (isImageCursor) {
     isImageCursor = false;

@@ -98,6 +98,15 @@ struct SessionLink {
   std::shared_ptr<FPortInbox> portInbox;
 };
 
+// The local laser pointer: the own dot and what the peers were last told.
+struct LocalLaser {
+  bool isShown = false;
+  LocalCursorController dot;
+  // Position of the last "Move" sent, and the pending trailing send.
+  std::optional<QPointF> lastPosition;
+  std::unique_ptr<QTimer> timer;
+};
+
 // The board's central state: users, pages, painter, tool settings, cursors and the repaint
 // values that decide what the next frame of the board view draws.
 class FWhiteBoardStatusState : public QObject,
@@ -217,14 +226,11 @@ class FWhiteBoardStatusState : public QObject,
   PelorinPlugin hostPlugin;
   bool isDarkMode = true;
   AlertMessageHolder alertMessage;
-  bool isLocalLaserShown = false;
   bool isLaserMode = false;
-  // The peers' laser dot and the own one.
+  // The peers' laser dot; the session part feeds it.
   CursorController cursorController;
-  LocalCursorController localCursorController;
-  // Position of the last laser "Move" sent, and the pending trailing send.
-  std::optional<QPointF> lastLaserPosition;
-  std::unique_ptr<QTimer> laserTimer;
+  // The own laser pointer; changed by the laser part and on leaving laser mode.
+  LocalLaser laser;
   // The long-link session; changed by the session part alone.
   SessionLink session;
   bool isImageCursor = false;
