@@ -118,7 +118,7 @@ void FWhiteBoardStatusState::dispose() {
   if (disposed_) return;
   disposed_ = true;
   WindowService::instance().removeListener(this);
-  currentCursor = QCursor(Qt::ArrowCursor);
+  currentCursor_ = QCursor(Qt::ArrowCursor);
   redrawTasks.clear();
   redrawPaceTimer_.stop();
   isProcessingRedraw = false;
@@ -439,8 +439,8 @@ void FWhiteBoardStatusState::PainterHost::cancelSelectGestures() {
 // ---- cursors --------------------------------------------------------------------------------
 
 void FWhiteBoardStatusState::_updateCursorByDiy(const QString& cursorKey) {
-  isImageCursor = true;
-  currentCursor = CursorService::cursorFor(cursorKey);
+  isImageCursor_ = true;
+  currentCursor_ = CursorService::cursorFor(cursorKey);
   shouldResize = false;
   shouldRedraw = false;
   redrawModel.reset();
@@ -455,9 +455,9 @@ void FWhiteBoardStatusState::disableCustomCursor() {
     laser.dot.clear();
     laser.isShown = false;
   }
-  if (isImageCursor) {
-    isImageCursor = false;
-    currentCursor = QCursor(Qt::ArrowCursor);
+  if (isImageCursor_) {
+    isImageCursor_ = false;
+    currentCursor_ = QCursor(Qt::ArrowCursor);
     rebuild();
   }
 }
@@ -466,12 +466,12 @@ void FWhiteBoardStatusState::enableCustomCursor() {
   isDrawEnabled = false;
   isLaserMode = true;
   cursorController.visible.setValue(false);
-  isImageCursor = false;
+  isImageCursor_ = false;
 }
 
 void FWhiteBoardStatusState::_updateCursor(const QCursor& cursor) {
   if (!isLaserMode) return;
-  currentCursor = cursor;
+  currentCursor_ = cursor;
   shouldResize = false;
   shouldRedraw = false;
   redrawModel.reset();

@@ -194,6 +194,9 @@ class FWhiteBoardStatusState : public QObject,
   void disableCustomCursor();
   void enableCustomCursor();
   void _updateCursor(const QCursor& cursor);
+  // The cursor the board view shows; changed only through the operations above.
+  const QCursor& currentCursor() const { return currentCursor_; }
+  bool isImageCursor() const { return isImageCursor_; }
 
   // Pointer routing from the board view (positions in the view's frame).
   void onPointerDown(const FPointerEvent& event);
@@ -233,14 +236,13 @@ class FWhiteBoardStatusState : public QObject,
   LocalLaser laser;
   // The long-link session; changed by the session part alone.
   SessionLink session;
-  bool isImageCursor = false;
-  QString selectCursor = QStringLiteral("select");
-  QString textCursor = QStringLiteral("text");
-  QString eraserCursor = QStringLiteral("eraser");
-  QString eraserDownCursor = QStringLiteral("eraserD");
-  QString penCursor = QStringLiteral("pen");
-  QString shapeCursor = QStringLiteral("shape");
-  QCursor currentCursor = QCursor(Qt::ArrowCursor);
+  // The tools' image cursor keys.
+  static inline const QString selectCursor = QStringLiteral("select");
+  static inline const QString textCursor = QStringLiteral("text");
+  static inline const QString eraserCursor = QStringLiteral("eraser");
+  static inline const QString eraserDownCursor = QStringLiteral("eraserD");
+  static inline const QString penCursor = QStringLiteral("pen");
+  static inline const QString shapeCursor = QStringLiteral("shape");
   std::deque<RedrawTask> redrawTasks;
   bool isProcessingRedraw = false;
 
@@ -298,4 +300,6 @@ class FWhiteBoardStatusState : public QObject,
   QTimer redrawPaceTimer_;
   // shouldRedraw or shouldResize was set and no frame has been painted since.
   bool wholeFramePending_ = false;
+  bool isImageCursor_ = false;
+  QCursor currentCursor_ = QCursor(Qt::ArrowCursor);
 };

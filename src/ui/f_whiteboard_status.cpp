@@ -78,7 +78,7 @@ void FWhiteboardStatus::onRebuild() {
 
 void FWhiteboardStatus::refreshCursor(QPointF position) {
   if (canvasRect().contains(position)) {
-    setCursor(state_->currentCursor);
+    setCursor(state_->currentCursor());
   } else {
     unsetCursor();
   }

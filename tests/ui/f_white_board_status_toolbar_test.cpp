@@ -107,7 +107,7 @@ TEST_F(ToolCommandTest, CommandTable) {
          EXPECT_EQ(s.tools.penStrokeWidth, 6);
          EXPECT_EQ(s.tools.penType, PenType::PRESSURES);
          EXPECT_TRUE(s.isDrawEnabled);
-         EXPECT_TRUE(s.isImageCursor);
+         EXPECT_TRUE(s.isImageCursor());
        },
        3,
        0xFFFF0000,
@@ -202,7 +202,7 @@ TEST_F(ToolCommandTest, CommandTable) {
        {{"tool_pen", R"({"color":"#000"})"}, {"tool_mouse", ""}},
        [](const auto& s) {
          EXPECT_FALSE(s.isDrawEnabled);
-         EXPECT_FALSE(s.isImageCursor);
+         EXPECT_FALSE(s.isImageCursor());
          EXPECT_FALSE(s.localDispatcher()->activeGesture()->isEnabled());
        },
        3},
