@@ -27,7 +27,7 @@
 #include "model/wb_bg_type.h"
 #include "page/f_page.h"
 #include "page/f_page_manager.h"
-#include "ui/f_painter_host.h"
+#include "painter/f_painter_host.h"
 #include "ui/f_white_board_painter.h"
 
 namespace {

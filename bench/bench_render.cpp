@@ -44,7 +44,8 @@
 #include "page/f_page_manager.h"
 #include "page/name_label_checker.h"
 #include "painter/custom_painter/dot_drawable.h"
-#include "ui/f_painter_host.h"
+#include "painter/f_painter_host.h"
+#include "tests/ui/standalone_drawing.h"
 #include "ui/f_white_board_painter.h"
 #include "ui/f_white_board_status_state.h"
 #include "ui/f_whiteboard_status.h"
@@ -474,7 +475,7 @@ void measureDrag(int width, int height) {
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   };
   settle(200);
-  state.startStandaloneDrawing();
+  startStandaloneDrawing(state);
   settle(200);
   QRandomGenerator rng(11);
   if (const auto page = state.activePage()) {

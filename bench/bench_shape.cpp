@@ -24,7 +24,7 @@
 #include "page/f_page.h"
 #include "page/f_page_manager.h"
 #include "message/f_draw_requester.h"
-#include "ui/f_painter_host.h"
+#include "painter/f_painter_host.h"
 #include "ui/f_white_board_painter.h"
 
 namespace {

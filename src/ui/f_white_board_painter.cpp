@@ -29,7 +29,7 @@
 #include "painter/f_action_drawer/f_action_shape_drawer.h"
 #include "painter/f_action_drawer/f_action_trace_drawer.h"
 #include "painter/f_action_drawer/f_action_transform_graphic_drawer.h"
-#include "ui/f_painter_host.h"
+#include "painter/f_painter_host.h"
 
 namespace {
 

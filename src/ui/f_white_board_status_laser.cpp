@@ -20,12 +20,12 @@ double fraction(double offsetPixels, double extent) {
 
 void FWhiteBoardStatusLaser::_handleCursorMovement(QPointF position, const QString& kind) {
   const bool shown = kind == QLatin1String("Enter") || kind == QLatin1String("Move");
-  s_.isLocalLaserShown = shown;
+  s_.laser.isShown = shown;
   if (shown) {
-    s_.localCursorController.addPoint(position);
+    s_.laser.dot.addPoint(position);
     s_._updateCursor(QCursor(Qt::BlankCursor));
   } else {
-    s_.localCursorController.clear();
+    s_.laser.dot.clear();
     s_._updateCursor(QCursor(Qt::ArrowCursor));
   }
   if (kind == QLatin1String("Enter") || kind == QLatin1String("Exit")) {
@@ -33,21 +33,21 @@ void FWhiteBoardStatusLaser::_handleCursorMovement(QPointF position, const QStri
     _resetTracking();
     return;
   }
-  if (!s_.lastLaserPosition ||
-      QLineF(*s_.lastLaserPosition, position).length() >= kMinMoveDistance) {
+  if (!s_.laser.lastPosition ||
+      QLineF(*s_.laser.lastPosition, position).length() >= kMinMoveDistance) {
     _sendRemoteData(position, QStringLiteral("Move"));
-    s_.lastLaserPosition = position;
+    s_.laser.lastPosition = position;
   }
   // Where the pointer comes to rest reaches the peers too.
-  s_.laserTimer = std::make_unique<QTimer>();
-  s_.laserTimer->setSingleShot(true);
+  s_.laser.timer = std::make_unique<QTimer>();
+  s_.laser.timer->setSingleShot(true);
   FWhiteBoardStatusState* state = &s_;
-  s_.laserTimer->callOnTimeout([state, position] {
-    if (state->lastLaserPosition == position) return;
+  s_.laser.timer->callOnTimeout([state, position] {
+    if (state->laser.lastPosition == position) return;
     FWhiteBoardStatusLaser(*state)._sendRemoteData(position, QStringLiteral("Move"));
-    state->lastLaserPosition = position;
+    state->laser.lastPosition = position;
   });
-  s_.laserTimer->start(kTrailingSendMs);
+  s_.laser.timer->start(kTrailingSendMs);
 }
 
 Json FWhiteBoardStatusLaser::buildMessage(QPointF position, const QString& kind,
@@ -66,15 +66,15 @@ Json FWhiteBoardStatusLaser::buildMessage(QPointF position, const QString& kind,
 void FWhiteBoardStatusLaser::_sendRemoteData(QPointF position, const QString& kind) {
   const std::string text =
       Utils::convertComplexMapToJson(buildMessage(position, kind, Utils::getCurrentTS()));
-  if (s_.laserPenSender) s_.laserPenSender(text);
+  if (s_.session.laserPenSender) s_.session.laserPenSender(text);
 }
 
 void FWhiteBoardStatusLaser::_resetTracking() {
-  s_.lastLaserPosition.reset();
-  s_.laserTimer.reset();
+  s_.laser.lastPosition.reset();
+  s_.laser.timer.reset();
 }
 
 void FWhiteBoardStatusLaser::leaveLaserMode() {
-  _sendRemoteData(s_.localCursorController.position.value(), QStringLiteral("Exit"));
+  _sendRemoteData(s_.laser.dot.position.value(), QStringLiteral("Exit"));
   _resetTracking();
 }

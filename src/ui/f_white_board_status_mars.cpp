@@ -81,13 +81,13 @@ bool isFullHistory(const MarsPortMessage& m) {
 }
 
 FSimpleSaver4Remote& saverOf(FWhiteBoardStatusState& s) {
-  if (!s.saver4Remote) s.saver4Remote = std::make_unique<FSimpleSaver4Remote>();
-  return *s.saver4Remote;
+  if (!s.session.saver4Remote) s.session.saver4Remote = std::make_unique<FSimpleSaver4Remote>();
+  return *s.session.saver4Remote;
 }
 
 FSimpleLoader4Remote& loaderOf(FWhiteBoardStatusState& s) {
-  if (!s.loader4Remote) s.loader4Remote = std::make_unique<FSimpleLoader4Remote>();
-  return *s.loader4Remote;
+  if (!s.session.loader4Remote) s.session.loader4Remote = std::make_unique<FSimpleLoader4Remote>();
+  return *s.session.loader4Remote;
 }
 
 bool isOwner(const FUserInfoPtr& user) { return user && user->roleType == FRoleType::owner; }
@@ -95,7 +95,7 @@ bool isOwner(const FUserInfoPtr& user) { return user && user->roleType == FRoleT
 }  // namespace
 
 bool FWhiteBoardStatusMars::isLive() const {
-  return s_.marsConnection && !s_.isMarsConnectionEnded;
+  return s_.session.marsConnection && !s_.session.isMarsConnectionEnded;
 }
 
 // ---- lifecycle ----------------------------------------------------------------------------------
@@ -107,32 +107,33 @@ void FWhiteBoardStatusMars::initMarsConnect() {
   loaderOf(s_).resetTimestamp();
   try {
     auto connection = std::make_shared<MarsConnection>();
-    s_.marsConnection = connection;
-    s_.isMarsConnectionEnded = false;
+    s_.session.marsConnection = connection;
+    s_.session.isMarsConnectionEnded = false;
     connection->setPortApi(MarsReceivePort::nativeApi());
-    if (s_.replyPort) s_.replyPort->close();
-    s_.replyPort = std::make_unique<MarsReceivePort>();
-    connection->registerPort(s_.replyPort->nativePort());
+    if (s_.session.replyPort) s_.session.replyPort->close();
+    s_.session.replyPort = std::make_unique<MarsReceivePort>();
+    connection->registerPort(s_.session.replyPort->nativePort());
     const auto& user = s_.userManager.currentUserInfo;
     if (!user) throw std::runtime_error("no current user");
     connection->setInfo(user->nickName, user->qxNumber, isOwner(user) ? 0 : 1, user->sessionId,
                         user->ownerQxNumber, s_.marsHost);
     connection->setMoreInfo(200, GlobalDataManager::instance().isInfinity ? 1 : 0);
     FWhiteBoardStatusState* state = &s_;
-    s_.replyPort->listen(
+    s_.session.replyPort->listen(
         [state](MarsPortMessage m) { FWhiteBoardStatusMars(*state).onPortMessage(std::move(m)); });
     // The laser sender lives as long as this connection is the board's live one.
     std::weak_ptr<MarsConnection> weak = connection;
-    s_.laserPenSender = [state, weak](const std::string& json) {
+    s_.session.laserPenSender = [state, weak](const std::string& json) {
       const auto c = weak.lock();
-      if (c && c == state->marsConnection && !state->isMarsConnectionEnded) c->sendLaserPen(json);
+      if (c && c == state->session.marsConnection && !state->session.isMarsConnectionEnded)
+        c->sendLaserPen(json);
     };
     connection->startConnection();
-    s_.networkMonitor = std::make_unique<NetworkMonitor>();
+    s_.session.networkMonitor = std::make_unique<NetworkMonitor>();
     QObject::connect(
-        s_.networkMonitor.get(), &NetworkMonitor::onStatusChanged, &s_,
+        s_.session.networkMonitor.get(), &NetworkMonitor::onStatusChanged, &s_,
         [state](const NetworkStatus& st) { FWhiteBoardStatusMars(*state).onNetworkStatus(st); });
-    s_.networkMonitor->start();
+    s_.session.networkMonitor->start();
   } catch (const std::exception& e) {
     logLine(QStringLiteral("捕获到异常: ") + logExcerpt(e.what()));
   }
@@ -152,16 +153,16 @@ void FWhiteBoardStatusMars::onWindowClose() {
 void FWhiteBoardStatusMars::endSession(bool catchErrors) {
   try {
     finishHistoryReplay();
-    if (s_.networkMonitor) s_.networkMonitor->dispose();
+    if (s_.session.networkMonitor) s_.session.networkMonitor->dispose();
     if (isLive()) {
-      s_.isMarsConnectionEnded = true;
-      s_.laserPenSender = nullptr;
+      s_.session.isMarsConnectionEnded = true;
+      s_.session.laserPenSender = nullptr;
       if (isOwner(s_.userManager.currentUserInfo)) {
-        s_.marsConnection->closeWhiteboard();
+        s_.session.marsConnection->closeWhiteboard();
       } else {
-        s_.marsConnection->leaveWhiteboard();
+        s_.session.marsConnection->leaveWhiteboard();
       }
-      s_.marsConnection->endConnection();
+      s_.session.marsConnection->endConnection();
     }
   } catch (const std::exception& e) {
     if (!catchErrors) throw;
@@ -170,7 +171,7 @@ void FWhiteBoardStatusMars::endSession(bool catchErrors) {
 }
 
 void FWhiteBoardStatusMars::changeScreenSource() {
-  if (isLive()) s_.marsConnection->changeScreenSource();
+  if (isLive()) s_.session.marsConnection->changeScreenSource();
 }
 
 // ---- sends --------------------------------------------------------------------------------------
@@ -179,14 +180,14 @@ void FWhiteBoardStatusMars::sendActionDataAsync(FAction& action, int64_t timesta
   const std::string text =
       Utils::convertComplexMapToJson(saverOf(s_).saveAction4Remote(action, timestamp));
   qCDebug(wbVerbose).noquote() << QStringLiteral("打印一下 -> ") + logExcerpt(text);
-  if (isLive()) s_.marsConnection->sendAction4Remote(text);
+  if (isLive()) s_.session.marsConnection->sendAction4Remote(text);
 }
 
 void FWhiteBoardStatusMars::sendWBStatusDataAsync() {
   const std::string text =
       Utils::convertComplexMapToJson(saverOf(s_).saveWBStatus4Remote(s_.fPageManager.get()));
   logLine(QStringLiteral("打印一下 ---> ") + logExcerpt(text));
-  if (isLive()) s_.marsConnection->sendWBStatus4Remote(text);
+  if (isLive()) s_.session.marsConnection->sendWBStatus4Remote(text);
 }
 
 void FWhiteBoardStatusMars::sendWBCanvasSizeAsync(int width, int height, int type) {
@@ -195,7 +196,7 @@ void FWhiteBoardStatusMars::sendWBCanvasSizeAsync(int width, int height, int typ
   const std::string text =
       Utils::convertComplexMapToJson(saverOf(s_).saveWBCanvasSize4Remote(width, height, type));
   logLine(QStringLiteral("发送canvas size 打印一下 -> ") + q(text));
-  if (isLive()) s_.marsConnection->sendWBCanvasSize(text);
+  if (isLive()) s_.session.marsConnection->sendWBCanvasSize(text);
 }
 
 // ---- receive port -------------------------------------------------------------------------------
@@ -204,7 +205,7 @@ void FWhiteBoardStatusMars::onPortMessage(MarsPortMessage m) {
   qCDebug(wbVerbose).noquote() << QStringLiteral("Received raw message type: ") + m.kindName();
   FPortInbox& in = inbox();
   std::shared_ptr<FJsonParseJob> parsed = parseAhead(m);
-  if (!parsed && !s_.historyReplay && in.waiting.empty()) {
+  if (!parsed && !s_.session.historyReplay && in.waiting.empty()) {
     FPortEntry now{std::move(m), nullptr};
     dispatch(now);
     return;
@@ -230,7 +231,7 @@ std::shared_ptr<FJsonParseJob> FWhiteBoardStatusMars::parseAhead(MarsPortMessage
 std::shared_ptr<FJsonParseJob> FWhiteBoardStatusMars::parseOnWorker(
     std::vector<std::string> texts) {
   inbox();
-  const std::weak_ptr<FPortInbox> weak = s_.portInbox;
+  const std::weak_ptr<FPortInbox> weak = s_.session.portInbox;
   return FJsonParseJob::start(std::move(texts), [weak] {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;
@@ -244,8 +245,8 @@ std::shared_ptr<FJsonParseJob> FWhiteBoardStatusMars::parseOnWorker(
 }
 
 FPortInbox& FWhiteBoardStatusMars::inbox() {
-  if (!s_.portInbox) s_.portInbox = std::make_shared<FPortInbox>(s_);
-  return *s_.portInbox;
+  if (!s_.session.portInbox) s_.session.portInbox = std::make_shared<FPortInbox>(s_);
+  return *s_.session.portInbox;
 }
 
 void FWhiteBoardStatusMars::dispatch(FPortEntry& entry) {
@@ -284,7 +285,7 @@ void FWhiteBoardStatusMars::schedulePump() {
 }
 
 void FWhiteBoardStatusMars::pump() {
-  const std::shared_ptr<FPortInbox> in = s_.portInbox;
+  const std::shared_ptr<FPortInbox> in = s_.session.portInbox;
   if (!in) return;
   in->pumpPosted = false;
   QElapsedTimer clock;
@@ -293,11 +294,11 @@ void FWhiteBoardStatusMars::pump() {
   bool heldByReplay = false;
   while (true) {
     const long long left = kReplaySliceNs - clock.nsecsElapsed();
-    if (left <= 0 && (s_.historyReplay || !heldByReplay)) {
+    if (left <= 0 && (s_.session.historyReplay || !heldByReplay)) {
       schedulePump();
       return;
     }
-    if (s_.historyReplay) {
+    if (s_.session.historyReplay) {
       const Progress progress = replayItems(left);
       if (progress == Progress::waiting) return;  // a worker's end posts the next pump
       if (progress == Progress::outOfTime) {
@@ -317,9 +318,9 @@ void FWhiteBoardStatusMars::pump() {
 }
 
 void FWhiteBoardStatusMars::drainPortMessages() {
-  const std::shared_ptr<FPortInbox> in = s_.portInbox;
+  const std::shared_ptr<FPortInbox> in = s_.session.portInbox;
   while (true) {
-    if (s_.historyReplay) {
+    if (s_.session.historyReplay) {
       replayItems(0);
       endHistoryReplay();
       continue;
@@ -383,7 +384,7 @@ void FWhiteBoardStatusMars::onCommand(const std::string& command, const std::str
 }
 
 void FWhiteBoardStatusMars::onEvent(int64_t code) {
-  if (const auto state = connectionStatusFromValue(code)) s_.connectionStatus = *state;
+  if (const auto state = connectionStatusFromValue(code)) s_.session.connectionStatus = *state;
   const bool infinity = GlobalDataManager::instance().isInfinity;
   switch (code) {
     case 0:
@@ -493,7 +494,7 @@ void FWhiteBoardStatusMars::startHistoryReplay(std::string status, std::vector<s
     bytes = 0;
   }
   if (!chunk.empty()) replay->unparsed.push_back(std::move(chunk));
-  s_.historyReplay = replay;
+  s_.session.historyReplay = replay;
   parseAheadOfReplay(*replay);
   schedulePump();
 }
@@ -509,7 +510,7 @@ void FWhiteBoardStatusMars::parseAheadOfReplay(FHistoryReplay& replay) {
 }
 
 FWhiteBoardStatusMars::Progress FWhiteBoardStatusMars::replayItems(long long budgetNs) {
-  const std::shared_ptr<FHistoryReplay> replay = s_.historyReplay;
+  const std::shared_ptr<FHistoryReplay> replay = s_.session.historyReplay;
   FHistoryReplay& r = *replay;
   const bool waitForWorkers = budgetNs <= 0;
   if (!r.manager) {
@@ -543,16 +544,16 @@ FWhiteBoardStatusMars::Progress FWhiteBoardStatusMars::replayItems(long long bud
 }
 
 void FWhiteBoardStatusMars::finishHistoryReplay() {
-  const auto& in = s_.portInbox;
+  const auto& in = s_.session.portInbox;
   const bool historyWaits =
       in && std::any_of(in->waiting.begin(), in->waiting.end(),
                         [](const FPortEntry& e) { return isFullHistory(e.message); });
-  if (s_.historyReplay || historyWaits) drainPortMessages();
+  if (s_.session.historyReplay || historyWaits) drainPortMessages();
 }
 
 void FWhiteBoardStatusMars::endHistoryReplay() {
-  const std::shared_ptr<FHistoryReplay> replay = std::move(s_.historyReplay);
-  s_.historyReplay.reset();
+  const std::shared_ptr<FHistoryReplay> replay = std::move(s_.session.historyReplay);
+  s_.session.historyReplay.reset();
   // The loader hands the new manager over; only the board lets the old one go.
   FWhiteBoardStatusPage(s_).onPageManagerChangedFromHistoryData(replay->manager);
   // The session keeps the owner's pages from now on: a member who joins before the owner
@@ -573,29 +574,29 @@ void FWhiteBoardStatusMars::_updateOrShowDialog(const std::string& text) {
 
 void FWhiteBoardStatusMars::onNetworkStatus(const NetworkStatus& status) {
   logLine(QStringLiteral("当前状态: ") + status.toString());
-  if (!s_.networkStatus) {
-    s_.networkStatus = status;
+  if (!s_.session.networkStatus) {
+    s_.session.networkStatus = status;
     return;
   }
-  const NetworkStatus before = *s_.networkStatus;
-  s_.networkStatus = status;
+  const NetworkStatus before = *s_.session.networkStatus;
+  s_.session.networkStatus = status;
   if (compareConnectivityLists(before.connectivity, status.connectivity)) {
     logLine(QStringLiteral("连接类型相同"));
     if (status.isInternetAvailable) {
       logLine(QStringLiteral("实际连接变为true"));
-      if (s_.connectionStatus == ConnectionStatus::failed && isLive()) {
+      if (s_.session.connectionStatus == ConnectionStatus::failed && isLive()) {
         logLine(QStringLiteral("mars连接状态为断开,makesureLonglinkConnected"));
-        s_.marsConnection->makesureLonglinkConnected();
+        s_.session.marsConnection->makesureLonglinkConnected();
       }
     } else {
       logLine(QStringLiteral("实际连接变为false,onNetworkChange"));
-      if (isLive()) s_.marsConnection->onNetworkChange();
+      if (isLive()) s_.session.marsConnection->onNetworkChange();
     }
   } else if (before.isInternetAvailable && status.isInternetAvailable) {
     logLine(QStringLiteral("连接类型不同,但实际连接状态都为true"));
   } else {
     logLine(QStringLiteral("连接类型不同和实际连接都不同,onNetworkChange"));
-    if (isLive()) s_.marsConnection->onNetworkChange();
+    if (isLive()) s_.session.marsConnection->onNetworkChange();
   }
 }
 
@@ -611,9 +612,9 @@ void FWhiteBoardStatusMars::onLaserPen(const std::string& content) {
     qDebug().noquote() << QStringLiteral("laserPen without is_active dropped");
     return;
   }
-  if (active->get<bool>() != s_.isRemoteLaserActive) {
-    s_.isRemoteLaserActive = active->get<bool>();
-    s_.hostPlugin.laserActiveCallback(s_.isRemoteLaserActive);
+  if (active->get<bool>() != s_.session.isRemoteLaserActive) {
+    s_.session.isRemoteLaserActive = active->get<bool>();
+    s_.hostPlugin.laserActiveCallback(s_.session.isRemoteLaserActive);
   }
   s_.cursorController.addData(content);
 }

@@ -118,13 +118,13 @@ void FWhiteBoardStatusState::dispose() {
   if (disposed_) return;
   disposed_ = true;
   WindowService::instance().removeListener(this);
-  currentCursor = QCursor(Qt::ArrowCursor);
+  currentCursor_ = QCursor(Qt::ArrowCursor);
   redrawTasks.clear();
   redrawPaceTimer_.stop();
   isProcessingRedraw = false;
-  laserTimer.reset();
+  laser.timer.reset();
   cursorController.dispose();
-  localCursorController.dispose();
+  laser.dot.dispose();
   // The page manager keeps no listener that is gone.
   if (fPageManager) fPageManager->removeListener(this);
 }
@@ -145,23 +145,15 @@ void FWhiteBoardStatusState::buildLocalGestures() {
   setGestureDispatcher(userManager.currentUserInfo->gestureDispatcher);
 }
 
-void FWhiteBoardStatusState::startStandaloneDrawing() {
-  buildLocalGestures();
-  isDrawEnabled = true;
-  disableCustomCursor();
-  _updateCursorByDiy(penCursor);
-  selectPenTool();
-}
-
 // ---- tool settings --------------------------------------------------------------------------
 
 void FWhiteBoardStatusState::initProps() {
-  lineColor = QColor::fromRgba(0xFFF44336);
-  lineStrokeWidth = 6;
-  penColor = ColorConstants::colorTypeOne();
-  penStrokeWidth = 3;
-  markerColor = ColorConstants::colorTypeSix();
-  markerStrokeWidth = 2;
+  tools.lineColor = QColor::fromRgba(0xFFF44336);
+  tools.lineStrokeWidth = 6;
+  tools.penColor = ColorConstants::colorTypeOne();
+  tools.penStrokeWidth = 3;
+  tools.markerColor = ColorConstants::colorTypeSix();
+  tools.markerStrokeWidth = 2;
 }
 
 void FWhiteBoardStatusState::setGestureDispatcher(const FGestureDispatcherPtr& dispatcher) {
@@ -190,9 +182,9 @@ void FWhiteBoardStatusState::updatePenToolProps() {
   const auto d = localDispatcher();
   auto trace = d ? std::dynamic_pointer_cast<FGestureTrace>(d->activeGesture()) : nullptr;
   if (!trace) return;
-  trace->size = penStrokeWidth;
-  trace->color = penColor;
-  trace->penType = penType.pt();
+  trace->size = tools.penStrokeWidth;
+  trace->color = tools.penColor;
+  trace->penType = tools.penType.pt();
   trace->alpha = 255;
 }
 
@@ -200,8 +192,8 @@ void FWhiteBoardStatusState::updateMarkerPenToolProps() {
   const auto d = localDispatcher();
   auto trace = d ? std::dynamic_pointer_cast<FGestureTrace>(d->activeGesture()) : nullptr;
   if (!trace) return;
-  trace->size = markerStrokeWidth;
-  trace->color = markerColor;
+  trace->size = tools.markerStrokeWidth;
+  trace->color = tools.markerColor;
   trace->penType = PenType(PenType::NORMALPEN).pt();
   trace->alpha = 127;
 }
@@ -320,7 +312,7 @@ void FWhiteBoardStatusState::runNextRedrawTask() {
     isProcessingRedraw = false;
     return;
   }
-  const _RedrawTask task = redrawTasks.front();
+  const RedrawTask task = redrawTasks.front();
   redrawTasks.pop_front();
   // A full redraw or resize asked for stays until a frame has shown it.
   if (!wholeFramePending_) {
@@ -447,8 +439,8 @@ void FWhiteBoardStatusState::PainterHost::cancelSelectGestures() {
 // ---- cursors --------------------------------------------------------------------------------
 
 void FWhiteBoardStatusState::_updateCursorByDiy(const QString& cursorKey) {
-  isImageCursor = true;
-  currentCursor = CursorService::cursorFor(cursorKey);
+  isImageCursor_ = true;
+  currentCursor_ = CursorService::cursorFor(cursorKey);
   shouldResize = false;
   shouldRedraw = false;
   redrawModel.reset();
@@ -460,12 +452,12 @@ void FWhiteBoardStatusState::disableCustomCursor() {
     // The peers would otherwise keep showing the dot where it was last.
     FWhiteBoardStatusLaser(*this).leaveLaserMode();
     isLaserMode = false;
-    localCursorController.clear();
-    isLocalLaserShown = false;
+    laser.dot.clear();
+    laser.isShown = false;
   }
-  if (isImageCursor) {
-    isImageCursor = false;
-    currentCursor = QCursor(Qt::ArrowCursor);
+  if (isImageCursor_) {
+    isImageCursor_ = false;
+    currentCursor_ = QCursor(Qt::ArrowCursor);
     rebuild();
   }
 }
@@ -474,12 +466,12 @@ void FWhiteBoardStatusState::enableCustomCursor() {
   isDrawEnabled = false;
   isLaserMode = true;
   cursorController.visible.setValue(false);
-  isImageCursor = false;
+  isImageCursor_ = false;
 }
 
 void FWhiteBoardStatusState::_updateCursor(const QCursor& cursor) {
   if (!isLaserMode) return;
-  currentCursor = cursor;
+  currentCursor_ = cursor;
   shouldResize = false;
   shouldRedraw = false;
   redrawModel.reset();

@@ -23,11 +23,11 @@
 #include "model/user_manager.h"
 #include "page/interface/f_on_page_listener.h"
 #include "page/interface/page_manager_switch_listener.h"
+#include "painter/f_painter_host.h"
 #include "painter/f_redraw_model.h"
 #include "plugins/pelorin_plugin.h"
 #include "ui/alert_banner.h"
 #include "ui/cursor_indicator/cursor_controller.h"
-#include "ui/f_painter_host.h"
 #include "ui/selectedbar/selected_graphic_controller.h"
 #include "utils/network_status.h"
 #include "utils/value_notifier.h"
@@ -56,9 +56,55 @@ struct LaunchIdentity {
 };
 
 // One queued redraw request: what a frame draws.
-struct _RedrawTask {
+struct RedrawTask {
   FDrawerType drawerType;
   FGraphicPtr graphic;
+};
+
+// What the host's tool commands chose for each tool: the toolbar's settings.
+struct ToolSettings {
+  LineType lineType = LineType::LINE;
+  QColor lineColor;
+  int lineStrokeWidth = 0;
+  FShapeTransparentType shapeTransparentType = FShapeTransparentType::fullyTransparent;
+  PenType penType = PenType::NORMALPEN;
+  QColor penColor;
+  int penStrokeWidth = 0;
+  int markerStrokeWidth = 0;
+  QColor markerColor;
+  int textFontSize = 20;
+  QColor textColor = QColor(255, 255, 255);
+};
+
+// The long-link session: what the session part (FWhiteBoardStatusMars) joins, sends with and
+// receives on. Empty before the first join; kept after the end so that the library's closing
+// events still arrive on the port.
+struct SessionLink {
+  // Hands a laser message to the peers; the session sets it while a connection exists.
+  std::function<void(const std::string&)> laserPenSender;
+  bool isRemoteLaserActive = false;
+  std::shared_ptr<MarsConnection> marsConnection;
+  std::unique_ptr<MarsReceivePort> replyPort;
+  std::unique_ptr<NetworkMonitor> networkMonitor;
+  std::optional<NetworkStatus> networkStatus;
+  ConnectionStatus connectionStatus = ConnectionStatus::closed;
+  // Set by the end of a session: nothing more goes into the library.
+  bool isMarsConnectionEnded = false;
+  std::unique_ptr<FSimpleSaver4Remote> saver4Remote;
+  std::unique_ptr<FSimpleLoader4Remote> loader4Remote;
+  // The full history being replayed in slices, if any.
+  std::shared_ptr<FHistoryReplay> historyReplay;
+  // Port messages waiting for the ones before them (a long parse, a replay).
+  std::shared_ptr<FPortInbox> portInbox;
+};
+
+// The local laser pointer: the own dot and what the peers were last told.
+struct LocalLaser {
+  bool isShown = false;
+  LocalCursorController dot;
+  // Position of the last "Move" sent, and the pending trailing send.
+  std::optional<QPointF> lastPosition;
+  std::unique_ptr<QTimer> timer;
 };
 
 // The board's central state: users, pages, painter, tool settings, cursors and the repaint
@@ -86,7 +132,6 @@ class FWhiteBoardStatusState : public QObject,
   FWhiteboardStatus* view() const { return view_; }
   // First show: runs once.
   void initState();
-  bool isInitialized() const { return initialized_; }
   // Disposal of the board view.
   void dispose();
 
@@ -95,8 +140,6 @@ class FWhiteBoardStatusState : public QObject,
   // Builds the current user's tool gestures and registers that user's dispatcher: the step the
   // host's join command runs once it has set the joined user.
   void buildLocalGestures();
-  // Without a host: gestures built and the pen selected, so the board draws at once.
-  void startStandaloneDrawing();
 
   // Tool settings.
   void initProps();
@@ -151,13 +194,14 @@ class FWhiteBoardStatusState : public QObject,
   void disableCustomCursor();
   void enableCustomCursor();
   void _updateCursor(const QCursor& cursor);
+  // The cursor the board view shows; changed only through the operations above.
+  const QCursor& currentCursor() const { return currentCursor_; }
+  bool isImageCursor() const { return isImageCursor_; }
 
   // Pointer routing from the board view (positions in the view's frame).
   void onPointerDown(const FPointerEvent& event);
   void onPointerMove(const FPointerEvent& event);
   void onPointerUp(const FPointerEvent& event);
-
-  FPainterHost* painterHost() { return &painterHost_; }
 
   // Fields (defaults as after construction).
   std::vector<FGestureDispatcherPtr> dispatchers;
@@ -170,17 +214,8 @@ class FWhiteBoardStatusState : public QObject,
   std::shared_ptr<FPage> currentPage;
   bool isDrawEnabled = false;
   bool isPointerDown = false;
-  LineType lineType = LineType::LINE;
-  QColor lineColor;
-  int lineStrokeWidth = 0;
-  FShapeTransparentType shapeTransparentType = FShapeTransparentType::fullyTransparent;
-  PenType penType = PenType::NORMALPEN;
-  QColor penColor;
-  int penStrokeWidth = 0;
-  int markerStrokeWidth = 0;
-  QColor markerColor;
-  int textFontSize = 20;
-  QColor textColor = QColor(255, 255, 255);
+  // Changed by the host's tool commands (the toolbar) and initProps; read by the tool updates.
+  ToolSettings tools;
   bool shouldRedraw = false;
   bool shouldResize = false;
   std::optional<FRedrawModel> redrawModel;
@@ -194,41 +229,21 @@ class FWhiteBoardStatusState : public QObject,
   PelorinPlugin hostPlugin;
   bool isDarkMode = true;
   AlertMessageHolder alertMessage;
-  bool isLocalLaserShown = false;
   bool isLaserMode = false;
-  // The peers' laser dot and the own one.
+  // The peers' laser dot; the session part feeds it.
   CursorController cursorController;
-  LocalCursorController localCursorController;
-  // Position of the last laser "Move" sent, and the pending trailing send.
-  std::optional<QPointF> lastLaserPosition;
-  std::unique_ptr<QTimer> laserTimer;
-  // Hands a laser message to the peers; the session sets it while a connection exists.
-  std::function<void(const std::string&)> laserPenSender;
-  bool isRemoteLaserActive = false;
-  // The long-link session: empty before the first join; kept after the end so that the
-  // library's closing events still arrive on the port.
-  std::shared_ptr<MarsConnection> marsConnection;
-  std::unique_ptr<MarsReceivePort> replyPort;
-  std::unique_ptr<NetworkMonitor> networkMonitor;
-  std::optional<NetworkStatus> networkStatus;
-  ConnectionStatus connectionStatus = ConnectionStatus::closed;
-  // Set by the end of a session: nothing more goes into the library.
-  bool isMarsConnectionEnded = false;
-  std::unique_ptr<FSimpleSaver4Remote> saver4Remote;
-  std::unique_ptr<FSimpleLoader4Remote> loader4Remote;
-  // The full history being replayed in slices, if any.
-  std::shared_ptr<FHistoryReplay> historyReplay;
-  // Port messages waiting for the ones before them (a long parse, a replay).
-  std::shared_ptr<FPortInbox> portInbox;
-  bool isImageCursor = false;
-  QString selectCursor = QStringLiteral("select");
-  QString textCursor = QStringLiteral("text");
-  QString eraserCursor = QStringLiteral("eraser");
-  QString eraserDownCursor = QStringLiteral("eraserD");
-  QString penCursor = QStringLiteral("pen");
-  QString shapeCursor = QStringLiteral("shape");
-  QCursor currentCursor = QCursor(Qt::ArrowCursor);
-  std::deque<_RedrawTask> redrawTasks;
+  // The own laser pointer; changed by the laser part and on leaving laser mode.
+  LocalLaser laser;
+  // The long-link session; changed by the session part alone.
+  SessionLink session;
+  // The tools' image cursor keys.
+  static inline const QString selectCursor = QStringLiteral("select");
+  static inline const QString textCursor = QStringLiteral("text");
+  static inline const QString eraserCursor = QStringLiteral("eraser");
+  static inline const QString eraserDownCursor = QStringLiteral("eraserD");
+  static inline const QString penCursor = QStringLiteral("pen");
+  static inline const QString shapeCursor = QStringLiteral("shape");
+  std::deque<RedrawTask> redrawTasks;
   bool isProcessingRedraw = false;
 
   const QStringList arguments;
@@ -285,4 +300,6 @@ class FWhiteBoardStatusState : public QObject,
   QTimer redrawPaceTimer_;
   // shouldRedraw or shouldResize was set and no frame has been painted since.
   bool wholeFramePending_ = false;
+  bool isImageCursor_ = false;
+  QCursor currentCursor_ = QCursor(Qt::ArrowCursor);
 };

@@ -213,22 +213,22 @@ void FWhiteBoardStatusToolbar::onHostCommand(const std::string& type, const std:
     qDebug().noquote() << "tool_pen:" << logExcerpt(message);
     enableDrawingWith(s_.penCursor);
     const Json m = parseObject(message);
-    if (const auto c = toolColorOf(type, m)) s_.penColor = *c;
+    if (const auto c = toolColorOf(type, m)) s_.tools.penColor = *c;
     if (const auto pen =
             penTypeOfWord(toolWordOf(type, m, "brush", isBrushWord, "the brush stays")))
-      s_.penType = *pen;
+      s_.tools.penType = *pen;
     if (const auto size =
             strokeSizeOfWord(toolWordOf(type, m, "size", isStrokeSizeWord, kSizeStays)))
-      s_.penStrokeWidth = *size;
+      s_.tools.penStrokeWidth = *size;
     s_.selectPenTool();
   } else if (type == "tool_highlightpen") {
     qDebug().noquote() << "tool_highlightpen:" << logExcerpt(message);
     enableDrawingWith(s_.penCursor);
     const Json m = parseObject(message);
-    if (const auto c = toolColorOf(type, m)) s_.markerColor = *c;
+    if (const auto c = toolColorOf(type, m)) s_.tools.markerColor = *c;
     if (const auto size =
             strokeSizeOfWord(toolWordOf(type, m, "size", isStrokeSizeWord, kSizeStays)))
-      s_.markerStrokeWidth = *size;
+      s_.tools.markerStrokeWidth = *size;
     s_.selectMarkerPenTool();
   } else if (type == "tool_laserpen") {
     s_.enableCustomCursor();
@@ -236,22 +236,22 @@ void FWhiteBoardStatusToolbar::onHostCommand(const std::string& type, const std:
     qDebug().noquote() << "tool_shape:" << logExcerpt(message);
     enableDrawingWith(s_.shapeCursor);
     const Json m = parseObject(message);
-    if (const auto c = toolColorOf(type, m)) s_.lineColor = *c;
-    s_.shapeTransparentType =
+    if (const auto c = toolColorOf(type, m)) s_.tools.lineColor = *c;
+    s_.tools.shapeTransparentType =
         fillOfWord(toolWordOf(type, m, "style", isStyleWord, "the shape is not filled"));
     if (const auto shape =
             lineTypeOfWord(toolWordOf(type, m, "shape", isShapeWord, "the shape stays")))
-      s_.lineType = *shape;
+      s_.tools.lineType = *shape;
     if (const auto size =
             strokeSizeOfWord(toolWordOf(type, m, "size", isStrokeSizeWord, kSizeStays)))
-      s_.lineStrokeWidth = *size;
+      s_.tools.lineStrokeWidth = *size;
     selectLineTool();
   } else if (type == "tool_text") {
     enableDrawingWith(s_.textCursor);
     const Json m = parseObject(message);
-    if (const auto c = toolColorOf(type, m)) s_.textColor = *c;
+    if (const auto c = toolColorOf(type, m)) s_.tools.textColor = *c;
     if (const auto size = textSizeOfWord(toolWordOf(type, m, "size", isTextSizeWord, kSizeStays)))
-      s_.textFontSize = *size;
+      s_.tools.textFontSize = *size;
     selectTextTool();
   } else if (type == "tool_eraser") {
     enableDrawingWith(s_.eraserCursor);
@@ -374,7 +374,7 @@ int FWhiteBoardStatusToolbar::gestureIndexOfLineType(LineType type) {
 }
 
 void FWhiteBoardStatusToolbar::selectLineTool() {
-  const int index = gestureIndexOfLineType(s_.lineType);
+  const int index = gestureIndexOfLineType(s_.tools.lineType);
   if (const auto d = s_.localDispatcher()) d->setActiveGesture(index);
   if (index == kLineGestureIndex || index == kArrowLineGestureIndex) {
     updateLineToolProps();
@@ -406,21 +406,21 @@ std::shared_ptr<FGestureTrace> activeTrace(const FWhiteBoardStatusState& s) {
 void FWhiteBoardStatusToolbar::updateLineToolProps() {
   const auto trace = activeTrace(s_);
   if (!trace) return;
-  trace->size = s_.lineStrokeWidth;
-  trace->color = s_.lineColor;
+  trace->size = s_.tools.lineStrokeWidth;
+  trace->color = s_.tools.lineColor;
   trace->alpha = 255;
-  if (s_.lineType == LineType::LINE) return;
+  if (s_.tools.lineType == LineType::LINE) return;
   if (auto arrow = std::dynamic_pointer_cast<FGestureDrawArrowLine>(trace))
-    arrow->lineType = s_.lineType;
+    arrow->lineType = s_.tools.lineType;
 }
 
 void FWhiteBoardStatusToolbar::updateShapeToolProps() {
   const auto trace = activeTrace(s_);
   if (!trace) return;
-  trace->size = s_.lineStrokeWidth;
-  trace->color = s_.lineColor;
+  trace->size = s_.tools.lineStrokeWidth;
+  trace->color = s_.tools.lineColor;
   trace->alpha = 255;
-  trace->fill = s_.shapeTransparentType;
+  trace->fill = s_.tools.shapeTransparentType;
 }
 
 namespace {
@@ -433,8 +433,8 @@ std::shared_ptr<FGestureTextInput> activeTextGesture(const FWhiteBoardStatusStat
 void FWhiteBoardStatusToolbar::updateTextToolProps() {
   const auto text = activeTextGesture(s_);
   if (!text) return;
-  text->size = s_.textFontSize;
-  text->color = s_.textColor;
+  text->size = s_.tools.textFontSize;
+  text->color = s_.tools.textColor;
 }
 
 void FWhiteBoardStatusToolbar::stopActiveGesture() {

@@ -39,7 +39,7 @@ FWhiteboardStatus::FWhiteboardStatus(QStringList arguments, QWidget* parent)
   new AlertBanner(state_->alertMessage, this);
   // Beside a selection: its toolbar, colour panel and colour wheel.
   new SelectedBarOverlay(&state_->selectedGraphicController, this);
-  localDotWatch_ = state_->localCursorController.position.listen([this](const QPointF&) { update(); });
+  localDotWatch_ = state_->laser.dot.position.listen([this](const QPointF&) { update(); });
   peerDotWatch_ = state_->cursorController.position.listen([this](const QPointF&) { update(); });
   peerDotShownWatch_ = state_->cursorController.visible.listen([this](bool) { update(); });
 }
@@ -78,7 +78,7 @@ void FWhiteboardStatus::onRebuild() {
 
 void FWhiteboardStatus::refreshCursor(QPointF position) {
   if (canvasRect().contains(position)) {
-    setCursor(state_->currentCursor);
+    setCursor(state_->currentCursor());
   } else {
     unsetCursor();
   }
@@ -139,8 +139,8 @@ void FWhiteboardStatus::mousePressEvent(QMouseEvent* event) {
 void FWhiteboardStatus::paintLaserDot(QPainter& p) {
   const QImage& img = laserImage();
   if (state_->isLaserMode) {
-    const QPointF at = state_->localCursorController.position.value();
-    if (!state_->isLocalLaserShown || at == QPointF(0, 0)) return;
+    const QPointF at = state_->laser.dot.position.value();
+    if (!state_->laser.isShown || at == QPointF(0, 0)) return;
     p.drawImage(QRectF(at.x() - kLaserDotSize / 2, at.y() - kLaserDotSize / 2, kLaserDotSize,
                        kLaserDotSize),
                 img);

@@ -160,7 +160,7 @@ std::string InputFeeder::stats() const {
   out["pid"] = QCoreApplication::applicationPid();
   out["ready"] = s.isWhiteboardReady();
   out["idle"] = !s.isProcessingRedraw && s.painter && s.painter->queue()->pending().empty();
-  out["connection"] = static_cast<int>(s.connectionStatus);
+  out["connection"] = static_cast<int>(s.session.connectionStatus);
   Json pages = Json::array();
   if (s.fPageManager) {
     for (const auto& page : s.fPageManager->pages) pages.push_back(page ? page->id : "");

@@ -161,7 +161,7 @@ TEST_F(BoardPeerInputTest, NoPeerInputHangsBlanksOrEmptiesTheBoard) {
        }},
       {"a picture background behind a redirect",
        [](PeerBoard& b, LoopbackHttpServer& server, const QString& folder) {
-         b.state().loader4Remote->imageFolder = folder;
+         b.state().session.loader4Remote->imageFolder = folder;
          const Json bg = {{"p", server.url("/moved.png").toStdString()}, {"c", "#FF000000"}};
          b.peer("updateWbStatus",
                 Json{{"ts", statusStamp()},

@@ -10,6 +10,7 @@
 #include "model/global_data_manager.h"
 #include "page/f_page.h"
 #include "tests/test_support.h"
+#include "tests/ui/standalone_drawing.h"
 #include "tests/window_test_support.h"
 #include "ui/f_white_board_status_state.h"
 #include "ui/f_whiteboard_status.h"
@@ -37,8 +38,8 @@ TEST_F(BoardStrokeEndToEndTest, MouseDragDrawsAStrokeThatStays) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
   FWhiteboardStatus* view = app.board();
   FWhiteBoardStatusState& state = view->state();
-  state.penStrokeWidth = 24;  // wide enough to find at the board's scale (10 px)
-  state.startStandaloneDrawing();
+  state.tools.penStrokeWidth = 24;  // wide enough to find at the board's scale (10 px)
+  startStandaloneDrawing(state);
   ASSERT_TRUE(QTest::qWaitFor([&] { return state.isWhiteboardReady(); }));
   ASSERT_TRUE(QTest::qWaitFor([] { return GlobalDataManager::instance().getDrawerWidth() == 1600; }));
   EXPECT_EQ(view->canvasRect(), QRectF(0, 0, 1600, 900));

@@ -13,6 +13,7 @@
 #include "model/global_data_manager.h"
 #include "page/f_page.h"
 #include "tests/test_support.h"
+#include "tests/ui/standalone_drawing.h"
 #include "tests/window_test_support.h"
 #include "ui/f_white_board_painter.h"
 #include "ui/f_white_board_status_state.h"
@@ -61,7 +62,7 @@ TEST_F(BoardTextEndToEndTest, TypedTextShowsIsExportedAndUndone) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&app));
   FWhiteboardStatus* view = app.board();
   FWhiteBoardStatusState& state = view->state();
-  state.startStandaloneDrawing();
+  startStandaloneDrawing(state);
   ASSERT_TRUE(QTest::qWaitFor([&] { return state.isWhiteboardReady(); }));
   ASSERT_TRUE(QTest::qWaitFor([] { return GlobalDataManager::instance().getDrawerWidth() == 1600; }));
   auto command = [&](const std::string& type, const std::string& message = "") {

@@ -37,22 +37,22 @@ TEST_F(EraserCursorTest, PressedEraserCursorWhileHeld) {
   const auto d = state->localDispatcher();
   ASSERT_TRUE(d);
   ASSERT_TRUE(std::dynamic_pointer_cast<FGestureRectErasure>(d->activeGesture()));
-  EXPECT_EQ(state->currentCursor.hotSpot(), QPoint(1, 1));
+  EXPECT_EQ(state->currentCursor().hotSpot(), QPoint(1, 1));
   ASSERT_TRUE(state->isWhiteboardReady());
   state->onPointerDown(at(FPointerEvent::Kind::down));
-  EXPECT_EQ(state->currentCursor.hotSpot(), QPoint(6, 6));
+  EXPECT_EQ(state->currentCursor().hotSpot(), QPoint(6, 6));
   state->onPointerUp(at(FPointerEvent::Kind::up));
-  EXPECT_EQ(state->currentCursor.hotSpot(), QPoint(1, 1));
+  EXPECT_EQ(state->currentCursor().hotSpot(), QPoint(1, 1));
 }
 
 TEST_F(EraserCursorTest, OtherToolsKeepTheirCursor) {
   join();
   run("tool_pen", R"({"color":"#FF0000","size":"m","brush":"pen"})");
-  const QPoint before = state->currentCursor.hotSpot();
+  const QPoint before = state->currentCursor().hotSpot();
   state->onPointerDown(at(FPointerEvent::Kind::down));
-  EXPECT_EQ(state->currentCursor.hotSpot(), before);
+  EXPECT_EQ(state->currentCursor().hotSpot(), before);
   state->onPointerUp(at(FPointerEvent::Kind::up));
-  EXPECT_EQ(state->currentCursor.hotSpot(), before);
+  EXPECT_EQ(state->currentCursor().hotSpot(), before);
 }
 
 }  // namespace

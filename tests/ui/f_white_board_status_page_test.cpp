@@ -241,7 +241,7 @@ class SnapShotTest : public DrawingBoardTest {
 };
 
 TEST_F(SnapShotTest, TheStrokesInkIsInThePngAndItsNameLabelIsNot) {
-  state->penStrokeWidth = 24;  // wide enough to find at the board's scale
+  state->tools.penStrokeWidth = 24;  // wide enough to find at the board's scale
   // Red: black and white strokes follow the background's darkness.
   run("tool_pen", R"({"color":"#FF0000"})");
   drawStroke({300, 300}, {1000, 475});
@@ -282,7 +282,7 @@ TEST_F(SnapShotTest, TheStrokesInkIsInThePngAndItsNameLabelIsNot) {
 // The host's commands come in order: a snapshot right after an undo or a redo, before the board
 // had a turn to draw, already shows the page as those left it.
 TEST_F(SnapShotTest, ThePngFollowsTheUndoAndRedoSentJustBeforeIt) {
-  state->penStrokeWidth = 24;
+  state->tools.penStrokeWidth = 24;
   run("tool_pen", R"({"color":"#FF0000"})");
   drawStroke({300, 300}, {1000, 475});
   waitForPainter();

@@ -22,6 +22,7 @@
 #include "painter/custom_painter/dot_drawable.h"
 #include "tests/log_capture.h"
 #include "tests/test_support.h"
+#include "tests/ui/standalone_drawing.h"
 #include "ui/f_white_board_painter.h"
 #include "ui/f_whiteboard_status.h"
 
@@ -118,12 +119,12 @@ TEST_F(BoardStateTest, ToolDefaultsAfterFirstShow) {
   // The background codes count from 2; the bitmap code is set on its own.
   EXPECT_EQ(WBBgType::grid, 3);
   EXPECT_EQ(WBBgType::bitmap, 99);
-  EXPECT_EQ(state.lineColor.rgba(), 0xFFF44336);
-  EXPECT_EQ(state.lineStrokeWidth, 6);
-  EXPECT_EQ(state.penColor.rgba(), 0xFF000000);
-  EXPECT_EQ(state.penStrokeWidth, 3);
-  EXPECT_EQ(state.markerColor.rgba(), 0xFF00BF50);
-  EXPECT_EQ(state.markerStrokeWidth, 2);
+  EXPECT_EQ(state.tools.lineColor.rgba(), 0xFFF44336);
+  EXPECT_EQ(state.tools.lineStrokeWidth, 6);
+  EXPECT_EQ(state.tools.penColor.rgba(), 0xFF000000);
+  EXPECT_EQ(state.tools.penStrokeWidth, 3);
+  EXPECT_EQ(state.tools.markerColor.rgba(), 0xFF00BF50);
+  EXPECT_EQ(state.tools.markerStrokeWidth, 2);
   EXPECT_EQ(state.screenRadio, 16.0 / 9.0);
   EXPECT_TRUE(state.canvasSize.isNull());
   EXPECT_TRUE(state.isDarkMode);
@@ -363,7 +364,7 @@ TEST_F(BoardStateTest, BuildingTheGestureSetKeepsToolIndices) {
     ASSERT_NE(gestures[i]->userInfo, nullptr);
     EXPECT_EQ(gestures[i]->userInfo->qxNumber, "123456789");
   }
-  state.startStandaloneDrawing();
+  startStandaloneDrawing(state);
   EXPECT_TRUE(state.isDrawEnabled);
   EXPECT_EQ(state.localDispatcher()->currentEnableGestureIndex, 3);
   auto pen = std::dynamic_pointer_cast<FGestureTrace>(state.localDispatcher()->activeGesture());

@@ -103,11 +103,11 @@ TEST_F(ToolCommandTest, CommandTable) {
       {"pen: three digits, size l, pressure",
        {{"tool_pen", R"({"color":"F00","size":"l","brush":"pressure"})"}},
        [](const auto& s) {
-         EXPECT_EQ(s.penColor.rgba(), 0xFFFF0000);
-         EXPECT_EQ(s.penStrokeWidth, 6);
-         EXPECT_EQ(s.penType, PenType::PRESSURES);
+         EXPECT_EQ(s.tools.penColor.rgba(), 0xFFFF0000);
+         EXPECT_EQ(s.tools.penStrokeWidth, 6);
+         EXPECT_EQ(s.tools.penType, PenType::PRESSURES);
          EXPECT_TRUE(s.isDrawEnabled);
-         EXPECT_TRUE(s.isImageCursor);
+         EXPECT_TRUE(s.isImageCursor());
        },
        3,
        0xFFFF0000,
@@ -117,9 +117,9 @@ TEST_F(ToolCommandTest, CommandTable) {
       {"pen: a colour word keeps the colour, size and brush still apply",
        {{"tool_pen", R"({"color":"red","size":"s","brush":"pressure"})"}},
        [](const auto& s) {
-         EXPECT_EQ(s.penColor.rgba(), 0xFF000000);
-         EXPECT_EQ(s.penStrokeWidth, 2);
-         EXPECT_EQ(s.penType, PenType::PRESSURES);
+         EXPECT_EQ(s.tools.penColor.rgba(), 0xFF000000);
+         EXPECT_EQ(s.tools.penStrokeWidth, 2);
+         EXPECT_EQ(s.tools.penType, PenType::PRESSURES);
        },
        3,
        0xFF000000,
@@ -129,8 +129,8 @@ TEST_F(ToolCommandTest, CommandTable) {
       {"pen: unknown words change nothing",
        {{"tool_pen", R"({"color":"#00ff00","size":"xl","brush":"fountain"})"}},
        [](const auto& s) {
-         EXPECT_EQ(s.penStrokeWidth, 3);
-         EXPECT_EQ(s.penType, PenType::NORMALPEN);
+         EXPECT_EQ(s.tools.penStrokeWidth, 3);
+         EXPECT_EQ(s.tools.penType, PenType::NORMALPEN);
        },
        3,
        0xFF00FF00,
@@ -141,9 +141,9 @@ TEST_F(ToolCommandTest, CommandTable) {
        {{"tool_pen", R"({"color":"#000000","brush":"pressure"})"},
         {"tool_highlightpen", R"({"color":"#8000BF50","size":"m"})"}},
        [](const auto& s) {
-         EXPECT_EQ(s.markerColor.rgba(), 0x8000BF50);
-         EXPECT_EQ(s.markerStrokeWidth, 4);
-         EXPECT_EQ(s.penType, PenType::PRESSURES);  // the pen's own setting stays
+         EXPECT_EQ(s.tools.markerColor.rgba(), 0x8000BF50);
+         EXPECT_EQ(s.tools.markerStrokeWidth, 4);
+         EXPECT_EQ(s.tools.penType, PenType::PRESSURES);  // the pen's own setting stays
        },
        3,
        0x8000BF50,
@@ -154,10 +154,10 @@ TEST_F(ToolCommandTest, CommandTable) {
        {{"tool_shape", R"({"color":"#123456","shape":"star","style":"fill"})"},
         {"tool_shape", R"({"color":"#123456","shape":"star"})"}},
        [](const auto& s) {
-         EXPECT_EQ(LineType::Value(s.lineType), LineType::LINE);
-         EXPECT_EQ(s.shapeTransparentType, FShapeTransparentType::fullyTransparent);
-         EXPECT_EQ(s.lineColor.rgba(), 0xFF123456);
-         EXPECT_EQ(s.lineStrokeWidth, 6);
+         EXPECT_EQ(LineType::Value(s.tools.lineType), LineType::LINE);
+         EXPECT_EQ(s.tools.shapeTransparentType, FShapeTransparentType::fullyTransparent);
+         EXPECT_EQ(s.tools.lineColor.rgba(), 0xFF123456);
+         EXPECT_EQ(s.tools.lineStrokeWidth, 6);
        },
        2,
        0xFF123456,
@@ -167,9 +167,9 @@ TEST_F(ToolCommandTest, CommandTable) {
       {"shape: circle, fill, small",
        {{"tool_shape", R"({"color":"#F00","shape":"circle","style":"fill","size":"s"})"}},
        [](const auto& s) {
-         EXPECT_EQ(LineType::Value(s.lineType), LineType::CIRCLE);
-         EXPECT_EQ(s.shapeTransparentType, FShapeTransparentType::solid);
-         EXPECT_EQ(s.lineStrokeWidth, 2);
+         EXPECT_EQ(LineType::Value(s.tools.lineType), LineType::CIRCLE);
+         EXPECT_EQ(s.tools.shapeTransparentType, FShapeTransparentType::solid);
+         EXPECT_EQ(s.tools.lineStrokeWidth, 2);
        },
        9,
        0xFFFF0000,
@@ -179,8 +179,8 @@ TEST_F(ToolCommandTest, CommandTable) {
       {"shape: every arrow goes to the arrow gesture",
        {{"tool_shape", R"({"color":"#F00","shape":"hollowDArrow","style":"translucent"})"}},
        [](const auto& s) {
-         EXPECT_EQ(LineType::Value(s.lineType), LineType::HOLLOW_DOUBLE);
-         EXPECT_EQ(s.shapeTransparentType, FShapeTransparentType::semiTransparent);
+         EXPECT_EQ(LineType::Value(s.tools.lineType), LineType::HOLLOW_DOUBLE);
+         EXPECT_EQ(s.tools.shapeTransparentType, FShapeTransparentType::semiTransparent);
        },
        4,
        std::nullopt,
@@ -192,8 +192,8 @@ TEST_F(ToolCommandTest, CommandTable) {
        {{"tool_text", R"({"color":"#00F","size":"l"})"},
         {"tool_text", R"({"color":"#00F","size":"ml"})"}},
        [](const auto& s) {
-         EXPECT_EQ(s.textFontSize, 32);
-         EXPECT_EQ(s.textColor.rgba(), 0xFF0000FF);
+         EXPECT_EQ(s.tools.textFontSize, 32);
+         EXPECT_EQ(s.tools.textColor.rgba(), 0xFF0000FF);
        },
        13},
       {"eraser", {{"tool_eraser", ""}}, [](const auto& s) { EXPECT_TRUE(s.isDrawEnabled); }, 1},
@@ -202,7 +202,7 @@ TEST_F(ToolCommandTest, CommandTable) {
        {{"tool_pen", R"({"color":"#000"})"}, {"tool_mouse", ""}},
        [](const auto& s) {
          EXPECT_FALSE(s.isDrawEnabled);
-         EXPECT_FALSE(s.isImageCursor);
+         EXPECT_FALSE(s.isImageCursor());
          EXPECT_FALSE(s.localDispatcher()->activeGesture()->isEnabled());
        },
        3},
@@ -269,10 +269,10 @@ TEST_F(ToolCommandTest, UnusableMessagesFailAfterTheFlagAndCursorButChangeNoSett
     SetUp();
     join();
     EXPECT_ANY_THROW(run(type, message));
-    EXPECT_EQ(state->penStrokeWidth, 3);
-    EXPECT_EQ(state->penColor.rgba(), 0xFF000000);
-    EXPECT_EQ(LineType::Value(state->lineType), LineType::LINE);
-    EXPECT_EQ(state->textFontSize, 20);
+    EXPECT_EQ(state->tools.penStrokeWidth, 3);
+    EXPECT_EQ(state->tools.penColor.rgba(), 0xFF000000);
+    EXPECT_EQ(LineType::Value(state->tools.lineType), LineType::LINE);
+    EXPECT_EQ(state->tools.textFontSize, 20);
     EXPECT_EQ(activeIndex(), -1);  // no tool was selected
     EXPECT_EQ(state->isDrawEnabled, type != "WindowResized");
   }
@@ -288,7 +288,7 @@ TEST_F(ToolCommandTest, ThroughTheChannelABadMessageIsLoggedAndTheBoardGoesOn) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return answered && log.contains("命令出错"); }, 2000));
   EXPECT_TRUE(answer.isSuccess());  // the host is not told
   host->call("tool_pen", R"({"color":"#00F"})");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return state->penColor.rgba() == 0xFF0000FF; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->tools.penColor.rgba() == 0xFF0000FF; }, 2000));
 }
 
 struct JoinCase {
@@ -349,7 +349,7 @@ TEST_F(ToolCommandTest, JoinTable) {
     }
     // The join opens a connection; the host is no Redis URL, so the link fails and the board
     // goes on offline.
-    EXPECT_NE(state->marsConnection, nullptr);
+    EXPECT_NE(state->session.marsConnection, nullptr);
     run("tool_pen", R"({"color":"#000"})");
     EXPECT_EQ(activeIndex(), 3);
   }

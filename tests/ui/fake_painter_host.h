@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "page/f_page_manager.h"
-#include "ui/f_painter_host.h"
+#include "painter/f_painter_host.h"
 
 // A board state for the painter's tests: fixed sizes, one page manager, and a record of every
 // request the painter makes of it.
