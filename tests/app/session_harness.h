@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -315,31 +317,43 @@ inline int differingPixels(const QImage& a, const QImage& b, QRect area = {}) {
   return n;
 }
 
-// Pixels of `a` that match no pixel of `b` within one pixel around it, or the other way round:
-// an edge that the wire's rounding moved by less than a pixel counts as the same picture, a
-// graphic missing, added, recoloured or drawn in another order does not.
+// Pixels where two exports of one page differ by more than the wire's rounding explains. Points
+// travel as fractions of the page with four decimals, so a peer draws an edge up to 0.5e-4 of the
+// page's side (under a tenth of a pixel) from where its author draws it. An edge moved by less than
+// a pixel gives the pixels it crosses a coverage between their neighbours': a pixel agrees when
+// every channel lies within the range of the other picture's 3 x 3 neighbourhood there, widened by
+// one rounding step (8 of 255) and by what the move itself can add where a pixel holds both sides
+// of a thin line or the edges of two graphics that cross (each edge sweeps at most sqrt(2) times
+// the move on a 1600 x 900 page of the pixel, of the step across it), both ways round. A graphic
+// missing, added, recoloured or drawn in another order still counts where it covers a pixel whole.
 inline int pixelsBeyondAntialiasing(const QImage& a, const QImage& b) {
   if (a.size() != b.size()) return -1;
-  const auto near = [](QRgb p, QRgb q) {
-    return std::abs(qRed(p) - qRed(q)) <= 8 && std::abs(qGreen(p) - qGreen(q)) <= 8 &&
-           std::abs(qBlue(p) - qBlue(q)) <= 8 && std::abs(qAlpha(p) - qAlpha(q)) <= 8;
+  const double kEdgeSweep = 2 * std::sqrt(2.0) * std::hypot(0.5e-4 * 1600, 0.5e-4 * 900);
+  const auto channels = [](QRgb p) {
+    return std::array<int, 4>{qRed(p), qGreen(p), qBlue(p), qAlpha(p)};
   };
-  const auto matchesAround = [&](const QImage& in, int x, int y, QRgb p) {
-    for (int dy = -1; dy <= 1; ++dy) {
-      for (int dx = -1; dx <= 1; ++dx) {
-        const int u = x + dx, v = y + dy;
-        if (u >= 0 && v >= 0 && u < in.width() && v < in.height() && near(p, in.pixel(u, v)))
-          return true;
+  const auto withinAround = [&](const QImage& in, int x, int y, QRgb p) {
+    std::array<int, 4> low{255, 255, 255, 255}, high{0, 0, 0, 0};
+    for (int v = std::max(0, y - 1); v <= std::min(in.height() - 1, y + 1); ++v) {
+      for (int u = std::max(0, x - 1); u <= std::min(in.width() - 1, x + 1); ++u) {
+        const auto c = channels(in.pixel(u, v));
+        for (size_t i = 0; i < c.size(); ++i) {
+          low[i] = std::min(low[i], c[i]);
+          high[i] = std::max(high[i], c[i]);
+        }
       }
     }
-    return false;
+    const auto c = channels(p);
+    for (size_t i = 0; i < c.size(); ++i) {
+      const int slack = 8 + static_cast<int>(std::ceil(kEdgeSweep * (high[i] - low[i])));
+      if (c[i] < low[i] - slack || c[i] > high[i] + slack) return false;
+    }
+    return true;
   };
   int n = 0;
   for (int y = 0; y < a.height(); ++y) {
     for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      if (near(p, q)) continue;
-      if (!matchesAround(b, x, y, p) || !matchesAround(a, x, y, q)) ++n;
+      if (!withinAround(b, x, y, a.pixel(x, y)) || !withinAround(a, x, y, b.pixel(x, y))) ++n;
     }
   }
   return n;

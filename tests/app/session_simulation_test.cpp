@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
 #include <QStringList>
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -119,10 +125,10 @@ class Simulation {
     for (SessionBoard* other : others) {
       if (other == &reference) continue;
       const QImage got = other->snapShot();
-      // The author draws its own graphics at full precision, peers at the wire's: many edges
-      // lie a fraction of a pixel apart.
+      // The author draws its own graphics at full precision, peers at the wire's: edges lie a
+      // fraction of a pixel apart, which the comparison explains pixel by pixel.
       const int differing = session_test::pixelsBeyondAntialiasing(want, got);
-      if (differing < 0 || differing > want.width() * want.height() / 2000) {
+      if (differing != 0) {
         ADD_FAILURE() << name(*other).toStdString() << " exports another picture: " << differing
                       << " pixels differ";
         ok = false;
@@ -373,19 +379,71 @@ class SessionSimulationSeeds : public SessionSimulationTest,
 TEST_P(SessionSimulationSeeds, EveryBoardEndsWithTheSamePage) { simulate(GetParam(), 30); }
 
 INSTANTIATE_TEST_SUITE_P(FixedSeeds, SessionSimulationSeeds,
-                         ::testing::Values(2u, 3u, 5u, 8u, 9u));
+                         ::testing::Values(2u, 3u, 4u, 5u, 6u, 8u, 9u));
 
 // Seeds that still end with boards that differ, kept for replay (--gtest_also_run_disabled_tests).
 // Seed 1: after a copy, a raise of copies and sources leaves its author in another order than
-// its peers, who agree with each other. Seeds 4 and 6: the pages agree, but strokes that were
-// copied, and their sources, export with edges that differ beyond anti-aliasing between the
-// copy's author and a peer.
+// its peers, who agree with each other.
 class SessionSimulationOpenSeeds : public SessionSimulationSeeds {};
 TEST_P(SessionSimulationOpenSeeds, DISABLED_EveryBoardEndsWithTheSamePage) {
   simulate(GetParam(), 30);
 }
 
-INSTANTIATE_TEST_SUITE_P(OpenSeeds, SessionSimulationOpenSeeds, ::testing::Values(1u, 4u, 6u));
+INSTANTIATE_TEST_SUITE_P(OpenSeeds, SessionSimulationOpenSeeds, ::testing::Values(1u));
+
+// The picture comparison: what the wire's rounding moves passes, what a user would see differ
+// does not. Strokes are drawn on the default background, as boards export them.
+QImage simulationPicture(const std::function<void(QPainter&)>& draw) {
+  QImage image(400, 300, QImage::Format_ARGB32);
+  image.fill(QColor("#565657"));
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  draw(painter);
+  return image;
+}
+
+void simulationStroke(QPainter& painter, QPointF shift, const QColor& color, double width) {
+  QPainterPath path(QPointF(20.3, 40.7) + shift);
+  path.cubicTo(QPointF(120.1, 10.2) + shift, QPointF(200.6, 250.4) + shift,
+               QPointF(380.2, 180.9) + shift);
+  painter.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.drawPath(path);
+}
+
+TEST(SessionPictureComparisonTest, RoundingPassesAndVisibleChangesCount) {
+  const QColor yellow("#FFEB3B");
+  // The largest move four decimals of a 1600 x 900 page give a point, both ways.
+  const QPointF rounding(0.5e-4 * 1600, 0.5e-4 * 900);
+  for (const double width : {1.0, 2.0, 12.0}) {
+    const auto drawn = [&](QPointF shift) {
+      return simulationPicture([&](QPainter& p) { simulationStroke(p, shift, yellow, width); });
+    };
+    const QImage want = drawn({});
+    EXPECT_EQ(session_test::pixelsBeyondAntialiasing(want, drawn({})), 0) << width;
+    EXPECT_EQ(session_test::pixelsBeyondAntialiasing(want, drawn(rounding)), 0) << width;
+    EXPECT_EQ(session_test::pixelsBeyondAntialiasing(want, drawn(-rounding)), 0) << width;
+  }
+  struct Change {
+    const char* what;
+    QPointF shift;
+    const char* color;
+    double width;
+  };
+  const Change changes[] = {
+      {"moved by two pixels", {2, 0}, "#FFEB3B", 2},
+      {"recoloured", {}, "#F44336", 2},
+      {"thinner", {}, "#FFEB3B", 1},
+  };
+  const QImage want = simulationPicture([&](QPainter& p) { simulationStroke(p, {}, yellow, 2); });
+  for (const Change& c : changes) {
+    const QImage got = simulationPicture(
+        [&](QPainter& p) { simulationStroke(p, c.shift, QColor(c.color), c.width); });
+    EXPECT_GT(session_test::pixelsBeyondAntialiasing(want, got), 0) << c.what;
+  }
+  const QImage empty = simulationPicture([](QPainter&) {});
+  EXPECT_GT(session_test::pixelsBeyondAntialiasing(want, empty), 0) << "missing";
+  EXPECT_GT(session_test::pixelsBeyondAntialiasing(empty, want), 0) << "added";
+}
 
 // More seeds, longer: WB_SIM_SEEDS seeds from WB_SIM_FIRST_SEED, WB_SIM_OPERATIONS steps each.
 TEST_F(SessionSimulationTest, Soak) {
