@@ -92,11 +92,6 @@ class FAction : public std::enable_shared_from_this<FAction> {
   static std::optional<QRectF> boundsWithMargin(
       const std::vector<std::shared_ptr<FGraphic>>& graphics);
 
-  template <typename T>
-  std::shared_ptr<T> selfAs() {
-    return std::static_pointer_cast<T>(shared_from_this());
-  }
-
  private:
   bool isInvalidated() const { return state == kStateInvalidated; }
   // "update_clear_item_status" then "update_undo_redo_item_status", each checked on its own.
