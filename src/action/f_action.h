@@ -61,6 +61,9 @@ class FAction : public std::enable_shared_from_this<FAction> {
   virtual std::optional<QRectF> updateUndo() { return std::nullopt; }
   virtual std::optional<QRectF> updateRedo() { return std::nullopt; }
   virtual std::optional<QRectF> updateInvalidate() { return std::nullopt; }
+  // What a peer's edit, once taken into the history, does to the page at once, where the painter
+  // does not replay it.
+  virtual void applyAcceptedEdit() {}
 
   // Frees what the action owns once it can no longer be redone.
   virtual void release() {}
