@@ -7,14 +7,7 @@
 #include <limits>
 #include <unordered_set>
 
-#include "graphic/f_graphic_arrow_line.h"
-#include "graphic/f_graphic_capsule.h"
-#include "graphic/f_graphic_circle.h"
-#include "graphic/f_graphic_hexagon.h"
-#include "graphic/f_graphic_line.h"
 #include "graphic/f_graphic_manager.h"
-#include "graphic/f_graphic_polygon.h"
-#include "graphic/f_graphic_text.h"
 #include "graphic/f_graphic_type.h"
 #include "model/global_data_manager.h"
 #include "model/math_utils.h"
@@ -44,12 +37,6 @@ bool isFiniteRect(const QRectF& r) {
 }
 
 QRectF padded(const QRectF& r, double by) { return r.adjusted(-by, -by, by, by); }
-
-template <typename Shape>
-bool hitBy(FGraphic& g, const QRectF& r, bool (Shape::*test)(const QRectF&)) {
-  auto* shape = dynamic_cast<Shape*>(&g);
-  return shape && (shape->*test)(r);
-}
 
 }  // namespace
 
@@ -171,28 +158,11 @@ void Engine::_calculateRectHitWithIndexing(const QRectF& r) {
 }
 
 void Engine::_performPreciseCollisionCheck(const FGraphicPtr& g, const QRectF& r) {
-  const int type = g->getType();
-  bool hit = false;
-  if (type == FGraphicType::typeTrace) {
+  if (g->getType() == FGraphicType::typeTrace) {
     _dealTraceCollision(g, r);
     return;
-  } else if (type == FGraphicType::typeLine) {
-    hit = hitBy<FGraphicLine>(*g, r, &FGraphicLine::isTouchRectIntersectWithLine);
-  } else if (type == FGraphicType::typeArrowLine) {
-    hit = hitBy<FGraphicArrowLine>(*g, r, &FGraphicArrowLine::isTouchRectIntersectWithLine);
-  } else if (type == FGraphicType::typeCircle) {
-    hit = hitBy<FGraphicCircle>(*g, r, &FGraphicCircle::intersectRegion);
-  } else if (type == FGraphicType::typeTriangle || type == FGraphicType::typeQuadrilateral ||
-             type == FGraphicType::typePentagon) {
-    hit = hitBy<FGraphicPolygon>(*g, r, &FGraphicPolygon::intersectRegion);
-  } else if (type == FGraphicType::typeCapsule) {
-    hit = hitBy<FGraphicCapsule>(*g, r, &FGraphicCapsule::isTouchRectIntersectWithLine);
-  } else if (type == FGraphicType::typeHexagon) {
-    hit = hitBy<FGraphicHexagon>(*g, r, &FGraphicHexagon::isTouchRectIntersectWithLine);
-  } else if (type == FGraphicType::typeText) {
-    hit = hitBy<FGraphicText>(*g, r, &FGraphicText::intersectRegion);
   }
-  if (hit) dealDeleteObject(g);
+  if (g->isHitByEraser(r)) dealDeleteObject(g);
 }
 
 void Engine::_dealTraceCollision(const FGraphicPtr& g, const QRectF& r) {

@@ -61,6 +61,9 @@ class FAction : public std::enable_shared_from_this<FAction> {
   virtual std::optional<QRectF> updateUndo() { return std::nullopt; }
   virtual std::optional<QRectF> updateRedo() { return std::nullopt; }
   virtual std::optional<QRectF> updateInvalidate() { return std::nullopt; }
+  // What a peer's edit, once taken into the history, does to the page at once, where the painter
+  // does not replay it.
+  virtual void applyAcceptedEdit() {}
 
   // Frees what the action owns once it can no longer be redone.
   virtual void release() {}
@@ -91,11 +94,6 @@ class FAction : public std::enable_shared_from_this<FAction> {
   // The union of the graphics' bounds grown by 5 for the anti-aliased fringe; none without any.
   static std::optional<QRectF> boundsWithMargin(
       const std::vector<std::shared_ptr<FGraphic>>& graphics);
-
-  template <typename T>
-  std::shared_ptr<T> selfAs() {
-    return std::static_pointer_cast<T>(shared_from_this());
-  }
 
  private:
   bool isInvalidated() const { return state == kStateInvalidated; }

@@ -23,6 +23,7 @@ class FActionClearAll : public FAction {
   void release() override { graphics.clear(); }
 
   std::optional<QRectF> updateEnd() override;
+  void applyAcceptedEdit() override { updateEnd(); }
   std::optional<QRectF> updateUndo() override;
   std::optional<QRectF> updateRedo() override;
 

@@ -22,6 +22,7 @@ class FActionDelete : public FAction {
 
   std::optional<QRectF> updateStart() override;
   std::optional<QRectF> updateEnd() override;
+  void applyAcceptedEdit() override { updateEnd(); }
   std::optional<QRectF> updateUndo() override;
   std::optional<QRectF> updateRedo() override;
 

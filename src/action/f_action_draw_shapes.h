@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "action/f_action_draw_shape.h"
+#include "action/f_action_draw_shape_base.h"
 #include "graphic/f_graphic_arrow_line.h"
 #include "graphic/f_graphic_capsule.h"
 #include "graphic/f_graphic_circle.h"

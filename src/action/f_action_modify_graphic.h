@@ -43,6 +43,7 @@ class FActionModifyGraphic : public FAction {
   void setToModifiedMap(const FPropsMap& map) { modifiedProps = map; }
   // Applies the change after a load, order included.
   void refreshAfterLoadData();
+  void applyAcceptedEdit() override { refreshAfterLoadData(); }
 
   // The selection's own list for a local action.
   FGraphicListPtr graphics = std::make_shared<FGraphicList>();

@@ -46,6 +46,7 @@ class FActionRectErasure : public FAction {
   // A received erasure without the painter's replay: its pieces join the page, what it erased
   // is hidden.
   void applyReceived();
+  void applyAcceptedEdit() override { applyReceived(); }
 
   // What the engines hid since the last call (bounds grown by 5), for the drawer's repaint.
   std::optional<QRectF> takeErasedArea();

@@ -53,6 +53,7 @@ class FActionTransformGraphic : public FAction, public FTransformReplayable {
 
   // Applies the pending step at once, without the painter (replay of a whole history).
   void transform4Async();
+  void applyAcceptedEdit() override { transform4Async(); }
   void makeRelativeTransformMatrix();
   // A relative matrix that is not finite is refused: nothing will be applied.
   void makeAbsoluteTransformMatrix();

@@ -1,20 +1,22 @@
 #pragma once
 
 #include "action/f_action_draw_shapes.h"
-#include "gesture/f_gesture_draw_shape.h"
+#include "gesture/f_gesture_draw_shape_base.h"
 #include "graphic/pen/line_type.h"
 
 // The ten shape tools' gestures: each names its action, graphic type, the properties it writes
 // and its minimum size (in drawer pixels).
 
 // Moves send {"end"}; every move counts.
-inline constexpr FGestureDrawShape::Kind kSegmentGestureKind{false, false, false, false};
+inline constexpr FGestureDrawShape::Kind kSegmentGestureKind{};
 // Moves send {"start", "end"}; every move counts.
-inline constexpr FGestureDrawShape::Kind kSpanGestureKind{true, false, false, false};
+inline constexpr FGestureDrawShape::Kind kSpanGestureKind{.movesCarryStart = true};
 // Moves send {"end"}; the first move only arms; events are logged.
-inline constexpr FGestureDrawShape::Kind kArmedGestureKind{false, true, false, true};
+inline constexpr FGestureDrawShape::Kind kArmedGestureKind{.firstMoveArms = true,
+                                                           .logsEvents = true};
 // As armed, but only the down pointer's moves count, and nothing is logged.
-inline constexpr FGestureDrawShape::Kind kTriangleGestureKind{false, true, true, false};
+inline constexpr FGestureDrawShape::Kind kTriangleGestureKind{.firstMoveArms = true,
+                                                              .downPointerOnly = true};
 
 // Discarded below 15 pixels of length.
 class FGestureDrawLine : public FGestureDrawShapeOf<FActionDrawLine> {

@@ -82,7 +82,6 @@ class FGestureSelect : public FGesture {
   void onAction();
   // The signed angle turning a - c onto b - c, positive from the x axis towards the y axis.
   static double getRotateAngle(QPointF a, QPointF b, QPointF c);
-  int getPointerCount() const { return static_cast<int>(pointerPositions.size()); }
 
   void addListener(FGestureSelectListener* listener);
   void removeListener(FGestureSelectListener* listener);

@@ -24,8 +24,7 @@ constexpr int kGestureCount = 15;
 
 class FGestureSelectListener;
 
-// The fifteen tool slots in index order. A tool whose gesture the board does not have yet gets
-// an empty slot, so every other tool keeps its index.
+// The fifteen tool slots in index order, each holding its tool's gesture.
 std::vector<FGesturePtr> makeBoardGestureSet(QObject* viewContext,
                                              FGestureSelectListener* selectListener);
 // Makes the set above the one UserManager builds for a joined user.

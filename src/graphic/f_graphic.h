@@ -54,6 +54,12 @@ class FGraphic : public std::enable_shared_from_this<FGraphic> {
   virtual void snapShot(QPainter& canvas) { draw(canvas); }
   virtual bool intersect(QPointF a, QPointF b);
   virtual bool intersectPath(const QPainterPath& path);
+  // Whether the rectangle eraser, swept over rect (pixels), takes the whole graphic; strokes are
+  // tested point by point by the eraser itself.
+  virtual bool isHitByEraser(const QRectF& rect) {
+    (void)rect;
+    return false;
+  }
   virtual void release() {}
   // After it was recorded into a cached picture: drops what it builds anew at every draw.
   virtual void releaseDrawingData() {}

@@ -43,6 +43,7 @@ class FGraphicArrowLine : public FGraphic, public FAutoUpdateColorInterface {
   bool intersect(QPointF a, QPointF b) override;
   bool intersectPath(const QPainterPath& lasso) override;
   bool isTouchRectIntersectWithLine(const QRectF& rect);
+  bool isHitByEraser(const QRectF& rect) override { return isTouchRectIntersectWithLine(rect); }
   bool _intersectsWithEdge(QPointF p1, QPointF p2, QPointF p3, QPointF p4) const;
   std::shared_ptr<FGraphic> clone() override;
   Json getProps() override;

@@ -39,6 +39,7 @@ class FGraphicCapsule : public FGraphic, public FAutoUpdateColorInterface {
   bool intersectPath(const QPainterPath& lasso) override;
   // The eraser test: the corner count.
   bool isTouchRectIntersectWithLine(const QRectF& rect);
+  bool isHitByEraser(const QRectF& rect) override { return isTouchRectIntersectWithLine(rect); }
   int countRectCornersInPath(const QRectF& rect, const QPainterPath& p) const {
     return FGraphicShape::countRectCornersInPath(rect, p);
   }

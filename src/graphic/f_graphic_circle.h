@@ -36,6 +36,7 @@ class FGraphicCircle : public FGraphic, public FAutoUpdateColorInterface {
   bool intersectPath(const QPainterPath& lasso) override;
   // The eraser test: the corner count.
   bool intersectRegion(const QRectF& rect);
+  bool isHitByEraser(const QRectF& rect) override { return intersectRegion(rect); }
   int countRectCornersInPath(const QRectF& rect, const QPainterPath& p) const {
     return FGraphicShape::countRectCornersInPath(rect, p);
   }

@@ -37,6 +37,7 @@ class FGraphicHexagon : public FGraphic, public FAutoUpdateColorInterface {
   // The eraser test: a vertex inside, a corner inside a filled outline, or an edge crossing a
   // side (the parametric side test).
   bool isTouchRectIntersectWithLine(const QRectF& rect);
+  bool isHitByEraser(const QRectF& rect) override { return isTouchRectIntersectWithLine(rect); }
   std::shared_ptr<FGraphic> clone() override;
   Json getProps() override;
   bool modify(const Json& props) override;

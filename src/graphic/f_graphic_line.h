@@ -32,6 +32,7 @@ class FGraphicLine : public FGraphic, public FAutoUpdateColorInterface {
   bool intersectPath(const QPainterPath& lasso) override;
   // The eraser test: an end inside the rectangle, else a side crossed.
   bool isTouchRectIntersectWithLine(const QRectF& rect);
+  bool isHitByEraser(const QRectF& rect) override { return isTouchRectIntersectWithLine(rect); }
   std::shared_ptr<FGraphic> clone() override;
   Json getProps() override;
   bool modify(const Json& props) override;

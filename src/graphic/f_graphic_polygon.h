@@ -32,6 +32,7 @@ class FGraphicPolygon : public FGraphic, public FAutoUpdateColorInterface {
   // The eraser test: a vertex inside, a corner inside a filled shape (even-odd ray casting), or
   // an edge touching a side.
   bool intersectRegion(const QRectF& rect);
+  bool isHitByEraser(const QRectF& rect) override { return intersectRegion(rect); }
   Json getProps() override;
   bool modify(const Json& props) override;
 

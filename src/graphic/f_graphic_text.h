@@ -47,6 +47,7 @@ class FGraphicText : public FGraphic, public FAutoUpdateColorInterface {
   bool intersectPath(const QPainterPath& lasso) override;
   // The rectangle eraser's test, in pixels.
   bool intersectRegion(const QRectF& r);
+  bool isHitByEraser(const QRectF& r) override { return intersectRegion(r); }
   FGraphicPtr clone() override;
   Json getProps() override;
   // "text" (a text), "fontSize", "x", "y" (numbers), "color" (hexadecimal text or an ARGB

@@ -56,7 +56,6 @@ class MarsReceivePort : public QObject {
   // Messages that came before a listener wait for it.
   void listen(Listener listener);
   void close();
-  bool isClosed() const { return closed_; }
 
   // The port interface handed to the library (a const DorvakPortApi*).
   static const void* nativeApi();

@@ -1,8 +1,24 @@
 #include "message/f_simple_drawer_msg.h"
 
+#include "message/trn_drawer_message_type.h"
+
 bool FSimpleDrawerMsg::isSameMessage(const TRNDrawerMessage& other) const {
   const auto* o = dynamic_cast<const FSimpleDrawerMsg*>(&other);
   return o != nullptr && o->type == type && o->data == data;
+}
+
+void FSimpleDrawerMsg::combine(const TRNDrawerMessage& other) {
+  if (type != TRNDrawerMessageType::drawpic) return;
+  const auto* from = dynamic_cast<const FSimpleDrawerMsg*>(&other);
+  const auto intoMap = getMap();
+  const auto fromMap = from ? from->getMap() : nullptr;
+  if (!intoMap || !fromMap) return;
+  const auto fromIt = fromMap->find("g");
+  const auto intoIt = intoMap->find("g");
+  if (fromIt == fromMap->end() || intoIt == intoMap->end()) return;
+  auto* target = std::get_if<FDrawerGraphicList>(&intoIt->second);
+  const auto* source = std::get_if<FDrawerGraphicList>(&fromIt->second);
+  if (target && source) target->insert(target->end(), source->begin(), source->end());
 }
 
 std::shared_ptr<FAction> FSimpleDrawerMsg::getAction() const {

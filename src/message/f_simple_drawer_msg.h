@@ -32,6 +32,8 @@ class FSimpleDrawerMsg : public TRNDrawerMessage {
   const FDrawerData& getData() const { return data; }
   // Same type and the very same payload object (two messages without payload match).
   bool isSameMessage(const TRNDrawerMessage& other) const override;
+  // "drawpic": appends the other's "g" graphics to this one's.
+  void combine(const TRNDrawerMessage& other) override;
 
   // The payload when it is of that kind, else empty.
   std::shared_ptr<FAction> getAction() const;

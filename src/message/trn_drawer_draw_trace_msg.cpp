@@ -1,5 +1,7 @@
 #include "message/trn_drawer_draw_trace_msg.h"
 
+#include <algorithm>
+
 #include "message/trn_drawer_message_type.h"
 
 bool TRNDrawerDrawTraceMsg::isSameMessage(const TRNDrawerMessage& other) const {
@@ -16,4 +18,12 @@ bool TRNDrawerDrawTraceMsg::isSameMessage(const TRNDrawerMessage& other) const {
     default:
       return true;
   }
+}
+
+void TRNDrawerDrawTraceMsg::combine(const TRNDrawerMessage& other) {
+  if (type != TRNDrawerMessageType::drawtrace_drawing) return;
+  const auto* from = dynamic_cast<const TRNDrawerDrawTraceMsg*>(&other);
+  if (!from || from->traces.empty()) return;
+  if (std::find(traces.begin(), traces.end(), from->traces.front()) != traces.end()) return;
+  traces.insert(traces.end(), from->traces.begin(), from->traces.end());
 }

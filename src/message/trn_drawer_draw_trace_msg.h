@@ -20,6 +20,8 @@ class TRNDrawerDrawTraceMsg : public TRNDrawerMessage {
   // Same type, and not one of the phase messages (start, end, invalidate, undo, redo), each of
   // which must reach the drawer.
   bool isSameMessage(const TRNDrawerMessage& other) const override;
+  // "drawtrace_drawing": appends the other's strokes unless its first is listed already.
+  void combine(const TRNDrawerMessage& other) override;
 
   TraceList traces;
 };

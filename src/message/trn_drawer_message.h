@@ -15,7 +15,8 @@ class TRNDrawerMessage {
   // Asked of the message queued last about a newly posted one: whether both describe the same
   // work, so the queue may fold the new one into this one.
   virtual bool isSameMessage(const TRNDrawerMessage& other) const = 0;
-  // Folds a matched message into this one; no kind of message changes itself here.
+  // Folds a matched message into this one; kinds that gather work (strokes, pictures, copies,
+  // page changes) override it, the others drop the repeat.
   virtual void combine(const TRNDrawerMessage& other) { (void)other; }
 
   int type;

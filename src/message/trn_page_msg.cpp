@@ -12,6 +12,14 @@ bool TRNPageMsg::isSameMessage(const TRNDrawerMessage& other) const {
          dynamic_cast<const TRNPageMsg*>(&other) != nullptr;
 }
 
+void TRNPageMsg::combine(const TRNDrawerMessage& other) {
+  if (type != TRNDrawerMessageType::fpage_change) {
+    FSimpleDrawerMsg::combine(other);
+    return;
+  }
+  if (const auto* from = dynamic_cast<const TRNPageMsg*>(&other)) setNewPage(from->getNewPage());
+}
+
 std::shared_ptr<FPage> TRNPageMsg::getOldPage() const {
   const auto map = getMap();
   return map ? drawerMapPage(*map, "old") : nullptr;

@@ -11,6 +11,7 @@ class TRNPageMsg : public FSimpleDrawerMsg {
   // Any page change matches: two changes in a row become one from the first "old" to the last
   // "new".
   bool isSameMessage(const TRNDrawerMessage& other) const override;
+  void combine(const TRNDrawerMessage& other) override;
 
   std::shared_ptr<FPage> getOldPage() const;
   std::shared_ptr<FPage> getNewPage() const;

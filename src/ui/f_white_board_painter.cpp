@@ -223,7 +223,7 @@ void FWhiteBoardPainter::recordLayers(const std::shared_ptr<FPage>& page, bool l
   if (!store) qDebug().noquote() << "painter: no graphics to record";
   // Until the new picture is ready the frames show the old one; with none yet there is nothing
   // to wait behind.
-  const bool async = asyncRebuilds_ && cacheLayer_ && cacheLayer_->picture() &&
+  const bool async = cacheLayer_ && cacheLayer_->picture() &&
                      FCacheRenderer::recordingCost(store.get()) >= FCacheRenderer::kAsyncFromCost;
   // A background that can be copied is recorded on the workers too.
   const auto backgroundCopy =

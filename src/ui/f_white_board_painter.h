@@ -88,8 +88,6 @@ class FWhiteBoardPainter : public FWhiteboardPainterInterface,
   // canvas); none: everything. Called once per rebuild of the view.
   std::optional<QRectF> repaintArea(const std::optional<FRedrawModel>& model, bool shouldRedraw,
                                     bool shouldResize);
-  // Whole recordings of large pages run on the workers while the old picture stays shown.
-  void setAsyncRebuilds(bool on) { asyncRebuilds_ = on; }
   bool isRebuilding() const { return renderer_.isRebuilding(); }
   FCacheRenderer& cacheRenderer() { return renderer_; }
 
@@ -131,7 +129,6 @@ class FWhiteBoardPainter : public FWhiteboardPainterInterface,
   std::optional<FRedrawModel> redrawModel_;
   bool shouldRedraw_ = false;
   bool shouldResize_ = false;
-  bool asyncRebuilds_ = true;
   // The layers a rebuild on the workers records, and what they draw, kept until it is done.
   std::unique_ptr<FSimpleDrawLayer> pendingBackground_;
   std::unique_ptr<FSimpleDrawLayer> pendingCache_;

@@ -46,7 +46,6 @@ class FSimpleMessageQueue {
  private:
   // Drains the queue, including what the painter posts meanwhile.
   void _loop();
-  void merge(TRNDrawerMessage& last, const TRNDrawerMessage& message);
   void handle(const TRNDrawerMessagePtr& message);
 
   std::deque<TRNDrawerMessagePtr> queue_;

@@ -22,11 +22,6 @@ void FActionNormalDrawer::drawNameLabelToCacheLayer(const FActionPtr& action,
   whiteboardPainter->appendToCache(action ? action->getPage() : nullptr, graphic);
 }
 
-void FActionNormalDrawer::drawAreaToCacheLayer(const FActionPtr& action, const QRectF& area) {
-  const FPagePtr page = action ? action->getPage() : nullptr;
-  if (whiteboardPainter && page) whiteboardPainter->rebuildCacheArea(page, area);
-}
-
 void FActionNormalDrawer::redrawGraphicsInCacheLayer(const FActionPtr& action,
                                                      const std::vector<FGraphicPtr>& graphics,
                                                      const QRectF& area, FDrawerType kind) {

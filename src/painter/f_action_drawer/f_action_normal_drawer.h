@@ -31,8 +31,6 @@ class FActionNormalDrawer {
   void drawToCacheLayer(const FActionPtr& action);
   // Draws the page's name labels, then the graphic, over the current cache picture.
   void drawNameLabelToCacheLayer(const FActionPtr& action, const FGraphicPtr& graphic = nullptr);
-  // Records the cache anew only inside the area of the action's page (logical pixels).
-  void drawAreaToCacheLayer(const FActionPtr& action, const QRectF& area);
   // After graphics of the action's page moved, changed or left it: records again where they were,
   // where they are and the area, then queues the view's redraw task of that kind.
   void redrawGraphicsInCacheLayer(const FActionPtr& action, const std::vector<FGraphicPtr>& graphics,

@@ -6,14 +6,10 @@
 #include <set>
 
 #include "action/f_action.h"
-#include "action/f_action_clear_all.h"
 #include "action/f_action_copy.h"
-#include "action/f_action_delete.h"
 #include "action/f_action_manager.h"
-#include "action/f_action_modify_graphic.h"
 #include "action/f_action_rect_erasure.h"
 #include "action/f_action_redo4_remote.h"
-#include "action/f_action_transform_graphic.h"
 #include "action/f_action_type.h"
 #include "action/f_action_undo4_remote.h"
 #include "extension/f_page_background_extension.h"
@@ -93,21 +89,6 @@ bool isEdit(int type) {
 bool isEmptyErasure(const FActionPtr& action) {
   const auto* e = dynamic_cast<const FActionRectErasure*>(action.get());
   return e && e->newGraphics.empty() && e->deletedGraphics.empty();
-}
-
-// What an accepted edit does to the page, at once, where the painter does not replay it.
-void applyAccepted(const FActionPtr& action) {
-  if (const auto c = std::dynamic_pointer_cast<FActionClearAll>(action)) {
-    c->updateEnd();
-  } else if (const auto e = std::dynamic_pointer_cast<FActionRectErasure>(action)) {
-    e->applyReceived();
-  } else if (const auto m = std::dynamic_pointer_cast<FActionModifyGraphic>(action)) {
-    m->refreshAfterLoadData();
-  } else if (const auto d = std::dynamic_pointer_cast<FActionDelete>(action)) {
-    d->updateEnd();
-  } else if (const auto t = std::dynamic_pointer_cast<FActionTransformGraphic>(action)) {
-    t->transform4Async();
-  }
 }
 
 void logRefused(const FActionPtr& action) {
@@ -252,7 +233,7 @@ void FSimpleLoader4Remote::loadDataForAsync(const Json& message, FPageManager& m
       if (replay && action->getPainter()) {
         action->async();
       } else {
-        applyAccepted(action);
+        action->applyAcceptedEdit();
       }
       return;
     } else {
@@ -548,7 +529,7 @@ void FSimpleLoader4Remote::applyHistoryItem(const Json& message, FPageManager& m
     return;
   }
   if (const auto copy = std::dynamic_pointer_cast<FActionCopy>(action)) copy->addCopiesToPage();
-  applyAccepted(action);
+  action->applyAcceptedEdit();
 }
 
 void FSimpleLoader4Remote::loadIncrementDataFromServer(const Json& status,

@@ -15,7 +15,6 @@ class SelectedGraphicsToolBar : public QWidget {
 
   void setColor(std::optional<QColor> color);
   void setSameCategory(bool same);
-  QAbstractButton* colorButton() const { return color_; }
 
  signals:
   void colorClicked();

@@ -1,4 +1,4 @@
-#include "action/f_action_draw_shape.h"
+#include "action/f_action_draw_shape_base.h"
 
 #include "action/f_action_manager.h"
 #include "graphic/f_graphic_manager.h"

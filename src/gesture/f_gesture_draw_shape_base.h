@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "action/f_action_app_generator.h"
-#include "action/f_action_draw_shape.h"
+#include "action/f_action_draw_shape_base.h"
 #include "action/f_action_manager.h"
 #include "gesture/f_gesture_trace.h"
 #include "graphic/f_graphic_app_generator.h"
@@ -23,10 +23,10 @@ class FGestureDrawShape : public FGestureTrace {
  public:
   // How a tool's gesture feeds its action.
   struct Kind {
-    bool movesCarryStart;  // moves send {"start", "end"}, else {"end"}
-    bool firstMoveArms;    // the first move after the down only arms the gesture
-    bool downPointerOnly;  // only the down pointer's moves count
-    bool logsEvents;       // every event is logged with the state
+    bool movesCarryStart = false;  // moves send {"start", "end"}, else {"end"}
+    bool firstMoveArms = false;    // the first move after the down only arms the gesture
+    bool downPointerOnly = false;  // only the down pointer's moves count
+    bool logsEvents = false;       // every event is logged with the state
   };
 
   explicit FGestureDrawShape(Kind kind) : kind_(kind) {}

@@ -1,4 +1,4 @@
-#include "gesture/f_gesture_draw_shape.h"
+#include "gesture/f_gesture_draw_shape_base.h"
 
 #include <QDebug>
 
