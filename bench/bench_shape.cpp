@@ -18,12 +18,12 @@
 #include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_trace.h"
 #include "graphic/f_graphic_type.h"
+#include "message/f_draw_requester.h"
 #include "message/trn_drawer_message_type.h"
 #include "model/global_data_manager.h"
 #include "model/wb_bg_type.h"
 #include "page/f_page.h"
 #include "page/f_page_manager.h"
-#include "message/f_draw_requester.h"
 #include "painter/f_painter_host.h"
 #include "ui/f_white_board_painter.h"
 

@@ -14,7 +14,8 @@ class LogCapture {
     lines().clear();
     previous_ = qInstallMessageHandler(&LogCapture::handler);
     // Captures may nest: the filter goes in with the first and out with the last.
-    if (liveCaptures()++ == 0) previousFilter() = QLoggingCategory::installFilter(&LogCapture::filter);
+    if (liveCaptures()++ == 0)
+      previousFilter() = QLoggingCategory::installFilter(&LogCapture::filter);
   }
   ~LogCapture() {
     if (--liveCaptures() == 0) QLoggingCategory::installFilter(previousFilter());

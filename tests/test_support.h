@@ -7,11 +7,11 @@
 #include "graphic/f_graphic_app_generator.h"
 #include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_type.h"
-#include "page/name_label_checker.h"
 #include "message/trn_drawer_message_type.h"
 #include "model/f_image_constants.h"
 #include "model/global_data_manager.h"
 #include "model/wb_bg_type.h"
+#include "page/name_label_checker.h"
 
 // Every test starts from fresh process-wide state: sizes, user, id counters, code tables.
 inline void resetBoardState() {

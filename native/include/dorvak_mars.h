@@ -36,7 +36,7 @@ typedef struct DorvakPortApi {
 typedef struct DorvakHistoryRecord {
   uint64_t syncContents; /* address of syncCount addresses of NUL-terminated UTF-8 texts, or 0 */
   int64_t syncCount;
-  uint64_t update; /* address of a NUL-terminated UTF-8 text, or 0 */
+  uint64_t update;   /* address of a NUL-terminated UTF-8 text, or 0 */
   int64_t fetchType; /* 0 full history on joining, 1 increment after a reconnect */
 } DorvakHistoryRecord;
 

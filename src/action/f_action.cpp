@@ -1,11 +1,11 @@
 #include "action/f_action.h"
 
 #include "graphic/f_graphic.h"
+#include "message/f_draw_requester.h"
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_action_msg.h"
 #include "message/trn_drawer_message_type.h"
 #include "page/f_page.h"
-#include "message/f_draw_requester.h"
 
 FAction::FAction(const std::shared_ptr<FPage>& page) : page(page) {}
 

@@ -6,9 +6,9 @@
 #include "action/f_action_draw_shapes.h"
 #include "action/f_action_draw_text.h"
 #include "action/f_action_draw_trace.h"
-#include "action/f_action_rect_erasure.h"
 #include "action/f_action_manager.h"
 #include "action/f_action_modify_graphic.h"
+#include "action/f_action_rect_erasure.h"
 #include "action/f_action_select.h"
 #include "action/f_action_transform_graphic.h"
 #include "action/f_action_type.h"
@@ -80,7 +80,7 @@ FActionPtr FActionAppGenerator::_generateAction(int type, const std::shared_ptr<
 }
 
 FActionPtr FActionAppGenerator::generateDetachedAction(const std::shared_ptr<FPage>& page, int type,
-                                                      const FUserInfoPtr& userInfo) {
+                                                       const FUserInfoPtr& userInfo) {
   FActionPtr action = instanceApp()._actionGenerator.createAction(type, page);
   if (action) action->userInfo = userInfo;
   return action;

@@ -37,9 +37,7 @@ void FActionClearAll::onRedo() {
 
 void FActionClearAll::onAsync() { onEnd({}); }
 
-std::optional<QRectF> FActionClearAll::dirtyArea() const {
-  return boundsWithMargin(graphics);
-}
+std::optional<QRectF> FActionClearAll::dirtyArea() const { return boundsWithMargin(graphics); }
 
 std::optional<QRectF> FActionClearAll::setShown(bool shown) {
   const auto area = dirtyArea();

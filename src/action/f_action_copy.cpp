@@ -86,9 +86,7 @@ void FActionCopy::release() {
   copyList.clear();
 }
 
-std::optional<QRectF> FActionCopy::dirtyArea() const {
-  return boundsWithMargin(copyList);
-}
+std::optional<QRectF> FActionCopy::dirtyArea() const { return boundsWithMargin(copyList); }
 
 std::optional<QRectF> FActionCopy::setShown(bool shown) {
   for (const auto& g : copyList) g->shown = shown;

@@ -42,9 +42,7 @@ void FActionDelete::onRedo() {
 
 void FActionDelete::onAsync() { onEnd({}); }
 
-std::optional<QRectF> FActionDelete::dirtyArea() const {
-  return boundsWithMargin(graphics);
-}
+std::optional<QRectF> FActionDelete::dirtyArea() const { return boundsWithMargin(graphics); }
 
 std::optional<QRectF> FActionDelete::updateStart() { return dirtyArea(); }
 

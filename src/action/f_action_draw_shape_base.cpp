@@ -2,9 +2,9 @@
 
 #include "action/f_action_manager.h"
 #include "graphic/f_graphic_manager.h"
-#include "page/name_label_checker.h"
 #include "model/math_utils.h"
 #include "page/f_page.h"
+#include "page/name_label_checker.h"
 
 namespace {
 

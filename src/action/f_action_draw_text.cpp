@@ -3,11 +3,11 @@
 #include <QDebug>
 
 #include "action/f_action_type.h"
+#include "graphic/f_graphic_manager.h"
 #include "message/trn_drawer_action_msg.h"
 #include "message/trn_drawer_message_type.h"
-#include "graphic/f_graphic_manager.h"
-#include "page/name_label_checker.h"
 #include "page/f_page.h"
+#include "page/name_label_checker.h"
 
 FActionDrawText::FActionDrawText(const std::shared_ptr<FPage>& page) : FAction(page) {}
 

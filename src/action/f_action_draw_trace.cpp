@@ -6,7 +6,6 @@
 
 #include "action/f_action_type.h"
 #include "graphic/f_graphic_manager.h"
-#include "page/name_label_checker.h"
 #include "graphic/pen/normal_bezier_pen.h"
 #include "message/trn_drawer_draw_trace_msg.h"
 #include "message/trn_drawer_message_type.h"
@@ -14,6 +13,7 @@
 #include "model/math_utils.h"
 #include "model/utils.h"
 #include "page/f_page.h"
+#include "page/name_label_checker.h"
 
 namespace {
 

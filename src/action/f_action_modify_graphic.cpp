@@ -79,7 +79,8 @@ std::optional<QRectF> FActionModifyGraphic::applyModified() {
   std::optional<QRectF> r;
   for (const auto& g : *graphics) {
     extend(r, g->getBound());
-    if (const auto it = modifiedProps.find(g->gid); it != modifiedProps.end()) g->modify(it->second);
+    if (const auto it = modifiedProps.find(g->gid); it != modifiedProps.end())
+      g->modify(it->second);
   }
   return r;
 }
@@ -109,7 +110,8 @@ std::optional<QRectF> FActionModifyGraphic::updateUndo() {
 std::optional<QRectF> FActionModifyGraphic::updateRedo() {
   std::optional<QRectF> r;
   for (const auto& g : *graphics) {
-    if (const auto it = modifiedProps.find(g->gid); it != modifiedProps.end()) g->modify(it->second);
+    if (const auto it = modifiedProps.find(g->gid); it != modifiedProps.end())
+      g->modify(it->second);
     extend(r, g->getBound());
   }
   restoreOrder(modifiedProps);
@@ -119,7 +121,8 @@ std::optional<QRectF> FActionModifyGraphic::updateRedo() {
 void FActionModifyGraphic::refreshAfterLoadData() {
   if (graphics->empty()) return;
   for (const auto& g : *graphics) {
-    if (const auto it = modifiedProps.find(g->gid); it != modifiedProps.end()) g->modify(it->second);
+    if (const auto it = modifiedProps.find(g->gid); it != modifiedProps.end())
+      g->modify(it->second);
   }
   restoreOrder(modifiedProps);
 }

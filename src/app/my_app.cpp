@@ -3,9 +3,9 @@
 #include <QLocale>
 #include <QVBoxLayout>
 
-#include "ui/window_service.h"
 #include "ui/f_white_board.h"
 #include "ui/f_whiteboard_status.h"
+#include "ui/window_service.h"
 
 MyApp::MyApp(QStringList args, QWidget* parent)
     : QWidget(parent), arguments(std::move(args)), home_(new FWhiteBoard(arguments, this)) {

@@ -6,15 +6,14 @@
 #include "painter/custom_painter/f_page_path_bitmap_drawable.h"
 
 void FPageBackgroundExtension::setUrlBackground(const std::shared_ptr<FPage>& page,
-                                                const QColor& color,
-                                                std::function<void()> callback,
+                                                const QColor& color, std::function<void()> callback,
                                                 WhiteboardRepository& repository,
                                                 const QString& url, const QString& folder) {
   const std::weak_ptr<FPage> weakPage = page;
   repository.downloadWhiteboardImage(
       url, folder,
       [weakPage, color, callback = std::move(callback), url](std::optional<QString> path,
-                                                            std::optional<QString> error) {
+                                                             std::optional<QString> error) {
         if (!path || path->isEmpty()) {
           qDebug().noquote() << QStringLiteral("切换pic背景出错 -> ") + error.value_or(QString());
           return;

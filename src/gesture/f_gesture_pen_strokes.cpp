@@ -59,8 +59,8 @@ void FGesturePenStrokes::handlePointerDown(const FPointerEvent& event) {
   // so it is neither left open nor overwritten.
   if (auto open = takeStroke(event.pointer)) open->end();
 
-  auto action = std::dynamic_pointer_cast<FActionDrawTrace>(
-      FActionAppGenerator::generateActionWithUserInfo(
+  auto action =
+      std::dynamic_pointer_cast<FActionDrawTrace>(FActionAppGenerator::generateActionWithUserInfo(
           page, FActionType::action_normal_trace, userInfo ? userInfo->clone() : nullptr));
   auto trace = FGraphicAppGenerator::generateGraphicAs<FGraphicTrace>(FGraphicType::typeTrace);
   if (!action || !trace) {

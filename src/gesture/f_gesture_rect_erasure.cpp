@@ -6,8 +6,8 @@
 #include "action/f_action_app_generator.h"
 #include "action/f_action_rect_erasure.h"
 #include "action/f_action_type.h"
-#include "page/f_page.h"
 #include "model/final_resolution_helper.h"
+#include "page/f_page.h"
 
 bool FGestureRectErasure::onTouchEvent(const FPointerEvent& event, QObject*) {
   switch (event.kind) {

@@ -3,8 +3,8 @@
 #include "gesture/f_gesture_dispatcher.h"
 #include "gesture/f_gesture_draw_shapes.h"
 #include "gesture/f_gesture_pen_strokes.h"
-#include "gesture/f_gesture_select.h"
 #include "gesture/f_gesture_rect_erasure.h"
+#include "gesture/f_gesture_select.h"
 #include "gesture/f_gesture_text_input.h"
 #include "model/user_manager.h"
 

@@ -8,10 +8,10 @@
 #include "graphic/f_graphic_app_generator.h"
 #include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_type.h"
-#include "page/name_label_checker.h"
 #include "model/global_data_manager.h"
 #include "model/utils.h"
 #include "page/f_page.h"
+#include "page/name_label_checker.h"
 
 namespace {
 

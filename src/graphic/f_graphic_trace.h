@@ -8,11 +8,11 @@
 
 #include "graphic/f_auto_update_color_interface.h"
 #include "graphic/f_graphic.h"
+#include "graphic/f_single_path_drawer.h"
 #include "graphic/pen/pen.h"
 #include "graphic/pen/pen_point.h"
 #include "graphic/pen/pen_point_list.h"
 #include "graphic/pen/pen_type.h"
-#include "graphic/f_single_path_drawer.h"
 
 // A free-hand pen stroke: normalised samples, rebuilt through the pen at every draw so that the
 // stroke follows the window size and the size ratio.

@@ -2,7 +2,8 @@
 
 #include <QLoggingCategory>
 
-// Lines printed on every pointer move or queued message; silence with QT_LOGGING_RULES=wb.verbose=false.
+// Lines printed on every pointer move or queued message; silence with
+// QT_LOGGING_RULES=wb.verbose=false.
 Q_DECLARE_LOGGING_CATEGORY(wbVerbose)
 
 #include <QString>

@@ -107,7 +107,9 @@ bool MathUtils::rectsOverlap(const QRectF& a, const QRectF& b) {
   return true;
 }
 
-bool MathUtils::rectIsEmpty(const QRectF& r) { return r.left() >= r.right() || r.top() >= r.bottom(); }
+bool MathUtils::rectIsEmpty(const QRectF& r) {
+  return r.left() >= r.right() || r.top() >= r.bottom();
+}
 
 QRectF MathUtils::rectExpandToInclude(const QRectF& a, const QRectF& b) {
   return QRectF(QPointF(std::min(a.left(), b.left()), std::min(a.top(), b.top())),

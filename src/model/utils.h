@@ -72,7 +72,8 @@ std::optional<T> Utils::_convertNumber(const Json& value) {
         return static_cast<T>(u);
       }
       const auto i = value.get<int64_t>();
-      if (i < std::numeric_limits<T>::min() || i > std::numeric_limits<T>::max()) return std::nullopt;
+      if (i < std::numeric_limits<T>::min() || i > std::numeric_limits<T>::max())
+        return std::nullopt;
       return static_cast<T>(i);
     }
     const double d = std::trunc(value.get<double>());
@@ -80,8 +81,7 @@ std::optional<T> Utils::_convertNumber(const Json& value) {
     static_assert(std::is_signed_v<T>, "signed integers only");
     // -min is a power of two, exact as a double; max may round up to it.
     constexpr double lo = static_cast<double>(std::numeric_limits<T>::min());
-    if (!(d >= lo && d < -lo))
-      return std::nullopt;
+    if (!(d >= lo && d < -lo)) return std::nullopt;
     return static_cast<T>(d);
   }
 }

@@ -5,12 +5,12 @@
 #include "action/f_action_manager.h"
 #include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_type.h"
+#include "message/f_draw_requester.h"
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message_type.h"
 #include "model/global_data_manager.h"
 #include "model/wb_bg_type.h"
 #include "painter/custom_painter/dot_drawable.h"
-#include "message/f_draw_requester.h"
 
 namespace {
 

@@ -44,11 +44,11 @@ void HostChannelServer::acceptPending() {
     accepted_ = true;
     // Deleted later, never from inside one of its own signals; silenced at once, so that its last
     // owner's callbacks are never called after that owner let it go.
-    std::shared_ptr<LocalSocketHostTransport> transport(
-        new LocalSocketHostTransport(socket), [](LocalSocketHostTransport* t) {
-          t->silence();
-          t->deleteLater();
-        });
+    std::shared_ptr<LocalSocketHostTransport> transport(new LocalSocketHostTransport(socket),
+                                                        [](LocalSocketHostTransport* t) {
+                                                          t->silence();
+                                                          t->deleteLater();
+                                                        });
     if (onConnected) onConnected(transport);
   }
 }

@@ -65,7 +65,9 @@ bool HostMessenger::setupFromArguments(QStringList& arguments) {
   return true;
 }
 
-void HostMessenger::registerChannel(MethodChannel* channel) { channels_[channel->name()] = channel; }
+void HostMessenger::registerChannel(MethodChannel* channel) {
+  channels_[channel->name()] = channel;
+}
 
 void HostMessenger::unregisterChannel(MethodChannel* channel) {
   const auto it = channels_.find(channel->name());

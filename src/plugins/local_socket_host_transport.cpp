@@ -25,12 +25,13 @@ LocalSocketHostTransport::~LocalSocketHostTransport() {
 void LocalSocketHostTransport::wireSocket() {
   connect(socket_, &QLocalSocket::readyRead, this, &LocalSocketHostTransport::readAvailable);
   connect(socket_, &QLocalSocket::disconnected, this, &LocalSocketHostTransport::reportClosed);
-  connect(socket_, &QLocalSocket::errorOccurred, this, [this](QLocalSocket::LocalSocketError error) {
-    // A peer closing is reported by disconnected(); other errors end the link too.
-    if (error == QLocalSocket::PeerClosedError) return;
-    qDebug().noquote() << "host link error:" << socket_->errorString();
-    if (socket_->state() != QLocalSocket::ConnectedState) reportClosed();
-  });
+  connect(socket_, &QLocalSocket::errorOccurred, this,
+          [this](QLocalSocket::LocalSocketError error) {
+            // A peer closing is reported by disconnected(); other errors end the link too.
+            if (error == QLocalSocket::PeerClosedError) return;
+            qDebug().noquote() << "host link error:" << socket_->errorString();
+            if (socket_->state() != QLocalSocket::ConnectedState) reportClosed();
+          });
 }
 
 void LocalSocketHostTransport::open() {

@@ -76,8 +76,8 @@ void MethodChannel::answerCall(const Json& envelope) {
   const Json& method = envelope["method"];
   MethodResult result = MethodResult::notImplemented();
   if (envelope.contains(JsonLineCodec::kTooDeepKey)) {
-    result = MethodResult::error("too-deep", "the call nests deeper than " +
-                                                 std::to_string(kMaxJsonDepth) + " levels");
+    result = MethodResult::error(
+        "too-deep", "the call nests deeper than " + std::to_string(kMaxJsonDepth) + " levels");
   } else if (!method.is_string()) {
     result = MethodResult::error("bad-call", "the method name is not a text");
   } else if (handler_) {

@@ -19,7 +19,9 @@ struct MethodCall {
 struct MethodResult {
   enum class Kind { success, error, notImplemented };
 
-  static MethodResult success(Json value = nullptr) { return {Kind::success, std::move(value), {}, {}}; }
+  static MethodResult success(Json value = nullptr) {
+    return {Kind::success, std::move(value), {}, {}};
+  }
   static MethodResult error(std::string code, std::string message) {
     return {Kind::error, nullptr, std::move(code), std::move(message)};
   }

@@ -7,11 +7,11 @@
 #include <optional>
 #include <vector>
 
+#include "message/f_draw_requester.h"
 #include "message/queue/f_simple_message_queue.h"
 #include "painter/f_action_drawer/f_action_normal_drawer.h"
 #include "painter/f_cache_renderer.h"
 #include "painter/f_draw_painter.h"
-#include "message/f_draw_requester.h"
 #include "painter/f_live_stroke_layer.h"
 #include "painter/f_redraw_model.h"
 #include "painter/f_simple_draw_layer.h"

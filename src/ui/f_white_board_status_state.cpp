@@ -7,13 +7,15 @@
 
 #include "action/f_action_type.h"
 #include "action/f_transform_replayable.h"
+#include "gesture/f_gesture_rect_erasure.h"
 #include "gesture/f_gesture_select.h"
 #include "gesture/f_gesture_set.h"
-#include "gesture/f_gesture_rect_erasure.h"
 #include "gesture/f_gesture_text_input.h"
 #include "gesture/f_gesture_trace.h"
 #include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_type.h"
+#include "mars/mars_connection.h"
+#include "mars/mars_receive_port.h"
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message_type.h"
 #include "message/trn_page_msg.h"
@@ -26,17 +28,15 @@
 #include "page/f_page.h"
 #include "page/f_page_manager.h"
 #include "painter/custom_painter/dot_drawable.h"
+#include "parser/page/f_simple_loader4_remote.h"
+#include "parser/page/f_simple_saver4_remote.h"
 #include "ui/cursor_indicator/cursor_service.h"
 #include "ui/f_white_board_painter.h"
 #include "ui/f_white_board_status_laser.h"
-#include "mars/mars_connection.h"
-#include "mars/mars_receive_port.h"
-#include "parser/page/f_simple_loader4_remote.h"
-#include "parser/page/f_simple_saver4_remote.h"
 #include "ui/f_white_board_status_mars.h"
-#include "utils/network_monitor.h"
 #include "ui/f_white_board_status_toolbar.h"
 #include "ui/f_whiteboard_status.h"
+#include "utils/network_monitor.h"
 
 FWhiteBoardStatusState::FWhiteBoardStatusState(QStringList args) : arguments(std::move(args)) {
   redrawPaceTimer_.setSingleShot(true);
@@ -397,7 +397,8 @@ void FWhiteBoardStatusState::onWindowResized() {
   // The owner's window is the shared canvas of an infinite board.
   if (g.userInfo && g.userInfo->roleType == FRoleType::owner && g.isInfinity) {
     FWhiteBoardStatusMars(*this).sendWBCanvasSizeAsync(MathUtils::truncatedToInt(viewSize.width()),
-                                                       MathUtils::truncatedToInt(viewSize.height()), 1);
+                                                       MathUtils::truncatedToInt(viewSize.height()),
+                                                       1);
   }
   shouldResize = true;
   shouldRedraw = false;
@@ -519,8 +520,7 @@ void FWhiteBoardStatusState::restoreEraserCursorAfterFrame() {
     restore();
     return;
   }
-  connect(view_.data(), &FWhiteboardStatus::framePainted, this, restore,
-          Qt::SingleShotConnection);
+  connect(view_.data(), &FWhiteboardStatus::framePainted, this, restore, Qt::SingleShotConnection);
   rebuild();
 }
 

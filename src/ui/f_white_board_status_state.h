@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "ui/window_service.h"
 #include "gesture/f_gesture_dispatcher.h"
 #include "graphic/pen/f_shape_transparent_type.h"
 #include "graphic/pen/line_type.h"
@@ -29,6 +28,7 @@
 #include "ui/alert_banner.h"
 #include "ui/cursor_indicator/cursor_controller.h"
 #include "ui/selectedbar/selected_graphic_controller.h"
+#include "ui/window_service.h"
 #include "utils/network_status.h"
 #include "utils/value_notifier.h"
 

@@ -5,11 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "model/json_types.h"
-
 #include "graphic/pen/f_shape_transparent_type.h"
 #include "graphic/pen/line_type.h"
 #include "graphic/pen/pen_type.h"
+#include "model/json_types.h"
 
 class FWhiteBoardStatusState;
 

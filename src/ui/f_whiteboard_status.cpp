@@ -1,17 +1,17 @@
 #include "ui/f_whiteboard_status.h"
 
 #include <QMouseEvent>
-#include <QRegion>
-#include <cmath>
 #include <QPainter>
+#include <QRegion>
 #include <QTabletEvent>
 #include <QTouchEvent>
+#include <cmath>
 
+#include "model/f_image_constants.h"
+#include "model/global_data_manager.h"
 #include "painter/f_draw_painter.h"
 #include "ui/alert_banner.h"
 #include "ui/f_white_board_painter.h"
-#include "model/f_image_constants.h"
-#include "model/global_data_manager.h"
 #include "ui/f_white_board_status_laser.h"
 #include "ui/f_white_board_status_state.h"
 #include "ui/selectedbar/selected_bar_overlay.h"
@@ -60,10 +60,10 @@ void FWhiteboardStatus::showEvent(QShowEvent* event) {
 
 void FWhiteboardStatus::onRebuild() {
   // Only what the frame changes; Qt joins the areas asked for until the frame is painted.
-  const auto area = state_->painter ? state_->painter->repaintArea(state_->redrawModel,
-                                                                   state_->shouldRedraw,
-                                                                   state_->shouldResize)
-                                    : std::nullopt;
+  const auto area = state_->painter
+                        ? state_->painter->repaintArea(state_->redrawModel, state_->shouldRedraw,
+                                                       state_->shouldResize)
+                        : std::nullopt;
   const QRectF box = canvasRect();
   if (!area || box.isEmpty()) {
     update();
@@ -151,8 +151,8 @@ void FWhiteboardStatus::paintLaserDot(QPainter& p) {
   const double w = g.getDrawerWidth();
   const double h = g.getDrawerHeight();
   // The peers' dot keeps its size relative to the shared screen.
-  const double s = w / h > double(g.screenWidth) / g.screenHeight ? h / g.screenHeight
-                                                                   : w / g.screenWidth;
+  const double s =
+      w / h > double(g.screenWidth) / g.screenHeight ? h / g.screenHeight : w / g.screenWidth;
   const QPointF at = state_->cursorController.position.value();
   const double size = s * kLaserDotSize;
   p.setRenderHint(QPainter::SmoothPixmapTransform, true);

@@ -33,7 +33,9 @@ void ToastUtils::showToast(QWidget* context) {
   timer_->start(durationMs_);
 }
 
-int ToastUtils::remainingTime() { return timer_ && timer_->isActive() ? timer_->remainingTime() : -1; }
+int ToastUtils::remainingTime() {
+  return timer_ && timer_->isActive() ? timer_->remainingTime() : -1;
+}
 
 void ToastUtils::_dismiss() {
   if (timer_) timer_->stop();

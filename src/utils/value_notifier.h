@@ -16,7 +16,8 @@ class ValueNotifier {
   class Subscription {
    public:
     Subscription() = default;
-    Subscription(std::weak_ptr<Listeners> listeners, int id) : listeners_(std::move(listeners)), id_(id) {}
+    Subscription(std::weak_ptr<Listeners> listeners, int id)
+        : listeners_(std::move(listeners)), id_(id) {}
     Subscription(Subscription&& o) noexcept : listeners_(std::move(o.listeners_)), id_(o.id_) {
       o.listeners_.reset();
     }

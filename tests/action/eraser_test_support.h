@@ -49,7 +49,8 @@ class EraserTest : public DrawerTest {
     trace->setCanvasSize(kW, kH);
     std::vector<PenPoint> samples;
     int64_t t = 1000;
-    for (const QPointF& p : pixels) samples.emplace_back(t += 16, QPointF(p.x() / kW, p.y() / kH), 0.5);
+    for (const QPointF& p : pixels)
+      samples.emplace_back(t += 16, QPointF(p.x() / kW, p.y() / kH), 0.5);
     trace->setPointList(samples);
     trace->setTransformedPointList();
     trace->userInfo = author;

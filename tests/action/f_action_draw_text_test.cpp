@@ -61,9 +61,9 @@ TEST_F(FActionDrawTextTest, StartPlacesTheTextEndsAndThenShowsTheLabel) {
   const auto action = newText(user->clone());
   action->start(at(0.25, 0.5));
   EXPECT_EQ(action->state, FAction::kStateEnded);
-  EXPECT_EQ(painter->types(), (std::vector<int>{T::drawtext, T::update_clear_item_status,
-                                                T::update_undo_redo_item_status,
-                                                T::send_remote_action}));
+  EXPECT_EQ(painter->types(),
+            (std::vector<int>{T::drawtext, T::update_clear_item_status,
+                              T::update_undo_redo_item_status, T::send_remote_action}));
   EXPECT_DOUBLE_EQ(action->textGraphic->x, 0.25);
   EXPECT_DOUBLE_EQ(action->textGraphic->transformedY, 0.5);
   EXPECT_FALSE(action->textGraphic->isDrawing);

@@ -11,14 +11,14 @@
 #include "action/f_action_type.h"
 #include "graphic/f_graphic_app_generator.h"
 #include "graphic/f_graphic_manager.h"
-#include "page/name_label_checker.h"
 #include "graphic/pen/normal_bezier_pen.h"
+#include "message/f_draw_requester.h"
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_draw_trace_msg.h"
 #include "message/trn_drawer_message_type.h"
 #include "model/global_data_manager.h"
 #include "page/f_page.h"
-#include "message/f_draw_requester.h"
+#include "page/name_label_checker.h"
 #include "tests/graphic/stroke_coverage.h"
 #include "tests/painter/recording_draw_requester.h"
 #include "tests/test_support.h"
@@ -26,7 +26,6 @@
 namespace {
 
 using T = TRNDrawerMessageType;
-
 
 class FActionDrawTraceTest : public WbTest {
  protected:

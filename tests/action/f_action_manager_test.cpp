@@ -85,7 +85,9 @@ HistoryStep redoWith(const std::string& user, const std::string& id, bool ok) {
   return {Op::RedoWithUser, id, user, ok, id};
 }
 HistoryStep local(const std::string& number) { return {Op::Local, number, "", true, std::nullopt}; }
-HistoryStep removeAct(const std::string& name) { return {Op::Remove, name, "", true, std::nullopt}; }
+HistoryStep removeAct(const std::string& name) {
+  return {Op::Remove, name, "", true, std::nullopt};
+}
 
 const HistoryCase kHistoryCases[] = {
     {"UndoUndoRedoLeavesFirstUndoneInRedo",

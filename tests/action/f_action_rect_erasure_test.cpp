@@ -78,7 +78,8 @@ TEST_F(RectErasureTest, PostsItsMessagesInOrder) {
 TEST_F(RectErasureTest, OneDrainOverManyRectanglesErasesUnderEveryOne) {
   // A fast sweep: many moves recorded before the painter drains once.
   std::vector<FGraphicTracePtr> strokes;
-  for (int i = 0; i < 6; ++i) strokes.push_back(addTrace({QPointF(40 + i * 60, 20), QPointF(40 + i * 60, 280)}, me));
+  for (int i = 0; i < 6; ++i)
+    strokes.push_back(addTrace({QPointF(40 + i * 60, 20), QPointF(40 + i * 60, 280)}, me));
   auto a = newEraser();
   a->start(QPointF(10, 150));
   for (double x = 20; x <= 390; x += 15) a->doing(QPointF(x, 150));
@@ -102,7 +103,8 @@ TEST_F(RectErasureTest, RectangleJustBeforeTheUpStillErases) {
 
 TEST_F(RectErasureTest, PartitionCountsEveryShownGraphic) {
   // A shown text counts k = 0, a hidden trace does not count, the three traces get 1, 2, 0.
-  auto text = std::make_shared<SolidRectGraphic>(rect(0, 0, 5, 5), Qt::black, FGraphicType::typeText);
+  auto text =
+      std::make_shared<SolidRectGraphic>(rect(0, 0, 5, 5), Qt::black, FGraphicType::typeText);
   page->graphicManager->addGraphic(text);
   auto hidden = addHorizontal(0, 10, 10, me);
   hidden->shown = false;
@@ -130,8 +132,9 @@ TEST_F(RectErasureTest, PartlyErasedTraceIsHiddenWholeWithoutPieces) {
 
 TEST_F(RectErasureTest, NothingErasedLeavesTheHistory) {
   auto theirs = addHorizontal(20, 380, 150, other);
-  auto a = std::dynamic_pointer_cast<FActionRectErasure>(FActionAppGenerator::generateActionWithUserInfo(
-      page, FActionType::action_recterasure, me->clone()));
+  auto a =
+      std::dynamic_pointer_cast<FActionRectErasure>(FActionAppGenerator::generateActionWithUserInfo(
+          page, FActionType::action_recterasure, me->clone()));
   ASSERT_TRUE(a);
   a->setErasureSize(20, 20);
   ASSERT_EQ(page->actionManager->getActions().size(), 1u);

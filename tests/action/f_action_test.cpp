@@ -46,7 +46,8 @@ class RecordingAction : public FAction {
 };
 
 // A message as its type code; "?" marks one that does not carry the action or has the remote flag.
-std::vector<std::string> describeDraws(const RecordingDrawRequester& painter, const FActionPtr& action) {
+std::vector<std::string> describeDraws(const RecordingDrawRequester& painter,
+                                       const FActionPtr& action) {
   std::vector<std::string> out;
   for (const auto& m : painter.messages) {
     FActionPtr carried;

@@ -30,8 +30,8 @@ class PenStrokesTest : public WbTest {
     GlobalDataManager::instance().userInfo = dispatcher.userInfo;
   }
   static FPointerEvent ev(FPointerEvent::Kind k, int pointer, double x, double y,
-                          int64_t micros = 100000,
-                          FPointerDevice device = FPointerDevice::mouse, double pressure = 1.0) {
+                          int64_t micros = 100000, FPointerDevice device = FPointerDevice::mouse,
+                          double pressure = 1.0) {
     return {k, pointer, QPointF(x, y), micros, pressure, device};
   }
   void pen() {

@@ -30,7 +30,7 @@ TEST_F(RoundRectTest, DrawsAFilledRoundedRectangle) {
   QPainter p(&img);
   outline.draw(p);
   p.end();
-  EXPECT_EQ(img.pixelColor(30, 25), QColor(Qt::red));  // inside
+  EXPECT_EQ(img.pixelColor(30, 25), QColor(Qt::red));    // inside
   EXPECT_EQ(img.pixelColor(10, 10), QColor(Qt::white));  // the rounded corner is cut off
   EXPECT_EQ(img.pixelColor(5, 25), QColor(Qt::white));
   outline.shown = false;

@@ -14,7 +14,8 @@ TEST_F(FUserInfoTest, MapRoundTrip) {
   FUserInfo u("42", FRoleType::participant, "Li", true, "7", "s1");
   u.isCacheMsg = true;
   const Json m = u.toMap();
-  EXPECT_EQ(m.dump(), R"({"id":"42","roleType":2,"isRemoteMode":true,"nickName":"Li","isCacheMsg":true})");
+  EXPECT_EQ(m.dump(),
+            R"({"id":"42","roleType":2,"isRemoteMode":true,"nickName":"Li","isCacheMsg":true})");
   const auto back = FUserInfo::fromMap(m);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->qxNumber, "42");
@@ -48,7 +49,8 @@ TEST_F(FUserInfoTest, CloneKeepsFieldsButNotDispatcher) {
   EXPECT_EQ(c->ownerQxNumber, "9");
   EXPECT_EQ(c->sessionId, "s");
   EXPECT_EQ(c->gestureDispatcher, nullptr);
-  EXPECT_EQ(u.toString(), "FUserInfo{ qxNumber=1, roleType=FRoleType.owner, isRemoteMode=false, nickName=A}");
+  EXPECT_EQ(u.toString(),
+            "FUserInfo{ qxNumber=1, roleType=FRoleType.owner, isRemoteMode=false, nickName=A}");
 }
 
 TEST_F(FUserInfoTest, UserManagerBuildsGestureSetWithLocalAuthor) {

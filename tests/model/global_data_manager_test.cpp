@@ -14,12 +14,9 @@ TEST_F(GlobalDataManagerTest, SizeRatio) {
     bool infinity;
     double expected;
   } cases[] = {
-      {1600, 900, false, 1600.0 / 3840},
-      {1920, 1080, false, 0.5},         // equal aspect: width rule
-      {1920, 800, false, 800.0 / 2160},  // wider: height rule
-      {2000, 900, false, 900.0 / 2160},
-      {1000, 900, false, 1000.0 / 3840},
-      {1920, 800, true, 1.0},
+      {1600, 900, false, 1600.0 / 3840}, {1920, 1080, false, 0.5},  // equal aspect: width rule
+      {1920, 800, false, 800.0 / 2160},                             // wider: height rule
+      {2000, 900, false, 900.0 / 2160},  {1000, 900, false, 1000.0 / 3840}, {1920, 800, true, 1.0},
   };
   auto& g = GlobalDataManager::instance();
   for (const auto& c : cases) {

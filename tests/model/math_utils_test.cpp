@@ -26,7 +26,8 @@ TEST(MathUtilsTest, SegmentTests) {
       {{nan, 0}, {1, 1}, {0, 1}, {1, 0}, false, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.a.x() << "," << c.a.y() << " " << c.c.x() << "," << c.c.y());
+    SCOPED_TRACE(testing::Message()
+                 << c.a.x() << "," << c.a.y() << " " << c.c.x() << "," << c.c.y());
     EXPECT_EQ(MathUtils::_intersect3(c.a, c.b, c.c, c.d), c.intersect3);
     EXPECT_EQ(MathUtils::doLinesIntersect(c.a, c.b, c.c, c.d), c.doLines);
   }

@@ -15,10 +15,10 @@ class UtilsTest : public WbTest {};
 TEST_F(UtilsTest, GetValueConversions) {
   const Json m = Json::parse(
       R"({"i":5,"d":5.7,"s":"5","b":true,"n":null,"big":1e30,"neg":-2.9,"m":{"x":1},"l":[{"a":1},{"b":2}],"bad":[1]})");
-  EXPECT_EQ(Utils::getValue<int>(m, "d", 0), 5);       // real truncated
-  EXPECT_EQ(Utils::getValue<int>(m, "neg", 0), -2);    // towards zero
-  EXPECT_EQ(Utils::getValue<int>(m, "s", 7), 7);       // text is no number
-  EXPECT_EQ(Utils::getValue<int>(m, "big", 7), 7);     // out of range: default, never UB
+  EXPECT_EQ(Utils::getValue<int>(m, "d", 0), 5);     // real truncated
+  EXPECT_EQ(Utils::getValue<int>(m, "neg", 0), -2);  // towards zero
+  EXPECT_EQ(Utils::getValue<int>(m, "s", 7), 7);     // text is no number
+  EXPECT_EQ(Utils::getValue<int>(m, "big", 7), 7);   // out of range: default, never UB
   EXPECT_EQ(Utils::getValue<int>(m, "missing", 3), 3);
   EXPECT_EQ(Utils::getValue<int>(m, "n", 3), 3);
   EXPECT_DOUBLE_EQ(Utils::getValue<double>(m, "i", 0.0), 5.0);
@@ -32,7 +32,8 @@ TEST_F(UtilsTest, GetValueConversions) {
   EXPECT_TRUE(Utils::getValue<std::vector<Json>>(m, "bad", {}).empty());
   EXPECT_EQ(Utils::getValue<int>(nullptr, "i", 9), 9);
   // Reals at the very edge of the integer range: 2^63 and 2^31 do not fit.
-  const Json edge = Json::parse(R"({"p63":9223372036854775808.0,"p31":2147483648.0,"m31":-2147483648.0})");
+  const Json edge =
+      Json::parse(R"({"p63":9223372036854775808.0,"p31":2147483648.0,"m31":-2147483648.0})");
   EXPECT_EQ(Utils::getValue<int64_t>(edge, "p63", 1), 1);
   EXPECT_EQ(Utils::getValue<int>(edge, "p31", 1), 1);
   EXPECT_EQ(Utils::getValue<int>(edge, "m31", 1), std::numeric_limits<int>::min());
@@ -66,7 +67,8 @@ TEST_F(UtilsTest, JsonTextKeepsRealsAndOrder) {
   m["a"] = 14;
   m["c"] = Utils::colorToHex(QColor(255, 0, 0, 128));
   m["l"] = Json::array({0.5, true, nullptr});
-  EXPECT_EQ(Utils::convertComplexMapToJson(m), R"({"z":14.0,"a":14,"c":"#FF0000","l":[0.5,true,null]})");
+  EXPECT_EQ(Utils::convertComplexMapToJson(m),
+            R"({"z":14.0,"a":14,"c":"#FF0000","l":[0.5,true,null]})");
   // Invalid UTF-8 never throws.
   Json bad = Json::object();
   bad["t"] = std::string("\xff");
@@ -83,7 +85,7 @@ TEST_F(UtilsTest, HexColours) {
   struct Case {
     const char* text;
     std::optional<QRgb> argb;
-  } cases[] = {{"#00BF50", 0xFF00BF50}, {"00bf50", 0xFF00BF50}, {"#0CE4E7EA", 0x0CE4E7EA},
+  } cases[] = {{"#00BF50", 0xFF00BF50},    {"00bf50", 0xFF00BF50},    {"#0CE4E7EA", 0x0CE4E7EA},
                {"0xFF112233", 0xFF112233}, {"#GG0000", std::nullopt}, {"", std::nullopt}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

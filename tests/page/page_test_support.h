@@ -9,17 +9,16 @@
 
 #include "action/f_action.h"
 #include "graphic/f_graphic.h"
+#include "message/f_draw_requester.h"
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message.h"
 #include "model/f_user_info.h"
 #include "model/global_data_manager.h"
 #include "page/f_page.h"
-#include "message/f_draw_requester.h"
 #include "tests/painter/recording_draw_requester.h"
 
 // Helpers of the page, history, deletion and label tests.
 namespace pagetest {
-
 
 // An action that writes its undo and redo hooks into a shared log as "undo:<id>" / "redo:<id>".
 class LoggingAction : public FAction {

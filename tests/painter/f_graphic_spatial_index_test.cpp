@@ -19,9 +19,9 @@ bool found(const std::vector<FGraphicPtr>& list, const FGraphicPtr& g) {
 
 TEST(GraphicSpatialIndexTest, QueryFindsExactlyTheOverlappingBoundsOnce) {
   FGraphicSpatialIndex index(50);
-  auto a = rect({10, 10, 200, 20});     // spans several cells
+  auto a = rect({10, 10, 200, 20});  // spans several cells
   auto b = rect({300, 300, 10, 10});
-  auto c = rect({-120, -80, 30, 30});   // negative cells
+  auto c = rect({-120, -80, 30, 30});  // negative cells
   for (const auto& g : {a, b, c}) index.insert(g, g->rect);
   struct Case {
     QRectF area;

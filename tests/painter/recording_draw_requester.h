@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
+#include "message/f_draw_requester.h"
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message.h"
-#include "message/f_draw_requester.h"
 
 // A painter that only records what is posted to it, in order.
 class RecordingDrawRequester : public FDrawRequester {

@@ -13,13 +13,14 @@
 namespace {
 
 QByteArray deepCall(int depth) {
-  return QByteArray(R"({"channel":"c","id":7,"method":"m","args":)") +
-         QByteArray(depth, '[') + QByteArray(depth, ']') + "}\n";
+  return QByteArray(R"({"channel":"c","id":7,"method":"m","args":)") + QByteArray(depth, '[') +
+         QByteArray(depth, ']') + "}\n";
 }
 
 TEST(JsonLineCodecTest, ADeepLineKeepsOnlyItsTopLevelScalarsAndIsMarked) {
   JsonLineCodec codec;
-  const auto messages = codec.feed(deepCall(100000) + R"({"next":true})" "\n");
+  const auto messages = codec.feed(deepCall(100000) + R"({"next":true})"
+                                                      "\n");
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_TRUE(messages[0].contains(JsonLineCodec::kTooDeepKey));
   EXPECT_EQ(messages[0].value("id", 0), 7);

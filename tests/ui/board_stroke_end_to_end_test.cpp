@@ -41,7 +41,8 @@ TEST_F(BoardStrokeEndToEndTest, MouseDragDrawsAStrokeThatStays) {
   state.tools.penStrokeWidth = 24;  // wide enough to find at the board's scale (10 px)
   startStandaloneDrawing(state);
   ASSERT_TRUE(QTest::qWaitFor([&] { return state.isWhiteboardReady(); }));
-  ASSERT_TRUE(QTest::qWaitFor([] { return GlobalDataManager::instance().getDrawerWidth() == 1600; }));
+  ASSERT_TRUE(
+      QTest::qWaitFor([] { return GlobalDataManager::instance().getDrawerWidth() == 1600; }));
   EXPECT_EQ(view->canvasRect(), QRectF(0, 0, 1600, 900));
 
   // Before drawing: the dark dot background along the path.

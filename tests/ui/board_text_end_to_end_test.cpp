@@ -64,7 +64,8 @@ TEST_F(BoardTextEndToEndTest, TypedTextShowsIsExportedAndUndone) {
   FWhiteBoardStatusState& state = view->state();
   startStandaloneDrawing(state);
   ASSERT_TRUE(QTest::qWaitFor([&] { return state.isWhiteboardReady(); }));
-  ASSERT_TRUE(QTest::qWaitFor([] { return GlobalDataManager::instance().getDrawerWidth() == 1600; }));
+  ASSERT_TRUE(
+      QTest::qWaitFor([] { return GlobalDataManager::instance().getDrawerWidth() == 1600; }));
   auto command = [&](const std::string& type, const std::string& message = "") {
     FWhiteBoardStatusToolbar(state).onHostCommand(type, message, [] {});
   };
@@ -72,9 +73,8 @@ TEST_F(BoardTextEndToEndTest, TypedTextShowsIsExportedAndUndone) {
 
   const QRect where(300, 200, 200, 40);
   clickLeftMouse(view, QPointF(300, 200));
-  ASSERT_TRUE(QTest::qWaitFor([] {
-    return dynamic_cast<FTextInputField*>(QApplication::focusWidget()) != nullptr;
-  }));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [] { return dynamic_cast<FTextInputField*>(QApplication::focusWidget()) != nullptr; }));
   QInputMethodEvent typed;
   typed.setCommitString(QStringLiteral("Hello 你好"));
   QApplication::sendEvent(QApplication::focusWidget(), &typed);

@@ -15,10 +15,10 @@
 #include "page/f_page.h"
 #include "page/f_page_manager.h"
 #include "page/interface/f_on_page_listener.h"
+#include "tests/action/plain_action.h"
 #include "tests/painter/solid_test_graphics.h"
 #include "tests/test_support.h"
 #include "tests/ui/fake_painter_host.h"
-#include "tests/action/plain_action.h"
 
 namespace {
 

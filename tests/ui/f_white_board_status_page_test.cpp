@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -36,7 +36,7 @@ TEST_F(PageExportHelpersTest, BackgroundImageDecodesStrictly) {
   const std::vector<std::string> bad = {
       good.substr(0, 10) + "!" + good.substr(10),   // a character outside the alphabet
       good.substr(0, 10) + "\n" + good.substr(10),  // not even a line break
-      "aGVsbG8gd29ybGQ=",                            // Base64, but of no image
+      "aGVsbG8gd29ybGQ=",                           // Base64, but of no image
       "",
   };
   for (const auto& text : bad) {
@@ -66,7 +66,8 @@ TEST_F(PageExportHelpersTest, PngIsWrittenWholeOrNotAtAll) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), before);
 
-  EXPECT_FALSE(FWhiteBoardStatusPage::_saveImageAsPNG(image, dir.filePath("missing/dir/page.png"), &error));
+  EXPECT_FALSE(
+      FWhiteBoardStatusPage::_saveImageAsPNG(image, dir.filePath("missing/dir/page.png"), &error));
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);  // no leftovers
 }
 
@@ -294,7 +295,8 @@ TEST_F(SnapShotTest, ThePngFollowsTheUndoAndRedoSentJustBeforeIt) {
     const QImage png(path);
     EXPECT_FALSE(png.isNull()) << command;
     int inked = 0;
-    for (int x = 340; x <= 960; x += 20) inked += isInk(png.pixel(x, qRound(300 + (x - 300) / 4.0)));
+    for (int x = 340; x <= 960; x += 20)
+      inked += isInk(png.pixel(x, qRound(300 + (x - 300) / 4.0)));
     return inked;
   };
   EXPECT_EQ(inkAlongTheStroke("undone.png", "tool_undo"), 0);
@@ -309,7 +311,8 @@ TEST_F(SnapShotTest, TheHostsImageReplacesTheBackground) {
   buffer.open(QIODevice::WriteOnly);
   red.save(&buffer, "PNG");
   const QString path = dir.filePath("with-bg.png");
-  const auto heard = snapShot(Json{{"filePath", path.toStdString()}, {"bgImg", bytes.toBase64().toStdString()}});
+  const auto heard =
+      snapShot(Json{{"filePath", path.toStdString()}, {"bgImg", bytes.toBase64().toStdString()}});
   ASSERT_EQ(heard.size(), 1u);
   const QImage png(path);
   ASSERT_EQ(png.size(), QSize(1600, 900));
@@ -356,9 +359,8 @@ TEST_F(SnapShotTest, ADiskThatFillsUpPartWayKeepsTheOldFileAndReportsNothing) {
   callbacksAfterDelivery();
   for (const qint64 room : {qint64(0), qint64(100), before.size() / 2}) {
     SCOPED_TRACE(room);
-    FWhiteBoardStatusPage::setSaveFileFactory([room](const QString& p) {
-      return std::make_unique<FillingUpSaveFile>(p, room);
-    });
+    FWhiteBoardStatusPage::setSaveFileFactory(
+        [room](const QString& p) { return std::make_unique<FillingUpSaveFile>(p, room); });
     EXPECT_TRUE(snapShot(Json{{"filePath", path.toStdString()}}).empty());
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), before);
@@ -376,8 +378,10 @@ TEST_F(SnapShotTest, NothingIsWrittenOrReportedWhenItCannotBeDone) {
   };
   const QString unreadable = dir.filePath("bad-bg.png");
   const std::vector<Case> cases = {
-      {"bgImg not Base64", Json{{"filePath", unreadable.toStdString()}, {"bgImg", "@@@"}}, unreadable},
-      {"bgImg not an image", Json{{"filePath", unreadable.toStdString()}, {"bgImg", "aGVsbG8="}}, unreadable},
+      {"bgImg not Base64", Json{{"filePath", unreadable.toStdString()}, {"bgImg", "@@@"}},
+       unreadable},
+      {"bgImg not an image", Json{{"filePath", unreadable.toStdString()}, {"bgImg", "aGVsbG8="}},
+       unreadable},
       {"folder missing", Json{{"filePath", dir.filePath("no/such/dir/p.png").toStdString()}},
        dir.filePath("no/such/dir/p.png")},
       {"empty path", Json{{"filePath", ""}}, QString()},
@@ -396,7 +400,8 @@ TEST_F(SnapShotTest, NothingIsWrittenOrReportedWhenItCannotBeDone) {
       EXPECT_FALSE(QFile::exists(c.path));
     }
   }
-  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+  EXPECT_TRUE(
+      QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 }  // namespace

@@ -2,12 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
-
-#include "graphic/f_graphic_trace.h"
-
 #include <QTest>
 #include <QThread>
+#include <climits>
 
 #include "action/f_action_manager.h"
 #include "gesture/f_gesture_pen_strokes.h"

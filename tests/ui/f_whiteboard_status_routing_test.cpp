@@ -28,8 +28,8 @@ class Recorder : public FGesture {
     return true;
   }
   int count(FPointerEvent::Kind k) const {
-    return static_cast<int>(std::count_if(seen.begin(), seen.end(),
-                                          [k](const Seen& s) { return s.kind == k; }));
+    return static_cast<int>(
+        std::count_if(seen.begin(), seen.end(), [k](const Seen& s) { return s.kind == k; }));
   }
   std::vector<Seen> seen;
 };

@@ -21,7 +21,8 @@ class ToastUtilsTest : public WbTest {
 
   int toastsIn(const QWidget& w) const {
     int n = 0;
-    for (auto* t : w.findChildren<QWidget*>()) n += dynamic_cast<ToastContent*>(t) && t->isVisible();
+    for (auto* t : w.findChildren<QWidget*>())
+      n += dynamic_cast<ToastContent*>(t) && t->isVisible();
     return n;
   }
 

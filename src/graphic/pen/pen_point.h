@@ -36,8 +36,7 @@ class PenPressure {
 class PenPoint {
  public:
   PenPoint() = default;
-  PenPoint(int64_t eventTime, QPointF point, PenPressure pressure = std::nullopt,
-           int toolType = 1)
+  PenPoint(int64_t eventTime, QPointF point, PenPressure pressure = std::nullopt, int toolType = 1)
       : eventTime(eventTime), point(point), pressure(pressure), toolType(toolType) {}
 
   // A copy that always carries a pressure (1.0 when the source has none) and tool type 1.

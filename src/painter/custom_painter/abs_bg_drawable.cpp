@@ -24,7 +24,9 @@ QPen AbsBgDrawable::makeLinePen(const QColor& color, double width) {
   return pen;
 }
 
-double AbsBgDrawable::defaultLineWidth() { return 2 * GlobalDataManager::instance().getSizeRadio(); }
+double AbsBgDrawable::defaultLineWidth() {
+  return 2 * GlobalDataManager::instance().getSizeRadio();
+}
 
 void AbsBgDrawable::clearingFill(QPainter& canvas, QSizeF size) const {
   fillWholeCanvas(canvas, Qt::transparent, QPainter::CompositionMode_Clear);

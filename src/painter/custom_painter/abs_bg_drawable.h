@@ -21,6 +21,5 @@ class AbsBgDrawable : public FPageBgDrawable {
   // Every other pattern: the background colour replaces the whole canvas.
   void opaqueFill(QPainter& canvas) const;
   // Squares of side min(w / columns, h / rows) from the top-left corner, lines at both ends.
-  static void drawSquareGrid(QPainter& canvas, QSizeF size, int columns, int rows,
-                             const QPen& pen);
+  static void drawSquareGrid(QPainter& canvas, QSizeF size, int columns, int rows, const QPen& pen);
 };

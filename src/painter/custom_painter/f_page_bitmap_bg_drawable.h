@@ -20,8 +20,7 @@ class FPageBitmapBgDrawable : public FPageBgDrawable {
 
   // Scale min(w / iw, h / ih), centred; the colour fills the page first unless it is fully
   // transparent.
-  static void drawFitted(QPainter& canvas, QSizeF size, const QImage& image,
-                         const QColor& bgColor);
+  static void drawFitted(QPainter& canvas, QSizeF size, const QImage& image, const QColor& bgColor);
 
  protected:
   std::optional<QImage> image;

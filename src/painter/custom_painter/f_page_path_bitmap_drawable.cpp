@@ -7,10 +7,10 @@
 #include <QImageReader>
 #include <QTimer>
 
+#include "message/f_draw_requester.h"
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message_type.h"
 #include "model/f_image_constants.h"
-#include "message/f_draw_requester.h"
 
 namespace {
 const QString kDrawableTag = QStringLiteral("FPagePathBitmapDrawable");
@@ -36,7 +36,8 @@ QImage FPagePathBitmapDrawable::readImage(const QString& path) {
   }
   if (img.isNull()) {
     qDebug().noquote() << QStringLiteral("[%1] 加载 %2 失败: %3")
-                              .arg(kDrawableTag, isAsset ? QStringLiteral("asset") : QStringLiteral("file"),
+                              .arg(kDrawableTag,
+                                   isAsset ? QStringLiteral("asset") : QStringLiteral("file"),
                                    error);
   }
   return img;

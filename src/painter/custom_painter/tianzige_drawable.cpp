@@ -49,10 +49,10 @@ void TianzigeDrawable::draw(QPainter& canvas, QSizeF size) {
       canvas.drawRect(QRectF(left, top, cell, cell));
       const double cx = left + cell / 2;
       const double cy = top + cell / 2;
-      canvas.strokePath(
-          PathDashCutter::dash(linePath({cx, top}, {cx, top + cell}), dash, dash), dashPaint);
-      canvas.strokePath(
-          PathDashCutter::dash(linePath({left, cy}, {left + cell, cy}), dash, dash), dashPaint);
+      canvas.strokePath(PathDashCutter::dash(linePath({cx, top}, {cx, top + cell}), dash, dash),
+                        dashPaint);
+      canvas.strokePath(PathDashCutter::dash(linePath({left, cy}, {left + cell, cy}), dash, dash),
+                        dashPaint);
     }
   }
   canvas.restore();

@@ -56,7 +56,8 @@ void FActionDrawTextDrawer::doingWithDrawTextEnd(const TRNDrawerMessagePtr& mess
 void FActionDrawTextDrawer::updateVisibility(const FActionPtr& action, const FGraphicTextPtr& text,
                                              const QRectF& area) {
   // Glyphs from the fallback families, and those taller than their line, reach past the bound.
-  updateVisibilityInCacheLayer(action, text, MathUtils::rectExpandToInclude(area, text->paintBound()));
+  updateVisibilityInCacheLayer(action, text,
+                               MathUtils::rectExpandToInclude(area, text->paintBound()));
 }
 
 void FActionDrawTextDrawer::doingWithDrawTextUndo(const TRNDrawerMessagePtr& message) {

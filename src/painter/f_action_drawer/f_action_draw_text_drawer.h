@@ -1,7 +1,7 @@
 #pragma once
 
-#include "painter/f_action_drawer/f_action_normal_drawer.h"
 #include "graphic/f_graphic_text.h"
+#include "painter/f_action_drawer/f_action_normal_drawer.h"
 #include "painter/f_drawer_type.h"
 
 // The drawer of typed text. A text arrives finished, so there is no live phase: the end appends

@@ -7,7 +7,6 @@
 #include "graphic/f_graphic.h"
 #include "message/trn_drawer_message.h"
 #include "painter/f_drawer_type.h"
-
 #include "painter/f_whiteboard_painter_interface.h"
 
 // Base of the drawers: each takes the draw messages of one kind of action, runs the action's
@@ -33,8 +32,9 @@ class FActionNormalDrawer {
   void drawNameLabelToCacheLayer(const FActionPtr& action, const FGraphicPtr& graphic = nullptr);
   // After graphics of the action's page moved, changed or left it: records again where they were,
   // where they are and the area, then queues the view's redraw task of that kind.
-  void redrawGraphicsInCacheLayer(const FActionPtr& action, const std::vector<FGraphicPtr>& graphics,
-                                  const QRectF& area, FDrawerType kind);
+  void redrawGraphicsInCacheLayer(const FActionPtr& action,
+                                  const std::vector<FGraphicPtr>& graphics, const QRectF& area,
+                                  FDrawerType kind);
   // After the graphic was hidden or shown again; area as the action's hook reports it.
   void updateVisibilityInCacheLayer(const FActionPtr& action, const FGraphicPtr& graphic,
                                     const QRectF& area);

@@ -16,8 +16,12 @@ using T = TRNDrawerMessageType;
 
 FActionRectErasureDrawer::FActionRectErasureDrawer(FWhiteboardPainterInterface* painter)
     : FActionNormalDrawer(painter) {
-  codes = {T::recterasure_start,        T::recterasure_doing, T::recterasure_end,
-           T::recterasure_undo,         T::recterasure_redo,  T::receerasure_drawnecreat,
+  codes = {T::recterasure_start,
+           T::recterasure_doing,
+           T::recterasure_end,
+           T::recterasure_undo,
+           T::recterasure_redo,
+           T::receerasure_drawnecreat,
            T::recterasure_doing_object_immediately};
 }
 

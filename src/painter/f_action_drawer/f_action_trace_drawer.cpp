@@ -12,7 +12,8 @@ namespace {
 using T = TRNDrawerMessageType;
 }
 
-FActionTraceDrawer::FActionTraceDrawer(FWhiteboardPainterInterface* painter) : FActionNormalDrawer(painter) {
+FActionTraceDrawer::FActionTraceDrawer(FWhiteboardPainterInterface* painter)
+    : FActionNormalDrawer(painter) {
   codes = {T::drawtrace_start,        T::drawtrace_drawing, T::drawtrace_end,
            T::drawtrace_undo,         T::drawtrace_redo,    T::drawtrace_invalidate,
            T::drawtrace_namelabel_add};

@@ -68,12 +68,12 @@ std::optional<QColor> FPageBgColorCodec::readKey(const Json& object, const char*
   return read(*it, key);
 }
 
-#define WB_RULED_CODEC(Prefix, Drawable)                                                     \
-  std::shared_ptr<FPageBgDrawable> Prefix##BgLoader::load(const Json& object) const {       \
-    return loadRuled<Drawable>(object);                                                      \
-  }                                                                                          \
-  Json Prefix##BgSaver::save(const std::shared_ptr<FPageBgDrawable>& background) const {    \
-    return saveRuled<Drawable>(background);                                                  \
+#define WB_RULED_CODEC(Prefix, Drawable)                                                 \
+  std::shared_ptr<FPageBgDrawable> Prefix##BgLoader::load(const Json& object) const {    \
+    return loadRuled<Drawable>(object);                                                  \
+  }                                                                                      \
+  Json Prefix##BgSaver::save(const std::shared_ptr<FPageBgDrawable>& background) const { \
+    return saveRuled<Drawable>(background);                                              \
   }
 
 WB_RULED_CODEC(FGridDrawable, GridDrawable)

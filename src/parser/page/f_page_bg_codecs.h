@@ -43,14 +43,14 @@ class FPageBgColorCodec {
 void registerPageBgLoaders(std::map<int, std::shared_ptr<FPageBgLoader>>& table);
 void registerPageBgSavers(std::map<int, std::shared_ptr<FPageBgSaver>>& table);
 
-#define WB_BG_CODEC(Name, Base)                   \
-  class Name : public Base {                      \
-   public:                                        \
+#define WB_BG_CODEC(Name, Base)                                               \
+  class Name : public Base {                                                  \
+   public:                                                                    \
     std::shared_ptr<FPageBgDrawable> load(const Json& object) const override; \
   };
-#define WB_BG_SAVER(Name)                         \
-  class Name : public FPageBgSaver {              \
-   public:                                        \
+#define WB_BG_SAVER(Name)                                                         \
+  class Name : public FPageBgSaver {                                              \
+   public:                                                                        \
     Json save(const std::shared_ptr<FPageBgDrawable>& background) const override; \
   };
 

@@ -80,8 +80,7 @@ void CursorController::_processData(const Json& data) {
     const Json& active = field(data, "is_active");
     const Json& pos = field(data, "position");
     const Json& ts = field(data, "timestamp");
-    if (!type.is_string() || !active.is_boolean() || !pos.is_object() ||
-        !ts.is_number_integer() ||
+    if (!type.is_string() || !active.is_boolean() || !pos.is_object() || !ts.is_number_integer() ||
         (ts.is_number_unsigned() && ts.get<uint64_t>() > uint64_t(INT64_MAX))) {
       throw DroppedMessage("wrongly typed field");
     }

@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "model/f_image_constants.h"
-#include "ui/cursor_indicator/cursor_service.h"
 #include "model/final_resolution_helper.h"
+#include "ui/cursor_indicator/cursor_service.h"
 
 QPointF hotSpotFor(HotSpotPosition position, int w, int h) {
   switch (position) {
@@ -93,8 +93,9 @@ int CustomCursorManager::registerCursors(const std::vector<CursorEntry>& entries
       if (!registerCursorFromPng(entry.key, path, entry.hotSpot).isEmpty()) ++registered;
     } catch (const std::exception& e) {
       // One unreadable image must not keep the board from starting.
-      qDebug().noquote() << "cursor" << entry.key << "not registered (" + path + "):"
-                         << QString::fromUtf8(e.what()) << "- the arrow is used";
+      qDebug().noquote() << "cursor" << entry.key
+                         << "not registered (" + path + "):" << QString::fromUtf8(e.what())
+                         << "- the arrow is used";
     }
   }
   return registered;

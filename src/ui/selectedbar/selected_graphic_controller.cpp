@@ -46,7 +46,8 @@ void SelectedGraphicController::publish() { emit statesChanged(); }
 
 // ---- listener -----------------------------------------------------------------------------
 
-void SelectedGraphicController::onSelected(const FActionSelectPtr& action, FGestureSelect* gesture) {
+void SelectedGraphicController::onSelected(const FActionSelectPtr& action,
+                                           FGestureSelect* gesture) {
   qDebug().noquote() << "SelectedGraphicController: onSelected 被选中执行";
   showToolbar(action);
   if (!toolbarKey_) return;
@@ -91,7 +92,8 @@ void SelectedGraphicController::showToolbar(const FActionSelectPtr& action) {
     if (y + t.height() > g.getDrawerHeight() + g.offsetY) y = b.top() - t.height() + g.offsetY;
     if (y < g.offsetY) y = g.offsetY;
     if (x < g.offsetX) x = g.offsetX;
-    if (x + t.width() > g.getDrawerWidth() + g.offsetX) x = g.getDrawerWidth() - t.width() + g.offsetX;
+    if (x + t.width() > g.getDrawerWidth() + g.offsetX)
+      x = g.getDrawerWidth() - t.width() + g.offsetX;
     toolbarState = {true, QPointF(x, y), color};
     publish();
   });
@@ -141,7 +143,8 @@ void SelectedGraphicController::showColorPanel(const FActionSelectPtr& action) {
     if (y < g.offsetY) y = g.offsetY;
     double x = toolbarState.position.x() + (t.width() - p.width()) / 2;
     if (x < g.offsetX) x = g.offsetX;
-    if (x + p.width() > g.getDrawerWidth() + g.offsetX) x = g.getDrawerWidth() - p.width() + g.offsetX;
+    if (x + p.width() > g.getDrawerWidth() + g.offsetX)
+      x = g.getDrawerWidth() - p.width() + g.offsetX;
     panelState = {true, QPointF(x, y), std::nullopt};
     publish();
   });
@@ -155,7 +158,8 @@ void SelectedGraphicController::showColorWheel() {
     const QSizeF w = kWheelSize;
     const QPointF panel = panelState.position;
     double y = panel.y();
-    if (y + w.height() > g.getDrawerHeight() + g.offsetY) y = g.getDrawerHeight() + g.offsetY - w.height();
+    if (y + w.height() > g.getDrawerHeight() + g.offsetY)
+      y = g.getDrawerHeight() + g.offsetY - w.height();
     if (y < g.offsetY) y = g.offsetY;
     double x = panel.x() + kPanelSize.width() + 8;
     if (x < g.offsetX) x = g.offsetX;
@@ -266,8 +270,8 @@ void SelectedGraphicController::copyItemClick(const FActionSelectPtr& select,
   if (!select || select->selectedList->empty()) return;
   hideColorPanel(select);
   const auto page = select->getPage();
-  auto action = FActionAppGenerator::generateDetachedAs<FActionCopy>(
-      page, FActionType::action_copy, select->userInfo);
+  auto action = FActionAppGenerator::generateDetachedAs<FActionCopy>(page, FActionType::action_copy,
+                                                                     select->userInfo);
   if (!action) return;
   action->setCopyList(*select->selectedList);
   if (action->copyList.empty()) return;
@@ -281,8 +285,8 @@ void SelectedGraphicController::copyItemClick(const FActionSelectPtr& select,
   if (!gesture) return;
   gesture->unSelectedAll();
 
-  auto next = FActionAppGenerator::generateActionAs<FActionSelect>(
-      page, FActionType::action_select, select->userInfo);
+  auto next = FActionAppGenerator::generateActionAs<FActionSelect>(page, FActionType::action_select,
+                                                                   select->userInfo);
   if (!next) return;
   next->isSend2Remote = false;
   *next->selectedList = action->copyList;

@@ -118,8 +118,10 @@ SelectedGraphicsToolBar::SelectedGraphicsToolBar(QWidget* parent) : QWidget(pare
       this);
   color_->setToolTip("Color");
   colorDivider_ = divider(this);
-  auto* top = new PaintedButton(QSize(32, 32), [](QPainter& p, const QRectF& r) { drawStack(p, r, true); }, this);
-  auto* bottom = new PaintedButton(QSize(32, 32), [](QPainter& p, const QRectF& r) { drawStack(p, r, false); }, this);
+  auto* top = new PaintedButton(
+      QSize(32, 32), [](QPainter& p, const QRectF& r) { drawStack(p, r, true); }, this);
+  auto* bottom = new PaintedButton(
+      QSize(32, 32), [](QPainter& p, const QRectF& r) { drawStack(p, r, false); }, this);
   auto* copy = new PaintedButton(QSize(32, 32), drawCopy, this);
   auto* del = new PaintedButton(QSize(32, 32), drawBin, this);
   top->setToolTip("Top");

@@ -57,7 +57,8 @@ void ToolbarColorWheel::paintEvent(QPaintEvent*) {
 
   const QRectF w = wheelRect();
   QConicalGradient hues(w.center(), 0);
-  for (int i = 0; i <= 6; ++i) hues.setColorAt(i / 6.0, QColor::fromHsvF(std::fmod(i / 6.0, 1.0), 1, 1));
+  for (int i = 0; i <= 6; ++i)
+    hues.setColorAt(i / 6.0, QColor::fromHsvF(std::fmod(i / 6.0, 1.0), 1, 1));
   QPainterPath ring;
   ring.addEllipse(w);
   ring.addEllipse(w.adjusted(kRingWidth, kRingWidth, -kRingWidth, -kRingWidth));

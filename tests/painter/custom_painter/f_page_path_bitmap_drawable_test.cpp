@@ -128,10 +128,10 @@ TEST_F(BitmapBackgroundTest, FailedLoadsLogAndLeaveNoImage) {
     EXPECT_FALSE(log.contains("加载"));
     bg->localPath = path;
     bg->reload();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("bitmap 为空，加载失败: " + path); },
-                                5000));
-    EXPECT_TRUE(log.contains(path.startsWith("assets/") ? "] 加载 asset 失败: "
-                                                        : "] 加载 file 失败: "));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return log.contains("bitmap 为空，加载失败: " + path); }, 5000));
+    EXPECT_TRUE(
+        log.contains(path.startsWith("assets/") ? "] 加载 asset 失败: " : "] 加载 file 失败: "));
     EXPECT_FALSE(bg->hasImage());
   }
 }

@@ -49,8 +49,8 @@ class TextDrawerTest : public DrawerTest {
 
 TEST_F(TextDrawerTest, HandlesTheFourTextCodesInOrder) {
   FActionDrawTextDrawer drawer(painter.get());
-  EXPECT_EQ(drawer.handledCodes(), (std::vector<int>{T::drawtext, T::drawtextundo,
-                                                     T::drawtextredo, T::drawtext_namelabel_add}));
+  EXPECT_EQ(drawer.handledCodes(), (std::vector<int>{T::drawtext, T::drawtextundo, T::drawtextredo,
+                                                     T::drawtext_namelabel_add}));
   // 337 also names the clear-all label message: it still reaches this drawer.
   EXPECT_TRUE(drawer.handles(T::clear_all_namelabel_data));
 }

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "graphic/f_graphic_manager.h"
-#include "tests/painter/f_action_drawer/drawer_test_support.h"
 #include "tests/action/plain_action.h"
+#include "tests/painter/f_action_drawer/drawer_test_support.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "graphic/f_graphic_quadrilateral.h"
 #include "graphic/f_graphic_trace.h"
 #include "page/f_page.h"
-#include "tests/log_capture.h"
 #include "tests/action/holding_action.h"
+#include "tests/log_capture.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -158,12 +158,15 @@ TEST_F(EditCodecsTest, ReadersChangeNothingUntilTheHistoryTakesTheAction) {
   const std::vector<Case> cases = {
       {"clear-all", 2, {{"g_del", {"b1", "a1"}}, {"g_clear_type", 0}}},
       {"rect erasure", 1, {{"g_create", {piece}}, {"g_del", {"b1"}}}},
-      {"recolour", 26,
+      {"recolour",
+       26,
        {{"g_modify", {"b1"}},
         {"g_o_map", {{"b1", {{"color", "#FF0000"}}}}},
         {"g_m_map", {{"b1", {{"color", "#00FF00"}}}}}}},
-      {"raise", 26,
-       {{"g_modify", {"b1"}}, {"g_o_map", {{"b1", {{"index", 0}}}}},
+      {"raise",
+       26,
+       {{"g_modify", {"b1"}},
+        {"g_o_map", {{"b1", {{"index", 0}}}}},
         {"g_m_map", {{"b1", {{"index", 1}}}}}}},
       {"delete", 8, {{"g_del", {"b1"}}}},
       {"copy", 9, {{"g_cp", {"b1_c_9"}}, {"offset_ratio_x", 0.1}, {"offset_ratio_y", 0.1}}},
@@ -277,7 +280,9 @@ TEST_F(EditCodecsTest, StrictValuesEndTheLoadWithTheirKey) {
       {"transform matrix short", 7, {{"m_list", {1.0, 0.0, 0.0, 1.0}}}, "m_list"},
       {"transform matrix with text", 7, {{"m_list", {1.0, 0.0, 0.0, "1", 0.0, 0.0}}}, "m_list"},
       {"transform matrix singular", 7, {{"m_list", {1.0, 2.0, 2.0, 4.0, 0.1, 0.1}}}, "m_list"},
-      {"transform matrix overflowing", 7, {{"m_list", {1e300, 0.0, 0.0, 1e300, 0.0, 0.0}}},
+      {"transform matrix overflowing",
+       7,
+       {{"m_list", {1e300, 0.0, 0.0, 1e300, 0.0, 0.0}}},
        "m_list"},
       {"erasure piece unreadable", 1, {{"g_create", {{{"type", 1}, {"p", "x"}}}}}, "g_create"},
   };
@@ -321,8 +326,8 @@ TEST_F(EditCodecsTest, TransformTravelsRelativeToTheDrawer) {
   for (const auto& [code, expected] : {std::pair{Json(2), TransformType::rotate},
                                        {Json(4), TransformType::none},
                                        {Json("2"), TransformType::none}}) {
-    const auto r = std::dynamic_pointer_cast<FActionTransformGraphic>(
-        read(7, {{"g_trans_type", code}}));
+    const auto r =
+        std::dynamic_pointer_cast<FActionTransformGraphic>(read(7, {{"g_trans_type", code}}));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->transformType, expected) << code.dump();
   }
@@ -347,13 +352,15 @@ TEST_F(EditCodecsTest, CopyCarriesRealSizesAndNamesItsSources) {
   ASSERT_EQ(back->copyList.size(), 1u);
   EXPECT_EQ(back->copyList[0]->gid, a["g_cp"][0]);
   EXPECT_EQ(back->copyList[0]->userInfo->qxNumber, "200");
-  EXPECT_NEAR(back->copyList[0]->getBound().center().x() - bobs->getBound().center().x(), 400, 1e-6);
-  EXPECT_NEAR(back->copyList[0]->getBound().center().y() - bobs->getBound().center().y(), 450, 1e-6);
+  EXPECT_NEAR(back->copyList[0]->getBound().center().x() - bobs->getBound().center().x(), 400,
+              1e-6);
+  EXPECT_NEAR(back->copyList[0]->getBound().center().y() - bobs->getBound().center().y(), 450,
+              1e-6);
 
   // Without an offset the copies move by -1 drawer; ids without "_c_" or of unknown sources
   // make no copy.
-  const auto plain = std::dynamic_pointer_cast<FActionCopy>(
-      read(9, {{"g_cp", {"b1_c_x", "b1", "zz_c_1"}}}));
+  const auto plain =
+      std::dynamic_pointer_cast<FActionCopy>(read(9, {{"g_cp", {"b1_c_x", "b1", "zz_c_1"}}}));
   ASSERT_TRUE(plain);
   ASSERT_EQ(plain->copyList.size(), 1u);
   EXPECT_NEAR(plain->copyList[0]->getBound().center().x() - bobs->getBound().center().x(), -1600,
@@ -362,8 +369,7 @@ TEST_F(EditCodecsTest, CopyCarriesRealSizesAndNamesItsSources) {
 
 TEST_F(EditCodecsTest, SaversGiveNothingForAnotherClass) {
   auto del = std::make_shared<FActionDelete>(page);
-  for (int code : {7, 9, 26})
-    EXPECT_FALSE(saver.getActionSaver(code)->save4Remote(*del)) << code;
+  for (int code : {7, 9, 26}) EXPECT_FALSE(saver.getActionSaver(code)->save4Remote(*del)) << code;
   for (int code : {1, 2}) {
     const auto only = saver.getActionSaver(code)->save4Remote(*del);
     ASSERT_TRUE(only) << code;
@@ -377,10 +383,10 @@ TEST_F(EditCodecsTest, AnIdNamedAgainIsTakenOnce) {
   const auto del = std::dynamic_pointer_cast<FActionDelete>(read(8, {{"g_del", repeated}}));
   ASSERT_TRUE(del);
   EXPECT_EQ(del->graphics, (FGraphicList{bobs, anns}));
-  const auto modify = std::dynamic_pointer_cast<FActionModifyGraphic>(read(
-      26, {{"g_modify", repeated},
-           {"g_o_map", {{"b1", {{"color", "#FF0000"}}}}},
-           {"g_m_map", {{"b1", {{"color", "#00FF00"}}}}}}));
+  const auto modify = std::dynamic_pointer_cast<FActionModifyGraphic>(
+      read(26, {{"g_modify", repeated},
+                {"g_o_map", {{"b1", {{"color", "#FF0000"}}}}},
+                {"g_m_map", {{"b1", {{"color", "#00FF00"}}}}}}));
   ASSERT_TRUE(modify);
   EXPECT_EQ(*modify->graphics, (FGraphicList{bobs, anns}));
   const auto transform =

@@ -41,9 +41,9 @@ struct CodecCase {
 };
 
 const CodecCase kCases[] = {
-    {3, 3, "lc", 0xFFF1F3F6, 0xFF000000},  {5, 9, nullptr, 0xFF565657, 0xFF000000},
-    {6, 6, "lc", 0xFFF1F3F6, 0xFF000000},  {7, 7, "lc", 0xFFF1F3F6, 0xFF000000},
-    {8, 8, "dc", 0xFF565657, 0x0CE4E7EA},  {9, 9, nullptr, 0xFF565657, 0xFF000000},
+    {3, 3, "lc", 0xFFF1F3F6, 0xFF000000},   {5, 9, nullptr, 0xFF565657, 0xFF000000},
+    {6, 6, "lc", 0xFFF1F3F6, 0xFF000000},   {7, 7, "lc", 0xFFF1F3F6, 0xFF000000},
+    {8, 8, "dc", 0xFF565657, 0x0CE4E7EA},   {9, 9, nullptr, 0xFF565657, 0xFF000000},
     {10, 10, "lc", 0xFFF1F3F6, 0xFF000000}, {11, 11, "lc", 0xFF565657, 0xFF000000},
     {12, 12, "lc", 0xFFF1F3F6, 0xFF000000}, {13, 13, "lc", 0xFFF1F3F6, 0xFF000000},
     {15, 15, "lc", 0xFFFFFFFF, 0xFF000000},
@@ -60,13 +60,13 @@ TEST_F(PageBgCodecsTest, EveryIdHasALoaderAndASaver) {
 
 TEST_F(PageBgCodecsTest, ColourTableByTypeId) {
   struct ColourForm {
-    const char* json;  // the value of "c"
+    const char* json;              // the value of "c"
     std::optional<QRgb> expected;  // none: the default stays
   };
   const ColourForm forms[] = {
       {R"("F1F3F6")", 0xFFF1F3F6}, {R"("#80112233")", 0x80112233}, {R"("0x112233")", 0xFF112233},
-      {"4294967295", 0xFFFFFFFF},  {"855638016", 0x33000000},        {"1.5", std::nullopt},
-      {"null", std::nullopt},      {"[1]", std::nullopt},            {R"("#fff")", 0x00000FFF},
+      {"4294967295", 0xFFFFFFFF},  {"855638016", 0x33000000},      {"1.5", std::nullopt},
+      {"null", std::nullopt},      {"[1]", std::nullopt},          {R"("#fff")", 0x00000FFF},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << "id " << c.id);

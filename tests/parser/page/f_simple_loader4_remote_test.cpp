@@ -18,8 +18,8 @@
 #include "painter/custom_painter/f_page_path_bitmap_drawable.h"
 #include "parser/page/f_simple_saver4_remote.h"
 #include "tests/api/loopback_http_server.h"
-#include "tests/painter/recording_draw_requester.h"
 #include "tests/log_capture.h"
+#include "tests/painter/recording_draw_requester.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -85,7 +85,8 @@ class RemoteLoaderTest : public WbTest {
   // Drawn graphics, name labels left out.
   static size_t graphics(const FPagePtr& p) {
     size_t n = 0;
-    for (const auto& g : p->graphicManager->mainList) n += g->layerKind != FGraphic::kLayerNameLabel;
+    for (const auto& g : p->graphicManager->mainList)
+      n += g->layerKind != FGraphic::kLayerNameLabel;
     return n;
   }
   static size_t actions(const FPagePtr& p) { return p->actionManager->getActions().size(); }
@@ -102,13 +103,48 @@ TEST_F(RemoteLoaderTest, BadLiveMessagesLeaveThePageUnchanged) {
     const char* line;  // empty: nothing need be logged
   };
   const std::vector<Case> cases = {
-      {"no a", [](Json m) { m.erase("a"); return m; }, "loadDataForAsync"},
-      {"a not an object", [](Json m) { m["a"] = 5; return m; }, "loadDataForAsync"},
-      {"unknown type", [](Json m) { m["a"]["type"] = 4242; return m; }, ""},
-      {"no a_cp_id", [](Json m) { m.erase("a_cp_id"); return m; }, "获取不到pageid"},
-      {"empty a_cp_id", [](Json m) { m["a_cp_id"] = ""; return m; }, "获取不到pageid"},
-      {"unknown a_cp_id", [](Json m) { m["a_cp_id"] = "Z"; return m; }, "没有查找到这个pageid"},
-      {"a_cp_id not text", [](Json m) { m["a_cp_id"] = 7; return m; }, "a_cp_id"},
+      {"no a",
+       [](Json m) {
+         m.erase("a");
+         return m;
+       },
+       "loadDataForAsync"},
+      {"a not an object",
+       [](Json m) {
+         m["a"] = 5;
+         return m;
+       },
+       "loadDataForAsync"},
+      {"unknown type",
+       [](Json m) {
+         m["a"]["type"] = 4242;
+         return m;
+       },
+       ""},
+      {"no a_cp_id",
+       [](Json m) {
+         m.erase("a_cp_id");
+         return m;
+       },
+       "获取不到pageid"},
+      {"empty a_cp_id",
+       [](Json m) {
+         m["a_cp_id"] = "";
+         return m;
+       },
+       "获取不到pageid"},
+      {"unknown a_cp_id",
+       [](Json m) {
+         m["a_cp_id"] = "Z";
+         return m;
+       },
+       "没有查找到这个pageid"},
+      {"a_cp_id not text",
+       [](Json m) {
+         m["a_cp_id"] = 7;
+         return m;
+       },
+       "a_cp_id"},
   };
   const auto page = manager.getPageById("A");
   for (const auto& c : cases) {
@@ -134,18 +170,27 @@ TEST_F(RemoteLoaderTest, StatusOrdersAndSelectsPages) {
     std::string current;
   };
   const std::vector<Case> cases = {
-      {"drop and reorder", Json::parse(R"({"ts":1,"cp":1,"pd":[{"id":"B"},{"id":"A"}]})"),
-       {"B", "A"}, "A"},
-      {"new page inserted", Json::parse(R"({"ts":2,"cp":0,"pd":[{"id":"N"},{"id":"B"}]})"),
-       {"N", "B"}, "N"},
+      {"drop and reorder",
+       Json::parse(R"({"ts":1,"cp":1,"pd":[{"id":"B"},{"id":"A"}]})"),
+       {"B", "A"},
+       "A"},
+      {"new page inserted",
+       Json::parse(R"({"ts":2,"cp":0,"pd":[{"id":"N"},{"id":"B"}]})"),
+       {"N", "B"},
+       "N"},
       {"repeated id kept once",
-       Json::parse(R"({"ts":3,"cp":1,"pd":[{"id":"N"},{"id":"B"},{"id":"N"}]})"), {"N", "B"}, "B"},
-      {"older stamp ignored", Json::parse(R"({"ts":3,"cp":0,"pd":[{"id":"Q"}]})"), {"N", "B"},
+       Json::parse(R"({"ts":3,"cp":1,"pd":[{"id":"N"},{"id":"B"},{"id":"N"}]})"),
+       {"N", "B"},
        "B"},
-      {"cp past the pages", Json::parse(R"({"ts":4,"cp":2,"pd":[{"id":"N"},{"id":"B"}]})"),
-       {"N", "B"}, "N"},
-      {"cp negative", Json::parse(R"({"ts":5,"cp":-1,"pd":[{"id":"B"},{"id":"N"}]})"),
-       {"B", "N"}, "B"},
+      {"older stamp ignored", Json::parse(R"({"ts":3,"cp":0,"pd":[{"id":"Q"}]})"), {"N", "B"}, "B"},
+      {"cp past the pages",
+       Json::parse(R"({"ts":4,"cp":2,"pd":[{"id":"N"},{"id":"B"}]})"),
+       {"N", "B"},
+       "N"},
+      {"cp negative",
+       Json::parse(R"({"ts":5,"cp":-1,"pd":[{"id":"B"},{"id":"N"}]})"),
+       {"B", "N"},
+       "B"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -340,8 +385,8 @@ TEST_F(RemoteLoaderTest, AStrokeUndoneThenLeftBehindEndsAlikeOnEveryRoute) {
 }
 
 TEST_F(RemoteLoaderTest, AnEmptyStatusHistoryPutsEverythingOnItsOnePage) {
-  const auto built = loader.loadDataFromServer(Json::object(), {stroke("e1", "200", "X"),
-                                                                stroke("e2", "200", "Y")});
+  const auto built = loader.loadDataFromServer(
+      Json::object(), {stroke("e1", "200", "X"), stroke("e2", "200", "Y")});
   ASSERT_EQ(built->pages.size(), 1u);
   EXPECT_EQ(built->cp, 0);
   EXPECT_EQ(actions(built->pages.front()), 2u);

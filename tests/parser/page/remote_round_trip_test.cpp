@@ -13,6 +13,7 @@
 #include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_pentagon.h"
 #include "graphic/f_graphic_quadrilateral.h"
+#include "graphic/f_graphic_text.h"
 #include "graphic/f_graphic_trace.h"
 #include "graphic/f_graphic_triangle.h"
 #include "model/utils.h"
@@ -21,8 +22,6 @@
 #include "parser/page/f_simple_saver4_remote.h"
 #include "tests/action/holding_action.h"
 #include "tests/test_support.h"
-
-#include "graphic/f_graphic_text.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <stdexcept>
 
 #include "model/f_image_constants.h"
+#include "model/final_resolution_helper.h"
 #include "tests/test_support.h"
 #include "ui/cursor_indicator/cursor_service.h"
-#include "model/final_resolution_helper.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ struct DisplayCase {
 
 TEST_F(CustomCursorTest, AssetChoiceByPhysicalWidth) {
   const std::vector<DisplayCase> cases = {
-      {1920, 1.5, true}, {2560, 1.0, true}, {2559, 1.0, false},
+      {1920, 1.5, true},          {2560, 1.0, true}, {2559, 1.0, false},
       {2560, std::nullopt, true}, {1280, 2.0, true}, {1920, 1.0, false},
   };
   for (const auto& c : cases) {
