@@ -19,6 +19,8 @@
 #include "author_check.h"
 #include "log.h"
 #include "redis_cluster.h"
+#include "redis_link.h"
+#include "shared_reader.h"
 
 namespace dorvak {
 
@@ -69,57 +71,6 @@ if failed then return failed end
 return last
 )lua";
 
-struct ReplyDeleter {
-  void operator()(redisReply* r) const { freeReplyObject(r); }
-};
-using Reply = std::unique_ptr<redisReply, ReplyDeleter>;
-
-struct ContextDeleter {
-  void operator()(redisContext* c) const { redisFree(c); }
-};
-using Link = std::unique_ptr<redisContext, ContextDeleter>;
-
-// Argument vectors only: no command text is ever built from what members or the board send.
-void appendArgv(redisContext* c, const std::vector<std::string>& args) {
-  std::vector<const char*> argv;
-  std::vector<size_t> lengths;
-  for (const auto& a : args) {
-    argv.push_back(a.data());
-    lengths.push_back(a.size());
-  }
-  redisAppendCommandArgv(c, static_cast<int>(args.size()), argv.data(), lengths.data());
-}
-
-// The next reply on the link; nothing when the link is lost.
-Reply nextReply(redisContext* c) {
-  void* raw = nullptr;
-  if (redisGetReply(c, &raw) != REDIS_OK) return nullptr;
-  return Reply(static_cast<redisReply*>(raw));
-}
-
-Reply command(redisContext* c, const std::vector<std::string>& args) {
-  appendArgv(c, args);
-  return nextReply(c);
-}
-
-std::string str(const redisReply* r) {
-  return r && (r->type == REDIS_REPLY_STRING || r->type == REDIS_REPLY_STATUS ||
-               r->type == REDIS_REPLY_ERROR)
-             ? std::string(r->str, r->len)
-             : std::string();
-}
-
-bool isError(const Reply& r) { return r && r->type == REDIS_REPLY_ERROR; }
-
-// Errors of a server that is busy, full, starting or moving slots: the same append succeeds later.
-bool isTransient(const redisReply* r) {
-  const std::string text = str(r);
-  for (const char* prefix :
-       {"OOM", "BUSY", "LOADING", "TRYAGAIN", "CLUSTERDOWN", "MASTERDOWN", "NOSCRIPT"})
-    if (text.rfind(prefix, 0) == 0) return true;
-  return false;
-}
-
 std::string randomId() {
   std::random_device device;
   std::mt19937_64 gen((static_cast<uint64_t>(device()) << 32) ^ device());
@@ -154,66 +105,6 @@ const char* kindName(EntryKind kind) {
   return "";
 }
 
-// A link the server dropped must answer EPIPE on this thread, not end the board's process.
-void ignoreBrokenPipes() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
-// Whose entries a reader drops unread: its own link's (the user and the connection).
-struct OwnLink {
-  const std::string& user;
-  const std::string& conn;
-};
-
-struct Entry {
-  std::string id;
-  std::string kind, user, conn, data, version;
-
-  // The payload of the reader's own entries is not copied: they are dropped unread.
-  static Entry from(const redisReply* item, const OwnLink* own = nullptr) {
-    Entry e;
-    if (!item || item->type != REDIS_REPLY_ARRAY || item->elements != 2) return e;
-    e.id = str(item->element[0]);
-    const redisReply* fields = item->element[1];
-    if (!fields || fields->type != REDIS_REPLY_ARRAY) return e;
-    const redisReply* data = nullptr;
-    for (size_t i = 0; i + 1 < fields->elements; i += 2) {
-      const std::string name = str(fields->element[i]);
-      if (name == "d") {
-        data = fields->element[i + 1];
-        continue;
-      }
-      std::string value = str(fields->element[i + 1]);
-      if (name == "k")
-        e.kind = std::move(value);
-      else if (name == "u")
-        e.user = std::move(value);
-      else if (name == "c")
-        e.conn = std::move(value);
-      else if (name == "v")
-        e.version = std::move(value);
-    }
-    if (!own || !e.isOf(*own)) e.data = str(data);
-    return e;
-  }
-
-  bool isOf(const OwnLink& own) const { return user == own.user && conn == own.conn; }
-};
-
-std::vector<Entry> entriesOf(const redisReply* list, const OwnLink* own = nullptr) {
-  std::vector<Entry> out;
-  if (!list || list->type != REDIS_REPLY_ARRAY) return out;
-  out.reserve(list->elements);
-  for (size_t i = 0; i < list->elements; ++i) {
-    Entry e = Entry::from(list->element[i], own);
-    if (!e.id.empty()) out.push_back(std::move(e));
-  }
-  return out;
-}
-
 struct Outgoing {
   std::string kind;
   std::string data;
@@ -221,8 +112,6 @@ struct Outgoing {
   std::vector<std::string> extra;
   size_t size() const { return data.size() + 64; }
 };
-
-enum class Outcome { ok, lost, refused, closed, stopped };
 
 // What a stretch of the session's log holds for the board.
 struct Gathered {
@@ -313,42 +202,14 @@ class RedisBackend : public Backend {
 
   // A link to one node, signed in; nothing when it cannot be had.
   Link openNode(const RedisNode& node, char role, Outcome* outcome, std::string* why) {
-    const timeval connectTimeout{2, 0};
-    Link c(redisConnectWithTimeout(node.host.c_str(), node.port, connectTimeout));
-    *outcome = Outcome::lost;
-    if (!c || c->err) {
-      *why = c ? c->errstr : "out of memory";
-      return nullptr;
-    }
     // The reader waits in XREAD BLOCK; its socket gives up only well after that.
-    const timeval io{role == 'r' ? kBlockMs / 1000 * 3 : 10, 0};
-    redisSetTimeout(c.get(), io);
-    auto refuse = [&](const std::string& step, const Reply& r) -> Link {
-      *outcome = r ? Outcome::refused : Outcome::lost;
-      *why = step + (r ? " refused: " + str(r.get()) : std::string(" failed: ") + c->errstr);
-      return nullptr;
-    };
-    if (url_.hasPassword) {
-      std::vector<std::string> auth{"AUTH"};
-      if (!url_.user.empty()) auth.push_back(url_.user);
-      auth.push_back(url_.password);
-      Reply r = command(c.get(), auth);
-      if (!r || isError(r)) return refuse("AUTH", r);
-    }
-    if (url_.db != 0) {
-      Reply r = command(c.get(), {"SELECT", std::to_string(url_.db)});
-      if (!r || isError(r)) return refuse("SELECT", r);
-    }
-    // Naming is a courtesy: an ACL user may well not be allowed to.
-    Reply named = command(c.get(), {"CLIENT", "SETNAME", clientName(info_.qxNumber, role)});
-    if (!named) return refuse("CLIENT SETNAME", named);
-    *outcome = Outcome::ok;
-    return c;
+    const int ioSeconds = role == 'r' ? kBlockMs / 1000 * 3 : 10;
+    return openRedisNode(node, url_, clientName(info_.qxNumber, role), ioSeconds, outcome, why);
   }
 
   // A link to the node that serves the session's slot: one Redis, or the cluster's master for
   // the slot (asked of whichever node answers; a redirection later moves the link).
-  Link connectLink(char role, Outcome* outcome, std::string* why) {
+  Link connectLink(char role, Outcome* outcome, std::string* why, bool* single = nullptr) {
     RedisNode target = node();
     const RedisNode seed{url_.host, url_.port};
     for (int hop = 0; hop < kMaxRedirects; ++hop) {
@@ -367,6 +228,8 @@ class RedisBackend : public Backend {
       // One Redis (or a user not allowed to ask): this node, and redirections if any.
       const auto owner = nodeForSlot(slots.get(), slot_, target);
       if (isError(slots) || !owner || *owner == target) {
+        if (single)
+          *single = str(slots.get()).find("cluster support disabled") != std::string::npos;
         moveTo(target);
         return c;
       }
@@ -412,9 +275,10 @@ class RedisBackend : public Backend {
     return !stopping_;
   }
 
+  // A nudge since the attempt that was refused counts: the board may have said so while the
+  // refusal was being reported.
   bool waitForNudge() {
     std::unique_lock lock(mutex_);
-    nudged_ = false;
     wake_.wait(lock, [&] { return stopping_ || nudged_; });
     nudged_ = false;
     return !stopping_;
@@ -430,11 +294,17 @@ class RedisBackend : public Backend {
     bool joined = false;
     std::string lastId = "0-0";
     int failures = 0;
-    while (!stopping()) {
+    while (true) {
+      {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return;
+        nudged_ = false;
+      }
       poster_->integer(DORVAK_EVENT_CONNECTING);
       Outcome outcome;
       std::string why;
-      Link c = connectLink('r', &outcome, &why);
+      bool single = false;
+      Link c = connectLink('r', &outcome, &why, &single);
       if (!c) {
         logLine("cannot open the session link: " + why);
         if (outcome == Outcome::refused) {
@@ -460,7 +330,8 @@ class RedisBackend : public Backend {
       outcome = joined ? catchUp(c.get(), lastId, laserId) : join(c.get(), lastId, laserId);
       if (outcome == Outcome::ok) {
         joined = true;
-        outcome = readLive(c.get(), lastId, laserId);
+        outcome =
+            single ? readShared(c.get(), lastId, laserId) : readLive(c.get(), lastId, laserId);
       }
       {
         std::lock_guard lock(mutex_);
@@ -523,9 +394,6 @@ class RedisBackend : public Backend {
   // Keeps the entries whose writer Redis vouches for (see kAppendScript) and that are not this
   // link's own. An entry without its proof was written past the script, by whoever could write
   // the log: nobody's, so no board applies it, live or loading the history.
-  using ProofRead = std::pair<std::string, std::vector<std::string>>;  // user, command
-  using Proven = std::set<std::pair<std::string, std::string>>;        // user, id
-
   Outcome vouched(redisContext* c, std::vector<Entry>& entries) {
     const std::vector<ProofRead> reads = proofReads(entries);
     // One round trip for all writers; a redirected read is asked again once the rest is in.
@@ -546,48 +414,11 @@ class RedisBackend : public Backend {
   }
 
   // Drops the link's own entries (skipped unread: one that only claims to be is nobody's, so
-  // none applies it) and answers the proof reads the rest need, one per writer. Read from the
-  // newest end: a proof stream packs many small entries per node, which a forward read walks
-  // from the node's start, while live entries sit at the tail.
+  // none applies it) and answers the proof reads the rest need, one per writer.
   std::vector<ProofRead> proofReads(std::vector<Entry>& entries) const {
     const OwnLink own = ownLink();
     std::erase_if(entries, [&](const Entry& e) { return e.isOf(own); });
-    std::map<std::string, std::pair<std::string, std::string>> spans;  // user: first, last id
-    for (const auto& e : entries) {
-      auto [it, fresh] = spans.try_emplace(e.user, e.id, e.id);
-      if (!fresh) it->second.second = e.id;
-    }
-    std::vector<ProofRead> reads;
-    for (const auto& [user, span] : spans)
-      if (!user.empty())
-        reads.push_back({user, {"XREVRANGE", proofKey(user), span.second, span.first}});
-    return reads;
-  }
-
-  // Takes a proof read's answer; false when it is not one (lost, redirected or refused). A key
-  // of another type holds no proofs.
-  static bool addProofs(const std::string& user, const redisReply* r, Proven& proven) {
-    if (!r || redirectOf(r)) return false;
-    if (r->type == REDIS_REPLY_ERROR) return str(r).starts_with("WRONGTYPE");
-    for (const auto& proof : entriesOf(r)) proven.emplace(user, proof.id);
-    return true;
-  }
-
-  static void keepProven(std::vector<Entry>& entries, const Proven& proven) {
-    std::erase_if(entries, [&](const Entry& e) {
-      if (!proven.count({e.user, e.id})) {
-        logLine("entry " + e.id + " without its writer's proof ignored");
-        return true;
-      }
-      if (e.kind == "action") {
-        const auto author = namedAuthor(e.data);
-        if (author && *author != e.user) {
-          logLine("entry " + e.id + " names another author than its writer; ignored");
-          return true;
-        }
-      }
-      return false;
-    });
+    return proofReadsOf(entries, prefix_);
   }
 
   Outcome gather(redisContext* c, std::string from, std::string& lastId, Gathered& out) {
@@ -628,6 +459,51 @@ class RedisBackend : public Backend {
     laserId = r->elements > 0 ? Entry::from(r->element[0]).id : "0-0";
     if (laserId.empty()) laserId = "0-0";
     return Outcome::ok;
+  }
+
+  // On one Redis the process's members share one reader (see SharedReader); this member's own
+  // link stays open and idle, and its loss, or the reader's, starts the member over.
+  Outcome readShared(redisContext* c, std::string& lastId, std::string& laserId) {
+    const std::shared_ptr<SharedReader> reader = SharedReader::forNode(node(), url_);
+    auto sub = std::make_shared<ReaderSubscription>(prefix_, c->fd, mutex_, wake_, lastId, laserId);
+    reader->subscribe(sub);
+    const Outcome outcome = deliverShared(*sub, lastId, laserId);
+    reader->unsubscribe(sub.get());
+    return outcome;
+  }
+
+  Outcome deliverShared(ReaderSubscription& sub, std::string& lastId, std::string& laserId) {
+    const OwnLink own = ownLink();
+    StreamId logAt = StreamId::of(lastId), laserAt = StreamId::of(laserId);
+    while (true) {
+      std::deque<ReadBatch> batches;
+      Outcome ended;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock,
+                   [&] { return stopping_ || !sub.inbox.empty() || sub.ended != Outcome::ok; });
+        if (stopping_) return Outcome::stopped;
+        batches.swap(sub.inbox);
+        ended = sub.ended;
+      }
+      for (const ReadBatch& batch : batches) {
+        StreamId& at = batch.laser ? laserAt : logAt;
+        for (const Entry& e : *batch.entries) {
+          // A stretch read again for a member who joined behind this one.
+          if (StreamId::of(e.id) <= at || e.isOf(own)) continue;
+          if (batch.laser)
+            poster_->command("laserPen", e.data, false);
+          else if (deliverLive(e) == Outcome::closed)
+            return Outcome::closed;
+        }
+        // Past the entries only once they are dealt with: a lost link reads them again.
+        const StreamId last = StreamId::of(batch.lastRead);
+        if (last <= at) continue;
+        at = last;
+        (batch.laser ? laserId : lastId) = batch.lastRead;
+      }
+      if (ended != Outcome::ok) return ended;
+    }
   }
 
   // Each round sends the proof reads of the entries last read together with the next read, so

@@ -266,6 +266,48 @@ TEST_F(RedisBackendTest, ACutLinkComesBackByItselfWithoutLosingOrRepeatingAnythi
   EXPECT_EQ(tail, (std::vector<std::string>{"3", "1", "2", "h1"}));
 }
 
+TEST_F(RedisBackendTest, MembersInOneProcessShareOneReaderAndAllComeBackWhenItIsCut) {
+  std::vector<std::unique_ptr<RedisMember>> members;
+  for (const char* session : {"s1", "s2"}) {
+    members.push_back(member(kOwnerNumber, 0, session));
+    ASSERT_TRUE(members.back()->join());
+    members.push_back(member("2002", 1, session));
+    ASSERT_TRUE(members.back()->join());
+    ASSERT_TRUE(members[members.size() - 2]->port.waitForEvent(DORVAK_EVENT_MEMBER_JOINED));
+  }
+  auto readers = [&] {
+    const std::string list = server_.command({"CLIENT", "LIST"});
+    size_t count = 0;
+    for (size_t at = 0; (at = list.find("name=dorvak-reader ", at)) != std::string::npos; ++at)
+      ++count;
+    return count;
+  };
+  EXPECT_EQ(readers(), 1u);
+  members[0]->sendAction("s1 before");
+  members[2]->sendAction("s2 before");
+  ASSERT_TRUE(members[1]->port.waitForCommands("syncActionData", 1));
+  ASSERT_TRUE(members[3]->port.waitForCommands("syncActionData", 1));
+
+  ASSERT_EQ(server_.killClients("dorvak-reader"), 1);
+  for (auto& m : members) ASSERT_TRUE(m->port.waitForHistory(1));
+  members[0]->sendAction("s1 after");
+  members[3]->sendAction("s2 after");
+  ASSERT_TRUE(members[1]->port.waitForCommands("syncActionData", 2));
+  ASSERT_TRUE(members[2]->port.waitForCommands("syncActionData", 1));
+  EXPECT_EQ(members[1]->actions(), (std::vector<std::string>{"s1 before", "s1 after"}));
+  EXPECT_EQ(members[2]->actions(), std::vector<std::string>{"s2 after"});
+  EXPECT_EQ(members[3]->actions(), std::vector<std::string>{"s2 before"});
+  EXPECT_TRUE(members[0]->actions().empty());
+  for (auto& m : members) {
+    const auto posts = m->port.posts();
+    EXPECT_TRUE(RecordingPort::histories(posts, 1).at(0).actions.empty());
+    const auto trace = RecordingPort::trace(posts);
+    EXPECT_EQ(std::vector<std::string>(trace.end() - 4, trace.end()),
+              (std::vector<std::string>{"3", "1", "2", "h1"}));
+  }
+  EXPECT_EQ(readers(), 1u);
+}
+
 TEST_F(RedisBackendTest, AMemberKeptAwayGetsExactlyWhatItMissedAsAnIncrement) {
   // Cut and kept out: its reconnection is refused until it is let in and nudged.
   KeptAway k;

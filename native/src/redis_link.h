@@ -1,0 +1,87 @@
+#pragma once
+
+#include <hiredis/hiredis.h>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "redis_cluster.h"
+#include "redis_url.h"
+
+namespace dorvak {
+
+// What the links to Redis share: replies, signed-in links, stream entries and their proofs.
+
+struct ReplyDeleter {
+  void operator()(redisReply* r) const { freeReplyObject(r); }
+};
+using Reply = std::unique_ptr<redisReply, ReplyDeleter>;
+
+struct ContextDeleter {
+  void operator()(redisContext* c) const { redisFree(c); }
+};
+using Link = std::unique_ptr<redisContext, ContextDeleter>;
+
+enum class Outcome { ok, lost, refused, closed, stopped };
+
+// Argument vectors only: no command text is ever built from what members or the board send.
+void appendArgv(redisContext* c, const std::vector<std::string>& args);
+// The next reply on the link; nothing when the link is lost.
+Reply nextReply(redisContext* c);
+Reply command(redisContext* c, const std::vector<std::string>& args);
+std::string str(const redisReply* r);
+bool isError(const Reply& r);
+// Errors of a server that is busy, full, starting or moving slots: the same call succeeds later.
+bool isTransient(const redisReply* r);
+
+// A link the server dropped must answer EPIPE on this thread, not end the board's process.
+void ignoreBrokenPipes();
+
+// A link to one node, signed in as the URL says and named `name`; nothing when it cannot be
+// had (outcome: lost, or refused when asking again would be refused again).
+Link openRedisNode(const RedisNode& node, const RedisUrl& url, const std::string& name,
+                   int ioSeconds, Outcome* outcome, std::string* why);
+
+// A stream entry id, "ms-seq", in the order Redis keeps them.
+struct StreamId {
+  uint64_t ms = 0, seq = 0;
+  static StreamId of(const std::string& text);
+  auto operator<=>(const StreamId&) const = default;
+};
+
+// Whose entries a reader drops unread: its own link's (the user and the connection).
+struct OwnLink {
+  const std::string& user;
+  const std::string& conn;
+};
+
+struct Entry {
+  std::string id;
+  std::string kind, user, conn, data, version;
+
+  // The payload of the reader's own entries is not copied: they are dropped unread.
+  static Entry from(const redisReply* item, const OwnLink* own = nullptr);
+  bool isOf(const OwnLink& own) const { return user == own.user && conn == own.conn; }
+};
+
+std::vector<Entry> entriesOf(const redisReply* list, const OwnLink* own = nullptr);
+
+// Proofs: an entry counts only when its writer's own proof stream holds its id (see the append
+// script). One read per writer of a stretch of entries, from the newest end: a proof stream
+// packs many small entries per node, which a forward read walks from the node's start.
+using ProofRead = std::pair<std::string, std::vector<std::string>>;  // user, command
+using Proven = std::set<std::pair<std::string, std::string>>;        // user, id
+
+// `prefix` is the session's key prefix ("wb:{id}:").
+std::vector<ProofRead> proofReadsOf(const std::vector<Entry>& entries, const std::string& prefix);
+// Takes a proof read's answer; false when it is not one (lost, redirected or refused). A key of
+// another type holds no proofs.
+bool addProofs(const std::string& user, const redisReply* r, Proven& proven);
+// Drops what Redis does not vouch for, and actions that name another author than their writer.
+void keepProven(std::vector<Entry>& entries, const Proven& proven);
+
+}  // namespace dorvak

@@ -1,0 +1,275 @@
+#include "shared_reader.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+#include "log.h"
+
+namespace dorvak {
+
+namespace {
+
+constexpr int kSharedBatch = 500;
+// New members are read from the next call on: the wait for the first stays short.
+constexpr int kSharedBlockMs = 100;
+constexpr auto kSharedReplyTimeout = std::chrono::seconds(15);
+constexpr int kSharedIoSeconds = 15;
+
+std::string idText(const StreamId& id) {
+  return std::to_string(id.ms) + "-" + std::to_string(id.seq);
+}
+
+}  // namespace
+
+// The members of one session here, and where the session is read from this round.
+struct SharedReader::Session {
+  std::vector<ReaderSubscription*> subs;
+  StreamId logFrom, laserFrom;
+  std::vector<Entry> log, laser;
+  std::string logLast, laserLast;
+};
+
+std::shared_ptr<SharedReader> SharedReader::forNode(const RedisNode& node, const RedisUrl& url) {
+  static std::mutex mutex;
+  // Never destroyed: a reader may still end after the process's statics have.
+  static auto* readers = new std::map<std::string, std::weak_ptr<SharedReader>>;
+  const std::string key = node.host + ':' + std::to_string(node.port) + '/' +
+                          std::to_string(url.db) + '/' + std::to_string(url.hasPassword) + '/' +
+                          url.user + '\n' + url.password;
+  std::lock_guard lock(mutex);
+  std::erase_if(*readers, [](const auto& r) { return r.second.expired(); });
+  auto& slot = (*readers)[key];
+  if (auto reader = slot.lock()) return reader;
+  auto reader = std::make_shared<SharedReader>(node, url);
+  slot = reader;
+  return reader;
+}
+
+SharedReader::SharedReader(const RedisNode& node, const RedisUrl& url)
+    : node_(node), url_(url), thread_([this] { run(); }) {}
+
+SharedReader::~SharedReader() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+    if (link_) ::shutdown(link_->fd, SHUT_RDWR);
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+void SharedReader::subscribe(std::shared_ptr<ReaderSubscription> subscription) {
+  std::lock_guard lock(mutex_);
+  subscriptions_.push_back(std::move(subscription));
+  changed_.notify_all();
+}
+
+void SharedReader::unsubscribe(const ReaderSubscription* subscription) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(subscriptions_, [&](const auto& s) {
+    if (s.get() != subscription) return false;
+    s->dropped = true;
+    return true;
+  });
+}
+
+void SharedReader::endOne(ReaderSubscription& sub, Outcome outcome) {
+  // Under mutex_: an unsubscribed member may be gone.
+  if (sub.dropped) return;
+  sub.dropped = true;
+  std::lock_guard lock(sub.mutex);
+  sub.ended = outcome;
+  sub.wake.notify_all();
+}
+
+void SharedReader::endAll(Subscriptions& subs, Outcome outcome) {
+  std::lock_guard lock(mutex_);
+  for (auto& s : subs) endOne(*s, outcome);
+}
+
+SharedReader::Subscriptions SharedReader::waitForSubscriptions() {
+  std::unique_lock lock(mutex_);
+  auto live = [&] {
+    return std::any_of(subscriptions_.begin(), subscriptions_.end(),
+                       [](const auto& s) { return !s->dropped; });
+  };
+  changed_.wait(lock, [&] { return stop_ || live(); });
+  Subscriptions subs;
+  if (stop_) return subs;
+  for (const auto& s : subscriptions_)
+    if (!s->dropped) subs.push_back(s);
+  return subs;
+}
+
+void SharedReader::run() {
+  ignoreBrokenPipes();
+  Link c;
+  int failures = 0;
+  while (true) {
+    Subscriptions subs = waitForSubscriptions();
+    if (subs.empty()) break;
+    if (!c) {
+      Outcome outcome;
+      std::string why;
+      c = openRedisNode(node_, url_, "dorvak-reader", kSharedIoSeconds, &outcome, &why);
+      if (!c) {
+        logLine("cannot open the session reader: " + why);
+        // Each member tries again on its own, and subscribes anew.
+        endAll(subs, outcome);
+        std::unique_lock lock(mutex_);
+        const auto delay =
+            std::chrono::milliseconds(std::min(200 << std::min(++failures, 5), 5000));
+        changed_.wait_for(lock, delay, [&] { return stop_; });
+        continue;
+      }
+      std::lock_guard lock(mutex_);
+      if (stop_) break;
+      link_ = c.get();
+    }
+    failures = 0;
+    const Outcome outcome = readRound(c.get(), subs);
+    if (outcome == Outcome::ok) continue;
+    if (outcome != Outcome::stopped) endAll(subs, outcome);
+    std::lock_guard lock(mutex_);
+    link_ = nullptr;
+    c.reset();
+    if (stop_) break;
+  }
+  std::lock_guard lock(mutex_);
+  link_ = nullptr;
+}
+
+// One XREAD over every session of the members, each read from the earliest place one of its
+// members is at; the members get what lies past their own place.
+Outcome SharedReader::readRound(redisContext* c, Subscriptions& subs) {
+  std::map<std::string, Session> sessions;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& s : subs) {
+      auto [it, fresh] = sessions.try_emplace(s->prefix);
+      Session& session = it->second;
+      session.logFrom = fresh ? s->logAt : std::min(session.logFrom, s->logAt);
+      session.laserFrom = fresh ? s->laserAt : std::min(session.laserFrom, s->laserAt);
+      session.subs.push_back(s.get());
+    }
+  }
+  std::vector<std::string> args{
+      "XREAD",  "COUNT", std::to_string(kSharedBatch), "BLOCK", std::to_string(kSharedBlockMs),
+      "STREAMS"};
+  for (const auto& [prefix, session] : sessions) {
+    args.push_back(prefix + "log");
+    args.push_back(prefix + "laser");
+  }
+  for (const auto& [prefix, session] : sessions) {
+    args.push_back(idText(session.logFrom));
+    args.push_back(idText(session.laserFrom));
+  }
+  appendArgv(c, args);
+  Reply r;
+  if (const Outcome o = awaitReply(c, subs, r); o != Outcome::ok) return o;
+  if (r->type == REDIS_REPLY_NIL) return Outcome::ok;
+  if (r->type != REDIS_REPLY_ARRAY) {
+    if (isTransient(r.get()) || redirectOf(r.get())) return Outcome::lost;
+    logLine("XREAD refused: " + str(r.get()));
+    return Outcome::refused;
+  }
+  for (size_t s = 0; s < r->elements; ++s) {
+    const redisReply* stream = r->element[s];
+    if (!stream || stream->type != REDIS_REPLY_ARRAY || stream->elements != 2) continue;
+    const std::string key = str(stream->element[0]);
+    const bool laser = key.ends_with("laser");
+    const auto it = sessions.find(key.substr(0, key.size() - (laser ? 5 : 3)));
+    if (it == sessions.end()) continue;
+    std::vector<Entry> entries = entriesOf(stream->element[1]);
+    if (entries.empty()) continue;
+    (laser ? it->second.laserLast : it->second.logLast) = entries.back().id;
+    (laser ? it->second.laser : it->second.log) = std::move(entries);
+  }
+  if (const Outcome o = vouchAll(c, sessions); o != Outcome::ok) return o;
+
+  std::lock_guard lock(mutex_);
+  for (auto& [prefix, session] : sessions) {
+    for (const bool laser : {false, true}) {
+      const std::string& last = laser ? session.laserLast : session.logLast;
+      if (last.empty()) continue;
+      const StreamId lastId = StreamId::of(last);
+      auto entries = std::make_shared<const std::vector<Entry>>(
+          std::move(laser ? session.laser : session.log));
+      for (ReaderSubscription* sub : session.subs) {
+        StreamId& at = laser ? sub->laserAt : sub->logAt;
+        if (sub->dropped || lastId <= at) continue;
+        at = lastId;
+        std::lock_guard member(sub->mutex);
+        sub->inbox.push_back({laser, entries, last});
+        sub->wake.notify_all();
+      }
+    }
+  }
+  return Outcome::ok;
+}
+
+// Waits for the read's answer, and meanwhile for the members' own links: a member whose link
+// is cut starts over on its own.
+Outcome SharedReader::awaitReply(redisContext* c, Subscriptions& subs, Reply& reply) {
+  int done = 0;
+  while (!done)
+    if (redisBufferWrite(c, &done) != REDIS_OK) return Outcome::lost;
+  std::vector<pollfd> fds{{c->fd, POLLIN, 0}};
+  for (const auto& s : subs) fds.push_back({s->memberFd, POLLRDHUP, 0});
+  const auto deadline = std::chrono::steady_clock::now() + kSharedReplyTimeout;
+  // A long answer comes in many reads: the members' links are looked at once in a while.
+  auto lastLook = std::chrono::steady_clock::time_point{};
+  while (true) {
+    void* raw = nullptr;
+    if (redisGetReplyFromReader(c, &raw) != REDIS_OK) return Outcome::lost;
+    if (raw) {
+      reply.reset(static_cast<redisReply*>(raw));
+      return Outcome::ok;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now > deadline) return Outcome::lost;
+    const bool look = now - lastLook > std::chrono::milliseconds(50);
+    if (look) lastLook = now;
+    for (auto& f : fds) f.revents = 0;
+    if (::poll(fds.data(), look ? fds.size() : 1, 1000) < 0 && errno != EINTR) return Outcome::lost;
+    {
+      std::lock_guard lock(mutex_);
+      if (stop_) return Outcome::stopped;
+      for (size_t i = 1; i < fds.size(); ++i) {
+        if (!fds[i].revents) continue;
+        endOne(*subs[i - 1], Outcome::lost);
+        fds[i].fd = -1;
+      }
+    }
+    if (fds[0].revents && redisBufferRead(c) != REDIS_OK) return Outcome::lost;
+  }
+}
+
+// The proofs of every session's new entries, in one round trip.
+Outcome SharedReader::vouchAll(redisContext* c, std::map<std::string, Session>& sessions) {
+  std::vector<std::pair<Session*, ProofRead>> reads;
+  for (auto& [prefix, session] : sessions)
+    for (auto& read : proofReadsOf(session.log, prefix)) reads.emplace_back(&session, read);
+  for (const auto& read : reads) appendArgv(c, read.second.second);
+  std::map<Session*, Proven> proven;
+  Outcome outcome = Outcome::ok;
+  for (const auto& read : reads) {
+    const Reply r = nextReply(c);
+    if (!r) return Outcome::lost;
+    if (addProofs(read.second.first, r.get(), proven[read.first]) || outcome != Outcome::ok)
+      continue;
+    // Read again next round; a proof read refused for good is said.
+    outcome = isTransient(r.get()) || redirectOf(r.get()) ? Outcome::lost : Outcome::refused;
+    if (outcome == Outcome::refused) logLine("XREVRANGE refused: " + str(r.get()));
+  }
+  if (outcome != Outcome::ok) return outcome;
+  for (auto& [prefix, session] : sessions)
+    if (!session.log.empty()) keepProven(session.log, proven[&session]);
+  return Outcome::ok;
+}
+
+}  // namespace dorvak

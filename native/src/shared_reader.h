@@ -1,0 +1,90 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "redis_link.h"
+
+namespace dorvak {
+
+// A stretch of one session's stream as the shared reader read it.
+struct ReadBatch {
+  bool laser = false;
+  std::shared_ptr<const std::vector<Entry>> entries;  // the log's vouched for; laser moves as read
+  std::string lastRead;  // the stream's place after it, past entries dropped unproven too
+};
+
+// One member's place in the shared reader. The member waits on its own mutex and condition;
+// the reader hands it batches there, and ends it when either link is lost.
+struct ReaderSubscription {
+  ReaderSubscription(std::string prefix, int memberFd, std::mutex& mutex,
+                     std::condition_variable& wake, const std::string& lastId,
+                     const std::string& laserId)
+      : prefix(std::move(prefix)),
+        memberFd(memberFd),
+        mutex(mutex),
+        wake(wake),
+        logAt(StreamId::of(lastId)),
+        laserAt(StreamId::of(laserId)) {}
+
+  const std::string prefix;  // the session's keys: prefix + "log", prefix + "laser"
+  // The member's own link, idle while it reads here: when it is cut, the member starts over.
+  const int memberFd;
+  std::mutex& mutex;
+  std::condition_variable& wake;
+  // Under `mutex`.
+  std::deque<ReadBatch> inbox;
+  Outcome ended = Outcome::ok;
+
+  // The reader's own, under its mutex: how far the member was handed entries.
+  StreamId logAt, laserAt;
+  bool dropped = false;
+};
+
+// One link that reads the sessions of every member of the process on one Redis (not a
+// cluster: its keys of different slots cannot share a call) under the same credentials. It
+// blocks on one XREAD over all their streams, reads each session once however many of its
+// members are here, checks the writers' proofs once, and hands each member what lies past its
+// own place. Readers are shared through forNode() and end with their last user.
+class SharedReader {
+ public:
+  static std::shared_ptr<SharedReader> forNode(const RedisNode& node, const RedisUrl& url);
+
+  SharedReader(const RedisNode& node, const RedisUrl& url);
+  ~SharedReader();
+  SharedReader(const SharedReader&) = delete;
+  SharedReader& operator=(const SharedReader&) = delete;
+
+  void subscribe(std::shared_ptr<ReaderSubscription> subscription);
+  // Once it returns, nothing more is handed to the subscription.
+  void unsubscribe(const ReaderSubscription* subscription);
+
+ private:
+  struct Session;
+  using Subscriptions = std::vector<std::shared_ptr<ReaderSubscription>>;
+
+  void run();
+  Subscriptions waitForSubscriptions();
+  Outcome readRound(redisContext* c, Subscriptions& subs);
+  Outcome awaitReply(redisContext* c, Subscriptions& subs, Reply& reply);
+  Outcome vouchAll(redisContext* c, std::map<std::string, Session>& sessions);
+  void endOne(ReaderSubscription& sub, Outcome outcome);
+  void endAll(Subscriptions& subs, Outcome outcome);
+
+  const RedisNode node_;
+  const RedisUrl url_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stop_ = false;
+  redisContext* link_ = nullptr;  // set while the reader holds a link
+  Subscriptions subscriptions_;
+  std::thread thread_;
+};
+
+}  // namespace dorvak
