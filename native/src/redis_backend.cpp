@@ -464,7 +464,8 @@ class RedisBackend : public Backend {
   // On one Redis the process's members share one reader (see SharedReader); this member's own
   // link stays open and idle, and its loss, or the reader's, starts the member over.
   Outcome readShared(redisContext* c, std::string& lastId, std::string& laserId) {
-    const std::shared_ptr<SharedReader> reader = SharedReader::forNode(node(), url_);
+    const std::shared_ptr<SharedReader> reader =
+        SharedReader::forSession(node(), url_, info_.sessionId);
     auto sub = std::make_shared<ReaderSubscription>(prefix_, c->fd, mutex_, wake_, lastId, laserId);
     reader->subscribe(sub);
     const Outcome outcome = deliverShared(*sub, lastId, laserId);
@@ -493,6 +494,8 @@ class RedisBackend : public Backend {
           if (StreamId::of(e.id) <= at || e.isOf(own)) continue;
           if (batch.laser)
             poster_->command("laserPen", e.data, false);
+          else if (!namesItsWriter(e))
+            continue;
           else if (deliverLive(e) == Outcome::closed)
             return Outcome::closed;
         }

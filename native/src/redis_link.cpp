@@ -156,21 +156,25 @@ bool addProofs(const std::string& user, const redisReply* r, Proven& proven) {
   return true;
 }
 
-void keepProven(std::vector<Entry>& entries, const Proven& proven) {
+void keepVouched(std::vector<Entry>& entries, const Proven& proven) {
   std::erase_if(entries, [&](const Entry& e) {
-    if (!proven.count({e.user, e.id})) {
-      logLine("entry " + e.id + " without its writer's proof ignored");
-      return true;
-    }
-    if (e.kind == "action") {
-      const auto author = namedAuthor(e.data);
-      if (author && *author != e.user) {
-        logLine("entry " + e.id + " names another author than its writer; ignored");
-        return true;
-      }
-    }
-    return false;
+    if (proven.count({e.user, e.id})) return false;
+    logLine("entry " + e.id + " without its writer's proof ignored");
+    return true;
   });
+}
+
+bool namesItsWriter(const Entry& e) {
+  if (e.kind != "action") return true;
+  const auto author = namedAuthor(e.data);
+  if (!author || *author == e.user) return true;
+  logLine("entry " + e.id + " names another author than its writer; ignored");
+  return false;
+}
+
+void keepProven(std::vector<Entry>& entries, const Proven& proven) {
+  keepVouched(entries, proven);
+  std::erase_if(entries, [](const Entry& e) { return !namesItsWriter(e); });
 }
 
 }  // namespace dorvak

@@ -81,7 +81,11 @@ std::vector<ProofRead> proofReadsOf(const std::vector<Entry>& entries, const std
 // Takes a proof read's answer; false when it is not one (lost, redirected or refused). A key of
 // another type holds no proofs.
 bool addProofs(const std::string& user, const redisReply* r, Proven& proven);
-// Drops what Redis does not vouch for, and actions that name another author than their writer.
+// Drops what Redis does not vouch for.
+void keepVouched(std::vector<Entry>& entries, const Proven& proven);
+// False (and said) for an action that names another author than its writer.
+bool namesItsWriter(const Entry& e);
+// Both: what a board may apply.
 void keepProven(std::vector<Entry>& entries, const Proven& proven);
 
 }  // namespace dorvak

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 
 #include "log.h"
 
@@ -18,6 +19,7 @@ constexpr int kSharedBatch = 500;
 constexpr int kSharedBlockMs = 100;
 constexpr auto kSharedReplyTimeout = std::chrono::seconds(15);
 constexpr int kSharedIoSeconds = 15;
+constexpr size_t kReaderShares = 4;
 
 std::string idText(const StreamId& id) {
   return std::to_string(id.ms) + "-" + std::to_string(id.seq);
@@ -33,13 +35,15 @@ struct SharedReader::Session {
   std::string logLast, laserLast;
 };
 
-std::shared_ptr<SharedReader> SharedReader::forNode(const RedisNode& node, const RedisUrl& url) {
+std::shared_ptr<SharedReader> SharedReader::forSession(const RedisNode& node, const RedisUrl& url,
+                                                       const std::string& sessionId) {
   static std::mutex mutex;
   // Never destroyed: a reader may still end after the process's statics have.
   static auto* readers = new std::map<std::string, std::weak_ptr<SharedReader>>;
   const std::string key = node.host + ':' + std::to_string(node.port) + '/' +
                           std::to_string(url.db) + '/' + std::to_string(url.hasPassword) + '/' +
-                          url.user + '\n' + url.password;
+                          url.user + '\n' + url.password + '\n' +
+                          std::to_string(std::hash<std::string>{}(sessionId) % kReaderShares);
   std::lock_guard lock(mutex);
   std::erase_if(*readers, [](const auto& r) { return r.second.expired(); });
   auto& slot = (*readers)[key];
@@ -268,7 +272,7 @@ Outcome SharedReader::vouchAll(redisContext* c, std::map<std::string, Session>& 
   }
   if (outcome != Outcome::ok) return outcome;
   for (auto& [prefix, session] : sessions)
-    if (!session.log.empty()) keepProven(session.log, proven[&session]);
+    if (!session.log.empty()) keepVouched(session.log, proven[&session]);
   return Outcome::ok;
 }
 

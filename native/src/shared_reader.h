@@ -16,7 +16,9 @@ namespace dorvak {
 // A stretch of one session's stream as the shared reader read it.
 struct ReadBatch {
   bool laser = false;
-  std::shared_ptr<const std::vector<Entry>> entries;  // the log's vouched for; laser moves as read
+  // The log's vouched for by their writers' proofs (each member checks the authors they name,
+  // on its own thread); laser moves as read.
+  std::shared_ptr<const std::vector<Entry>> entries;
   std::string lastRead;  // the stream's place after it, past entries dropped unproven too
 };
 
@@ -51,10 +53,13 @@ struct ReaderSubscription {
 // cluster: its keys of different slots cannot share a call) under the same credentials. It
 // blocks on one XREAD over all their streams, reads each session once however many of its
 // members are here, checks the writers' proofs once, and hands each member what lies past its
-// own place. Readers are shared through forNode() and end with their last user.
+// own place. A process holds a few per node, each for a share of the sessions, so that one
+// thread's share of a busy machine does not bound the whole process. Readers are shared through
+// forSession() and end with their last user.
 class SharedReader {
  public:
-  static std::shared_ptr<SharedReader> forNode(const RedisNode& node, const RedisUrl& url);
+  static std::shared_ptr<SharedReader> forSession(const RedisNode& node, const RedisUrl& url,
+                                                  const std::string& sessionId);
 
   SharedReader(const RedisNode& node, const RedisUrl& url);
   ~SharedReader();
