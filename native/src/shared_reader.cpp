@@ -20,6 +20,7 @@ constexpr int kSharedBlockMs = 100;
 constexpr auto kSharedReplyTimeout = std::chrono::seconds(15);
 constexpr int kSharedIoSeconds = 15;
 constexpr size_t kReaderShares = 4;
+constexpr auto kSharedPace = std::chrono::milliseconds(5);
 
 std::string idText(const StreamId& id) {
   return std::to_string(id.ms) + "-" + std::to_string(id.seq);
@@ -135,8 +136,16 @@ void SharedReader::run() {
       link_ = c.get();
     }
     failures = 0;
-    const Outcome outcome = readRound(c.get(), subs);
-    if (outcome == Outcome::ok) continue;
+    const auto started = std::chrono::steady_clock::now();
+    bool read = false;
+    const Outcome outcome = readRound(c.get(), subs, read);
+    if (outcome == Outcome::ok) {
+      // While entries flow, a call a few milliseconds later reads many at once: Redis's cost
+      // of a call over many streams is mostly per call.
+      std::unique_lock lock(mutex_);
+      if (read) changed_.wait_until(lock, started + kSharedPace, [&] { return stop_; });
+      continue;
+    }
     if (outcome != Outcome::stopped) endAll(subs, outcome);
     std::lock_guard lock(mutex_);
     link_ = nullptr;
@@ -149,7 +158,7 @@ void SharedReader::run() {
 
 // One XREAD over every session of the members, each read from the earliest place one of its
 // members is at; the members get what lies past their own place.
-Outcome SharedReader::readRound(redisContext* c, Subscriptions& subs) {
+Outcome SharedReader::readRound(redisContext* c, Subscriptions& subs, bool& read) {
   std::map<std::string, Session> sessions;
   {
     std::lock_guard lock(mutex_);
@@ -176,6 +185,7 @@ Outcome SharedReader::readRound(redisContext* c, Subscriptions& subs) {
   Reply r;
   if (const Outcome o = awaitReply(c, subs, r); o != Outcome::ok) return o;
   if (r->type == REDIS_REPLY_NIL) return Outcome::ok;
+  read = true;
   if (r->type != REDIS_REPLY_ARRAY) {
     if (isTransient(r.get()) || redirectOf(r.get())) return Outcome::lost;
     logLine("XREAD refused: " + str(r.get()));

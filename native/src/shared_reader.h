@@ -76,7 +76,8 @@ class SharedReader {
 
   void run();
   Subscriptions waitForSubscriptions();
-  Outcome readRound(redisContext* c, Subscriptions& subs);
+  // `read`: the call answered entries.
+  Outcome readRound(redisContext* c, Subscriptions& subs, bool& read);
   Outcome awaitReply(redisContext* c, Subscriptions& subs, Reply& reply);
   Outcome vouchAll(redisContext* c, std::map<std::string, Session>& sessions);
   void endOne(ReaderSubscription& sub, Outcome outcome);
