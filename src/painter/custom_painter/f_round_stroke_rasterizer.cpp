@@ -1,12 +1,11 @@
 #include "painter/custom_painter/f_round_stroke_rasterizer.h"
 
-#include <QImage>
-#include <QPaintEngine>
 #include <QTransform>
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <vector>
+
+#include "painter/custom_painter/f_coverage_strip.h"
 
 namespace {
 
@@ -31,18 +30,6 @@ double similarityScale(const QTransform& t) {
   if (!(sx > 0) || std::abs(sx - sy) > 1e-9 * sx) return 0;
   if (std::abs(t.m11() * t.m21() + t.m12() * t.m22()) > 1e-9 * sx * sx) return 0;
   return sx;
-}
-
-void appendFlattenedCubic(std::vector<QPointF>& out, QPointF p0, QPointF c1, QPointF c2,
-                          QPointF p3) {
-  // Enough pieces that the chords stay within the tolerance of the curve.
-  const QPointF d1 = p0 - 2 * c1 + c2, d2 = c1 - 2 * c2 + p3;
-  const double dd = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
-  const int n = std::clamp(int(std::ceil(std::sqrt(0.75 * dd / kRoundStrokeTolerance))), 1, 256);
-  for (int i = 1; i <= n; ++i) {
-    const double t = double(i) / n, s = 1 - t;
-    out.push_back(s * s * s * p0 + 3 * s * s * t * c1 + 3 * s * t * t * c2 + t * t * t * p3);
-  }
 }
 
 // A subpath whose points are all one point draws nothing, as with Qt's stroker.
@@ -74,8 +61,9 @@ bool flattenedSegments(const QPainterPath& path, const QTransform& toDevice,
           !std::isfinite(e3.y))
         return false;
       if (points.empty()) points.push_back(p);  // a path may start with a curve from (0, 0)
-      appendFlattenedCubic(points, points.back(), p, toDevice.map(QPointF(e2.x, e2.y)),
-                           toDevice.map(QPointF(e3.x, e3.y)));
+      FCoverageStrip::appendFlattenedCubic(
+          points, points.back(), p, toDevice.map(QPointF(e2.x, e2.y)),
+          toDevice.map(QPointF(e3.x, e3.y)), kRoundStrokeTolerance);
       i += 2;
     }
   }
@@ -170,28 +158,12 @@ void rasterizeStrip(const std::vector<RoundStrokeSegment>& segments, double r, i
   }
 }
 
-// The colour, premultiplied, at each coverage.
-std::array<QRgb, 256> coverageColors(const QColor& color) {
-  const QRgb p = qPremultiply(color.rgba());
-  std::array<QRgb, 256> table{};
-  const auto mul = [](uint v, uint c) {
-    const uint t = v * c;
-    return (t + (t >> 8) + 0x80) >> 8;
-  };
-  for (uint c = 0; c < 256; ++c)
-    table[c] = qRgba(int(mul(uint(qRed(p)), c)), int(mul(uint(qGreen(p)), c)),
-                     int(mul(uint(qBlue(p)), c)), int(mul(uint(qAlpha(p)), c)));
-  return table;
-}
-
 }  // namespace
 
 bool FRoundStrokeRasterizer::draw(QPainter& canvas, const QPainterPath& path, double width,
                                   const QColor& color) {
-  if (!(width > 0) || !canvas.isActive() || !canvas.paintEngine() ||
-      canvas.paintEngine()->type() != QPaintEngine::Raster || !canvas.device() ||
-      canvas.device()->devType() != QInternal::Image)
-    return false;
+  QRect area = FCoverageStrip::drawableArea(canvas);
+  if (!(width > 0) || area.isEmpty()) return false;
   const QTransform toDevice = canvas.deviceTransform();
   const double scale = similarityScale(toDevice);
   const double r = width * scale / 2;
@@ -201,10 +173,6 @@ bool FRoundStrokeRasterizer::draw(QPainter& canvas, const QPainterPath& path, do
   if (!flattenedSegments(path, toDevice, segments)) return false;
 
   // Only the pixels the clip lets through, within the image.
-  const auto* image = static_cast<const QImage*>(canvas.device());
-  QRect area(QPoint(0, 0), image->size());
-  if (canvas.hasClipping())
-    area &= toDevice.mapRect(canvas.clipBoundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
   double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
   for (const auto& s : segments) {
     left = std::min({left, s.a.x(), s.b.x()});
@@ -221,31 +189,14 @@ bool FRoundStrokeRasterizer::draw(QPainter& canvas, const QPainterPath& path, do
   area &= bound.toAlignedRect();
   if (area.isEmpty()) return true;
 
-  const std::array<QRgb, 256> colors = coverageColors(color);
   std::vector<uchar> coverage;
-  std::vector<QRgb> pixels;
-  canvas.save();
-  // Device pixels one to one: the strip is blended where it lies, under the painter's clip.
-  canvas.setWorldTransform(QTransform());
-  canvas.setWorldTransform(canvas.deviceTransform().inverted());
-  canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  FCoverageStrip::Blender blender(canvas, color);
   for (int y = area.top(); y <= area.bottom(); y += kRoundStrokeStripRows) {
     const int rows = std::min(kRoundStrokeStripRows, area.bottom() + 1 - y);
     int first = 0, last = -1;
     rasterizeStrip(segments, r, area.left(), y, area.width(), rows, coverage, first, last);
-    if (first > last) continue;
-    const int columns = last - first + 1;
-    pixels.resize(size_t(columns) * size_t(rows));
-    for (int row = 0; row < rows; ++row) {
-      const uchar* from =
-          coverage.data() + size_t(row) * size_t(area.width()) + (first - area.left());
-      QRgb* to = pixels.data() + size_t(row) * size_t(columns);
-      for (int x = 0; x < columns; ++x) to[x] = colors[from[x]];
-    }
-    const QImage strip(reinterpret_cast<const uchar*>(pixels.data()), columns, rows,
-                       qsizetype(columns) * 4, QImage::Format_ARGB32_Premultiplied);
-    canvas.drawImage(QPoint(first, y), strip);
+    blender.blend(coverage.data(), area.width(), area.left(), y, first - area.left(),
+                  last - area.left(), rows);
   }
-  canvas.restore();
   return true;
 }
