@@ -75,6 +75,9 @@ bool outlineEdges(const QPainterPath& path, const QTransform& toDevice,
   return true;
 }
 
+// Half away from zero, as llround, without the library call.
+qint64 roundedUnits(double v) { return qint64(v + (v < 0 ? -0.5 : 0.5)); }
+
 // Adds the signed area a piece of an edge within one row leaves in each cell: the share of the
 // cell right of the edge, times `height`, how far down (signed, in units) it goes there. Summed
 // along the row, the cells give each pixel's winding-weighted coverage. The cells it touches
@@ -85,7 +88,7 @@ void depositInRow(qint64* row, double xa, double xb, qint64 height) {
   const int x0i = int(x0), x1i = int(std::ceil(x1));
   qint64 given = 0;
   const auto give = [&](int cell, double area) {
-    const qint64 q = std::llround(area);
+    const qint64 q = roundedUnits(area);
     row[cell] += q;
     given += q;
   };
@@ -131,7 +134,7 @@ void depositClipped(qint64* row, double width, double xa, double xb, qint64 heig
   for (int k = 0; k < count; ++k) {
     const double from = cuts[k], to = cuts[k + 1];
     const qint64 part =
-        k + 1 == count ? height - given : std::llround(double(height) * (to - from));
+        k + 1 == count ? height - given : roundedUnits(double(height) * (to - from));
     given += part;
     const double u = std::clamp(xa + from * (xb - xa), 0.0, width);
     const double v = std::clamp(xa + to * (xb - xa), 0.0, width);
@@ -155,7 +158,7 @@ void accumulateEdge(const OutlineEdge& edge, int left, int top, int rows, int st
   const double width = stride - 2;
   for (int y = int(std::floor(y0)); y < int(std::ceil(y1)); ++y) {
     const double from = std::max(y0, double(y)), to = std::min(y1, double(y + 1));
-    const qint64 height = std::llround((to - from) * kOutlineAreaUnit) * qint64(edge.direction);
+    const qint64 height = roundedUnits((to - from) * kOutlineAreaUnit) * qint64(edge.direction);
     depositClipped(cells.data() + size_t(y - top) * size_t(stride), width, xAt(from), xAt(to),
                    height);
   }
@@ -185,6 +188,33 @@ void resolveStrip(const std::vector<qint64>& cells, int stride, int width, int r
   }
 }
 
+// The edges by the strip they start in (a counting sort), so that each strip meets only the
+// edges that reach it; edges that start below the last strip are left out.
+class EdgesByStrip {
+ public:
+  EdgesByStrip(const std::vector<OutlineEdge>& edges, int top, int height, int strips)
+      : firstOf_(size_t(strips) + 1, 0) {
+    std::vector<int> stripOf(edges.size());
+    for (size_t k = 0; k < edges.size(); ++k) {
+      const double row = std::floor(edges[k].a.y()) - top;
+      stripOf[k] = row >= height ? strips : int(std::max(row, 0.0)) / kOutlineFillStripRows;
+      if (stripOf[k] < strips) ++firstOf_[size_t(stripOf[k]) + 1];
+    }
+    for (int k = 0; k < strips; ++k) firstOf_[size_t(k) + 1] += firstOf_[size_t(k)];
+    ordered_.resize(size_t(firstOf_.back()));
+    std::vector<int> placed(firstOf_.begin(), firstOf_.end() - 1);
+    for (size_t k = 0; k < edges.size(); ++k)
+      if (stripOf[k] < strips) ordered_[size_t(placed[size_t(stripOf[k])]++)] = &edges[k];
+  }
+
+  auto begin(int strip) const { return ordered_.begin() + firstOf_[size_t(strip)]; }
+  auto end(int strip) const { return ordered_.begin() + firstOf_[size_t(strip) + 1]; }
+
+ private:
+  std::vector<int> firstOf_;
+  std::vector<const OutlineEdge*> ordered_;
+};
+
 }  // namespace
 
 bool FOutlineFillRasterizer::fill(QPainter& canvas, const QPainterPath& path, const QColor& color) {
@@ -213,10 +243,8 @@ bool FOutlineFillRasterizer::fill(QPainter& canvas, const QPainterPath& path, co
   area.setBottom(std::min(area.bottom(), drawable.bottom()));
   const QRect shown = area & drawable;
   if (shown.isEmpty()) return true;
-  // Top to bottom, so that each strip meets only the edges that reach it.
-  std::sort(edges.begin(), edges.end(),
-            [](const OutlineEdge& a, const OutlineEdge& b) { return a.a.y() < b.a.y(); });
-
+  const int strips = (area.height() + kOutlineFillStripRows - 1) / kOutlineFillStripRows;
+  const EdgesByStrip byStrip(edges, area.top(), area.height(), strips);
   const int width = area.width();
   const int stride = width + 2;
   const int from = shown.left() - area.left(), to = shown.right() - area.left();
@@ -224,11 +252,11 @@ bool FOutlineFillRasterizer::fill(QPainter& canvas, const QPainterPath& path, co
   std::vector<uchar> coverage(size_t(width) * kOutlineFillStripRows);
   FCoverageStrip::Blender blender(canvas, color);
   std::vector<const OutlineEdge*> active;
-  size_t next = 0;
-  for (int y = area.top(); y <= area.bottom(); y += kOutlineFillStripRows) {
+  for (int strip = 0; strip < strips; ++strip) {
+    const int y = area.top() + strip * kOutlineFillStripRows;
     const int rows = std::min(kOutlineFillStripRows, area.bottom() + 1 - y);
     std::erase_if(active, [y](const OutlineEdge* e) { return e->b.y() <= y; });
-    while (next < edges.size() && edges[next].a.y() < y + rows) active.push_back(&edges[next++]);
+    active.insert(active.end(), byStrip.begin(strip), byStrip.end(strip));
     if (active.empty()) continue;
     cells.assign(size_t(stride) * size_t(rows), 0);
     for (const OutlineEdge* e : active) accumulateEdge(*e, area.left(), y, rows, stride, cells);
