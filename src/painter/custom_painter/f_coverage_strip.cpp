@@ -35,6 +35,34 @@ void appendFlattenedCubic(std::vector<QPointF>& out, QPointF p0, QPointF c1, QPo
   }
 }
 
+bool flattenSubpaths(const QPainterPath& path, const QTransform& toDevice, double tolerance,
+                     const std::function<void(std::vector<QPointF>&)>& subpath) {
+  std::vector<QPointF> points;
+  const int count = path.elementCount();
+  for (int i = 0; i < count; ++i) {
+    const QPainterPath::Element e = path.elementAt(i);
+    if (!std::isfinite(e.x) || !std::isfinite(e.y)) return false;
+    const QPointF p = toDevice.map(QPointF(e.x, e.y));
+    if (e.type == QPainterPath::MoveToElement) {
+      subpath(points);
+      points.assign(1, p);
+    } else if (e.type == QPainterPath::LineToElement) {
+      points.push_back(p);
+    } else if (e.type == QPainterPath::CurveToElement && i + 2 < count) {
+      const QPainterPath::Element e2 = path.elementAt(i + 1), e3 = path.elementAt(i + 2);
+      if (!std::isfinite(e2.x) || !std::isfinite(e2.y) || !std::isfinite(e3.x) ||
+          !std::isfinite(e3.y))
+        return false;
+      if (points.empty()) points.push_back(p);  // a path may start with a curve from (0, 0)
+      appendFlattenedCubic(points, points.back(), p, toDevice.map(QPointF(e2.x, e2.y)),
+                           toDevice.map(QPointF(e3.x, e3.y)), tolerance);
+      i += 2;
+    }
+  }
+  subpath(points);
+  return true;
+}
+
 Blender::Blender(QPainter& canvas, const QColor& color) : canvas_(canvas) {
   // The colour, premultiplied, at each coverage.
   const QRgb p = qPremultiply(color.rgba());

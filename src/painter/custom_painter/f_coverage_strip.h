@@ -2,10 +2,13 @@
 
 #include <QColor>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointF>
 #include <QRect>
 #include <QRgb>
+#include <QTransform>
 #include <array>
+#include <functional>
 #include <vector>
 
 // What the stroke and outline rasterisers share: the device they may draw on, curves as chords,
@@ -19,6 +22,11 @@ QRect drawableArea(const QPainter& canvas);
 // Appends the points after p0 of the cubic, as chords within `tolerance` of the curve.
 void appendFlattenedCubic(std::vector<QPointF>& out, QPointF p0, QPointF c1, QPointF c2, QPointF p3,
                           double tolerance);
+
+// Walks the path in device pixels, curves as chords within `tolerance`, handing each subpath's
+// points to `subpath` in turn; false (part way) when a coordinate is not finite.
+bool flattenSubpaths(const QPainterPath& path, const QTransform& toDevice, double tolerance,
+                     const std::function<void(std::vector<QPointF>&)>& subpath);
 
 // Blends strips of coverage (0..255) of one colour, source-over, in device pixels and under the
 // painter's clip. The painter's state is restored when the blender goes.

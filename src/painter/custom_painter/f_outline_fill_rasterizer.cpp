@@ -46,33 +46,11 @@ void appendClosedEdges(std::vector<OutlineEdge>& out, const std::vector<QPointF>
 // coordinate is not finite.
 bool outlineEdges(const QPainterPath& path, const QTransform& toDevice,
                   std::vector<OutlineEdge>& out) {
-  std::vector<QPointF> points;
-  const int count = path.elementCount();
-  for (int i = 0; i < count; ++i) {
-    const QPainterPath::Element e = path.elementAt(i);
-    if (!std::isfinite(e.x) || !std::isfinite(e.y)) return false;
-    const QPointF p = toDevice.map(QPointF(e.x, e.y));
-    if (e.type == QPainterPath::MoveToElement) {
-      snapToGrid(points);
-      appendClosedEdges(out, points);
-      points.assign(1, p);
-    } else if (e.type == QPainterPath::LineToElement) {
-      points.push_back(p);
-    } else if (e.type == QPainterPath::CurveToElement && i + 2 < count) {
-      const QPainterPath::Element e2 = path.elementAt(i + 1), e3 = path.elementAt(i + 2);
-      if (!std::isfinite(e2.x) || !std::isfinite(e2.y) || !std::isfinite(e3.x) ||
-          !std::isfinite(e3.y))
-        return false;
-      if (points.empty()) points.push_back(QPointF(0, 0));  // a path may start with a curve
-      FCoverageStrip::appendFlattenedCubic(
-          points, points.back(), p, toDevice.map(QPointF(e2.x, e2.y)),
-          toDevice.map(QPointF(e3.x, e3.y)), kOutlineFillTolerance);
-      i += 2;
-    }
-  }
-  snapToGrid(points);
-  appendClosedEdges(out, points);
-  return true;
+  return FCoverageStrip::flattenSubpaths(path, toDevice, kOutlineFillTolerance,
+                                         [&out](std::vector<QPointF>& points) {
+                                           snapToGrid(points);
+                                           appendClosedEdges(out, points);
+                                         });
 }
 
 // Half away from zero, as llround, without the library call.

@@ -44,31 +44,9 @@ void appendSegments(std::vector<RoundStrokeSegment>& out, const std::vector<QPoi
 // The path in device pixels as straight segments; false when a coordinate is not finite.
 bool flattenedSegments(const QPainterPath& path, const QTransform& toDevice,
                        std::vector<RoundStrokeSegment>& out) {
-  std::vector<QPointF> points;
-  const int count = path.elementCount();
-  for (int i = 0; i < count; ++i) {
-    const QPainterPath::Element e = path.elementAt(i);
-    if (!std::isfinite(e.x) || !std::isfinite(e.y)) return false;
-    const QPointF p = toDevice.map(QPointF(e.x, e.y));
-    if (e.type == QPainterPath::MoveToElement) {
-      appendSegments(out, points);
-      points.assign(1, p);
-    } else if (e.type == QPainterPath::LineToElement) {
-      points.push_back(p);
-    } else if (e.type == QPainterPath::CurveToElement && i + 2 < count) {
-      const QPainterPath::Element e2 = path.elementAt(i + 1), e3 = path.elementAt(i + 2);
-      if (!std::isfinite(e2.x) || !std::isfinite(e2.y) || !std::isfinite(e3.x) ||
-          !std::isfinite(e3.y))
-        return false;
-      if (points.empty()) points.push_back(p);  // a path may start with a curve from (0, 0)
-      FCoverageStrip::appendFlattenedCubic(
-          points, points.back(), p, toDevice.map(QPointF(e2.x, e2.y)),
-          toDevice.map(QPointF(e3.x, e3.y)), kRoundStrokeTolerance);
-      i += 2;
-    }
-  }
-  appendSegments(out, points);
-  return true;
+  return FCoverageStrip::flattenSubpaths(
+      path, toDevice, kRoundStrokeTolerance,
+      [&out](std::vector<QPointF>& points) { appendSegments(out, points); });
 }
 
 // The share of a pixel row of unit width, centred at distance d from the centre line, that a
