@@ -2,16 +2,22 @@
 
 #include <QPen>
 
+#include "painter/custom_painter/f_outline_fill_rasterizer.h"
 #include "painter/custom_painter/f_round_stroke_rasterizer.h"
 
 void FSinglePathDrawer::draw(QPainter& canvas) const {
   if (!path) return;
-  // A pen stroke, the bulk of a page, skips Qt's stroker where it can.
-  if (paint.style == Paint::Style::stroke && paint.cap == Qt::RoundCap &&
-      paint.join == Qt::RoundJoin && paint.antiAlias &&
-      paint.blendMode == QPainter::CompositionMode_SourceOver &&
-      FRoundStrokeRasterizer::draw(canvas, *path, paint.strokeWidth, paint.color))
-    return;
+  // Pen strokes, the bulk of a page, skip Qt's stroker and path fill where they can: the
+  // normal pen's round stroke, the fountain pen's outline.
+  if (paint.antiAlias && paint.blendMode == QPainter::CompositionMode_SourceOver) {
+    if (paint.style == Paint::Style::stroke && paint.cap == Qt::RoundCap &&
+        paint.join == Qt::RoundJoin &&
+        FRoundStrokeRasterizer::draw(canvas, *path, paint.strokeWidth, paint.color))
+      return;
+    if (paint.style == Paint::Style::fill &&
+        FOutlineFillRasterizer::fill(canvas, *path, paint.color))
+      return;
+  }
   drawWithQt(canvas);
 }
 

@@ -1,6 +1,7 @@
 #include "graphic/pen/fountain_pen_with_speed.h"
 
 #include <cmath>
+#include <vector>
 
 #include "graphic/pen/line.h"
 #include "model/math_utils.h"
@@ -37,15 +38,25 @@ double turn(QPointF o, QPointF a, QPointF b) {
   return (a.x() - o.x()) * (b.y() - o.y()) - (a.y() - o.y()) * (b.x() - o.x());
 }
 
-// Whether two edges that share no end cross properly.
-bool selfIntersects(const QPolygonF& polygon) {
+// Where two edges that share no end cross properly: the edges' first points and the crossing.
+struct FountainCrossing {
+  qsizetype i, j;
+  QPointF at;
+};
+
+// The proper crossings of the polygon's edges, up to `most` of them.
+std::vector<FountainCrossing> crossingsOf(const QPolygonF& polygon, size_t most) {
+  std::vector<FountainCrossing> found;
   const qsizetype n = polygon.size();
   for (qsizetype i = 0; i + 1 < n; ++i)
     for (qsizetype j = i + 2; j + 1 < n; ++j) {
       const QPointF a = polygon[i], b = polygon[i + 1], c = polygon[j], d = polygon[j + 1];
-      if (turn(a, b, c) * turn(a, b, d) < 0 && turn(c, d, a) * turn(c, d, b) < 0) return true;
+      const double abc = turn(a, b, c), abd = turn(a, b, d);
+      if (!(abc * abd < 0 && turn(c, d, a) * turn(c, d, b) < 0)) continue;
+      found.push_back({i, j, c + (d - c) * (abc / (abc - abd))});
+      if (found.size() >= most) return found;
     }
-  return false;
+  return found;
 }
 
 void appendOriented(QPainterPath& path, const QPainterPath& piece, double area) {
@@ -57,8 +68,24 @@ void appendOriented(QPainterPath& path, const QPainterPath& piece, double area) 
 // piece is added turning the same way, and a looping one as the outline of the area it covers.
 void appendPiece(QPainterPath& path, QPainterPath piece) {
   const QPolygonF outline = piece.toFillPolygon();
-  if (!selfIntersects(outline)) {
+  const std::vector<FountainCrossing> crossings = crossingsOf(outline, 2);
+  if (crossings.empty()) {
     appendOriented(path, piece, signedArea(outline));
+    return;
+  }
+  if (crossings.size() == 1) {
+    // A figure of eight: its two loops, split where it crosses itself, cover what it covers.
+    const auto [i, j, at] = crossings.front();
+    QPolygonF inner{at}, outer{at};
+    for (qsizetype k = i + 1; k <= j; ++k) inner << outline[k];
+    for (qsizetype k = j + 1; k < outline.size(); ++k) outer << outline[k];
+    for (qsizetype k = 1; k <= i; ++k) outer << outline[k];  // the polygon is closed
+    for (const QPolygonF& loop : {inner, outer}) {
+      QPainterPath loopPath;
+      loopPath.addPolygon(loop);
+      loopPath.closeSubpath();
+      appendOriented(path, loopPath, signedArea(loop));
+    }
     return;
   }
   piece.setFillRule(Qt::WindingFill);

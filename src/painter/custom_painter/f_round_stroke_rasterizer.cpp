@@ -1,12 +1,11 @@
 #include "painter/custom_painter/f_round_stroke_rasterizer.h"
 
-#include <QImage>
-#include <QPaintEngine>
 #include <QTransform>
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <vector>
+
+#include "painter/custom_painter/f_coverage_strip.h"
 
 namespace {
 
@@ -33,18 +32,6 @@ double similarityScale(const QTransform& t) {
   return sx;
 }
 
-void appendFlattenedCubic(std::vector<QPointF>& out, QPointF p0, QPointF c1, QPointF c2,
-                          QPointF p3) {
-  // Enough pieces that the chords stay within the tolerance of the curve.
-  const QPointF d1 = p0 - 2 * c1 + c2, d2 = c1 - 2 * c2 + p3;
-  const double dd = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
-  const int n = std::clamp(int(std::ceil(std::sqrt(0.75 * dd / kRoundStrokeTolerance))), 1, 256);
-  for (int i = 1; i <= n; ++i) {
-    const double t = double(i) / n, s = 1 - t;
-    out.push_back(s * s * s * p0 + 3 * s * s * t * c1 + 3 * s * t * t * c2 + t * t * t * p3);
-  }
-}
-
 // A subpath whose points are all one point draws nothing, as with Qt's stroker.
 void appendSegments(std::vector<RoundStrokeSegment>& out, const std::vector<QPointF>& points) {
   const bool dot = std::all_of(points.begin(), points.end(), [&](QPointF p) {
@@ -57,30 +44,9 @@ void appendSegments(std::vector<RoundStrokeSegment>& out, const std::vector<QPoi
 // The path in device pixels as straight segments; false when a coordinate is not finite.
 bool flattenedSegments(const QPainterPath& path, const QTransform& toDevice,
                        std::vector<RoundStrokeSegment>& out) {
-  std::vector<QPointF> points;
-  const int count = path.elementCount();
-  for (int i = 0; i < count; ++i) {
-    const QPainterPath::Element e = path.elementAt(i);
-    if (!std::isfinite(e.x) || !std::isfinite(e.y)) return false;
-    const QPointF p = toDevice.map(QPointF(e.x, e.y));
-    if (e.type == QPainterPath::MoveToElement) {
-      appendSegments(out, points);
-      points.assign(1, p);
-    } else if (e.type == QPainterPath::LineToElement) {
-      points.push_back(p);
-    } else if (e.type == QPainterPath::CurveToElement && i + 2 < count) {
-      const QPainterPath::Element e2 = path.elementAt(i + 1), e3 = path.elementAt(i + 2);
-      if (!std::isfinite(e2.x) || !std::isfinite(e2.y) || !std::isfinite(e3.x) ||
-          !std::isfinite(e3.y))
-        return false;
-      if (points.empty()) points.push_back(p);  // a path may start with a curve from (0, 0)
-      appendFlattenedCubic(points, points.back(), p, toDevice.map(QPointF(e2.x, e2.y)),
-                           toDevice.map(QPointF(e3.x, e3.y)));
-      i += 2;
-    }
-  }
-  appendSegments(out, points);
-  return true;
+  return FCoverageStrip::flattenSubpaths(
+      path, toDevice, kRoundStrokeTolerance,
+      [&out](std::vector<QPointF>& points) { appendSegments(out, points); });
 }
 
 // The share of a pixel row of unit width, centred at distance d from the centre line, that a
@@ -170,28 +136,12 @@ void rasterizeStrip(const std::vector<RoundStrokeSegment>& segments, double r, i
   }
 }
 
-// The colour, premultiplied, at each coverage.
-std::array<QRgb, 256> coverageColors(const QColor& color) {
-  const QRgb p = qPremultiply(color.rgba());
-  std::array<QRgb, 256> table{};
-  const auto mul = [](uint v, uint c) {
-    const uint t = v * c;
-    return (t + (t >> 8) + 0x80) >> 8;
-  };
-  for (uint c = 0; c < 256; ++c)
-    table[c] = qRgba(int(mul(uint(qRed(p)), c)), int(mul(uint(qGreen(p)), c)),
-                     int(mul(uint(qBlue(p)), c)), int(mul(uint(qAlpha(p)), c)));
-  return table;
-}
-
 }  // namespace
 
 bool FRoundStrokeRasterizer::draw(QPainter& canvas, const QPainterPath& path, double width,
                                   const QColor& color) {
-  if (!(width > 0) || !canvas.isActive() || !canvas.paintEngine() ||
-      canvas.paintEngine()->type() != QPaintEngine::Raster || !canvas.device() ||
-      canvas.device()->devType() != QInternal::Image)
-    return false;
+  QRect area = FCoverageStrip::drawableArea(canvas);
+  if (!(width > 0) || area.isEmpty()) return false;
   const QTransform toDevice = canvas.deviceTransform();
   const double scale = similarityScale(toDevice);
   const double r = width * scale / 2;
@@ -201,10 +151,6 @@ bool FRoundStrokeRasterizer::draw(QPainter& canvas, const QPainterPath& path, do
   if (!flattenedSegments(path, toDevice, segments)) return false;
 
   // Only the pixels the clip lets through, within the image.
-  const auto* image = static_cast<const QImage*>(canvas.device());
-  QRect area(QPoint(0, 0), image->size());
-  if (canvas.hasClipping())
-    area &= toDevice.mapRect(canvas.clipBoundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
   double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
   for (const auto& s : segments) {
     left = std::min({left, s.a.x(), s.b.x()});
@@ -221,31 +167,14 @@ bool FRoundStrokeRasterizer::draw(QPainter& canvas, const QPainterPath& path, do
   area &= bound.toAlignedRect();
   if (area.isEmpty()) return true;
 
-  const std::array<QRgb, 256> colors = coverageColors(color);
   std::vector<uchar> coverage;
-  std::vector<QRgb> pixels;
-  canvas.save();
-  // Device pixels one to one: the strip is blended where it lies, under the painter's clip.
-  canvas.setWorldTransform(QTransform());
-  canvas.setWorldTransform(canvas.deviceTransform().inverted());
-  canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  FCoverageStrip::Blender blender(canvas, color);
   for (int y = area.top(); y <= area.bottom(); y += kRoundStrokeStripRows) {
     const int rows = std::min(kRoundStrokeStripRows, area.bottom() + 1 - y);
     int first = 0, last = -1;
     rasterizeStrip(segments, r, area.left(), y, area.width(), rows, coverage, first, last);
-    if (first > last) continue;
-    const int columns = last - first + 1;
-    pixels.resize(size_t(columns) * size_t(rows));
-    for (int row = 0; row < rows; ++row) {
-      const uchar* from =
-          coverage.data() + size_t(row) * size_t(area.width()) + (first - area.left());
-      QRgb* to = pixels.data() + size_t(row) * size_t(columns);
-      for (int x = 0; x < columns; ++x) to[x] = colors[from[x]];
-    }
-    const QImage strip(reinterpret_cast<const uchar*>(pixels.data()), columns, rows,
-                       qsizetype(columns) * 4, QImage::Format_ARGB32_Premultiplied);
-    canvas.drawImage(QPoint(first, y), strip);
+    blender.blend(coverage.data(), area.width(), area.left(), y, first - area.left(),
+                  last - area.left(), rows);
   }
-  canvas.restore();
   return true;
 }

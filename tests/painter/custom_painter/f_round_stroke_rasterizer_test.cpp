@@ -5,10 +5,12 @@
 #include <QImage>
 #include <QPainter>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "graphic/f_graphic_trace.h"
 #include "graphic/f_single_path_drawer.h"
+#include "painter/custom_painter/f_outline_fill_rasterizer.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -23,11 +25,11 @@ struct StrokeCase {
   std::vector<double> pressures;  // none: no pressure
 };
 
-// A pen stroke as the normal pen builds it, with the case's width and colour.
-FSinglePathDrawer penStroke(const StrokeCase& c) {
+// A pen stroke as the pen builds it, with the case's width and colour.
+FSinglePathDrawer penStroke(const StrokeCase& c, PenType type = PenType::NORMALPEN) {
   FGraphicTrace trace;
   trace.setCanvasSize(kSide, kSide);
-  trace.setPen(PenType::NORMALPEN);
+  trace.setPen(type);
   trace.setPenSize(c.width);
   trace.setPenColor(c.color);
   trace.alpha = c.color.alpha();
@@ -40,7 +42,7 @@ FSinglePathDrawer penStroke(const StrokeCase& c) {
   trace.setPointList(samples);
   FSinglePathDrawer drawer;
   drawer.paint = trace.preparePaint();
-  drawer.paint.strokeWidth = c.width;
+  if (type == PenType::NORMALPEN) drawer.paint.strokeWidth = c.width;
   drawer.path = trace.pen().path;
   return drawer;
 }
@@ -83,7 +85,8 @@ bool nearEdge(const QImage& qt, int x, int y, QRgb full) {
 
 // The same pixels within anti-aliasing: every pixel that differs by more than an eighth lies at
 // an edge, and both put down about as much ink (Qt's stroker strays a little at tight bends).
-void expectWithinAntiAliasing(const QImage& qt, const QImage& mine, QRgb full) {
+void expectWithinAntiAliasing(const QImage& qt, const QImage& mine, QRgb full,
+                              double inkShare = 0.1) {
   ASSERT_EQ(qt.size(), mine.size());
   int offEdge = 0;
   double inkQt = 0, inkMine = 0;
@@ -96,7 +99,7 @@ void expectWithinAntiAliasing(const QImage& qt, const QImage& mine, QRgb full) {
     }
   EXPECT_EQ(offEdge, 0);
   EXPECT_GT(inkQt, 0);
-  EXPECT_NEAR(inkMine, inkQt, 0.1 * inkQt + 255 * 3);
+  EXPECT_NEAR(inkMine, inkQt, inkShare * inkQt + 255 * 3);
 }
 
 // The colour a full pixel of the stroke takes over white.
@@ -191,8 +194,7 @@ TEST_F(FRoundStrokeRasterizerTest, TranslucentSelfCrossingIsBlendedOnce) {
 }
 
 // A partial redraw paints only inside its clip, and there exactly what a whole draw paints.
-TEST_F(FRoundStrokeRasterizerTest, ClipKeepsTheWholeDrawsPixels) {
-  const FSinglePathDrawer drawer = penStroke(strokeCases()[6]);
+void expectClipKeepsTheWholeDrawsPixels(const FSinglePathDrawer& drawer) {
   const QImage whole = drawnBy(drawer, false);
   for (const QRectF clip : {QRectF(37, 52, 61, 48), QRectF(90.5, 80.25, 40.5, 60.75)}) {
     QImage part = canvasImage();
@@ -213,6 +215,10 @@ TEST_F(FRoundStrokeRasterizerTest, ClipKeepsTheWholeDrawsPixels) {
   }
 }
 
+TEST_F(FRoundStrokeRasterizerTest, ClipKeepsTheWholeDrawsPixels) {
+  expectClipKeepsTheWholeDrawsPixels(penStroke(strokeCases()[6]));
+}
+
 // What it cannot draw as Qt would, it leaves to Qt: a squashing transform, a hairline pen.
 TEST_F(FRoundStrokeRasterizerTest, DeclinesWhatItCannotDrawAlike) {
   const StrokeCase& c = strokeCases()[2];
@@ -226,6 +232,49 @@ TEST_F(FRoundStrokeRasterizerTest, DeclinesWhatItCannotDrawAlike) {
   p.end();
   const QTransform squash = QTransform::fromScale(1, 0.5);
   EXPECT_EQ(drawnBy(drawer, false, squash), drawnBy(drawer, true, squash));
+}
+
+// The fountain pen's outline, filled by FOutlineFillRasterizer, against Qt's path fill: the
+// pieces overlap and all turn one way, and both sum their coverage.
+TEST_F(FRoundStrokeRasterizerTest, FountainOutlinesMatchQtsFillWithinAntiAliasing) {
+  QTransform turned;
+  turned.translate(100, 100).rotate(33).scale(0.7, 0.7).translate(-100, -100);
+  const QTransform sheared(1, 0.2, 0.3, 1, -20, -10);
+  const std::vector<std::tuple<const char*, QTransform, double>> drawings = {
+      {"plain", {}, 1}, {"rotated", turned, 1}, {"sheared", sheared, 1}, {"ratio 2", {}, 2}};
+  for (const StrokeCase& c : strokeCases()) {
+    SCOPED_TRACE(c.name);
+    const FSinglePathDrawer drawer = penStroke(c, PenType::FOUNTAINPEN_WITHSPEED);
+    const QRgb full = fullOverWhite(c.color);
+    // A nib under a pixel is all edge, where the two part most (9 % of its ink at ratio 2).
+    const double inkShare = c.width < 1 ? 0.1 : 0.03;
+    for (const auto& [name, transform, ratio] : drawings) {
+      SCOPED_TRACE(name);
+      expectWithinAntiAliasing(drawnBy(drawer, true, transform, ratio),
+                               drawnBy(drawer, false, transform, ratio), full, inkShare);
+    }
+  }
+}
+
+TEST_F(FRoundStrokeRasterizerTest, FountainOutlineClipKeepsTheWholeDrawsPixels) {
+  expectClipKeepsTheWholeDrawsPixels(penStroke(strokeCases()[4], PenType::FOUNTAINPEN_WITHSPEED));
+  expectClipKeepsTheWholeDrawsPixels(penStroke(strokeCases()[7], PenType::FOUNTAINPEN_WITHSPEED));
+}
+
+// The odd-even rule and perspective stay with Qt.
+TEST_F(FRoundStrokeRasterizerTest, OutlineFillDeclinesWhatItCannotDrawAlike) {
+  FSinglePathDrawer drawer = penStroke(strokeCases()[2], PenType::FOUNTAINPEN_WITHSPEED);
+  QImage img = canvasImage();
+  QPainter p(&img);
+  QPainterPath oddEven = *drawer.path;
+  oddEven.setFillRule(Qt::OddEvenFill);
+  EXPECT_FALSE(FOutlineFillRasterizer::fill(p, oddEven, Qt::black));
+  QTransform perspective;
+  perspective.setMatrix(1, 0, 0.001, 0, 1, 0, 0, 0, 1);
+  p.setTransform(perspective);
+  EXPECT_FALSE(FOutlineFillRasterizer::fill(p, *drawer.path, Qt::black));
+  p.resetTransform();
+  EXPECT_TRUE(FOutlineFillRasterizer::fill(p, *drawer.path, Qt::black));
 }
 
 }  // namespace
