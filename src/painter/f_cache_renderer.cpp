@@ -491,17 +491,62 @@ void FCacheRenderer::refile(const std::vector<FGraphicPtr>& graphics) {
 void FCacheRenderer::recordIntoSnapshots(const FSimpleDrawLayer& cache,
                                          const FSimpleDrawLayer* background,
                                          const FGraphicManager& store, const QRect& device,
-                                         const FGraphic* except) {
+                                         const KeptLabel* leaving) {
   // Each one shows the page without its graphic and those appended after it.
   std::unordered_set<const FGraphic*> later;
   for (auto it = snapshots_.rbegin(); it != snapshots_.rend(); ++it) {
     later.insert(it->key);
     const QRect part = it->device.intersected(device);
-    if (part.isEmpty() || it->key == except) continue;
+    if (part.isEmpty()) continue;
+    if (leaving && (it->key == leaving->owner || restoreUnderLabel(*it, *leaving, part))) continue;
+    if (leaving) forgetUnderLabel(*it, leaving->key);
+    drewIntoSnapshot(cache, *it, part, store.nameLabelList);
     QPainter canvas(&it->pixels);
     onSnapshot(canvas, cache, it->device);
     recordClip(canvas, logicalRect(cache, part), background, store, later, true);
+    ++snapshotAreasRecorded_;
   }
+}
+
+bool FCacheRenderer::restoreUnderLabel(Snapshot& shot, const KeptLabel& leaving,
+                                       const QRect& part) {
+  const auto label = leaving.label.lock();
+  const auto under = std::find_if(shot.underLabels.begin(), shot.underLabels.end(),
+                                  [&](const UnderLabel& u) { return u.label.lock() == label; });
+  if (!label || under == shot.underLabels.end() || under->pixels.isNull() ||
+      !under->device.contains(part))
+    return false;
+  const UnderLabel taken = std::move(*under);
+  shot.underLabels.erase(under);
+  forgetPixelsUnderLabels(shot, taken.device);
+  QPainter canvas(&shot.pixels);
+  canvas.setCompositionMode(QPainter::CompositionMode_Source);
+  canvas.drawImage(taken.device.topLeft() - shot.device.topLeft(), taken.pixels);
+  return true;
+}
+
+void FCacheRenderer::drewIntoSnapshot(const FSimpleDrawLayer& cache, Snapshot& shot,
+                                      const QRect& device, const std::vector<FGraphicPtr>& labels,
+                                      const FGraphic* drawn) {
+  forgetPixelsUnderLabels(shot, device, drawn);
+  for (const auto& label : labels) {
+    if (!label || !label->shown || !deviceRect(cache, indexedBound(label)).intersects(device))
+      continue;
+    const auto held = std::find_if(shot.underLabels.begin(), shot.underLabels.end(),
+                                   [&](const UnderLabel& u) { return u.key == label.get(); });
+    if (held == shot.underLabels.end())
+      shot.underLabels.push_back({label.get(), label, shot.device, QImage()});
+  }
+}
+
+void FCacheRenderer::forgetPixelsUnderLabels(Snapshot& shot, const QRect& device,
+                                             const FGraphic* except) {
+  for (auto& under : shot.underLabels)
+    if (under.key != except && under.device.intersects(device)) under.pixels = QImage();
+}
+
+void FCacheRenderer::forgetUnderLabel(Snapshot& shot, const FGraphic* label) {
+  std::erase_if(shot.underLabels, [&](const UnderLabel& u) { return u.key == label; });
 }
 
 void FCacheRenderer::onSnapshot(QPainter& canvas, const FSimpleDrawLayer& cache,
@@ -515,7 +560,15 @@ void FCacheRenderer::onSnapshot(QPainter& canvas, const FSimpleDrawLayer& cache,
 void FCacheRenderer::drawLabelOverSnapshots(const FSimpleDrawLayer& cache, const FGraphicPtr& label,
                                             const QRect& device) {
   for (auto& shot : snapshots_) {
-    if (!shot.device.intersects(device)) continue;
+    const QRect part = shot.device & device;
+    if (part.isEmpty()) continue;
+    // The first time over this snapshot: what lies under the label is what it shows now.
+    std::erase_if(shot.underLabels, [](const UnderLabel& u) { return u.label.expired(); });
+    const bool held = std::any_of(shot.underLabels.begin(), shot.underLabels.end(),
+                                  [&](const UnderLabel& u) { return u.key == label.get(); });
+    QImage under = held ? QImage() : shot.pixels.copy(part.translated(-shot.device.topLeft()));
+    drewIntoSnapshot(cache, shot, part, {}, label.get());
+    if (!held) shot.underLabels.push_back({label.get(), label, part, std::move(under)});
     QPainter canvas(&shot.pixels);
     onSnapshot(canvas, cache, shot.device);
     label->draw(canvas);
@@ -539,7 +592,7 @@ void FCacheRenderer::append(FSimpleDrawLayer& cache, const std::vector<FGraphicP
   }
   if (graphic && keep) {
     graphicDevice = deviceRect(cache, drawnBound(*graphic));
-    keepSnapshot(cache, graphic, graphicDevice);
+    keepSnapshot(cache, labels, graphic, graphicDevice);
   }
   QPainter* canvas = cache.beginRecord(true);
   for (const auto& label : labels) label->draw(*canvas);
@@ -573,11 +626,26 @@ void FCacheRenderer::append(FSimpleDrawLayer& cache, const std::vector<FGraphicP
   markDirty(cache, drawnDevice.united(graphicDevice));
 }
 
-void FCacheRenderer::keepSnapshot(FSimpleDrawLayer& cache, const FGraphicPtr& graphic,
-                                  const QRect& device) {
+void FCacheRenderer::keepSnapshot(FSimpleDrawLayer& cache, const std::vector<FGraphicPtr>& labels,
+                                  const FGraphicPtr& graphic, const QRect& device) {
   if (device.isEmpty() || !cache.picture()) return;
-  Snapshot shot{graphic.get(), graphic, device, cache.picture()->copy(device)};
+  Snapshot shot{graphic.get(), graphic, device, cache.picture()->copy(device), {}};
   shot.pixels.setDevicePixelRatio(1);  // blitted back in device pixels
+  // The labels in the cache are in it; under those whose pixels are kept, it holds those.
+  for (const auto& label : labels) {
+    if (!label || !drawnLabels_.count(label.get()) ||
+        !deviceRect(cache, indexedBound(label)).intersects(device))
+      continue;
+    const auto kept = std::find_if(keptLabels_.begin(), keptLabels_.end(),
+                                   [&](const KeptLabel& k) { return k.label.lock() == label; });
+    const QRect part = kept == keptLabels_.end() ? QRect() : kept->device & device;
+    if (part.isEmpty()) {
+      shot.underLabels.push_back({label.get(), label, device, QImage()});
+      continue;
+    }
+    QImage under = kept->without.copy(part.translated(-kept->device.topLeft()));
+    shot.underLabels.push_back({label.get(), label, part, std::move(under)});
+  }
   const qsizetype bytes = shot.pixels.sizeInBytes();
   if (bytes > kMaxSnapshotBytes) {
     // Older pixels under it would wipe it when blitted back.
@@ -657,7 +725,7 @@ void FCacheRenderer::visibilityChanged(FSimpleDrawLayer& cache, const FSimpleDra
   indexGraphic(graphic);
   if (index_.boundOf(graphic.get()) == before && isOnTop(store, graphic)) {
     const QRect device = deviceRect(cache, before);
-    keepSnapshot(cache, graphic, device);
+    keepSnapshot(cache, store.nameLabelList, graphic, device);
     QPainter* canvas = cache.beginRecord(true);
     graphic->draw(*canvas);
     // The labels it covered come back over it, as the label pass draws them.
@@ -810,11 +878,14 @@ bool FCacheRenderer::takeLabelBack(FSimpleDrawLayer& cache, const FSimpleDrawLay
   canvas->drawImage(kept.device.topLeft(), kept.without);
   canvas->restore();
   cache.endRecord();
-  // The snapshot taken with the label gets the same pixels; others are recorded again there.
-  recordIntoSnapshots(cache, background, store, kept.device, kept.owner);
-  for (auto& shot : snapshots_)
-    if (shot.key == kept.owner)
-      drawWithoutLabelAndOwner(shot.pixels, shot.device, cache, store, kept, kept.device);
+  // The snapshot taken with the label gets the same pixels; others lose it too.
+  recordIntoSnapshots(cache, background, store, kept.device, &kept);
+  for (auto& shot : snapshots_) {
+    if (shot.key != kept.owner) continue;
+    forgetUnderLabel(shot, kept.key);
+    drewIntoSnapshot(cache, shot, kept.device, store.nameLabelList);
+    drawWithoutLabelAndOwner(shot.pixels, shot.device, cache, store, kept, kept.device);
+  }
   // Other kept labels still show this one.
   dropKeptLabels(kept.device);
   drawnLabels_.erase(kept.key);

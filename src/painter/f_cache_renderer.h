@@ -129,6 +129,8 @@ class FCacheRenderer {
   size_t keptLabelCount() const { return keptLabels_.size(); }
   // Labels taken off the cache by their kept pixels, since this renderer was made.
   size_t labelsTakenBack() const { return labelsTakenBack_; }
+  // Areas of the kept pixels for undo recorded again, since this renderer was made.
+  size_t snapshotAreasRecorded() const { return snapshotAreasRecorded_; }
   // The CPU time of the parts of the latest whole recording on the workers.
   const FTiledRecorder::Stats& lastRebuildStats() const { return lastStats_; }
   // The union of what changed in the cache since the last take, logical pixels; for repaints.
@@ -172,11 +174,20 @@ class FCacheRenderer {
   void finishRebuild(quint64 id);
   void runWhenRecorded();
 
+  // A name label whose pixels may be in a snapshot, and the snapshot's pixels under it as they
+  // would be without it while they are known (none once something else was drawn there).
+  struct UnderLabel {
+    const FGraphic* key;
+    std::weak_ptr<FGraphic> label;
+    QRect device;
+    QImage pixels;
+  };
   struct Snapshot {
     const FGraphic* key;
     std::weak_ptr<FGraphic> graphic;
     QRect device;
     QImage pixels;
+    std::vector<UnderLabel> underLabels;
   };
 
   // The cache pixels under a name label as they would be without it: taken before its first draw,
@@ -225,10 +236,20 @@ class FCacheRenderer {
                                       const FGraphicManager& store,
                                       const std::unordered_set<const FGraphic*>& skip, bool labels);
   static std::vector<QRect> disjointCover(std::vector<QRect> areas);
-  // Records the snapshots again inside device, all but the one of `except`.
+  // Records the snapshots again inside device. With a label that left: all but its owner's,
+  // and by the pixels kept under it where they still hold.
   void recordIntoSnapshots(const FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
                            const FGraphicManager& store, const QRect& device,
-                           const FGraphic* except = nullptr);
+                           const KeptLabel* leaving = nullptr);
+  // Puts back the snapshot's pixels kept under the label; false when they are not known there.
+  static bool restoreUnderLabel(Snapshot& shot, const KeptLabel& leaving, const QRect& part);
+  // Something was drawn into the snapshot inside device: what was kept under labels there (but
+  // `drawn`'s) no longer holds, and the shown labels there may be in it now.
+  void drewIntoSnapshot(const FSimpleDrawLayer& cache, Snapshot& shot, const QRect& device,
+                        const std::vector<FGraphicPtr>& labels, const FGraphic* drawn = nullptr);
+  static void forgetUnderLabel(Snapshot& shot, const FGraphic* label);
+  static void forgetPixelsUnderLabels(Snapshot& shot, const QRect& device,
+                                      const FGraphic* except = nullptr);
   // Sets the canvas on a snapshot's pixels up to draw in the cache's logical coordinates.
   void onSnapshot(QPainter& canvas, const FSimpleDrawLayer& cache, const QRect& device) const;
   void drawLabelOverSnapshots(const FSimpleDrawLayer& cache, const FGraphicPtr& label,
@@ -241,7 +262,8 @@ class FCacheRenderer {
   bool takeBackBySnapshot(FSimpleDrawLayer& cache, const FGraphicManager& store,
                           const FGraphicPtr& graphic);
   bool isOnTop(const FGraphicManager& store, const FGraphicPtr& graphic);
-  void keepSnapshot(FSimpleDrawLayer& cache, const FGraphicPtr& graphic, const QRect& device);
+  void keepSnapshot(FSimpleDrawLayer& cache, const std::vector<FGraphicPtr>& labels,
+                    const FGraphicPtr& graphic, const QRect& device);
   void markDirty(const FSimpleDrawLayer& cache, const QRect& device);
 
   FGraphicSpatialIndex index_;
@@ -257,6 +279,7 @@ class FCacheRenderer {
   // The cache picture as the renderer last left it.
   qint64 ownKey_ = 0;
   size_t labelsTakenBack_ = 0;
+  size_t snapshotAreasRecorded_ = 0;
   QRectF dirty_;
   std::unique_ptr<Rebuild> rebuild_;
   std::optional<KeptBelow> keptBelow_;

@@ -455,6 +455,28 @@ TEST_F(LabelledStrokesTest, ALabelsExpiryChangesOnlyItsOwnArea) {
   EXPECT_FALSE(painter->isRebuilding());
 }
 
+// Each label was drawn over the kept pixels of the strokes below it: its expiry puts back what
+// they held under it rather than recording them again, and taking those strokes back after it
+// still gives a full recording.
+TEST_F(LabelledStrokesTest, ALabelsExpiryLeavesThePixelsKeptForUndoByABlit) {
+  FCacheRenderer& renderer = painter->cacheRenderer();
+  const size_t recorded = renderer.snapshotAreasRecorded();
+  for (int i = 2; i >= 0; --i) {
+    const size_t taken = renderer.labelsTakenBack();
+    expire(labels[i]);
+    EXPECT_EQ(renderer.labelsTakenBack(), taken + 1) << i;
+    EXPECT_EQ(renderer.snapshotAreasRecorded(), recorded) << i;
+    EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0) << i;
+  }
+  for (auto it = strokes.rbegin(); it != strokes.rend(); ++it) {
+    const size_t kept = renderer.snapshotCount();
+    send(T::drawtrace_undo, *it);
+    EXPECT_EQ(renderer.snapshotCount(), kept - 1) << "taken back by its kept pixels";
+    EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0)
+        << strokes.rend() - it - 1;
+  }
+}
+
 // A page large enough that the painter records it on the workers, with the old picture shown
 // until the new one is ready.
 class AsyncRebuildTest : public CacheRendererTest {
