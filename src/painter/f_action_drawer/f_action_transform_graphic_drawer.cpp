@@ -112,6 +112,11 @@ void FActionTransformGraphicDrawer::drawAwaitedStep() {
   const bool ended = waitingEnded_;
   waitingFor_.reset();
   if (!action || waitForRecording(action, ended)) return;
+  // The page was left meanwhile: its step must not be drawn over the page shown now.
+  if (action->getPage() != whiteboardPainter->currentPage()) {
+    releaseLayers();
+    return;
+  }
   if (ended) {
     drawLastStep(action);
     releaseLayers();
