@@ -69,6 +69,7 @@ class FWhiteBoardPainter : public FWhiteboardPainterInterface,
   void whenCacheRecorded(std::function<void()> done) override {
     renderer_.whenRecorded(std::move(done));
   }
+  quint64 cacheRecordingsStarted() const override { return renderer_.wholeRecordingsStarted(); }
   void rebuildCacheArea(const std::shared_ptr<FPage>& page, const QRectF& area) override;
   void rebuildCacheForGraphics(const std::shared_ptr<FPage>& page,
                                const std::vector<FGraphicPtr>& graphics,

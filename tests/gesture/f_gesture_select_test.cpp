@@ -462,6 +462,34 @@ TEST_F(SelectGestureTest, WhileTheRaiseIsRecordedTheDragWaitsAndEndsAsAFullRebui
   }
 }
 
+// A drag ends and the selection is released while its raise is still recorded: the release
+// records the whole page again, so the drag's last step is in that picture and nothing is drawn
+// for it on this thread.
+TEST_F(SelectGestureTest, ADragEndedAndReleasedDuringTheRaiseDrawsNothingMore) {
+  const auto [under, moved] = crowdedPage();
+  settle();
+  auto* drawer = transformDrawer();
+  const int records = drawer->belowRecordCount();
+  {
+    HeldRecordingWorkers held;
+    down({190, 140});
+    up({190, 140});
+    deliver();
+    ASSERT_TRUE(painter->cacheRecording());
+    down({190, 140});
+    move({203, 147});
+    up({203, 147});
+    down({390, 290});
+    up({390, 290});
+    deliver();
+  }
+  settle();
+  EXPECT_EQ(drawer->belowRecordCount(), records);
+  const QImage shown = *painter->cacheLayer()->picture();
+  painter->rebuildCache(page);
+  EXPECT_EQ(shown, *painter->cacheLayer()->picture());
+}
+
 // The page is left while the raise is still recorded and a step of the drag waits for it: the
 // step belongs to the page left, and the page shown next gets none of it.
 TEST_F(SelectGestureTest, AStepWaitingForTheRaiseIsNotDrawnOnThePageShownNext) {
