@@ -100,6 +100,8 @@ class FWhiteBoardPainter : public FWhiteboardPainterInterface,
   void drawCache(QPainter& canvas, const QSizeF& size) const;
   // Records both layers for the page; a large page on the workers.
   void recordLayers(const std::shared_ptr<FPage>& page, bool labelPass);
+  // Whether a whole recording of the store runs on the workers while the old picture shows.
+  bool recordsOnWorkers(const FGraphicManager* store) const;
   void installRebuild();
   // The graphic a frame for this model draws live, none for the cache alone.
   static FGraphicPtr liveGraphicOf(const std::optional<FRedrawModel>& model);

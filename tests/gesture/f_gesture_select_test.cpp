@@ -462,6 +462,34 @@ TEST_F(SelectGestureTest, WhileTheRaiseIsRecordedTheDragWaitsAndEndsAsAFullRebui
   }
 }
 
+// Raising a selection on a small page records the graphics again on this thread, and leaves the
+// background's picture as it was.
+TEST_F(SelectGestureTest, RaisingOnASmallPageKeepsTheBackgroundPicture) {
+  struct CountingBackground : SolidBackground {
+    using SolidBackground::SolidBackground;
+    void draw(QPainter& canvas, QSizeF size) override {
+      ++draws;
+      SolidBackground::draw(canvas, size);
+    }
+    int draws = 0;
+  };
+  const auto background = std::make_shared<CountingBackground>(Qt::white);
+  page->background = background;
+  addRect({170, 120, 40, 40}, QColor(0, 0, 0, 200));
+  addRect({150, 100, 40, 40}, QColor(0, 0, 255, 120));
+  painter->onStart();
+  settle();
+  const int draws = background->draws;
+  down({190, 140});
+  up({190, 140});
+  settle();
+  ASSERT_TRUE(gesture->selectAction && gesture->selectAction->selectedUI);
+  EXPECT_EQ(background->draws, draws);
+  const QImage shown = *painter->cacheLayer()->picture();
+  painter->rebuildCache(page);
+  EXPECT_EQ(shown, *painter->cacheLayer()->picture());
+}
+
 // A drag ends and the selection is released while its raise is still recorded: the release
 // records the whole page again, so the drag's last step is in that picture and nothing is drawn
 // for it on this thread.
