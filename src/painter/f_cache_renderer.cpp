@@ -82,6 +82,7 @@ void FCacheRenderer::drawAllAsync(FSimpleDrawLayer& target, FSimpleDrawLayer* ba
                                   std::shared_ptr<FPageBgDrawable> backgroundDrawable) {
   cancelRebuild();
   keptBelow_.reset();
+  ++wholeRecordings_;
   auto r = std::make_unique<Rebuild>();
   r->id = nextRebuildId_++;
   r->target = &target;
@@ -265,6 +266,7 @@ void FCacheRenderer::drawAll(FSimpleDrawLayer& cache, const FSimpleDrawLayer* ba
                              const FGraphicManager* store, bool labelPass) {
   cancelRebuild();
   reset();
+  ++wholeRecordings_;
   QPainter* canvas = cache.beginRecord(false);
   const QImage* recording = dynamic_cast<QImage*>(canvas->device());
   const bool tiled = pool_ && store && recording && store->mainList.size() >= kTiledFrom;

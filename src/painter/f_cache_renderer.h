@@ -61,6 +61,9 @@ class FCacheRenderer {
                     std::shared_ptr<FPageBgDrawable> backgroundDrawable = nullptr);
   bool isRebuilding() const { return rebuild_ != nullptr; }
   void cancelRebuild();
+  // Whole recordings started so far (on this thread or the workers): one started after a change
+  // takes its copies after it, so its picture shows the change.
+  quint64 wholeRecordingsStarted() const { return wholeRecordings_; }
   // Runs done on this thread once the cache holds a whole recording again: after the rebuild on
   // the workers is in place (or a drawAll replaced it), at once when none runs. Dropped with
   // the renderer.
@@ -286,6 +289,7 @@ class FCacheRenderer {
   std::vector<std::function<void()>> whenRecorded_;
   FTiledRecorder::Stats lastStats_;
   quint64 nextRebuildId_ = 1;
+  quint64 wholeRecordings_ = 0;
   // Lets a finished worker reach this renderer only while it exists.
   std::shared_ptr<FCacheRenderer*> alive_;
 };

@@ -47,6 +47,8 @@ class FWhiteboardPainterInterface {
   virtual bool cacheRecording() const { return false; }
   // Runs done once no such recording is pending (at once when none is).
   virtual void whenCacheRecorded(std::function<void()> done) { done(); }
+  // Whole recordings of the cache started so far; one started after a change shows it.
+  virtual quint64 cacheRecordingsStarted() const { return 0; }
   // Records the cache anew only inside the area (logical pixels), from the graphics the spatial
   // index finds overlapping it, clipped to it. The pixels equal those of a full recording.
   virtual void rebuildCacheArea(const std::shared_ptr<FPage>& page, const QRectF& area) = 0;

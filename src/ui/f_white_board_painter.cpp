@@ -223,8 +223,7 @@ void FWhiteBoardPainter::recordLayers(const std::shared_ptr<FPage>& page, bool l
   if (!store) qDebug().noquote() << "painter: no graphics to record";
   // Until the new picture is ready the frames show the old one; with none yet there is nothing
   // to wait behind.
-  const bool async = cacheLayer_ && cacheLayer_->picture() &&
-                     FCacheRenderer::recordingCost(store.get()) >= FCacheRenderer::kAsyncFromCost;
+  const bool async = recordsOnWorkers(store.get());
   // A background that can be copied is recorded on the workers too.
   const auto backgroundCopy =
       async && page && page->background ? page->background->recordingCopy() : nullptr;
@@ -253,6 +252,11 @@ void FWhiteBoardPainter::recordLayers(const std::shared_ptr<FPage>& page, bool l
   pendingBackground_ = std::move(background);
   pendingCache_ = std::move(cache);
   pendingStore_ = store;
+}
+
+bool FWhiteBoardPainter::recordsOnWorkers(const FGraphicManager* store) const {
+  return cacheLayer_ && cacheLayer_->picture() &&
+         FCacheRenderer::recordingCost(store) >= FCacheRenderer::kAsyncFromCost;
 }
 
 void FWhiteBoardPainter::installRebuild() {
@@ -289,7 +293,9 @@ void FWhiteBoardPainter::rebuildCache(const std::shared_ptr<FPage>& page) {
 void FWhiteBoardPainter::raiseSelection(const std::shared_ptr<FPage>& page) {
   if (!cacheLayer_ || !page) return;
   // On the workers when the page is large; the drag waits for the kept pictures, not the UI.
-  recordLayers(page, true);
+  // A small page keeps its background picture.
+  if (recordsOnWorkers(pageStore(page))) return recordLayers(page, true);
+  rebuildCache(page);
 }
 
 void FWhiteBoardPainter::rebuildCacheArea(const std::shared_ptr<FPage>& page, const QRectF& area) {

@@ -69,6 +69,7 @@ class FWhiteBoardPainter : public FWhiteboardPainterInterface,
   void whenCacheRecorded(std::function<void()> done) override {
     renderer_.whenRecorded(std::move(done));
   }
+  quint64 cacheRecordingsStarted() const override { return renderer_.wholeRecordingsStarted(); }
   void rebuildCacheArea(const std::shared_ptr<FPage>& page, const QRectF& area) override;
   void rebuildCacheForGraphics(const std::shared_ptr<FPage>& page,
                                const std::vector<FGraphicPtr>& graphics,
@@ -99,6 +100,8 @@ class FWhiteBoardPainter : public FWhiteboardPainterInterface,
   void drawCache(QPainter& canvas, const QSizeF& size) const;
   // Records both layers for the page; a large page on the workers.
   void recordLayers(const std::shared_ptr<FPage>& page, bool labelPass);
+  // Whether a whole recording of the store runs on the workers while the old picture shows.
+  bool recordsOnWorkers(const FGraphicManager* store) const;
   void installRebuild();
   // The graphic a frame for this model draws live, none for the cache alone.
   static FGraphicPtr liveGraphicOf(const std::optional<FRedrawModel>& model);

@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "action/f_action_manager.h"
+#include "message/trn_drawer_message_type.h"
+#include "message/trn_page_msg.h"
 #include "painter/f_action_drawer/f_action_normal_drawer.h"
 #include "painter/f_action_drawer/f_action_transform_graphic_drawer.h"
 #include "painter/f_cache_renderer.h"
@@ -456,6 +458,108 @@ TEST_F(SelectGestureTest, WhileTheRaiseIsRecordedTheDragWaitsAndEndsAsAFullRebui
     EXPECT_EQ(shown, *painter->cacheLayer()->picture()) << c.what;
     if (!c.dragging) continue;
     up({203, 147});
+    settle();
+  }
+}
+
+// Raising a selection on a small page records the graphics again on this thread, and leaves the
+// background's picture as it was.
+TEST_F(SelectGestureTest, RaisingOnASmallPageKeepsTheBackgroundPicture) {
+  struct CountingBackground : SolidBackground {
+    using SolidBackground::SolidBackground;
+    void draw(QPainter& canvas, QSizeF size) override {
+      ++draws;
+      SolidBackground::draw(canvas, size);
+    }
+    int draws = 0;
+  };
+  const auto background = std::make_shared<CountingBackground>(Qt::white);
+  page->background = background;
+  addRect({170, 120, 40, 40}, QColor(0, 0, 0, 200));
+  addRect({150, 100, 40, 40}, QColor(0, 0, 255, 120));
+  painter->onStart();
+  settle();
+  const int draws = background->draws;
+  down({190, 140});
+  up({190, 140});
+  settle();
+  ASSERT_TRUE(gesture->selectAction && gesture->selectAction->selectedUI);
+  EXPECT_EQ(background->draws, draws);
+  const QImage shown = *painter->cacheLayer()->picture();
+  painter->rebuildCache(page);
+  EXPECT_EQ(shown, *painter->cacheLayer()->picture());
+}
+
+// A drag ends and the selection is released while its raise is still recorded: the release
+// records the whole page again, so the drag's last step is in that picture and nothing is drawn
+// for it on this thread.
+TEST_F(SelectGestureTest, ADragEndedAndReleasedDuringTheRaiseDrawsNothingMore) {
+  const auto [under, moved] = crowdedPage();
+  settle();
+  auto* drawer = transformDrawer();
+  const int records = drawer->belowRecordCount();
+  {
+    HeldRecordingWorkers held;
+    down({190, 140});
+    up({190, 140});
+    deliver();
+    ASSERT_TRUE(painter->cacheRecording());
+    down({190, 140});
+    move({203, 147});
+    up({203, 147});
+    down({390, 290});
+    up({390, 290});
+    deliver();
+  }
+  settle();
+  EXPECT_EQ(drawer->belowRecordCount(), records);
+  const QImage shown = *painter->cacheLayer()->picture();
+  painter->rebuildCache(page);
+  EXPECT_EQ(shown, *painter->cacheLayer()->picture());
+}
+
+// The page is left while the raise is still recorded and a step of the drag waits for it: the
+// step belongs to the page left, and the page shown next gets none of it.
+TEST_F(SelectGestureTest, AStepWaitingForTheRaiseIsNotDrawnOnThePageShownNext) {
+  const struct {
+    const char* what;
+    bool ends;  // the drag ended before the page was left
+  } cases[] = {{"the drag goes on", false}, {"the drag ended", true}};
+  for (const auto& c : cases) {
+    crowdedPage();
+    settle();
+    const FPagePtr next = host.manager->generatePage();
+    next->background = std::make_shared<SolidBackground>(Qt::white);
+    next->graphicManager->addGraphic(std::make_shared<PickRect>(QRectF(20, 20, 30, 30), Qt::red));
+    {
+      HeldRecordingWorkers held;
+      down({190, 140});
+      up({190, 140});
+      deliver();
+      ASSERT_TRUE(painter->cacheRecording()) << c.what;
+      down({190, 140});
+      move({203, 147});
+      if (c.ends) up({203, 147});
+      deliver();
+      // As the board does on a page change: the gestures stop, the painter changes page, and
+      // the next frame records the new page.
+      gesture->stop();
+      ASSERT_TRUE(host.manager->selectPage(static_cast<int>(host.manager->pages.size()) - 1));
+      painter->requestDraw(
+          std::make_shared<TRNPageMsg>(TRNDrawerMessageType::fpage_change, page, next));
+      deliver();
+      painter->onStart();
+    }
+    settle();
+    const QImage shown = *painter->cacheLayer()->picture();
+    painter->rebuildCache(next);
+    EXPECT_EQ(shown, *painter->cacheLayer()->picture()) << c.what;
+    // Back to the first page for the next case.
+    ASSERT_TRUE(host.manager->selectPage(0));
+    painter->requestDraw(
+        std::make_shared<TRNPageMsg>(TRNDrawerMessageType::fpage_change, next, page));
+    host.manager->pages.pop_back();
+    gesture->attachPage(page);
     settle();
   }
 }

@@ -97,6 +97,7 @@ bool FActionTransformGraphicDrawer::waitForRecording(
   if (!whiteboardPainter || !whiteboardPainter->cacheRecording()) return false;
   waitingFor_ = action;
   waitingEnded_ = ended;
+  waitingSince_ = whiteboardPainter->cacheRecordingsStarted();
   if (waiting_) return true;
   waiting_ = true;
   std::weak_ptr<bool> alive = alive_;
@@ -111,7 +112,15 @@ void FActionTransformGraphicDrawer::drawAwaitedStep() {
   const auto action = waitingFor_.lock();
   const bool ended = waitingEnded_;
   waitingFor_.reset();
-  if (!action || waitForRecording(action, ended)) return;
+  if (!action) return;
+  // The page was left meanwhile: its step must not be drawn over the page shown now. Or a whole
+  // recording started after the step (a release, a new raise): its picture shows the step.
+  if (action->getPage() != whiteboardPainter->currentPage() ||
+      whiteboardPainter->cacheRecordingsStarted() > waitingSince_) {
+    releaseLayers();
+    return;
+  }
+  if (waitForRecording(action, ended)) return;
   if (ended) {
     drawLastStep(action);
     releaseLayers();

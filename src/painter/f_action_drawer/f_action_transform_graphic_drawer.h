@@ -63,6 +63,8 @@ class FActionTransformGraphicDrawer : public FActionNormalDrawer {
   int belowKept_ = 0;
   std::weak_ptr<FActionTransformGraphic> waitingFor_;
   bool waitingEnded_ = false;
+  // Whole recordings started when the waiting step was taken.
+  quint64 waitingSince_ = 0;
   bool waiting_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // This drag drew into the cache: the painter's index no longer says where the selection is.
