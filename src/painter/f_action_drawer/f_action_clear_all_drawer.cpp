@@ -1,7 +1,6 @@
 #include "painter/f_action_drawer/f_action_clear_all_drawer.h"
 
 #include "action/f_action_clear_all.h"
-#include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message_type.h"
 
 namespace {
@@ -27,8 +26,7 @@ FActionClearAllDrawer::FActionClearAllDrawer(FWhiteboardPainterInterface* painte
 }
 
 FActionPtr FActionClearAllDrawer::actionOfMessage(const TRNDrawerMessage& message) const {
-  const auto* simple = dynamic_cast<const FSimpleDrawerMsg*>(&message);
-  return simple ? simple->getActionAs<FActionClearAll>() : nullptr;
+  return simpleMessageAction<FActionClearAll>(message);
 }
 
 const std::vector<FGraphicPtr>* FActionClearAllDrawer::graphicsOf(const FAction& action) const {

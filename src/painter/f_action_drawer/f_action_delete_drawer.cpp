@@ -1,7 +1,6 @@
 #include "painter/f_action_drawer/f_action_delete_drawer.h"
 
 #include "action/f_action_delete.h"
-#include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message_type.h"
 
 namespace {
@@ -19,8 +18,7 @@ FActionDeleteDrawer::FActionDeleteDrawer(FWhiteboardPainterInterface* painter)
 }
 
 FActionPtr FActionDeleteDrawer::actionOfMessage(const TRNDrawerMessage& message) const {
-  const auto* simple = dynamic_cast<const FSimpleDrawerMsg*>(&message);
-  return simple ? simple->getActionAs<FActionDelete>() : nullptr;
+  return simpleMessageAction<FActionDelete>(message);
 }
 
 const std::vector<FGraphicPtr>* FActionDeleteDrawer::graphicsOf(const FAction& action) const {

@@ -1,7 +1,6 @@
 #include "painter/f_action_drawer/f_action_modify_graphic_drawer.h"
 
 #include "action/f_action_modify_graphic.h"
-#include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message_type.h"
 
 namespace {
@@ -29,8 +28,7 @@ FActionModifyGraphicDrawer::FActionModifyGraphicDrawer(FWhiteboardPainterInterfa
 }
 
 FActionPtr FActionModifyGraphicDrawer::actionOfMessage(const TRNDrawerMessage& message) const {
-  const auto* simple = dynamic_cast<const FSimpleDrawerMsg*>(&message);
-  return simple ? simple->getActionAs<FActionModifyGraphic>() : nullptr;
+  return simpleMessageAction<FActionModifyGraphic>(message);
 }
 
 // A change of order moves nothing, so the area the graphics cover is what has to be recorded.
