@@ -137,14 +137,14 @@ int main(int argc, char** argv) {
   StallWatch watch;
   watch.start();
   watching = true;
-  FWhiteBoardStatusToolbar(state).onHostCommand("JoinWhiteBoard", join, [] {});
+  state.toolbar().onHostCommand("JoinWhiteBoard", join, [] {});
   const bool shown = waitUntil(
       [&] {
         if (pagesBuiltAt < 0 && state.fPageManager != offline &&
             shownStrokes(state) == size_t(kStrokes)) {
           pagesBuiltAt = watch.elapsedMs();
         }
-        const bool idle = !state.isProcessingRedraw && state.painter &&
+        const bool idle = !state.isProcessingRedraw() && state.painter &&
                           state.painter->queue()->pending().empty() &&
                           !state.painter->isRebuilding();
         if (pagesBuiltAt >= 0 && idle) pixelsIn = true;
@@ -168,6 +168,6 @@ int main(int argc, char** argv) {
   std::printf("  parsing the same JSON alone              %8.1f ms\n", parseMs);
   std::printf("  longest UI-thread stall while joining    %8.1f ms   (goal < 16)\n",
               watch.longestMs());
-  FWhiteBoardStatusToolbar(state).onHostCommand("LeaveWhiteBoard", "", [] {});
+  state.toolbar().onHostCommand("LeaveWhiteBoard", "", [] {});
   return 0;
 }

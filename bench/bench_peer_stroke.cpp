@@ -76,7 +76,7 @@ MarsPortMessage actionMessage(std::string content) {
 }
 
 bool idle(const FWhiteBoardStatusState& s) {
-  return !s.isProcessingRedraw && s.painter && s.painter->queue()->pending().empty();
+  return !s.isProcessingRedraw() && s.painter && s.painter->queue()->pending().empty();
 }
 
 }  // namespace
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   if (!waitUntil([&] { return state.isWhiteboardReady(); }, 30000)) return 1;
   const FPagePtr page = state.activePage();
   std::mt19937 random(5);
-  FWhiteBoardStatusMars mars(state);
+  FWhiteBoardStatusMars& mars = state.mars();
   for (int i = 0; i < kPageStrokes; ++i)
     mars.onCommand("syncActionData", peerStroke(page, i, random).dump(), false);
   if (!waitUntil([&] { return idle(state); }, 600000)) return 1;

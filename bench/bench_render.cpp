@@ -499,8 +499,8 @@ void measureDrag(int width, int height) {
   FGraphicTracePtr stroke;
   QObject::connect(&view, &FWhiteboardStatus::framePainting, [&] {
     shownUpTo = -1;
-    if (!state.redrawModel || !state.redrawModel->graphic) return;
-    auto trace = std::dynamic_pointer_cast<FGraphicTrace>(state.redrawModel->graphic);
+    if (!state.redrawModel() || !state.redrawModel()->graphic) return;
+    auto trace = std::dynamic_pointer_cast<FGraphicTrace>(state.redrawModel()->graphic);
     if (trace && !trace->points.empty()) shownUpTo = trace->points.back().eventTime;
     if (trace) stroke = trace;
   });

@@ -20,12 +20,12 @@ double fraction(double offsetPixels, double extent) {
 
 void FWhiteBoardStatusLaser::_handleCursorMovement(QPointF position, const QString& kind) {
   const bool shown = kind == QLatin1String("Enter") || kind == QLatin1String("Move");
-  s_.laser.isShown = shown;
+  pointer_.isShown = shown;
   if (shown) {
-    s_.laser.dot.addPoint(position);
+    pointer_.dot.addPoint(position);
     s_._updateCursor(QCursor(Qt::BlankCursor));
   } else {
-    s_.laser.dot.clear();
+    pointer_.dot.clear();
     s_._updateCursor(QCursor(Qt::ArrowCursor));
   }
   if (kind == QLatin1String("Enter") || kind == QLatin1String("Exit")) {
@@ -33,21 +33,21 @@ void FWhiteBoardStatusLaser::_handleCursorMovement(QPointF position, const QStri
     _resetTracking();
     return;
   }
-  if (!s_.laser.lastPosition ||
-      QLineF(*s_.laser.lastPosition, position).length() >= kMinMoveDistance) {
+  if (!pointer_.lastPosition ||
+      QLineF(*pointer_.lastPosition, position).length() >= kMinMoveDistance) {
     _sendRemoteData(position, QStringLiteral("Move"));
-    s_.laser.lastPosition = position;
+    pointer_.lastPosition = position;
   }
   // Where the pointer comes to rest reaches the peers too.
-  s_.laser.timer = std::make_unique<QTimer>();
-  s_.laser.timer->setSingleShot(true);
-  FWhiteBoardStatusState* state = &s_;
-  s_.laser.timer->callOnTimeout([state, position] {
-    if (state->laser.lastPosition == position) return;
-    FWhiteBoardStatusLaser(*state)._sendRemoteData(position, QStringLiteral("Move"));
-    state->laser.lastPosition = position;
+  pointer_.timer = std::make_unique<QTimer>();
+  pointer_.timer->setSingleShot(true);
+  // The timer is this part's own: it never fires after the part is gone.
+  pointer_.timer->callOnTimeout([this, position] {
+    if (pointer_.lastPosition == position) return;
+    _sendRemoteData(position, QStringLiteral("Move"));
+    pointer_.lastPosition = position;
   });
-  s_.laser.timer->start(kTrailingSendMs);
+  pointer_.timer->start(kTrailingSendMs);
 }
 
 Json FWhiteBoardStatusLaser::buildMessage(QPointF position, const QString& kind,
@@ -66,15 +66,25 @@ Json FWhiteBoardStatusLaser::buildMessage(QPointF position, const QString& kind,
 void FWhiteBoardStatusLaser::_sendRemoteData(QPointF position, const QString& kind) {
   const std::string text =
       Utils::convertComplexMapToJson(buildMessage(position, kind, Utils::getCurrentTS()));
-  if (s_.session.laserPenSender) s_.session.laserPenSender(text);
+  if (s_.mars().session().laserPenSender) s_.mars().session().laserPenSender(text);
 }
 
 void FWhiteBoardStatusLaser::_resetTracking() {
-  s_.laser.lastPosition.reset();
-  s_.laser.timer.reset();
+  pointer_.lastPosition.reset();
+  pointer_.timer.reset();
 }
 
 void FWhiteBoardStatusLaser::leaveLaserMode() {
-  _sendRemoteData(s_.laser.dot.position.value(), QStringLiteral("Exit"));
+  _sendRemoteData(pointer_.dot.position.value(), QStringLiteral("Exit"));
   _resetTracking();
+}
+
+void FWhiteBoardStatusLaser::hideDot() {
+  pointer_.dot.clear();
+  pointer_.isShown = false;
+}
+
+void FWhiteBoardStatusLaser::dispose() {
+  pointer_.timer.reset();
+  pointer_.dot.dispose();
 }

@@ -80,60 +80,69 @@ bool isFullHistory(const MarsPortMessage& m) {
          m.record.fetchType == 0;
 }
 
-FSimpleSaver4Remote& saverOf(FWhiteBoardStatusState& s) {
-  if (!s.session.saver4Remote) s.session.saver4Remote = std::make_unique<FSimpleSaver4Remote>();
-  return *s.session.saver4Remote;
+FSimpleSaver4Remote& saverOf(SessionLink& s) {
+  if (!s.saver4Remote) s.saver4Remote = std::make_unique<FSimpleSaver4Remote>();
+  return *s.saver4Remote;
 }
 
-FSimpleLoader4Remote& loaderOf(FWhiteBoardStatusState& s) {
-  if (!s.session.loader4Remote) s.session.loader4Remote = std::make_unique<FSimpleLoader4Remote>();
-  return *s.session.loader4Remote;
+FSimpleLoader4Remote& loaderOf(SessionLink& s) {
+  if (!s.loader4Remote) s.loader4Remote = std::make_unique<FSimpleLoader4Remote>();
+  return *s.loader4Remote;
 }
 
 bool isOwner(const FUserInfoPtr& user) { return user && user->roleType == FRoleType::owner; }
 
 }  // namespace
 
+FWhiteBoardStatusMars::FWhiteBoardStatusMars(FWhiteBoardStatusState& state) : s_(state) {}
+
+FWhiteBoardStatusMars::~FWhiteBoardStatusMars() = default;
+
 bool FWhiteBoardStatusMars::isLive() const {
-  return s_.session.marsConnection && !s_.session.isMarsConnectionEnded;
+  return session_.marsConnection && !session_.isMarsConnectionEnded;
 }
 
 // ---- lifecycle ----------------------------------------------------------------------------------
+
+void FWhiteBoardStatusMars::joinAt(const std::string& marsHost) {
+  session_.marsHost = marsHost;
+  initMarsConnect();
+}
 
 void FWhiteBoardStatusMars::initMarsConnect() {
   finishHistoryReplay();
   // A session still running is ended first: one connection, one port, one monitor at a time.
   if (isLive()) endSession(/*catchErrors=*/true);
-  loaderOf(s_).resetTimestamp();
+  loaderOf(session_).resetTimestamp();
   try {
     auto connection = std::make_shared<MarsConnection>();
-    s_.session.marsConnection = connection;
-    s_.session.isMarsConnectionEnded = false;
+    session_.marsConnection = connection;
+    session_.isMarsConnectionEnded = false;
     connection->setPortApi(MarsReceivePort::nativeApi());
-    if (s_.session.replyPort) s_.session.replyPort->close();
-    s_.session.replyPort = std::make_unique<MarsReceivePort>();
-    connection->registerPort(s_.session.replyPort->nativePort());
+    if (session_.replyPort) session_.replyPort->close();
+    session_.replyPort = std::make_unique<MarsReceivePort>();
+    connection->registerPort(session_.replyPort->nativePort());
     const auto& user = s_.userManager.currentUserInfo;
     if (!user) throw std::runtime_error("no current user");
     connection->setInfo(user->nickName, user->qxNumber, isOwner(user) ? 0 : 1, user->sessionId,
-                        user->ownerQxNumber, s_.marsHost);
+                        user->ownerQxNumber, session_.marsHost);
     connection->setMoreInfo(200, GlobalDataManager::instance().isInfinity ? 1 : 0);
     FWhiteBoardStatusState* state = &s_;
-    s_.session.replyPort->listen(
-        [state](MarsPortMessage m) { FWhiteBoardStatusMars(*state).onPortMessage(std::move(m)); });
+    session_.replyPort->listen(
+        [state](MarsPortMessage m) { state->mars().onPortMessage(std::move(m)); });
     // The laser sender lives as long as this connection is the board's live one.
     std::weak_ptr<MarsConnection> weak = connection;
-    s_.session.laserPenSender = [state, weak](const std::string& json) {
+    session_.laserPenSender = [state, weak](const std::string& json) {
       const auto c = weak.lock();
-      if (c && c == state->session.marsConnection && !state->session.isMarsConnectionEnded)
+      if (c && c == state->mars().session_.marsConnection &&
+          !state->mars().session_.isMarsConnectionEnded)
         c->sendLaserPen(json);
     };
     connection->startConnection();
-    s_.session.networkMonitor = std::make_unique<NetworkMonitor>();
-    QObject::connect(
-        s_.session.networkMonitor.get(), &NetworkMonitor::onStatusChanged, &s_,
-        [state](const NetworkStatus& st) { FWhiteBoardStatusMars(*state).onNetworkStatus(st); });
-    s_.session.networkMonitor->start();
+    session_.networkMonitor = std::make_unique<NetworkMonitor>();
+    QObject::connect(session_.networkMonitor.get(), &NetworkMonitor::onStatusChanged, &s_,
+                     [state](const NetworkStatus& st) { state->mars().onNetworkStatus(st); });
+    session_.networkMonitor->start();
   } catch (const std::exception& e) {
     logLine(QStringLiteral("捕获到异常: ") + logExcerpt(e.what()));
   }
@@ -153,16 +162,16 @@ void FWhiteBoardStatusMars::onWindowClose() {
 void FWhiteBoardStatusMars::endSession(bool catchErrors) {
   try {
     finishHistoryReplay();
-    if (s_.session.networkMonitor) s_.session.networkMonitor->dispose();
+    if (session_.networkMonitor) session_.networkMonitor->dispose();
     if (isLive()) {
-      s_.session.isMarsConnectionEnded = true;
-      s_.session.laserPenSender = nullptr;
+      session_.isMarsConnectionEnded = true;
+      session_.laserPenSender = nullptr;
       if (isOwner(s_.userManager.currentUserInfo)) {
-        s_.session.marsConnection->closeWhiteboard();
+        session_.marsConnection->closeWhiteboard();
       } else {
-        s_.session.marsConnection->leaveWhiteboard();
+        session_.marsConnection->leaveWhiteboard();
       }
-      s_.session.marsConnection->endConnection();
+      session_.marsConnection->endConnection();
     }
   } catch (const std::exception& e) {
     if (!catchErrors) throw;
@@ -171,32 +180,32 @@ void FWhiteBoardStatusMars::endSession(bool catchErrors) {
 }
 
 void FWhiteBoardStatusMars::changeScreenSource() {
-  if (isLive()) s_.session.marsConnection->changeScreenSource();
+  if (isLive()) session_.marsConnection->changeScreenSource();
 }
 
 // ---- sends --------------------------------------------------------------------------------------
 
 void FWhiteBoardStatusMars::sendActionDataAsync(FAction& action, int64_t timestamp) {
   const std::string text =
-      Utils::convertComplexMapToJson(saverOf(s_).saveAction4Remote(action, timestamp));
+      Utils::convertComplexMapToJson(saverOf(session_).saveAction4Remote(action, timestamp));
   qCDebug(wbVerbose).noquote() << QStringLiteral("打印一下 -> ") + logExcerpt(text);
-  if (isLive()) s_.session.marsConnection->sendAction4Remote(text);
+  if (isLive()) session_.marsConnection->sendAction4Remote(text);
 }
 
 void FWhiteBoardStatusMars::sendWBStatusDataAsync() {
   const std::string text =
-      Utils::convertComplexMapToJson(saverOf(s_).saveWBStatus4Remote(s_.fPageManager.get()));
+      Utils::convertComplexMapToJson(saverOf(session_).saveWBStatus4Remote(s_.fPageManager.get()));
   logLine(QStringLiteral("打印一下 ---> ") + logExcerpt(text));
-  if (isLive()) s_.session.marsConnection->sendWBStatus4Remote(text);
+  if (isLive()) session_.marsConnection->sendWBStatus4Remote(text);
 }
 
 void FWhiteBoardStatusMars::sendWBCanvasSizeAsync(int width, int height, int type) {
   // A size this board refuses, its peers refuse too.
   if (!s_.setupScreenRadio(width, height)) return;
-  const std::string text =
-      Utils::convertComplexMapToJson(saverOf(s_).saveWBCanvasSize4Remote(width, height, type));
+  const std::string text = Utils::convertComplexMapToJson(
+      saverOf(session_).saveWBCanvasSize4Remote(width, height, type));
   logLine(QStringLiteral("发送canvas size 打印一下 -> ") + q(text));
-  if (isLive()) s_.session.marsConnection->sendWBCanvasSize(text);
+  if (isLive()) session_.marsConnection->sendWBCanvasSize(text);
 }
 
 // ---- receive port -------------------------------------------------------------------------------
@@ -205,7 +214,7 @@ void FWhiteBoardStatusMars::onPortMessage(MarsPortMessage m) {
   qCDebug(wbVerbose).noquote() << QStringLiteral("Received raw message type: ") + m.kindName();
   FPortInbox& in = inbox();
   std::shared_ptr<FJsonParseJob> parsed = parseAhead(m);
-  if (!parsed && !s_.session.historyReplay && in.waiting.empty()) {
+  if (!parsed && !session_.historyReplay && in.waiting.empty()) {
     FPortEntry now{std::move(m), nullptr};
     dispatch(now);
     return;
@@ -231,22 +240,22 @@ std::shared_ptr<FJsonParseJob> FWhiteBoardStatusMars::parseAhead(MarsPortMessage
 std::shared_ptr<FJsonParseJob> FWhiteBoardStatusMars::parseOnWorker(
     std::vector<std::string> texts) {
   inbox();
-  const std::weak_ptr<FPortInbox> weak = s_.session.portInbox;
+  const std::weak_ptr<FPortInbox> weak = session_.portInbox;
   return FJsonParseJob::start(std::move(texts), [weak] {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;
     QMetaObject::invokeMethod(
         app,
         [weak] {
-          if (const auto in = weak.lock()) FWhiteBoardStatusMars(in->state).schedulePump();
+          if (const auto in = weak.lock()) in->state.mars().schedulePump();
         },
         Qt::QueuedConnection);
   });
 }
 
 FPortInbox& FWhiteBoardStatusMars::inbox() {
-  if (!s_.session.portInbox) s_.session.portInbox = std::make_shared<FPortInbox>(s_);
-  return *s_.session.portInbox;
+  if (!session_.portInbox) session_.portInbox = std::make_shared<FPortInbox>(s_);
+  return *session_.portInbox;
 }
 
 void FWhiteBoardStatusMars::dispatch(FPortEntry& entry) {
@@ -281,11 +290,11 @@ void FWhiteBoardStatusMars::schedulePump() {
   in.pumpPosted = true;
   // The state is the context: a board destroyed meanwhile applies nothing more.
   FWhiteBoardStatusState* state = &s_;
-  QTimer::singleShot(0, state, [state] { FWhiteBoardStatusMars(*state).pump(); });
+  QTimer::singleShot(0, state, [state] { state->mars().pump(); });
 }
 
 void FWhiteBoardStatusMars::pump() {
-  const std::shared_ptr<FPortInbox> in = s_.session.portInbox;
+  const std::shared_ptr<FPortInbox> in = session_.portInbox;
   if (!in) return;
   in->pumpPosted = false;
   QElapsedTimer clock;
@@ -294,11 +303,11 @@ void FWhiteBoardStatusMars::pump() {
   bool heldByReplay = false;
   while (true) {
     const long long left = kReplaySliceNs - clock.nsecsElapsed();
-    if (left <= 0 && (s_.session.historyReplay || !heldByReplay)) {
+    if (left <= 0 && (session_.historyReplay || !heldByReplay)) {
       schedulePump();
       return;
     }
-    if (s_.session.historyReplay) {
+    if (session_.historyReplay) {
       const Progress progress = replayItems(left);
       if (progress == Progress::waiting) return;  // a worker's end posts the next pump
       if (progress == Progress::outOfTime) {
@@ -318,9 +327,9 @@ void FWhiteBoardStatusMars::pump() {
 }
 
 void FWhiteBoardStatusMars::drainPortMessages() {
-  const std::shared_ptr<FPortInbox> in = s_.session.portInbox;
+  const std::shared_ptr<FPortInbox> in = session_.portInbox;
   while (true) {
-    if (s_.session.historyReplay) {
+    if (session_.historyReplay) {
       replayItems(0);
       endHistoryReplay();
       continue;
@@ -376,15 +385,15 @@ void FWhiteBoardStatusMars::onCommand(const std::string& command, const std::str
   }
   if (!s_.fPageManager) return;
   if (command == "syncActionData") {
-    loaderOf(s_).loadDataForAsync(object, *s_.fPageManager, true);
+    loaderOf(session_).loadDataForAsync(object, *s_.fPageManager, true);
   } else {
-    loaderOf(s_).loadDataForWBStatus(object, *s_.fPageManager);
+    loaderOf(session_).loadDataForWBStatus(object, *s_.fPageManager);
     s_.changeAutoColorByBgType();
   }
 }
 
 void FWhiteBoardStatusMars::onEvent(int64_t code) {
-  if (const auto state = connectionStatusFromValue(code)) s_.session.connectionStatus = *state;
+  if (const auto state = connectionStatusFromValue(code)) session_.connectionStatus = *state;
   const bool infinity = GlobalDataManager::instance().isInfinity;
   switch (code) {
     case 0:
@@ -465,7 +474,7 @@ void FWhiteBoardStatusMars::handleRecord(MessageContentPair record,
     messages.push_back(std::move(*value));
   }
   if (record.fetchType == 1 && s_.fPageManager) {
-    loaderOf(s_).loadIncrementDataFromServer(statusObject, messages, *s_.fPageManager);
+    loaderOf(session_).loadIncrementDataFromServer(statusObject, messages, *s_.fPageManager);
     s_.onWhiteboardRedraw();
   }
   // Freeing a long history's objects costs the UI thread a frame or more.
@@ -479,7 +488,7 @@ void FWhiteBoardStatusMars::handleRecord(MessageContentPair record,
 void FWhiteBoardStatusMars::startHistoryReplay(std::string status, std::vector<std::string> texts) {
   auto replay = std::make_shared<FHistoryReplay>();
   if (status.size() < kWorkerParseBytes) {
-    std::tie(replay->manager, replay->anyPage) = loaderOf(s_).beginHistory(objectOf(status));
+    std::tie(replay->manager, replay->anyPage) = loaderOf(session_).beginHistory(objectOf(status));
   } else {
     replay->status = parseOnWorker({std::move(status)});
   }
@@ -494,7 +503,7 @@ void FWhiteBoardStatusMars::startHistoryReplay(std::string status, std::vector<s
     bytes = 0;
   }
   if (!chunk.empty()) replay->unparsed.push_back(std::move(chunk));
-  s_.session.historyReplay = replay;
+  session_.historyReplay = replay;
   parseAheadOfReplay(*replay);
   schedulePump();
 }
@@ -510,13 +519,14 @@ void FWhiteBoardStatusMars::parseAheadOfReplay(FHistoryReplay& replay) {
 }
 
 FWhiteBoardStatusMars::Progress FWhiteBoardStatusMars::replayItems(long long budgetNs) {
-  const std::shared_ptr<FHistoryReplay> replay = s_.session.historyReplay;
+  const std::shared_ptr<FHistoryReplay> replay = session_.historyReplay;
   FHistoryReplay& r = *replay;
   const bool waitForWorkers = budgetNs <= 0;
   if (!r.manager) {
     if (!waitForWorkers && !r.status->isDone()) return Progress::waiting;
     r.status->wait();
-    std::tie(r.manager, r.anyPage) = loaderOf(s_).beginHistory(objectIn(r.status->values()[0]));
+    std::tie(r.manager, r.anyPage) =
+        loaderOf(session_).beginHistory(objectIn(r.status->values()[0]));
     FJsonParseJob::release(std::move(r.status));
   }
   QElapsedTimer clock;
@@ -531,7 +541,7 @@ FWhiteBoardStatusMars::Progress FWhiteBoardStatusMars::replayItems(long long bud
       if (!value || !value->is_object()) {
         logUnreadableSyncContent(job.texts()[i]);
       } else {
-        loaderOf(s_).loadHistoryItem(*value, *r.manager, r.anyPage);
+        loaderOf(session_).loadHistoryItem(*value, *r.manager, r.anyPage);
       }
       if (!waitForWorkers && clock.nsecsElapsed() >= budgetNs) return Progress::outOfTime;
     }
@@ -544,18 +554,18 @@ FWhiteBoardStatusMars::Progress FWhiteBoardStatusMars::replayItems(long long bud
 }
 
 void FWhiteBoardStatusMars::finishHistoryReplay() {
-  const auto& in = s_.session.portInbox;
+  const auto& in = session_.portInbox;
   const bool historyWaits =
       in && std::any_of(in->waiting.begin(), in->waiting.end(),
                         [](const FPortEntry& e) { return isFullHistory(e.message); });
-  if (s_.session.historyReplay || historyWaits) drainPortMessages();
+  if (session_.historyReplay || historyWaits) drainPortMessages();
 }
 
 void FWhiteBoardStatusMars::endHistoryReplay() {
-  const std::shared_ptr<FHistoryReplay> replay = std::move(s_.session.historyReplay);
-  s_.session.historyReplay.reset();
+  const std::shared_ptr<FHistoryReplay> replay = std::move(session_.historyReplay);
+  session_.historyReplay.reset();
   // The loader hands the new manager over; only the board lets the old one go.
-  FWhiteBoardStatusPage(s_).onPageManagerChangedFromHistoryData(replay->manager);
+  s_.pages().onPageManagerChangedFromHistoryData(replay->manager);
   // The session keeps the owner's pages from now on: a member who joins before the owner
   // answers its arrival finds them in the history, with what was drawn on them.
   if (isOwner(GlobalDataManager::instance().userInfo)) sendWBStatusDataAsync();
@@ -574,29 +584,29 @@ void FWhiteBoardStatusMars::_updateOrShowDialog(const std::string& text) {
 
 void FWhiteBoardStatusMars::onNetworkStatus(const NetworkStatus& status) {
   logLine(QStringLiteral("当前状态: ") + status.toString());
-  if (!s_.session.networkStatus) {
-    s_.session.networkStatus = status;
+  if (!session_.networkStatus) {
+    session_.networkStatus = status;
     return;
   }
-  const NetworkStatus before = *s_.session.networkStatus;
-  s_.session.networkStatus = status;
+  const NetworkStatus before = *session_.networkStatus;
+  session_.networkStatus = status;
   if (compareConnectivityLists(before.connectivity, status.connectivity)) {
     logLine(QStringLiteral("连接类型相同"));
     if (status.isInternetAvailable) {
       logLine(QStringLiteral("实际连接变为true"));
-      if (s_.session.connectionStatus == ConnectionStatus::failed && isLive()) {
+      if (session_.connectionStatus == ConnectionStatus::failed && isLive()) {
         logLine(QStringLiteral("mars连接状态为断开,makesureLonglinkConnected"));
-        s_.session.marsConnection->makesureLonglinkConnected();
+        session_.marsConnection->makesureLonglinkConnected();
       }
     } else {
       logLine(QStringLiteral("实际连接变为false,onNetworkChange"));
-      if (isLive()) s_.session.marsConnection->onNetworkChange();
+      if (isLive()) session_.marsConnection->onNetworkChange();
     }
   } else if (before.isInternetAvailable && status.isInternetAvailable) {
     logLine(QStringLiteral("连接类型不同,但实际连接状态都为true"));
   } else {
     logLine(QStringLiteral("连接类型不同和实际连接都不同,onNetworkChange"));
-    if (isLive()) s_.session.marsConnection->onNetworkChange();
+    if (isLive()) session_.marsConnection->onNetworkChange();
   }
 }
 
@@ -612,9 +622,9 @@ void FWhiteBoardStatusMars::onLaserPen(const std::string& content) {
     qDebug().noquote() << QStringLiteral("laserPen without is_active dropped");
     return;
   }
-  if (active->get<bool>() != s_.session.isRemoteLaserActive) {
-    s_.session.isRemoteLaserActive = active->get<bool>();
-    s_.hostPlugin.laserActiveCallback(s_.session.isRemoteLaserActive);
+  if (active->get<bool>() != session_.isRemoteLaserActive) {
+    session_.isRemoteLaserActive = active->get<bool>();
+    s_.hostPlugin.laserActiveCallback(session_.isRemoteLaserActive);
   }
   s_.cursorController.addData(content);
 }

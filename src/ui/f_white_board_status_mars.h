@@ -1,18 +1,24 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "mars/connection_status.h"
 #include "mars/mars_receive_port.h"
 #include "model/json_types.h"
 #include "utils/network_status.h"
 
 class FAction;
 class FPageManager;
+class FSimpleLoader4Remote;
+class FSimpleSaver4Remote;
 class FWhiteBoardStatusState;
+class MarsConnection;
+class NetworkMonitor;
 
 class FJsonParseJob;
 
@@ -43,13 +49,49 @@ struct FPortInbox {
   bool pumpPosted = false;
 };
 
-// The board's long-link session, kept in the board state: joining, what the library reports on
-// the receive port, what goes to the peers, and the end of the session.
+// The long-link session: what the session part joins, sends with and receives on. Empty before
+// the first join; kept after the end so that the library's closing events still arrive on the
+// port.
+struct SessionLink {
+  // The host's long-link address, set by the join command.
+  std::string marsHost;
+  // Hands a laser message to the peers; the session sets it while a connection exists.
+  std::function<void(const std::string&)> laserPenSender;
+  bool isRemoteLaserActive = false;
+  std::shared_ptr<MarsConnection> marsConnection;
+  std::unique_ptr<MarsReceivePort> replyPort;
+  std::unique_ptr<NetworkMonitor> networkMonitor;
+  std::optional<NetworkStatus> networkStatus;
+  ConnectionStatus connectionStatus = ConnectionStatus::closed;
+  // Set by the end of a session: nothing more goes into the library.
+  bool isMarsConnectionEnded = false;
+  std::unique_ptr<FSimpleSaver4Remote> saver4Remote;
+  std::unique_ptr<FSimpleLoader4Remote> loader4Remote;
+  // The full history being replayed in slices, if any.
+  std::shared_ptr<FHistoryReplay> historyReplay;
+  // Port messages waiting for the ones before them (a long parse, a replay).
+  std::shared_ptr<FPortInbox> portInbox;
+};
+
+// The board's long-link session: joining, what the library reports on the receive port, what
+// goes to the peers, and the end of the session. The board state holds one; it owns the
+// session's fields.
 class FWhiteBoardStatusMars {
  public:
-  explicit FWhiteBoardStatusMars(FWhiteBoardStatusState& state) : s_(state) {}
+  ~FWhiteBoardStatusMars();
+  FWhiteBoardStatusMars(const FWhiteBoardStatusMars&) = delete;
+  FWhiteBoardStatusMars& operator=(const FWhiteBoardStatusMars&) = delete;
 
-  // Joins with the current user; a session still running is ended first.
+  // The session; changed by this part alone (tests reach the mutable one to stage a state).
+  const SessionLink& session() const { return session_; }
+  SessionLink& session() { return session_; }
+
+  // Joins the host's long-link address with the current user; a session still running is ended
+  // first.
+  void joinAt(const std::string& marsHost);
+
+  // Joins with the current user at the address last joined; a session still running is ended
+  // first.
   void initMarsConnect();
   // Leaves (participant) or closes (owner) the session; nothing reaches the library after it.
   void endMarsConnect();
@@ -83,6 +125,9 @@ class FWhiteBoardStatusMars {
   void finishHistoryReplay();
 
  private:
+  friend class FWhiteBoardStatusState;
+  explicit FWhiteBoardStatusMars(FWhiteBoardStatusState& state);
+
   enum class Progress { done, waiting, outOfTime };
 
   void onCommand(const std::string& command, const std::string& content, bool flag,
@@ -111,4 +156,5 @@ class FWhiteBoardStatusMars {
   void endSession(bool catchErrors);
 
   FWhiteBoardStatusState& s_;
+  SessionLink session_;
 };

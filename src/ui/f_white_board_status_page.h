@@ -14,10 +14,11 @@ class FPageManager;
 class FWhiteBoardStatusState;
 
 // The board's pages: the page manager's replacement, the first page's background and the PNG
-// export of the current page. Works on the board state's own fields.
+// export of the current page. The board state holds one; it works on the state's page fields.
 class FWhiteBoardStatusPage {
  public:
-  explicit FWhiteBoardStatusPage(FWhiteBoardStatusState& state) : s_(state) {}
+  FWhiteBoardStatusPage(const FWhiteBoardStatusPage&) = delete;
+  FWhiteBoardStatusPage& operator=(const FWhiteBoardStatusPage&) = delete;
 
   // Replaces the page manager; the board ends up with a current page even when the new manager
   // brings none.
@@ -48,5 +49,8 @@ class FWhiteBoardStatusPage {
   static void setSaveFileFactory(SaveFileFactory factory);
 
  private:
+  friend class FWhiteBoardStatusState;
+  explicit FWhiteBoardStatusPage(FWhiteBoardStatusState& state) : s_(state) {}
+
   FWhiteBoardStatusState& s_;
 };

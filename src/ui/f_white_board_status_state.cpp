@@ -74,7 +74,9 @@ QSizeF FWhiteBoardStatusState::canvasFit(double w, double h, double ratio) {
 void FWhiteBoardStatusState::attachView(FWhiteboardStatus* v) {
   if (view_) disconnect(view_, &FWhiteboardStatus::framePainted, this, nullptr);
   view_ = v;
-  if (v) connect(v, &FWhiteboardStatus::framePainted, this, [this] { wholeFramePending_ = false; });
+  if (v)
+    connect(v, &FWhiteboardStatus::framePainted, this,
+            [this] { redraw_.wholeFramePending = false; });
 }
 
 void FWhiteBoardStatusState::rebuild() {
@@ -88,7 +90,7 @@ void FWhiteBoardStatusState::initState() {
   if (initialized_) return;
   initialized_ = true;
   WindowService::instance().addListener(this);
-  FWhiteBoardStatusToolbar(*this).setupCallback([this] { resizeCallback(); });
+  toolbar_.setupCallback([this] { resizeCallback(); });
   FActionType::initialize();
   FGraphicType::initialize();
   TRNDrawerMessageType::initialize();
@@ -108,7 +110,7 @@ void FWhiteBoardStatusState::initState() {
   setGestureDispatcher(userManager.currentUserInfo->gestureDispatcher);
 
   // One painter with one queue for the board's whole life; "enter_draw" is its first message.
-  setWhiteboardPainter(std::make_shared<FWhiteBoardPainter>(redrawModel));
+  setWhiteboardPainter(std::make_shared<FWhiteBoardPainter>(redraw_.model));
   painter->requestDraw(std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::enter_draw));
   // Only now can the board answer: the host's calls may come in from here on.
   hostPlugin.openChannel();
@@ -119,12 +121,11 @@ void FWhiteBoardStatusState::dispose() {
   disposed_ = true;
   WindowService::instance().removeListener(this);
   currentCursor_ = QCursor(Qt::ArrowCursor);
-  redrawTasks.clear();
+  redraw_.tasks.clear();
   redrawPaceTimer_.stop();
-  isProcessingRedraw = false;
-  laser.timer.reset();
+  redraw_.isProcessing = false;
   cursorController.dispose();
-  laser.dot.dispose();
+  laser_.dispose();
   // The page manager keeps no listener that is gone.
   if (fPageManager) fPageManager->removeListener(this);
 }
@@ -147,14 +148,7 @@ void FWhiteBoardStatusState::buildLocalGestures() {
 
 // ---- tool settings --------------------------------------------------------------------------
 
-void FWhiteBoardStatusState::initProps() {
-  tools.lineColor = QColor::fromRgba(0xFFF44336);
-  tools.lineStrokeWidth = 6;
-  tools.penColor = ColorConstants::colorTypeOne();
-  tools.penStrokeWidth = 3;
-  tools.markerColor = ColorConstants::colorTypeSix();
-  tools.markerStrokeWidth = 2;
-}
+void FWhiteBoardStatusState::initProps() { toolbar_.initProps(); }
 
 void FWhiteBoardStatusState::setGestureDispatcher(const FGestureDispatcherPtr& dispatcher) {
   if (!dispatcher) return;
@@ -182,9 +176,9 @@ void FWhiteBoardStatusState::updatePenToolProps() {
   const auto d = localDispatcher();
   auto trace = d ? std::dynamic_pointer_cast<FGestureTrace>(d->activeGesture()) : nullptr;
   if (!trace) return;
-  trace->size = tools.penStrokeWidth;
-  trace->color = tools.penColor;
-  trace->penType = tools.penType.pt();
+  trace->size = toolbar_.tools().penStrokeWidth;
+  trace->color = toolbar_.tools().penColor;
+  trace->penType = toolbar_.tools().penType.pt();
   trace->alpha = 255;
 }
 
@@ -192,8 +186,8 @@ void FWhiteBoardStatusState::updateMarkerPenToolProps() {
   const auto d = localDispatcher();
   auto trace = d ? std::dynamic_pointer_cast<FGestureTrace>(d->activeGesture()) : nullptr;
   if (!trace) return;
-  trace->size = tools.markerStrokeWidth;
-  trace->color = tools.markerColor;
+  trace->size = toolbar_.tools().markerStrokeWidth;
+  trace->color = toolbar_.tools().markerColor;
   trace->penType = PenType(PenType::NORMALPEN).pt();
   trace->alpha = 127;
 }
@@ -262,10 +256,10 @@ void FWhiteBoardStatusState::onSendAction2Remote(const std::shared_ptr<FPage>& p
   // Any page of this board's manager: an action ended just before a page switch still goes out
   // as its own page's action.
   if (!page || !action || !fPageManager || !fPageManager->getPageById(page->id)) return;
-  FWhiteBoardStatusMars(*this).sendActionDataAsync(*action, timestamp);
+  mars_.sendActionDataAsync(*action, timestamp);
 }
 
-void FWhiteBoardStatusState::onWindowClose() { FWhiteBoardStatusMars(*this).onWindowClose(); }
+void FWhiteBoardStatusState::onWindowClose() { mars_.onWindowClose(); }
 
 void FWhiteBoardStatusState::onPageManagerChange() {
   if (!painter) return;
@@ -280,10 +274,10 @@ void FWhiteBoardStatusState::changeAutoColorByBgType() {
   if (!page) return;
   const auto dot = std::dynamic_pointer_cast<DotDrawable>(page->background);
   if (!dot) return;
-  isDarkMode = dot->getBgColor().rgba() == DefaultBgColors::DarkBgColor().rgba();
-  selectedGraphicController.isDarkMode = isDarkMode && !GlobalDataManager::instance().isInfinity;
-  qDebug().noquote() << "isDarkMode:" << isDarkMode;
-  hostPlugin.bgColorChangeCallback(isDarkMode);
+  isDarkMode_ = dot->getBgColor().rgba() == DefaultBgColors::DarkBgColor().rgba();
+  selectedGraphicController.isDarkMode = isDarkMode_ && !GlobalDataManager::instance().isInfinity;
+  qDebug().noquote() << "isDarkMode:" << isDarkMode_;
+  hostPlugin.bgColorChangeCallback(isDarkMode_);
 }
 
 // ---- redraw tasks and canvas sizing ---------------------------------------------------------
@@ -292,52 +286,53 @@ void FWhiteBoardStatusState::setupRectList(FDrawerType drawerType, const FGraphi
   if (disposed_) return;
   // A frame draws the graphic in progress as it is by then: a second waiting step of the same
   // graphic would show the same picture again.
-  if (drawerType == FDrawerType::doing && !redrawTasks.empty() &&
-      redrawTasks.back().drawerType == FDrawerType::doing && redrawTasks.back().graphic == graphic)
+  if (drawerType == FDrawerType::doing && !redraw_.tasks.empty() &&
+      redraw_.tasks.back().drawerType == FDrawerType::doing &&
+      redraw_.tasks.back().graphic == graphic)
     return;
-  redrawTasks.push_back({drawerType, graphic});
+  redraw_.tasks.push_back({drawerType, graphic});
   _processRedrawQueue();
 }
 
 // Rebuild, then wait 16 ms before the next task. The rebuild only asks for a frame; repaint
 // requests made before it is painted join into one.
 void FWhiteBoardStatusState::_processRedrawQueue() {
-  if (isProcessingRedraw) return;
-  isProcessingRedraw = true;
+  if (redraw_.isProcessing) return;
+  redraw_.isProcessing = true;
   runNextRedrawTask();
 }
 
 void FWhiteBoardStatusState::runNextRedrawTask() {
-  if (disposed_ || redrawTasks.empty()) {
-    isProcessingRedraw = false;
+  if (disposed_ || redraw_.tasks.empty()) {
+    redraw_.isProcessing = false;
     return;
   }
-  const RedrawTask task = redrawTasks.front();
-  redrawTasks.pop_front();
+  const RedrawTask task = redraw_.tasks.front();
+  redraw_.tasks.pop_front();
   // A full redraw or resize asked for stays until a frame has shown it.
-  if (!wholeFramePending_) {
-    shouldRedraw = false;
-    shouldResize = false;
+  if (!redraw_.wholeFramePending) {
+    redraw_.shouldRedraw = false;
+    redraw_.shouldResize = false;
   }
-  redrawModel = FRedrawModel(task.drawerType, task.graphic);
+  redraw_.model = FRedrawModel(task.drawerType, task.graphic);
   rebuild();
   redrawPaceTimer_.start(kRedrawPaceMs);
 }
 
 void FWhiteBoardStatusState::setupRedrawCallback() {
   qDebug().noquote() << "setupRedrawCallback: shouldRedraw = true";
-  shouldRedraw = true;
-  shouldResize = false;
-  wholeFramePending_ = view_ != nullptr;
-  redrawModel.reset();
+  redraw_.shouldRedraw = true;
+  redraw_.shouldResize = false;
+  redraw_.wholeFramePending = view_ != nullptr;
+  redraw_.model.reset();
   rebuild();
 }
 
 void FWhiteBoardStatusState::resizeCallback() {
-  shouldResize = true;
-  shouldRedraw = false;
-  wholeFramePending_ = view_ != nullptr;
-  redrawModel.reset();
+  redraw_.shouldResize = true;
+  redraw_.shouldRedraw = false;
+  redraw_.wholeFramePending = view_ != nullptr;
+  redraw_.model.reset();
   rebuild();
 }
 
@@ -365,7 +360,7 @@ bool FWhiteBoardStatusState::setupScreenRadio(int width, int height) {
   auto& g = GlobalDataManager::instance();
   g.screenWidth = width;
   g.screenHeight = height;
-  screenRadio = static_cast<double>(width) / height;
+  screenRadio_ = static_cast<double>(width) / height;
   if (g.userInfo && g.userInfo->roleType == FRoleType::participant && g.isInfinity) {
     allTransformBySizeChange(QStringLiteral("remote canvas size changed"));
     g.isSizeChanged = true;
@@ -385,40 +380,39 @@ void FWhiteBoardStatusState::allTransformBySizeChange(const QString& logText) {
   }
 }
 
-void FWhiteBoardStatusState::onWindowResize() { shouldResize = false; }
+void FWhiteBoardStatusState::onWindowResize() { redraw_.shouldResize = false; }
 
 void FWhiteBoardStatusState::onWindowResized() {
   if (disposed_ || !view_) return;
   const QSizeF viewSize = painterHost_.viewLogicalSize();
-  const QSizeF fitted = canvasFit(viewSize.width(), viewSize.height(), screenRadio);
+  const QSizeF fitted = canvasFit(viewSize.width(), viewSize.height(), screenRadio_);
   auto& g = GlobalDataManager::instance();
-  canvasSize = g.isInfinity ? viewSize : fitted;
+  canvasSize_ = g.isInfinity ? viewSize : fitted;
   cursorController.updateCursorPosition(fitted.width(), fitted.height());
   // The owner's window is the shared canvas of an infinite board.
   if (g.userInfo && g.userInfo->roleType == FRoleType::owner && g.isInfinity) {
-    FWhiteBoardStatusMars(*this).sendWBCanvasSizeAsync(MathUtils::truncatedToInt(viewSize.width()),
-                                                       MathUtils::truncatedToInt(viewSize.height()),
-                                                       1);
+    mars_.sendWBCanvasSizeAsync(MathUtils::truncatedToInt(viewSize.width()),
+                                MathUtils::truncatedToInt(viewSize.height()), 1);
   }
-  shouldResize = true;
-  shouldRedraw = false;
-  wholeFramePending_ = view_ != nullptr;
-  redrawModel.reset();
+  redraw_.shouldResize = true;
+  redraw_.shouldRedraw = false;
+  redraw_.wholeFramePending = view_ != nullptr;
+  redraw_.model.reset();
   rebuild();
 }
 
 void FWhiteBoardStatusState::layoutCanvas(QSizeF available) {
-  if (!canvasSize.isEmpty()) return;
-  canvasSize = GlobalDataManager::instance().isInfinity
-                   ? available
-                   : canvasFit(available.width(), available.height(), screenRadio);
-  shouldResize = true;
+  if (!canvasSize_.isEmpty()) return;
+  canvasSize_ = GlobalDataManager::instance().isInfinity
+                    ? available
+                    : canvasFit(available.width(), available.height(), screenRadio_);
+  redraw_.shouldResize = true;
 }
 
 void FWhiteBoardStatusState::clearRepaintValues() {
-  redrawModel.reset();
-  shouldRedraw = false;
-  shouldResize = false;
+  redraw_.model.reset();
+  redraw_.shouldRedraw = false;
+  redraw_.shouldResize = false;
 }
 
 QSizeF FWhiteBoardStatusState::PainterHost::viewLogicalSize() const {
@@ -442,19 +436,18 @@ void FWhiteBoardStatusState::PainterHost::cancelSelectGestures() {
 void FWhiteBoardStatusState::_updateCursorByDiy(const QString& cursorKey) {
   isImageCursor_ = true;
   currentCursor_ = CursorService::cursorFor(cursorKey);
-  shouldResize = false;
-  shouldRedraw = false;
-  redrawModel.reset();
+  redraw_.shouldResize = false;
+  redraw_.shouldRedraw = false;
+  redraw_.model.reset();
   rebuild();
 }
 
 void FWhiteBoardStatusState::disableCustomCursor() {
-  if (isLaserMode) {
+  if (isLaserMode_) {
     // The peers would otherwise keep showing the dot where it was last.
-    FWhiteBoardStatusLaser(*this).leaveLaserMode();
-    isLaserMode = false;
-    laser.dot.clear();
-    laser.isShown = false;
+    laser_.leaveLaserMode();
+    isLaserMode_ = false;
+    laser_.hideDot();
   }
   if (isImageCursor_) {
     isImageCursor_ = false;
@@ -464,18 +457,18 @@ void FWhiteBoardStatusState::disableCustomCursor() {
 }
 
 void FWhiteBoardStatusState::enableCustomCursor() {
-  isDrawEnabled = false;
-  isLaserMode = true;
+  isDrawEnabled_ = false;
+  isLaserMode_ = true;
   cursorController.visible.setValue(false);
   isImageCursor_ = false;
 }
 
 void FWhiteBoardStatusState::_updateCursor(const QCursor& cursor) {
-  if (!isLaserMode) return;
+  if (!isLaserMode_) return;
   currentCursor_ = cursor;
-  shouldResize = false;
-  shouldRedraw = false;
-  redrawModel.reset();
+  redraw_.shouldResize = false;
+  redraw_.shouldRedraw = false;
+  redraw_.model.reset();
   rebuild();
 }
 
@@ -486,10 +479,10 @@ void FWhiteBoardStatusState::dispatchToLocal(const FPointerEvent& event) {
 }
 
 void FWhiteBoardStatusState::onPointerDown(const FPointerEvent& event) {
-  if (!isDrawEnabled || !isWhiteboardReady()) return;
+  if (!isDrawEnabled_ || !isWhiteboardReady()) return;
   // A stroke begun after a history arrived belongs on the history's pages.
-  FWhiteBoardStatusMars(*this).finishHistoryReplay();
-  isPointerDown = true;
+  mars_.finishHistoryReplay();
+  isPointerDown_ = true;
   edgeExits_.erase(event.pointer);  // a new press of this pointer
   if (isEraserActive()) {
     qDebug().noquote() << "eraser down: pressed-eraser cursor";
@@ -539,8 +532,8 @@ bool FWhiteBoardStatusState::hasLeftDrawingArea(QPointF p, QPointF* edge) const 
 }
 
 void FWhiteBoardStatusState::onPointerMove(const FPointerEvent& event) {
-  if (isLaserMode) return;  // the laser pointer takes the moves
-  if (!isDrawEnabled || !isPointerDown) return;
+  if (isLaserMode_) return;  // the laser pointer takes the moves
+  if (!isDrawEnabled_ || !isPointerDown_) return;
   if (GlobalDataManager::instance().isInfinity) {
     dispatchToLocal(event);
     return;
@@ -550,7 +543,7 @@ void FWhiteBoardStatusState::onPointerMove(const FPointerEvent& event) {
     dispatchToLocal(event);
     return;
   }
-  isPointerDown = false;
+  isPointerDown_ = false;
   FPointerEvent atEdge = event;
   atEdge.kind = FPointerEvent::Kind::move;
   atEdge.position = edge;
@@ -579,8 +572,8 @@ void FWhiteBoardStatusState::finishPressAtEdge(FPointerEvent edgeEvent) {
 }
 
 void FWhiteBoardStatusState::onPointerUp(const FPointerEvent& event) {
-  if (!isDrawEnabled) return;
-  isPointerDown = false;
+  if (!isDrawEnabled_) return;
+  isPointerDown_ = false;
   // The press was ended at the edge: its own up would end the stroke a second time.
   if (const auto it = edgeExits_.find(event.pointer); it != edgeExits_.end()) {
     if (it->second.syntheticUpDone) {

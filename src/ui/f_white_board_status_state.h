@@ -27,19 +27,16 @@
 #include "plugins/pelorin_plugin.h"
 #include "ui/alert_banner.h"
 #include "ui/cursor_indicator/cursor_controller.h"
+#include "ui/f_white_board_status_laser.h"
+#include "ui/f_white_board_status_mars.h"
+#include "ui/f_white_board_status_page.h"
+#include "ui/f_white_board_status_toolbar.h"
 #include "ui/selectedbar/selected_graphic_controller.h"
 #include "ui/window_service.h"
 #include "utils/network_status.h"
 #include "utils/value_notifier.h"
 
 class FPage;
-struct FHistoryReplay;
-struct FPortInbox;
-class FSimpleLoader4Remote;
-class FSimpleSaver4Remote;
-class MarsConnection;
-class MarsReceivePort;
-class NetworkMonitor;
 class FPageManager;
 class FWhiteBoardPainter;
 class FWhiteboardStatus;
@@ -59,52 +56,6 @@ struct LaunchIdentity {
 struct RedrawTask {
   FDrawerType drawerType;
   FGraphicPtr graphic;
-};
-
-// What the host's tool commands chose for each tool: the toolbar's settings.
-struct ToolSettings {
-  LineType lineType = LineType::LINE;
-  QColor lineColor;
-  int lineStrokeWidth = 0;
-  FShapeTransparentType shapeTransparentType = FShapeTransparentType::fullyTransparent;
-  PenType penType = PenType::NORMALPEN;
-  QColor penColor;
-  int penStrokeWidth = 0;
-  int markerStrokeWidth = 0;
-  QColor markerColor;
-  int textFontSize = 20;
-  QColor textColor = QColor(255, 255, 255);
-};
-
-// The long-link session: what the session part (FWhiteBoardStatusMars) joins, sends with and
-// receives on. Empty before the first join; kept after the end so that the library's closing
-// events still arrive on the port.
-struct SessionLink {
-  // Hands a laser message to the peers; the session sets it while a connection exists.
-  std::function<void(const std::string&)> laserPenSender;
-  bool isRemoteLaserActive = false;
-  std::shared_ptr<MarsConnection> marsConnection;
-  std::unique_ptr<MarsReceivePort> replyPort;
-  std::unique_ptr<NetworkMonitor> networkMonitor;
-  std::optional<NetworkStatus> networkStatus;
-  ConnectionStatus connectionStatus = ConnectionStatus::closed;
-  // Set by the end of a session: nothing more goes into the library.
-  bool isMarsConnectionEnded = false;
-  std::unique_ptr<FSimpleSaver4Remote> saver4Remote;
-  std::unique_ptr<FSimpleLoader4Remote> loader4Remote;
-  // The full history being replayed in slices, if any.
-  std::shared_ptr<FHistoryReplay> historyReplay;
-  // Port messages waiting for the ones before them (a long parse, a replay).
-  std::shared_ptr<FPortInbox> portInbox;
-};
-
-// The local laser pointer: the own dot and what the peers were last told.
-struct LocalLaser {
-  bool isShown = false;
-  LocalCursorController dot;
-  // Position of the last "Move" sent, and the pending trailing send.
-  std::optional<QPointF> lastPosition;
-  std::unique_ptr<QTimer> timer;
 };
 
 // The board's central state: users, pages, painter, tool settings, cursors and the repaint
@@ -140,6 +91,15 @@ class FWhiteBoardStatusState : public QObject,
   // Builds the current user's tool gestures and registers that user's dispatcher: the step the
   // host's join command runs once it has set the joined user.
   void buildLocalGestures();
+
+  // The board's parts, each the owner of its own fields.
+  FWhiteBoardStatusToolbar& toolbar() { return toolbar_; }
+  const FWhiteBoardStatusToolbar& toolbar() const { return toolbar_; }
+  FWhiteBoardStatusMars& mars() { return mars_; }
+  const FWhiteBoardStatusMars& mars() const { return mars_; }
+  FWhiteBoardStatusLaser& laser() { return laser_; }
+  const FWhiteBoardStatusLaser& laser() const { return laser_; }
+  FWhiteBoardStatusPage& pages() { return pages_; }
 
   // Tool settings.
   void initProps();
@@ -188,6 +148,18 @@ class FWhiteBoardStatusState : public QObject,
   void layoutCanvas(QSizeF available);
   // After each frame.
   void clearRepaintValues();
+  // What the next frame draws: the task's graphic, or the whole board (redraw, resize).
+  const std::optional<FRedrawModel>& redrawModel() const { return redraw_.model; }
+  bool shouldRedraw() const { return redraw_.shouldRedraw; }
+  bool shouldResize() const { return redraw_.shouldResize; }
+  const std::deque<RedrawTask>& redrawTasks() const { return redraw_.tasks; }
+  // A task was run and the pace has not yet run out, or tasks wait.
+  bool isProcessingRedraw() const { return redraw_.isProcessing; }
+  // The shared screen's width over height; the canvas keeps it off an infinite board.
+  double screenRadio() const { return screenRadio_; }
+  QSizeF canvasSize() const { return canvasSize_; }
+  // The host's window size on an infinite board.
+  void setCanvasSize(QSizeF size) { canvasSize_ = size; }
 
   // Cursors.
   void _updateCursorByDiy(const QString& cursorKey);
@@ -197,6 +169,15 @@ class FWhiteBoardStatusState : public QObject,
   // The cursor the board view shows; changed only through the operations above.
   const QCursor& currentCursor() const { return currentCursor_; }
   bool isImageCursor() const { return isImageCursor_; }
+  // The laser tool is chosen: the pointer moves the laser dot, not the gestures.
+  bool isLaserMode() const { return isLaserMode_; }
+
+  // Input: a drawing tool is chosen, and a press of it is going on.
+  bool isDrawEnabled() const { return isDrawEnabled_; }
+  void setDrawEnabled(bool enabled) { isDrawEnabled_ = enabled; }
+  bool isPointerDown() const { return isPointerDown_; }
+  // The current page shows the dark dots; set from its background.
+  bool isDarkMode() const { return isDarkMode_; }
 
   // Pointer routing from the board view (positions in the view's frame).
   void onPointerDown(const FPointerEvent& event);
@@ -212,30 +193,14 @@ class FWhiteBoardStatusState : public QObject,
   SelectedGraphicController selectedGraphicController;
   UserManager userManager;
   std::shared_ptr<FPage> currentPage;
-  bool isDrawEnabled = false;
-  bool isPointerDown = false;
-  // Changed by the host's tool commands (the toolbar) and initProps; read by the tool updates.
-  ToolSettings tools;
-  bool shouldRedraw = false;
-  bool shouldResize = false;
-  std::optional<FRedrawModel> redrawModel;
-  double screenRadio = 1.7777777777777777;
-  QSizeF canvasSize = QSizeF(0, 0);
   std::shared_ptr<FWhiteBoardPainter> painter;
-  std::string marsHost;
   // The latest progress of joining; no view shows it.
   ValueNotifier<std::string> statusText{"正在处理中..."};
   // The host's channel; its command handler is installed at first show.
   PelorinPlugin hostPlugin;
-  bool isDarkMode = true;
   AlertMessageHolder alertMessage;
-  bool isLaserMode = false;
   // The peers' laser dot; the session part feeds it.
   CursorController cursorController;
-  // The own laser pointer; changed by the laser part and on leaving laser mode.
-  LocalLaser laser;
-  // The long-link session; changed by the session part alone.
-  SessionLink session;
   // The tools' image cursor keys.
   static inline const QString selectCursor = QStringLiteral("select");
   static inline const QString textCursor = QStringLiteral("text");
@@ -243,9 +208,6 @@ class FWhiteBoardStatusState : public QObject,
   static inline const QString eraserDownCursor = QStringLiteral("eraserD");
   static inline const QString penCursor = QStringLiteral("pen");
   static inline const QString shapeCursor = QStringLiteral("shape");
-  std::deque<RedrawTask> redrawTasks;
-  bool isProcessingRedraw = false;
-
   const QStringList arguments;
 
  signals:
@@ -257,7 +219,7 @@ class FWhiteBoardStatusState : public QObject,
   class PainterHost : public FPainterHost {
    public:
     explicit PainterHost(FWhiteBoardStatusState& s) : s_(s) {}
-    QSizeF canvasSize() const override { return s_.canvasSize; }
+    QSizeF canvasSize() const override { return s_.canvasSize_; }
     QSizeF viewLogicalSize() const override;
     double devicePixelRatio() const override;
     std::shared_ptr<FPageManager> pageManager() const override { return s_.fPageManager; }
@@ -267,11 +229,22 @@ class FWhiteBoardStatusState : public QObject,
       s_.allTransformBySizeChange(logText);
     }
     void cancelSelectGestures() override;
-    bool shouldResize() const override { return s_.shouldResize; }
+    bool shouldResize() const override { return s_.redraw_.shouldResize; }
     void clearRepaintValues() override { s_.clearRepaintValues(); }
 
    private:
     FWhiteBoardStatusState& s_;
+  };
+
+  // What the next frames draw; changed by the redraw operations above alone.
+  struct RedrawState {
+    bool shouldRedraw = false;
+    bool shouldResize = false;
+    std::optional<FRedrawModel> model;
+    std::deque<RedrawTask> tasks;
+    bool isProcessing = false;
+    // shouldRedraw or shouldResize was set and no frame has been painted since.
+    bool wholeFramePending = false;
   };
 
   // Edge exit of one press: the synthetic up is due or done.
@@ -291,6 +264,11 @@ class FWhiteBoardStatusState : public QObject,
   void restoreEraserCursorAfterFrame();
   bool hasLeftDrawingArea(QPointF p, QPointF* edge) const;
 
+  // The parts keep only a reference to this state; their fields are their own.
+  FWhiteBoardStatusToolbar toolbar_{*this};
+  FWhiteBoardStatusPage pages_{*this};
+  FWhiteBoardStatusLaser laser_{*this};
+  FWhiteBoardStatusMars mars_{*this};
   PainterHost painterHost_{*this};
   QPointer<FWhiteboardStatus> view_;
   bool initialized_ = false;
@@ -298,8 +276,13 @@ class FWhiteBoardStatusState : public QObject,
   std::map<int, EdgeExit> edgeExits_;
   // Pace the redraw tasks; owned here so that nothing fires after the state is gone.
   QTimer redrawPaceTimer_;
-  // shouldRedraw or shouldResize was set and no frame has been painted since.
-  bool wholeFramePending_ = false;
+  RedrawState redraw_;
+  double screenRadio_ = 1.7777777777777777;
+  QSizeF canvasSize_ = QSizeF(0, 0);
+  bool isDrawEnabled_ = false;
+  bool isPointerDown_ = false;
+  bool isDarkMode_ = true;
+  bool isLaserMode_ = false;
   bool isImageCursor_ = false;
   QCursor currentCursor_ = QCursor(Qt::ArrowCursor);
 };

@@ -22,6 +22,7 @@
 #include "gesture/f_gesture_trace.h"
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message_type.h"
+#include "model/color_constants.h"
 #include "model/global_data_manager.h"
 #include "model/json_limits.h"
 #include "model/log.h"
@@ -175,12 +176,21 @@ void FWhiteBoardStatusToolbar::setupCallback(std::function<void()> resizeCallbac
   // The plug-in is the state's own: the state outlives every command it runs.
   s_.hostPlugin.callback = [state, resize = std::move(resizeCallback)](const std::string& type,
                                                                        const std::string& message) {
-    FWhiteBoardStatusToolbar(*state).onHostCommand(type, message, resize);
+    state->toolbar().onHostCommand(type, message, resize);
   };
 }
 
+void FWhiteBoardStatusToolbar::initProps() {
+  tools_.lineColor = QColor::fromRgba(0xFFF44336);
+  tools_.lineStrokeWidth = 6;
+  tools_.penColor = ColorConstants::colorTypeOne();
+  tools_.penStrokeWidth = 3;
+  tools_.markerColor = ColorConstants::colorTypeSix();
+  tools_.markerStrokeWidth = 2;
+}
+
 void FWhiteBoardStatusToolbar::enableDrawingWith(const QString& cursorKey) {
-  s_.isDrawEnabled = true;
+  s_.setDrawEnabled(true);
   s_.disableCustomCursor();
   s_._updateCursorByDiy(cursorKey);
 }
@@ -191,44 +201,44 @@ void FWhiteBoardStatusToolbar::onHostCommand(const std::string& type, const std:
   qDebug().noquote() << QString::fromStdString("回调 type: " + type + "  , message: ") +
                             logExcerpt(message);
   // Commands came after a history that is still being replayed: it is done first.
-  FWhiteBoardStatusMars(s_).finishHistoryReplay();
+  s_.mars().finishHistoryReplay();
   finishTextGesture();
 
   if (type == "LeaveWhiteBoard") {
     qDebug().noquote() << "LeaveWhiteBoard";
-    s_.isDrawEnabled = false;
-    FWhiteBoardStatusMars(s_).endMarsConnect();
+    s_.setDrawEnabled(false);
+    s_.mars().endMarsConnect();
   } else if (type == "JoinWhiteBoard") {
     qDebug().noquote() << "JoinWhiteBoard:" << logExcerpt(message);
-    s_.isDrawEnabled = false;
+    s_.setDrawEnabled(false);
     joinWhiteBoard(parseObject(message));
   } else if (type == "tool_select") {
     enableDrawingWith(s_.selectCursor);
     selectSelectTool();
   } else if (type == "tool_mouse") {
-    s_.isDrawEnabled = false;
+    s_.setDrawEnabled(false);
     if (const auto d = s_.localDispatcher()) d->stopGesture();
     s_.disableCustomCursor();
   } else if (type == "tool_pen") {
     qDebug().noquote() << "tool_pen:" << logExcerpt(message);
     enableDrawingWith(s_.penCursor);
     const Json m = parseObject(message);
-    if (const auto c = toolColorOf(type, m)) s_.tools.penColor = *c;
+    if (const auto c = toolColorOf(type, m)) tools_.penColor = *c;
     if (const auto pen =
             penTypeOfWord(toolWordOf(type, m, "brush", isBrushWord, "the brush stays")))
-      s_.tools.penType = *pen;
+      tools_.penType = *pen;
     if (const auto size =
             strokeSizeOfWord(toolWordOf(type, m, "size", isStrokeSizeWord, kSizeStays)))
-      s_.tools.penStrokeWidth = *size;
+      tools_.penStrokeWidth = *size;
     s_.selectPenTool();
   } else if (type == "tool_highlightpen") {
     qDebug().noquote() << "tool_highlightpen:" << logExcerpt(message);
     enableDrawingWith(s_.penCursor);
     const Json m = parseObject(message);
-    if (const auto c = toolColorOf(type, m)) s_.tools.markerColor = *c;
+    if (const auto c = toolColorOf(type, m)) tools_.markerColor = *c;
     if (const auto size =
             strokeSizeOfWord(toolWordOf(type, m, "size", isStrokeSizeWord, kSizeStays)))
-      s_.tools.markerStrokeWidth = *size;
+      tools_.markerStrokeWidth = *size;
     s_.selectMarkerPenTool();
   } else if (type == "tool_laserpen") {
     s_.enableCustomCursor();
@@ -236,22 +246,22 @@ void FWhiteBoardStatusToolbar::onHostCommand(const std::string& type, const std:
     qDebug().noquote() << "tool_shape:" << logExcerpt(message);
     enableDrawingWith(s_.shapeCursor);
     const Json m = parseObject(message);
-    if (const auto c = toolColorOf(type, m)) s_.tools.lineColor = *c;
-    s_.tools.shapeTransparentType =
+    if (const auto c = toolColorOf(type, m)) tools_.lineColor = *c;
+    tools_.shapeTransparentType =
         fillOfWord(toolWordOf(type, m, "style", isStyleWord, "the shape is not filled"));
     if (const auto shape =
             lineTypeOfWord(toolWordOf(type, m, "shape", isShapeWord, "the shape stays")))
-      s_.tools.lineType = *shape;
+      tools_.lineType = *shape;
     if (const auto size =
             strokeSizeOfWord(toolWordOf(type, m, "size", isStrokeSizeWord, kSizeStays)))
-      s_.tools.lineStrokeWidth = *size;
+      tools_.lineStrokeWidth = *size;
     selectLineTool();
   } else if (type == "tool_text") {
     enableDrawingWith(s_.textCursor);
     const Json m = parseObject(message);
-    if (const auto c = toolColorOf(type, m)) s_.tools.textColor = *c;
+    if (const auto c = toolColorOf(type, m)) tools_.textColor = *c;
     if (const auto size = textSizeOfWord(toolWordOf(type, m, "size", isTextSizeWord, kSizeStays)))
-      s_.tools.textFontSize = *size;
+      tools_.textFontSize = *size;
     selectTextTool();
   } else if (type == "tool_eraser") {
     enableDrawingWith(s_.eraserCursor);
@@ -270,9 +280,8 @@ void FWhiteBoardStatusToolbar::onHostCommand(const std::string& type, const std:
       s_.painter->requestDraw(std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::page_reset,
                                                                  FDrawerData(s_.activePage())));
     }
-    FWhiteBoardStatusMars mars(s_);
-    mars.changeScreenSource();
-    mars.sendWBStatusDataAsync();
+    s_.mars().changeScreenSource();
+    s_.mars().sendWBStatusDataAsync();
   } else if (type == "SnapShot") {
     snapShot(parseObject(message));
   } else if (type != "tool_setting" && type != "tool_save") {
@@ -294,11 +303,10 @@ void FWhiteBoardStatusToolbar::joinWhiteBoard(const Json& m) {
       number, role, nickName, /*isRemoteMode=*/role == FRoleType::participant, ownerNumber,
       sessionId);
   GlobalDataManager::instance().isInfinity = isInfinity;
-  FWhiteBoardStatusPage(s_).setDefaultPageBgDrawable();
+  s_.pages().setDefaultPageBgDrawable();
   // The joined user's fifteen gestures, that user as the current one, its dispatcher registered.
   s_.buildLocalGestures();
-  s_.marsHost = marsHost;
-  FWhiteBoardStatusMars(s_).initMarsConnect();
+  s_.mars().joinAt(marsHost);
 }
 
 void FWhiteBoardStatusToolbar::windowResized(const Json& m,
@@ -309,16 +317,16 @@ void FWhiteBoardStatusToolbar::windowResized(const Json& m,
   }
   const double width = requireNumber(m, "width");
   const double height = requireNumber(m, "height");
-  if (width == s_.canvasSize.width() && height == s_.canvasSize.height()) {
-    s_.canvasSize = QSizeF(width, height);
+  const QSizeF before = s_.canvasSize();
+  s_.setCanvasSize(QSizeF(width, height));
+  if (width == before.width() && height == before.height()) {
     if (resizeCallback) resizeCallback();
     return;
   }
-  s_.canvasSize = QSizeF(width, height);
   const auto& user = GlobalDataManager::instance().userInfo;
   if (user && user->roleType == FRoleType::owner) {
-    FWhiteBoardStatusMars(s_).sendWBCanvasSizeAsync(MathUtils::truncatedToInt(width),
-                                                    MathUtils::truncatedToInt(height), 1);
+    s_.mars().sendWBCanvasSizeAsync(MathUtils::truncatedToInt(width),
+                                    MathUtils::truncatedToInt(height), 1);
   }
   if (resizeCallback) resizeCallback();
   s_.cursorController.updateCursorPosition(width, height);
@@ -343,7 +351,7 @@ void FWhiteBoardStatusToolbar::snapShot(const Json& m) {
     // A background that cannot be read would make a picture the host did not ask for.
     if (!background) throw std::invalid_argument("bgImg is not a Base64 image");
   }
-  FWhiteBoardStatusPage(s_).exportSinglePage(QString::fromStdString(filePath), background);
+  s_.pages().exportSinglePage(QString::fromStdString(filePath), background);
 }
 
 // ---- tools ----------------------------------------------------------------------------------
@@ -374,7 +382,7 @@ int FWhiteBoardStatusToolbar::gestureIndexOfLineType(LineType type) {
 }
 
 void FWhiteBoardStatusToolbar::selectLineTool() {
-  const int index = gestureIndexOfLineType(s_.tools.lineType);
+  const int index = gestureIndexOfLineType(tools_.lineType);
   if (const auto d = s_.localDispatcher()) d->setActiveGesture(index);
   if (index == kLineGestureIndex || index == kArrowLineGestureIndex) {
     updateLineToolProps();
@@ -406,21 +414,21 @@ std::shared_ptr<FGestureTrace> activeTrace(const FWhiteBoardStatusState& s) {
 void FWhiteBoardStatusToolbar::updateLineToolProps() {
   const auto trace = activeTrace(s_);
   if (!trace) return;
-  trace->size = s_.tools.lineStrokeWidth;
-  trace->color = s_.tools.lineColor;
+  trace->size = tools_.lineStrokeWidth;
+  trace->color = tools_.lineColor;
   trace->alpha = 255;
-  if (s_.tools.lineType == LineType::LINE) return;
+  if (tools_.lineType == LineType::LINE) return;
   if (auto arrow = std::dynamic_pointer_cast<FGestureDrawArrowLine>(trace))
-    arrow->lineType = s_.tools.lineType;
+    arrow->lineType = tools_.lineType;
 }
 
 void FWhiteBoardStatusToolbar::updateShapeToolProps() {
   const auto trace = activeTrace(s_);
   if (!trace) return;
-  trace->size = s_.tools.lineStrokeWidth;
-  trace->color = s_.tools.lineColor;
+  trace->size = tools_.lineStrokeWidth;
+  trace->color = tools_.lineColor;
   trace->alpha = 255;
-  trace->fill = s_.tools.shapeTransparentType;
+  trace->fill = tools_.shapeTransparentType;
 }
 
 namespace {
@@ -433,8 +441,8 @@ std::shared_ptr<FGestureTextInput> activeTextGesture(const FWhiteBoardStatusStat
 void FWhiteBoardStatusToolbar::updateTextToolProps() {
   const auto text = activeTextGesture(s_);
   if (!text) return;
-  text->size = s_.tools.textFontSize;
-  text->color = s_.tools.textColor;
+  text->size = tools_.textFontSize;
+  text->color = tools_.textColor;
 }
 
 void FWhiteBoardStatusToolbar::stopActiveGesture() {

@@ -12,12 +12,35 @@
 
 class FWhiteBoardStatusState;
 
+// What the host's tool commands chose for each tool: the toolbar's settings.
+struct ToolSettings {
+  LineType lineType = LineType::LINE;
+  QColor lineColor;
+  int lineStrokeWidth = 0;
+  FShapeTransparentType shapeTransparentType = FShapeTransparentType::fullyTransparent;
+  PenType penType = PenType::NORMALPEN;
+  QColor penColor;
+  int penStrokeWidth = 0;
+  int markerStrokeWidth = 0;
+  QColor markerColor;
+  int textFontSize = 20;
+  QColor textColor = QColor(255, 255, 255);
+};
+
 // The host's commands and the tool settings: turns each command into a tool choice, a property
 // change, an undo, redo or clear of the current page, a session step, a canvas size or a page
-// export. Works on the board state's own fields.
+// export. The board state holds one; it owns the tool settings.
 class FWhiteBoardStatusToolbar {
  public:
-  explicit FWhiteBoardStatusToolbar(FWhiteBoardStatusState& state) : s_(state) {}
+  FWhiteBoardStatusToolbar(const FWhiteBoardStatusToolbar&) = delete;
+  FWhiteBoardStatusToolbar& operator=(const FWhiteBoardStatusToolbar&) = delete;
+
+  // Changed by the host's tool commands and initProps alone (tests reach the mutable one to pick
+  // a size no command offers).
+  const ToolSettings& tools() const { return tools_; }
+  ToolSettings& tools() { return tools_; }
+  // The start-up colours and widths of the pen, marker and shape tools.
+  void initProps();
 
   // Makes the command handler the host plug-in's command callback; the resize callback rebuilds
   // the view for a new canvas size.
@@ -57,6 +80,9 @@ class FWhiteBoardStatusToolbar {
   static std::optional<PenType> penTypeOfWord(const std::string& word);
 
  private:
+  friend class FWhiteBoardStatusState;
+  explicit FWhiteBoardStatusToolbar(FWhiteBoardStatusState& state) : s_(state) {}
+
   void joinWhiteBoard(const Json& message);
   void windowResized(const Json& message, const std::function<void()>& resizeCallback);
   void snapShot(const Json& message);
@@ -64,4 +90,5 @@ class FWhiteBoardStatusToolbar {
   void enableDrawingWith(const QString& cursorKey);
 
   FWhiteBoardStatusState& s_;
+  ToolSettings tools_;
 };

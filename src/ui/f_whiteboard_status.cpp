@@ -39,7 +39,7 @@ FWhiteboardStatus::FWhiteboardStatus(QStringList arguments, QWidget* parent)
   new AlertBanner(state_->alertMessage, this);
   // Beside a selection: its toolbar, colour panel and colour wheel.
   new SelectedBarOverlay(&state_->selectedGraphicController, this);
-  localDotWatch_ = state_->laser.dot.position.listen([this](const QPointF&) { update(); });
+  localDotWatch_ = state_->laser().watchDot([this](const QPointF&) { update(); });
   peerDotWatch_ = state_->cursorController.position.listen([this](const QPointF&) { update(); });
   peerDotShownWatch_ = state_->cursorController.visible.listen([this](bool) { update(); });
 }
@@ -47,7 +47,7 @@ FWhiteboardStatus::FWhiteboardStatus(QStringList arguments, QWidget* parent)
 FWhiteboardStatus::~FWhiteboardStatus() { state_->dispose(); }
 
 QRectF FWhiteboardStatus::canvasRect() const {
-  const QSizeF c = state_->canvasSize;
+  const QSizeF c = state_->canvasSize();
   return QRectF((width() - c.width()) / 2, (height() - c.height()) / 2, c.width(), c.height());
 }
 
@@ -61,8 +61,8 @@ void FWhiteboardStatus::showEvent(QShowEvent* event) {
 void FWhiteboardStatus::onRebuild() {
   // Only what the frame changes; Qt joins the areas asked for until the frame is painted.
   const auto area = state_->painter
-                        ? state_->painter->repaintArea(state_->redrawModel, state_->shouldRedraw,
-                                                       state_->shouldResize)
+                        ? state_->painter->repaintArea(
+                              state_->redrawModel(), state_->shouldRedraw(), state_->shouldResize())
                         : std::nullopt;
   const QRectF box = canvasRect();
   if (!area || box.isEmpty()) {
@@ -99,8 +99,8 @@ void FWhiteboardStatus::paintEvent(QPaintEvent*) {
   if (canvasPaints) {
     p.save();
     p.translate(box.topLeft());
-    FDrawPainter frame = state_->painter->getPainter(state_->redrawModel, state_->shouldRedraw,
-                                                     state_->shouldResize);
+    FDrawPainter frame = state_->painter->getPainter(state_->redrawModel(), state_->shouldRedraw(),
+                                                     state_->shouldResize());
     frame.paint(p, box.size());
     p.restore();
   } else {
@@ -138,9 +138,9 @@ void FWhiteboardStatus::mousePressEvent(QMouseEvent* event) {
 
 void FWhiteboardStatus::paintLaserDot(QPainter& p) {
   const QImage& img = laserImage();
-  if (state_->isLaserMode) {
-    const QPointF at = state_->laser.dot.position.value();
-    if (!state_->laser.isShown || at == QPointF(0, 0)) return;
+  if (state_->isLaserMode()) {
+    const QPointF at = state_->laser().pointer().dot.position.value();
+    if (!state_->laser().pointer().isShown || at == QPointF(0, 0)) return;
     p.drawImage(QRectF(at.x() - kLaserDotSize / 2, at.y() - kLaserDotSize / 2, kLaserDotSize,
                        kLaserDotSize),
                 img);
@@ -161,13 +161,13 @@ void FWhiteboardStatus::paintLaserDot(QPainter& p) {
 }
 
 void FWhiteboardStatus::trackLaser(QPointF position) {
-  if (!state_->isLaserMode) {
+  if (!state_->isLaserMode()) {
     laserInside_ = false;
     return;
   }
   laserLast_ = position;
   const bool inside = canvasRect().contains(position);
-  FWhiteBoardStatusLaser laser(*state_);
+  FWhiteBoardStatusLaser& laser = state_->laser();
   if (inside == laserInside_) {
     if (inside) laser._handleCursorMovement(position, QStringLiteral("Move"));
     return;
@@ -178,9 +178,9 @@ void FWhiteboardStatus::trackLaser(QPointF position) {
 
 void FWhiteboardStatus::leaveEvent(QEvent* event) {
   QWidget::leaveEvent(event);
-  if (!laserInside_ || !state_->isLaserMode) return;
+  if (!laserInside_ || !state_->isLaserMode()) return;
   laserInside_ = false;
-  FWhiteBoardStatusLaser(*state_)._handleCursorMovement(laserLast_, QStringLiteral("Exit"));
+  state_->laser()._handleCursorMovement(laserLast_, QStringLiteral("Exit"));
 }
 
 void FWhiteboardStatus::mouseMoveEvent(QMouseEvent* event) {

@@ -182,7 +182,7 @@ TEST_F(JoinedWindowTest, TheBoardDrawsOnceTheHostHasJoinedIt) {
   // The session's history replaces the board's pages.
   ASSERT_TRUE(QTest::qWaitFor([&] { return state.fPageManager != offline; }, 5000));
   host.call("tool_pen", R"({"color":"#FF0000","size":"l"})");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return state.isDrawEnabled; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state.isDrawEnabled(); }, 5000));
   drag(200000);
   ASSERT_TRUE(QTest::qWaitFor([&] { return strokes() == 1; }, 5000));
   EXPECT_EQ(state.activePage()->graphicManager->mainList.front()->userInfo->nickName, "Host");

@@ -159,8 +159,8 @@ std::string InputFeeder::stats() const {
   Json out = Json::object();
   out["pid"] = QCoreApplication::applicationPid();
   out["ready"] = s.isWhiteboardReady();
-  out["idle"] = !s.isProcessingRedraw && s.painter && s.painter->queue()->pending().empty();
-  out["connection"] = static_cast<int>(s.session.connectionStatus);
+  out["idle"] = !s.isProcessingRedraw() && s.painter && s.painter->queue()->pending().empty();
+  out["connection"] = static_cast<int>(s.mars().session().connectionStatus);
   Json pages = Json::array();
   if (s.fPageManager) {
     for (const auto& page : s.fPageManager->pages) pages.push_back(page ? page->id : "");
@@ -186,8 +186,8 @@ std::string InputFeeder::stats() const {
   out["graphics"] = graphics;
   const auto dispatcher = s.localDispatcher();
   out["tool"] = dispatcher ? dispatcher->activeIndex() : -1;
-  out["draw"] = s.isDrawEnabled;
-  out["laser"] = s.isLaserMode;
+  out["draw"] = s.isDrawEnabled();
+  out["laser"] = s.isLaserMode();
   out["textField"] = dynamic_cast<FTextInputField*>(QApplication::focusWidget()) != nullptr;
   out["peerDot"] = s.cursorController.visible.value();
   const QPointF dot = s.cursorController.position.value();

@@ -116,7 +116,7 @@ TEST_F(BoardPeerInputTest, NoPeerInputHangsBlanksOrEmptiesTheBoard) {
          ASSERT_TRUE(graphicOf(b, "g_big"));
          // The eraser over the local stroke: it goes, and only it.
          b.call("tool_eraser", "");
-         ASSERT_TRUE(QTest::qWaitFor([&] { return b.state().isDrawEnabled; }, 5000));
+         ASSERT_TRUE(QTest::qWaitFor([&] { return b.state().isDrawEnabled(); }, 5000));
          b.drag(QPointF(650, 340), QPointF(650, 440));
          EXPECT_TRUE(QTest::qWaitFor([&] { return b.myStrokes() == 0; }, 5000));
        },
@@ -161,7 +161,7 @@ TEST_F(BoardPeerInputTest, NoPeerInputHangsBlanksOrEmptiesTheBoard) {
        }},
       {"a picture background behind a redirect",
        [](PeerBoard& b, LoopbackHttpServer& server, const QString& folder) {
-         b.state().session.loader4Remote->imageFolder = folder;
+         b.state().mars().session().loader4Remote->imageFolder = folder;
          const Json bg = {{"p", server.url("/moved.png").toStdString()}, {"c", "#FF000000"}};
          b.peer("updateWbStatus",
                 Json{{"ts", statusStamp()},

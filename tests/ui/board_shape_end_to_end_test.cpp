@@ -80,7 +80,7 @@ TEST_F(BoardShapeEndToEndTest, EveryShapeWordDrawsItsShapeWithTheMouse) {
     SCOPED_TRACE(w.shape);
     host.call("tool_shape",
               R"({"color":"#F44336","shape":")" + w.shape + R"(","style":"fill","size":"l"})");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state.isDrawEnabled; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.isDrawEnabled(); }, 5000));
     sendLeftMouse(view, QEvent::MouseButtonPress, w.from, t += 20);
     for (int i = 1; i <= 20; ++i)
       sendLeftMouse(view, QEvent::MouseMove, w.from + (w.to - w.from) * (i / 20.0), t += 20);

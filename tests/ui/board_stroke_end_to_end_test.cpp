@@ -38,7 +38,7 @@ TEST_F(BoardStrokeEndToEndTest, MouseDragDrawsAStrokeThatStays) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
   FWhiteboardStatus* view = app.board();
   FWhiteBoardStatusState& state = view->state();
-  state.tools.penStrokeWidth = 24;  // wide enough to find at the board's scale (10 px)
+  state.toolbar().tools().penStrokeWidth = 24;  // wide enough to find at the board's scale (10 px)
   startStandaloneDrawing(state);
   ASSERT_TRUE(QTest::qWaitFor([&] { return state.isWhiteboardReady(); }));
   ASSERT_TRUE(
@@ -60,7 +60,7 @@ TEST_F(BoardStrokeEndToEndTest, MouseDragDrawsAStrokeThatStays) {
   sendLeftMouse(view, QEvent::MouseButtonRelease, QPointF(1000, 475), t);
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return committedTraces(state) == 1; }, 5000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isProcessingRedraw; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isProcessingRedraw(); }, 5000));
   QTest::qWait(50);  // the queue's idle pass and the last frame
 
   const QImage after = view->grab().toImage();

@@ -39,7 +39,7 @@ class BoardTextEndToEndTest : public WbTest {
   // frames the redraw loop is waiting for.
   static void settle(const FWhiteBoardStatusState& state) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return state.painter->queue()->pending().empty(); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isProcessingRedraw; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isProcessingRedraw(); }, 5000));
     QTest::qWait(50);  // the queue's idle pass and the last frame
   }
 
@@ -67,7 +67,7 @@ TEST_F(BoardTextEndToEndTest, TypedTextShowsIsExportedAndUndone) {
   ASSERT_TRUE(
       QTest::qWaitFor([] { return GlobalDataManager::instance().getDrawerWidth() == 1600; }));
   auto command = [&](const std::string& type, const std::string& message = "") {
-    FWhiteBoardStatusToolbar(state).onHostCommand(type, message, [] {});
+    state.toolbar().onHostCommand(type, message, [] {});
   };
   command("tool_text", R"({"color":"#F44336","size":"l"})");
 

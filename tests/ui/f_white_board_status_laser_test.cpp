@@ -21,14 +21,14 @@ class LaserSenderTest : public WbTest {
     g.offsetX = 100;
     g.offsetY = 50;
     state = std::make_unique<FWhiteBoardStatusState>(QStringList{});
-    state->session.laserPenSender = [this](const std::string& text) {
+    state->mars().session().laserPenSender = [this](const std::string& text) {
       sent.push_back(Json::parse(text));
     };
     state->enableCustomCursor();
   }
 
   void move(double x, double y, const char* kind = "Move") {
-    FWhiteBoardStatusLaser(*state)._handleCursorMovement(QPointF(x, y), kind);
+    state->laser()._handleCursorMovement(QPointF(x, y), kind);
   }
   std::vector<std::string> kinds() const {
     std::vector<std::string> out;
@@ -107,34 +107,34 @@ TEST_F(LaserSenderTest, ExitCancelsTheTrailingMove) {
   move(503, 300, "Exit");
   settle();
   EXPECT_EQ(kinds(), (Kinds{"Enter", "Move", "Exit"}));
-  EXPECT_FALSE(state->laser.isShown);
-  EXPECT_EQ(state->laser.dot.position.value(), QPointF(0, 0));
+  EXPECT_FALSE(state->laser().pointer().isShown);
+  EXPECT_EQ(state->laser().pointer().dot.position.value(), QPointF(0, 0));
 }
 
 TEST_F(LaserSenderTest, LeavingLaserModeSendsExitAndCancelsTheTrailingMove) {
   move(500, 300, "Enter");
   move(500, 300);
   move(503, 300);
-  EXPECT_TRUE(state->laser.isShown);
-  EXPECT_EQ(state->laser.dot.position.value(), QPointF(503, 300));
+  EXPECT_TRUE(state->laser().pointer().isShown);
+  EXPECT_EQ(state->laser().pointer().dot.position.value(), QPointF(503, 300));
   state->disableCustomCursor();
   settle();
   EXPECT_EQ(kinds(), (Kinds{"Enter", "Move", "Exit"}));
   EXPECT_EQ(sent.back()["is_active"], false);
-  EXPECT_FALSE(state->isLaserMode);
-  EXPECT_FALSE(state->laser.isShown);
-  EXPECT_EQ(state->laser.dot.position.value(), QPointF(0, 0));
+  EXPECT_FALSE(state->isLaserMode());
+  EXPECT_FALSE(state->laser().pointer().isShown);
+  EXPECT_EQ(state->laser().pointer().dot.position.value(), QPointF(0, 0));
   // Outside laser mode nothing more is sent.
   state->disableCustomCursor();
   EXPECT_EQ(sent.size(), 3u);
 }
 
 TEST_F(LaserSenderTest, WithoutAConnectionNothingLeaves) {
-  state->session.laserPenSender = nullptr;
+  state->mars().session().laserPenSender = nullptr;
   move(500, 300, "Enter");
   move(600, 300);
   EXPECT_TRUE(sent.empty());
-  EXPECT_EQ(state->laser.lastPosition, QPointF(600, 300)) << "tracking goes on";
+  EXPECT_EQ(state->laser().pointer().lastPosition, QPointF(600, 300)) << "tracking goes on";
 }
 
 TEST_F(LaserSenderTest, EnteringLaserModeHidesThePeersDot) {

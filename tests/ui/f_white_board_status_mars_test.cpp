@@ -32,7 +32,7 @@ class RemoteLaserTest : public HostCommandTest {
 };
 
 TEST_F(RemoteLaserTest, TheHostHearsWhenThePeersPointerTurnsOnOrOff) {
-  FWhiteBoardStatusMars mars(*state);
+  FWhiteBoardStatusMars& mars = state->mars();
   mars.onLaserPen(laser("Enter", true));
   mars.onLaserPen(laser("Move", true));
   EXPECT_TRUE(state->cursorController.visible.value());
@@ -74,9 +74,8 @@ std::vector<uint8_t> syncRecord(const char* const* texts, int64_t count, const c
 class PortHandlerTest : public HostCommandTest {
  protected:
   void deliver(const std::vector<uint8_t>& bytes) {
-    FWhiteBoardStatusMars(*state)._handleNativeMessage(
-        MessageContentPair::read(bytes.data(), bytes.size()));
-    FWhiteBoardStatusMars(*state).finishHistoryReplay();
+    state->mars()._handleNativeMessage(MessageContentPair::read(bytes.data(), bytes.size()));
+    state->mars().finishHistoryReplay();
   }
 };
 
@@ -138,15 +137,16 @@ TEST_F(PortHandlerTest, EventsByRoleAndCanvas) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    state->session.connectionStatus = ConnectionStatus::connected;
+    state->mars().session().connectionStatus = ConnectionStatus::connected;
     GlobalDataManager::instance().isInfinity = c.infinity;
     GlobalDataManager::instance().userInfo =
         std::make_shared<FUserInfo>("1", c.role, "A", false, "1", "s");
     callbacksAfterDelivery();
     state->statusText.setValue("正在处理中...");
     LogCapture log;
-    FWhiteBoardStatusMars(*state).onEvent(c.code);
-    EXPECT_EQ(state->session.connectionStatus, c.status.value_or(ConnectionStatus::connected));
+    state->mars().onEvent(c.code);
+    EXPECT_EQ(state->mars().session().connectionStatus,
+              c.status.value_or(ConnectionStatus::connected));
     EXPECT_EQ(state->statusText.value(), c.statusText);
     EXPECT_EQ(log.contains("发送canvas size"), c.sendsSize);
     EXPECT_EQ(log.contains("打印一下 ---> "), c.sendsSize);
@@ -159,17 +159,17 @@ TEST_F(PortHandlerTest, EventsByRoleAndCanvas) {
 
 TEST_F(PortHandlerTest, NothingReachesTheLibraryAfterTheEnd) {
   join();
-  ASSERT_NE(state->session.marsConnection, nullptr);
-  EXPECT_TRUE(state->session.laserPenSender != nullptr);
+  ASSERT_NE(state->mars().session().marsConnection, nullptr);
+  EXPECT_TRUE(state->mars().session().laserPenSender != nullptr);
   run("LeaveWhiteBoard");
-  EXPECT_TRUE(state->session.isMarsConnectionEnded);
-  EXPECT_TRUE(state->session.laserPenSender == nullptr);
+  EXPECT_TRUE(state->mars().session().isMarsConnectionEnded);
+  EXPECT_TRUE(state->mars().session().laserPenSender == nullptr);
   // A second join makes a fresh connection and port after ending the first.
-  const auto first = state->session.marsConnection;
+  const auto first = state->mars().session().marsConnection;
   join();
   join();
-  EXPECT_NE(state->session.marsConnection, first);
-  EXPECT_FALSE(state->session.isMarsConnectionEnded);
+  EXPECT_NE(state->mars().session().marsConnection, first);
+  EXPECT_FALSE(state->mars().session().isMarsConnectionEnded);
 }
 
 // A peer's stroke of 45 000 points all over the page, otherwise a copy of a real stroke message,
@@ -216,7 +216,7 @@ class PeerStrokeBoundTest : public DrawingBoardTest {
   void boardStaysUsable(const char* file) {
     waitForPainter();
     const size_t before = graphicsOfLayer(FGraphic::kLayerCommitted).size();
-    state->tools.penStrokeWidth = 24;  // wide enough to find at the board's scale
+    state->toolbar().tools().penStrokeWidth = 24;  // wide enough to find at the board's scale
     run("tool_pen", R"({"color":"#0000FF"})");
     drawStroke({300, 700}, {1000, 700});
     waitForPainter();
@@ -244,7 +244,7 @@ class PeerStrokeBoundTest : public DrawingBoardTest {
 };
 
 TEST_F(PeerStrokeBoundTest, AHugeStrokeIsRefusedLiveAndInTheHistory) {
-  FWhiteBoardStatusMars mars(*state);
+  FWhiteBoardStatusMars& mars = state->mars();
   const std::vector<Json> messages = {strokeMessage("1", 0.25), hugeMessage(),
                                       strokeMessage("2", 0.5)};
   {
@@ -309,7 +309,7 @@ class SlicedHistoryTest : public PeerStrokeBoundTest {
     return Json::parse(
         Utils::convertComplexMapToJson(FSimpleSaver4Remote().saveAction4Remote(undo, 2000)));
   }
-  void deliver(const MarsPortMessage& m) { FWhiteBoardStatusMars(*state).onPortMessage(m); }
+  void deliver(const MarsPortMessage& m) { state->mars().onPortMessage(m); }
 
   static constexpr int kStrokes = 600;  // far more than one slice replays
 };
@@ -317,7 +317,7 @@ class SlicedHistoryTest : public PeerStrokeBoundTest {
 TEST_F(SlicedHistoryTest, WhatArrivesDuringTheReplayComesAfterItInOrder) {
   const auto offline = state->fPageManager;
   deliver(history("p_first", kStrokes));
-  ASSERT_NE(state->session.historyReplay, nullptr) << "replayed in one call";
+  ASSERT_NE(state->mars().session().historyReplay, nullptr) << "replayed in one call";
   EXPECT_EQ(state->fPageManager, offline);  // the board shows its page meanwhile
   // Applied before the history, the undo would find nothing; after it, it hides the last stroke.
   const std::string last = std::to_string(kStrokes - 1);
@@ -326,7 +326,7 @@ TEST_F(SlicedHistoryTest, WhatArrivesDuringTheReplayComesAfterItInOrder) {
   // its own target there.
   deliver(history("p_second", 3));
   deliver(command("syncActionData", undoOf("1", "p_second")));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !state->session.historyReplay; }, 60000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !state->mars().session().historyReplay; }, 60000));
   waitForPainter();  // a live undo hides its stroke there
   ASSERT_EQ(state->activePage()->id, "p_second");
   EXPECT_TRUE(peerGraphic("g_peer_0")->shown);
@@ -340,13 +340,13 @@ TEST_F(SlicedHistoryTest, AHostCommandOrAPressFindsTheHistoryDone) {
     SCOPED_TRACE(step);
     deliver(history(std::string("p_") + step, kStrokes));
     deliver(command("syncActionData", undoOf(last, std::string("p_") + step)));
-    ASSERT_NE(state->session.historyReplay, nullptr);
+    ASSERT_NE(state->mars().session().historyReplay, nullptr);
     if (std::string(step) == "command") {
       run("tool_pen", R"({"color":"#0000FF"})");
     } else {
       drawStroke({300, 800}, {1000, 800});
     }
-    EXPECT_EQ(state->session.historyReplay, nullptr);
+    EXPECT_EQ(state->mars().session().historyReplay, nullptr);
     waitForPainter();
     ASSERT_EQ(state->activePage()->id, std::string("p_") + step);
     ASSERT_TRUE(peerGraphic("g_peer_" + last));
@@ -365,14 +365,14 @@ TEST_F(SlicedHistoryTest, AHostCommandOrAPressFindsTheHistoryDone) {
 
 TEST_F(SlicedHistoryTest, LeavingOrDestroyingTheBoardMidwayIsSafe) {
   deliver(history("p_left", kStrokes));
-  ASSERT_NE(state->session.historyReplay, nullptr);
+  ASSERT_NE(state->mars().session().historyReplay, nullptr);
   run("LeaveWhiteBoard");
-  EXPECT_EQ(state->session.historyReplay, nullptr);
+  EXPECT_EQ(state->mars().session().historyReplay, nullptr);
   EXPECT_EQ(state->activePage()->id, "p_left");
   EXPECT_EQ(state->activePage()->graphicManager->mainList.size(), size_t(kStrokes));
 
   deliver(history("p_gone", kStrokes));
-  ASSERT_NE(state->session.historyReplay, nullptr);
+  ASSERT_NE(state->mars().session().historyReplay, nullptr);
   state.reset();  // the posted slice must not run on it
   QTest::qWait(50);
 }
@@ -402,7 +402,7 @@ TEST_F(PortInboxTest, ALongMessageAndTheShortOnesAfterItApplyInOrder) {
   const std::string page = state->activePage()->id;
   const MarsPortMessage first = command("syncActionData", longStroke("long", 0.3));
   ASSERT_GE(first.content.size(), 16u * 1024) << "short enough for the UI thread";
-  state->session.connectionStatus = ConnectionStatus::connected;
+  state->mars().session().connectionStatus = ConnectionStatus::connected;
   deliver(first);
   // Applied first, the undo would find nothing to undo and the long stroke would stay.
   deliver(command("syncActionData", undoOf("long", page)));
@@ -410,7 +410,8 @@ TEST_F(PortInboxTest, ALongMessageAndTheShortOnesAfterItApplyInOrder) {
   deliver(command("syncActionData", strokeMessage("short", 0.6)));
   EXPECT_FALSE(applied("long"));
   EXPECT_FALSE(applied("short")) << "a short message overtook a long one";
-  EXPECT_EQ(state->session.connectionStatus, ConnectionStatus::connected) << "an event overtook it";
+  EXPECT_EQ(state->mars().session().connectionStatus, ConnectionStatus::connected)
+      << "an event overtook it";
   ASSERT_TRUE(QTest::qWaitFor([&] { return applied("short"); }, 10000));
   waitForPainter();  // a live undo hides its stroke there
   EXPECT_FALSE(peerGraphic("g_peer_long")->shown);
@@ -460,10 +461,10 @@ TEST_F(PortInboxTest, AHostCommandFindsAHistoryQueuedBehindALongMessageDone) {
   deliver(command("syncActionData", longStroke("long", 0.3)));
   deliver(history("p_queued", 3));
   deliver(command("syncActionData", undoOf("1", "p_queued")));
-  ASSERT_EQ(state->session.historyReplay, nullptr);
+  ASSERT_EQ(state->mars().session().historyReplay, nullptr);
   run("tool_pen", R"({"color":"#0000FF"})");
-  EXPECT_EQ(state->session.historyReplay, nullptr);
-  EXPECT_TRUE(state->session.portInbox->waiting.empty());
+  EXPECT_EQ(state->mars().session().historyReplay, nullptr);
+  EXPECT_TRUE(state->mars().session().portInbox->waiting.empty());
   ASSERT_EQ(state->activePage()->id, "p_queued");
   ASSERT_TRUE(applied("1"));
   waitForPainter();

@@ -77,6 +77,7 @@ TEST_F(PageExportHelpersTest, PngIsWrittenWholeOrNotAtAll) {
 #include "message/trn_page_msg.h"
 #include "model/color_constants.h"
 #include "page/f_page_manager.h"
+#include "painter/custom_painter/dot_drawable.h"
 #include "painter/custom_painter/empty_bg_drawable.h"
 #include "tests/log_capture.h"
 #include "tests/ui/host_command_fixture.h"
@@ -170,13 +171,18 @@ TEST_F(PageHookTest, OnlyTheCurrentPageReachesTheHost) {
 
 TEST_F(PageHookTest, AnEmptyBackgroundLeavesTheDarkFlagAlone) {
   waitForPainter();
+  // A light first page: the flag is false before the switch.
+  const auto light = std::make_shared<DotDrawable>();
+  light->setBgColor(DefaultBgColors::LightBgColor());
+  state->activePage()->background = light;
+  state->changeAutoColorByBgType();
+  ASSERT_FALSE(state->isDarkMode());
   callbacksAfterDelivery();
   const auto page2 = state->fPageManager->generatePage();
   page2->background = std::make_shared<EmptyBgDrawable>();
-  state->isDarkMode = false;
   state->fPageManager->selectPage(1);
   waitForPainter();
-  EXPECT_FALSE(state->isDarkMode);
+  EXPECT_FALSE(state->isDarkMode());
   for (const auto& m : methods(callbacksAfterDelivery())) {
     EXPECT_EQ(m.rfind("bgColorChangeCallback", 0), std::string::npos) << m;
   }
@@ -190,7 +196,7 @@ TEST_F(PageHookTest, ReplacingThePageManagerKeepsTheBoardOnAPage) {
   auto history = std::make_shared<FPageManager>(1920, 1080);
   const auto loaded = history->generatePage();
   history->selectPage(0);
-  FWhiteBoardStatusPage(*state).onPageManagerChangedFromHistoryData(history);
+  state->pages().onPageManagerChangedFromHistoryData(history);
   EXPECT_EQ(state->fPageManager, history);
   EXPECT_TRUE(old->pages.empty());  // released
   EXPECT_EQ(std::count(old->listeners.begin(), old->listeners.end(), state.get()), 0);
@@ -216,7 +222,7 @@ TEST_F(PageHookTest, ReplacingThePageManagerKeepsTheBoardOnAPage) {
   EXPECT_NE(std::find(heard.begin(), heard.end(), "redoEnableCompleteCallback=false"), heard.end());
 
   // A manager without pages (a history that made none) still leaves a page to draw on.
-  FWhiteBoardStatusPage(*state).changePageManager(std::make_shared<FPageManager>(1920, 1080));
+  state->pages().changePageManager(std::make_shared<FPageManager>(1920, 1080));
   ASSERT_NE(state->activePage(), nullptr);
   EXPECT_EQ(state->currentPage, state->activePage());
   (void)oldPage;
@@ -242,7 +248,7 @@ class SnapShotTest : public DrawingBoardTest {
 };
 
 TEST_F(SnapShotTest, TheStrokesInkIsInThePngAndItsNameLabelIsNot) {
-  state->tools.penStrokeWidth = 24;  // wide enough to find at the board's scale
+  state->toolbar().tools().penStrokeWidth = 24;  // wide enough to find at the board's scale
   // Red: black and white strokes follow the background's darkness.
   run("tool_pen", R"({"color":"#FF0000"})");
   drawStroke({300, 300}, {1000, 475});
@@ -283,7 +289,7 @@ TEST_F(SnapShotTest, TheStrokesInkIsInThePngAndItsNameLabelIsNot) {
 // The host's commands come in order: a snapshot right after an undo or a redo, before the board
 // had a turn to draw, already shows the page as those left it.
 TEST_F(SnapShotTest, ThePngFollowsTheUndoAndRedoSentJustBeforeIt) {
-  state->tools.penStrokeWidth = 24;
+  state->toolbar().tools().penStrokeWidth = 24;
   run("tool_pen", R"({"color":"#FF0000"})");
   drawStroke({300, 300}, {1000, 475});
   waitForPainter();

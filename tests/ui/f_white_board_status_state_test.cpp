@@ -86,7 +86,7 @@ TEST_F(BoardStateTest, LaunchArgumentTable) {
     EXPECT_FALSE(user->isRemoteMode);
     EXPECT_EQ(GlobalDataManager::instance().userInfo, user);
     EXPECT_EQ(state.dispatchers.size(), 1u);
-    EXPECT_FALSE(state.isDrawEnabled);
+    EXPECT_FALSE(state.isDrawEnabled());
   }
 }
 
@@ -116,15 +116,15 @@ TEST_F(BoardStateTest, ToolDefaultsAfterFirstShow) {
   // The background codes count from 2; the bitmap code is set on its own.
   EXPECT_EQ(WBBgType::grid, 3);
   EXPECT_EQ(WBBgType::bitmap, 99);
-  EXPECT_EQ(state.tools.lineColor.rgba(), 0xFFF44336);
-  EXPECT_EQ(state.tools.lineStrokeWidth, 6);
-  EXPECT_EQ(state.tools.penColor.rgba(), 0xFF000000);
-  EXPECT_EQ(state.tools.penStrokeWidth, 3);
-  EXPECT_EQ(state.tools.markerColor.rgba(), 0xFF00BF50);
-  EXPECT_EQ(state.tools.markerStrokeWidth, 2);
-  EXPECT_EQ(state.screenRadio, 16.0 / 9.0);
-  EXPECT_TRUE(state.canvasSize.isNull());
-  EXPECT_TRUE(state.isDarkMode);
+  EXPECT_EQ(state.toolbar().tools().lineColor.rgba(), 0xFFF44336);
+  EXPECT_EQ(state.toolbar().tools().lineStrokeWidth, 6);
+  EXPECT_EQ(state.toolbar().tools().penColor.rgba(), 0xFF000000);
+  EXPECT_EQ(state.toolbar().tools().penStrokeWidth, 3);
+  EXPECT_EQ(state.toolbar().tools().markerColor.rgba(), 0xFF00BF50);
+  EXPECT_EQ(state.toolbar().tools().markerStrokeWidth, 2);
+  EXPECT_EQ(state.screenRadio(), 16.0 / 9.0);
+  EXPECT_TRUE(state.canvasSize().isNull());
+  EXPECT_TRUE(state.isDarkMode());
   EXPECT_EQ(state.statusText.value(), "正在处理中...");
 }
 
@@ -143,17 +143,17 @@ TEST_F(BoardStateTest, ScreenRadioIgnoresSizesNoScreenHas) {
                                                              {INT_MAX, INT_MAX}}) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
     EXPECT_FALSE(state.setupScreenRadio(w, h));
-    EXPECT_EQ(state.screenRadio, 16.0 / 9.0);
+    EXPECT_EQ(state.screenRadio(), 16.0 / 9.0);
     EXPECT_EQ(g.screenWidth, 3840);
     EXPECT_EQ(g.screenHeight, 2160);
   }
   EXPECT_TRUE(state.setupScreenRadio(1920, 1200));
-  EXPECT_DOUBLE_EQ(state.screenRadio, 1.6);
+  EXPECT_DOUBLE_EQ(state.screenRadio(), 1.6);
   EXPECT_TRUE(state.setupScreenRadio(7680, 960));  // the widest wall of screens still counts
   EXPECT_TRUE(state.setupScreenRadio(1920, 1200));
   EXPECT_EQ(g.screenWidth, 1920);
   // Outside a participant's infinite canvas the canvas keeps its size until the next resize.
-  EXPECT_FALSE(state.shouldResize);
+  EXPECT_FALSE(state.shouldResize());
 }
 
 // A shown board view, with the kinds each frame was asked to draw.
@@ -165,10 +165,10 @@ class BoardViewFixture : public WbTest {
     view->resize(800, 450);
     QObject::connect(view.get(), &FWhiteboardStatus::framePainting, [this] {
       const auto& s = view->state();
-      if (s.redrawModel) {
-        frames.push_back(toString(s.redrawModel->drawerType));
+      if (s.redrawModel()) {
+        frames.push_back(toString(s.redrawModel()->drawerType));
       } else {
-        frames.push_back(s.shouldRedraw ? "redraw" : (s.shouldResize ? "resize" : "none"));
+        frames.push_back(s.shouldRedraw() ? "redraw" : (s.shouldResize() ? "resize" : "none"));
       }
     });
     view->show();
@@ -177,7 +177,7 @@ class BoardViewFixture : public WbTest {
     frames.clear();
   }
   bool waitIdle() {
-    return QTest::qWaitFor([this] { return !view->state().isProcessingRedraw; }, 5000);
+    return QTest::qWaitFor([this] { return !view->state().isProcessingRedraw(); }, 5000);
   }
   std::unique_ptr<FWhiteboardStatus> view;
   std::vector<std::string> frames;
@@ -188,7 +188,7 @@ TEST_F(BoardViewFixture, RedrawTasksAreShownOnePerFrameInQueuingOrder) {
   s.setupRectList(FDrawerType::start, nullptr);
   s.setupRectList(FDrawerType::doing, nullptr);
   s.setupRectList(FDrawerType::end, nullptr);
-  EXPECT_TRUE(s.isProcessingRedraw);
+  EXPECT_TRUE(s.isProcessingRedraw());
   // Queued while the loop runs: shown after the tasks queued before it.
   QTimer::singleShot(5, &s, [&s] { s.setupRectList(FDrawerType::undo, nullptr); });
   ASSERT_TRUE(waitIdle());
@@ -199,8 +199,8 @@ TEST_F(BoardViewFixture, RedrawTasksAreShownOnePerFrameInQueuingOrder) {
   }
   EXPECT_EQ(shown, (std::vector<std::string>{"FDrawerType.start", "FDrawerType.doing",
                                              "FDrawerType.end", "FDrawerType.undo"}));
-  EXPECT_TRUE(s.redrawTasks.empty());
-  EXPECT_FALSE(s.redrawModel.has_value());
+  EXPECT_TRUE(s.redrawTasks().empty());
+  EXPECT_FALSE(s.redrawModel().has_value());
 }
 
 TEST_F(BoardViewFixture, FramesSlowerThanThePaceStillShowEveryTaskInOrder) {
@@ -230,11 +230,11 @@ TEST_F(BoardViewFixture, WaitingStepsOfOneGraphicInProgressJoin) {
   s.setupRectList(FDrawerType::doing, b);
   s.setupRectList(FDrawerType::end, a);
   s.setupRectList(FDrawerType::end, a);  // only steps in progress join
-  ASSERT_EQ(s.redrawTasks.size(), 4u);
-  EXPECT_EQ(s.redrawTasks[0].graphic, a);
-  EXPECT_EQ(s.redrawTasks[1].graphic, b);
-  EXPECT_EQ(s.redrawTasks[2].drawerType, FDrawerType::end);
-  EXPECT_EQ(s.redrawTasks[3].drawerType, FDrawerType::end);
+  ASSERT_EQ(s.redrawTasks().size(), 4u);
+  EXPECT_EQ(s.redrawTasks()[0].graphic, a);
+  EXPECT_EQ(s.redrawTasks()[1].graphic, b);
+  EXPECT_EQ(s.redrawTasks()[2].drawerType, FDrawerType::end);
+  EXPECT_EQ(s.redrawTasks()[3].drawerType, FDrawerType::end);
   ASSERT_TRUE(waitIdle());
 }
 
@@ -244,7 +244,7 @@ TEST_F(BoardViewFixture, FramesThatNeverComeDoNotStopTheLoopNorOutliveTheView) {
   s.setupRectList(FDrawerType::start, nullptr);
   s.setupRectList(FDrawerType::doing, nullptr);
   ASSERT_TRUE(waitIdle());
-  EXPECT_TRUE(s.redrawTasks.empty());
+  EXPECT_TRUE(s.redrawTasks().empty());
   // Gone while a task waits for its pace: nothing of it runs later.
   s.setupRectList(FDrawerType::end, nullptr);
   view.reset();
@@ -281,8 +281,9 @@ TEST_F(BoardViewFixture, AFullRedrawOrResizeSurvivesTasksThatRunBeforeItsFrame) 
   for (const bool resize : {false, true}) {
     SCOPED_TRACE(resize ? "resize" : "redraw");
     bool whole = false;
-    const auto seen = QObject::connect(view.get(), &FWhiteboardStatus::framePainting,
-                                       [&] { whole = whole || s.shouldRedraw || s.shouldResize; });
+    const auto seen = QObject::connect(view.get(), &FWhiteboardStatus::framePainting, [&] {
+      whole = whole || s.shouldRedraw() || s.shouldResize();
+    });
     view->setUpdatesEnabled(false);  // the frame comes only after the tasks queued behind it ran
     s.setupRectList(FDrawerType::doing, nullptr);
     resize ? s.resizeCallback() : s.setupRedrawCallback();
@@ -296,17 +297,17 @@ TEST_F(BoardViewFixture, AFullRedrawOrResizeSurvivesTasksThatRunBeforeItsFrame) 
 
 TEST_F(BoardViewFixture, FirstLayoutFitsTheCanvasAndCentresIt) {
   auto& s = view->state();
-  EXPECT_EQ(s.canvasSize, QSizeF(800, 450));
+  EXPECT_EQ(s.canvasSize(), QSizeF(800, 450));
   view->resize(1000, 450);
   // The canvas keeps its size until a resize has ended.
-  EXPECT_EQ(s.canvasSize, QSizeF(800, 450));
+  EXPECT_EQ(s.canvasSize(), QSizeF(800, 450));
   s.onWindowResized();
-  EXPECT_EQ(s.canvasSize, QSizeF(800, 450));
+  EXPECT_EQ(s.canvasSize(), QSizeF(800, 450));
   EXPECT_EQ(view->canvasRect(), QRectF(100, 0, 800, 450));
-  EXPECT_TRUE(s.shouldResize);
+  EXPECT_TRUE(s.shouldResize());
   GlobalDataManager::instance().isInfinity = true;
   s.onWindowResized();
-  EXPECT_EQ(s.canvasSize, QSizeF(1000, 450));
+  EXPECT_EQ(s.canvasSize(), QSizeF(1000, 450));
 }
 
 }  // namespace
@@ -341,7 +342,7 @@ TEST_F(BoardStateTest, PressRightAfterStartUpCreatesNothing) {
   down.position = QPointF(400, 300);
   state.onPointerDown(down);
   state.onPointerUp(FPointerEvent{FPointerEvent::Kind::up, 0, QPointF(400, 300)});
-  EXPECT_FALSE(state.isPointerDown);
+  EXPECT_FALSE(state.isPointerDown());
   EXPECT_TRUE(state.currentPage->actionManager->getActions().empty());
   // No gestures until the join (or the board's own start without a host) builds them.
   EXPECT_TRUE(state.localDispatcher()->gestures().empty());
@@ -362,7 +363,7 @@ TEST_F(BoardStateTest, BuildingTheGestureSetKeepsToolIndices) {
     EXPECT_EQ(gestures[i]->userInfo->qxNumber, "123456789");
   }
   startStandaloneDrawing(state);
-  EXPECT_TRUE(state.isDrawEnabled);
+  EXPECT_TRUE(state.isDrawEnabled());
   EXPECT_EQ(state.localDispatcher()->currentEnableGestureIndex, 3);
   auto pen = std::dynamic_pointer_cast<FGestureTrace>(state.localDispatcher()->activeGesture());
   ASSERT_NE(pen, nullptr);

@@ -103,10 +103,10 @@ TEST_F(ToolCommandTest, CommandTable) {
       {"pen: three digits, size l, pressure",
        {{"tool_pen", R"({"color":"F00","size":"l","brush":"pressure"})"}},
        [](const auto& s) {
-         EXPECT_EQ(s.tools.penColor.rgba(), 0xFFFF0000);
-         EXPECT_EQ(s.tools.penStrokeWidth, 6);
-         EXPECT_EQ(s.tools.penType, PenType::PRESSURES);
-         EXPECT_TRUE(s.isDrawEnabled);
+         EXPECT_EQ(s.toolbar().tools().penColor.rgba(), 0xFFFF0000);
+         EXPECT_EQ(s.toolbar().tools().penStrokeWidth, 6);
+         EXPECT_EQ(s.toolbar().tools().penType, PenType::PRESSURES);
+         EXPECT_TRUE(s.isDrawEnabled());
          EXPECT_TRUE(s.isImageCursor());
        },
        3,
@@ -117,9 +117,9 @@ TEST_F(ToolCommandTest, CommandTable) {
       {"pen: a colour word keeps the colour, size and brush still apply",
        {{"tool_pen", R"({"color":"red","size":"s","brush":"pressure"})"}},
        [](const auto& s) {
-         EXPECT_EQ(s.tools.penColor.rgba(), 0xFF000000);
-         EXPECT_EQ(s.tools.penStrokeWidth, 2);
-         EXPECT_EQ(s.tools.penType, PenType::PRESSURES);
+         EXPECT_EQ(s.toolbar().tools().penColor.rgba(), 0xFF000000);
+         EXPECT_EQ(s.toolbar().tools().penStrokeWidth, 2);
+         EXPECT_EQ(s.toolbar().tools().penType, PenType::PRESSURES);
        },
        3,
        0xFF000000,
@@ -129,8 +129,8 @@ TEST_F(ToolCommandTest, CommandTable) {
       {"pen: unknown words change nothing",
        {{"tool_pen", R"({"color":"#00ff00","size":"xl","brush":"fountain"})"}},
        [](const auto& s) {
-         EXPECT_EQ(s.tools.penStrokeWidth, 3);
-         EXPECT_EQ(s.tools.penType, PenType::NORMALPEN);
+         EXPECT_EQ(s.toolbar().tools().penStrokeWidth, 3);
+         EXPECT_EQ(s.toolbar().tools().penType, PenType::NORMALPEN);
        },
        3,
        0xFF00FF00,
@@ -141,9 +141,9 @@ TEST_F(ToolCommandTest, CommandTable) {
        {{"tool_pen", R"({"color":"#000000","brush":"pressure"})"},
         {"tool_highlightpen", R"({"color":"#8000BF50","size":"m"})"}},
        [](const auto& s) {
-         EXPECT_EQ(s.tools.markerColor.rgba(), 0x8000BF50);
-         EXPECT_EQ(s.tools.markerStrokeWidth, 4);
-         EXPECT_EQ(s.tools.penType, PenType::PRESSURES);  // the pen's own setting stays
+         EXPECT_EQ(s.toolbar().tools().markerColor.rgba(), 0x8000BF50);
+         EXPECT_EQ(s.toolbar().tools().markerStrokeWidth, 4);
+         EXPECT_EQ(s.toolbar().tools().penType, PenType::PRESSURES);  // the pen's own setting stays
        },
        3,
        0x8000BF50,
@@ -154,10 +154,11 @@ TEST_F(ToolCommandTest, CommandTable) {
        {{"tool_shape", R"({"color":"#123456","shape":"star","style":"fill"})"},
         {"tool_shape", R"({"color":"#123456","shape":"star"})"}},
        [](const auto& s) {
-         EXPECT_EQ(LineType::Value(s.tools.lineType), LineType::LINE);
-         EXPECT_EQ(s.tools.shapeTransparentType, FShapeTransparentType::fullyTransparent);
-         EXPECT_EQ(s.tools.lineColor.rgba(), 0xFF123456);
-         EXPECT_EQ(s.tools.lineStrokeWidth, 6);
+         EXPECT_EQ(LineType::Value(s.toolbar().tools().lineType), LineType::LINE);
+         EXPECT_EQ(s.toolbar().tools().shapeTransparentType,
+                   FShapeTransparentType::fullyTransparent);
+         EXPECT_EQ(s.toolbar().tools().lineColor.rgba(), 0xFF123456);
+         EXPECT_EQ(s.toolbar().tools().lineStrokeWidth, 6);
        },
        2,
        0xFF123456,
@@ -167,9 +168,9 @@ TEST_F(ToolCommandTest, CommandTable) {
       {"shape: circle, fill, small",
        {{"tool_shape", R"({"color":"#F00","shape":"circle","style":"fill","size":"s"})"}},
        [](const auto& s) {
-         EXPECT_EQ(LineType::Value(s.tools.lineType), LineType::CIRCLE);
-         EXPECT_EQ(s.tools.shapeTransparentType, FShapeTransparentType::solid);
-         EXPECT_EQ(s.tools.lineStrokeWidth, 2);
+         EXPECT_EQ(LineType::Value(s.toolbar().tools().lineType), LineType::CIRCLE);
+         EXPECT_EQ(s.toolbar().tools().shapeTransparentType, FShapeTransparentType::solid);
+         EXPECT_EQ(s.toolbar().tools().lineStrokeWidth, 2);
        },
        9,
        0xFFFF0000,
@@ -179,8 +180,9 @@ TEST_F(ToolCommandTest, CommandTable) {
       {"shape: every arrow goes to the arrow gesture",
        {{"tool_shape", R"({"color":"#F00","shape":"hollowDArrow","style":"translucent"})"}},
        [](const auto& s) {
-         EXPECT_EQ(LineType::Value(s.tools.lineType), LineType::HOLLOW_DOUBLE);
-         EXPECT_EQ(s.tools.shapeTransparentType, FShapeTransparentType::semiTransparent);
+         EXPECT_EQ(LineType::Value(s.toolbar().tools().lineType), LineType::HOLLOW_DOUBLE);
+         EXPECT_EQ(s.toolbar().tools().shapeTransparentType,
+                   FShapeTransparentType::semiTransparent);
        },
        4,
        std::nullopt,
@@ -192,16 +194,16 @@ TEST_F(ToolCommandTest, CommandTable) {
        {{"tool_text", R"({"color":"#00F","size":"l"})"},
         {"tool_text", R"({"color":"#00F","size":"ml"})"}},
        [](const auto& s) {
-         EXPECT_EQ(s.tools.textFontSize, 32);
-         EXPECT_EQ(s.tools.textColor.rgba(), 0xFF0000FF);
+         EXPECT_EQ(s.toolbar().tools().textFontSize, 32);
+         EXPECT_EQ(s.toolbar().tools().textColor.rgba(), 0xFF0000FF);
        },
        13},
-      {"eraser", {{"tool_eraser", ""}}, [](const auto& s) { EXPECT_TRUE(s.isDrawEnabled); }, 1},
-      {"select", {{"tool_select", ""}}, [](const auto& s) { EXPECT_TRUE(s.isDrawEnabled); }, 14},
+      {"eraser", {{"tool_eraser", ""}}, [](const auto& s) { EXPECT_TRUE(s.isDrawEnabled()); }, 1},
+      {"select", {{"tool_select", ""}}, [](const auto& s) { EXPECT_TRUE(s.isDrawEnabled()); }, 14},
       {"mouse stops the pen and turns input off",
        {{"tool_pen", R"({"color":"#000"})"}, {"tool_mouse", ""}},
        [](const auto& s) {
-         EXPECT_FALSE(s.isDrawEnabled);
+         EXPECT_FALSE(s.isDrawEnabled());
          EXPECT_FALSE(s.isImageCursor());
          EXPECT_FALSE(s.localDispatcher()->activeGesture()->isEnabled());
        },
@@ -209,8 +211,8 @@ TEST_F(ToolCommandTest, CommandTable) {
       {"laser pen",
        {{"tool_pen", R"({"color":"#000"})"}, {"tool_laserpen", ""}},
        [](const auto& s) {
-         EXPECT_FALSE(s.isDrawEnabled);
-         EXPECT_TRUE(s.isLaserMode);
+         EXPECT_FALSE(s.isDrawEnabled());
+         EXPECT_TRUE(s.isLaserMode());
        },
        3},
       {"setting, save and unknown types do nothing",
@@ -218,7 +220,7 @@ TEST_F(ToolCommandTest, CommandTable) {
         {"tool_setting", ""},
         {"tool_save", ""},
         {"tool_unknown", "{"}},
-       [](const auto& s) { EXPECT_TRUE(s.isDrawEnabled); },
+       [](const auto& s) { EXPECT_TRUE(s.isDrawEnabled()); },
        3},
   };
   for (const auto& c : cases) {
@@ -269,12 +271,12 @@ TEST_F(ToolCommandTest, UnusableMessagesFailAfterTheFlagAndCursorButChangeNoSett
     SetUp();
     join();
     EXPECT_ANY_THROW(run(type, message));
-    EXPECT_EQ(state->tools.penStrokeWidth, 3);
-    EXPECT_EQ(state->tools.penColor.rgba(), 0xFF000000);
-    EXPECT_EQ(LineType::Value(state->tools.lineType), LineType::LINE);
-    EXPECT_EQ(state->tools.textFontSize, 20);
+    EXPECT_EQ(state->toolbar().tools().penStrokeWidth, 3);
+    EXPECT_EQ(state->toolbar().tools().penColor.rgba(), 0xFF000000);
+    EXPECT_EQ(LineType::Value(state->toolbar().tools().lineType), LineType::LINE);
+    EXPECT_EQ(state->toolbar().tools().textFontSize, 20);
     EXPECT_EQ(activeIndex(), -1);  // no tool was selected
-    EXPECT_EQ(state->isDrawEnabled, type != "WindowResized");
+    EXPECT_EQ(state->isDrawEnabled(), type != "WindowResized");
   }
 }
 
@@ -288,7 +290,8 @@ TEST_F(ToolCommandTest, ThroughTheChannelABadMessageIsLoggedAndTheBoardGoesOn) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return answered && log.contains("命令出错"); }, 2000));
   EXPECT_TRUE(answer.isSuccess());  // the host is not told
   host->call("tool_pen", R"({"color":"#00F"})");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return state->tools.penColor.rgba() == 0xFF0000FF; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return state->toolbar().tools().penColor.rgba() == 0xFF0000FF; }, 2000));
 }
 
 struct JoinCase {
@@ -331,8 +334,8 @@ TEST_F(ToolCommandTest, JoinTable) {
     EXPECT_EQ(user->isRemoteMode, c.remote);
     EXPECT_EQ(GlobalDataManager::instance().userInfo, user);
     EXPECT_EQ(GlobalDataManager::instance().isInfinity, c.infinity);
-    EXPECT_EQ(state->marsHost, "h");
-    EXPECT_FALSE(state->isDrawEnabled);
+    EXPECT_EQ(state->mars().session().marsHost, "h");
+    EXPECT_FALSE(state->isDrawEnabled());
     // Fresh gestures, none active; the launch user's dispatcher stays registered.
     EXPECT_EQ(state->localDispatcher()->gestures().size(), 15u);
     EXPECT_EQ(activeIndex(), -1);
@@ -349,7 +352,7 @@ TEST_F(ToolCommandTest, JoinTable) {
     }
     // The join opens a connection; the host is no Redis URL, so the link fails and the board
     // goes on offline.
-    EXPECT_NE(state->session.marsConnection, nullptr);
+    EXPECT_NE(state->mars().session().marsConnection, nullptr);
     run("tool_pen", R"({"color":"#000"})");
     EXPECT_EQ(activeIndex(), 3);
   }
@@ -379,23 +382,23 @@ TEST_F(ToolCommandTest, AJoinWithABadFieldChangesNothing) {
     EXPECT_FALSE(GlobalDataManager::instance().isInfinity);
     EXPECT_EQ(state->fPageManager->pages.front()->background, bg);
     EXPECT_TRUE(state->localDispatcher()->gestures().empty());
-    EXPECT_TRUE(state->marsHost.empty());
+    EXPECT_TRUE(state->mars().session().marsHost.empty());
     EXPECT_FALSE(log.contains("捕获到异常: "));  // no connection was tried
   }
 }
 
 TEST_F(ToolCommandTest, WindowSizeOnlyCountsOnAnInfiniteCanvas) {
   join();  // not infinite
-  const QSizeF before = state->canvasSize;
+  const QSizeF before = state->canvasSize();
   run("WindowResized", R"({"width":1000,"height":500})");
-  EXPECT_EQ(state->canvasSize, before);
+  EXPECT_EQ(state->canvasSize(), before);
   EXPECT_EQ(resizes, 0);
 
   join(
       R"({"number":"1","role":0,"nickName":"A","sessionId":"s","owerNumber":"1","isInfinity":1,"marsHost":""})");
   LogCapture log;
   run("WindowResized", R"({"width":1000.5,"height":500})");
-  EXPECT_EQ(state->canvasSize, QSizeF(1000.5, 500));
+  EXPECT_EQ(state->canvasSize(), QSizeF(1000.5, 500));
   EXPECT_EQ(resizes, 1);
   EXPECT_TRUE(log.contains(R"({"ws_w":1000,"ws_h":500,"type":1})"));  // the owner sends its size
   EXPECT_EQ(GlobalDataManager::instance().screenWidth, 1000);
@@ -407,7 +410,7 @@ TEST_F(ToolCommandTest, WindowSizeOnlyCountsOnAnInfiniteCanvas) {
 
   EXPECT_ANY_THROW(run("WindowResized", R"({"width":"wide","height":500})"));
   EXPECT_ANY_THROW(run("WindowResized", R"({"width":10})"));
-  EXPECT_EQ(state->canvasSize, QSizeF(1000.5, 500));
+  EXPECT_EQ(state->canvasSize(), QSizeF(1000.5, 500));
   EXPECT_EQ(resizes, 2);
   EXPECT_NO_THROW(run("WindowResized", R"({"width":1e300,"height":500})"));  // no overflow
 }

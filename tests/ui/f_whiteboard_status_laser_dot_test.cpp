@@ -50,7 +50,7 @@ TEST_F(LaserDotViewTest, TheOwnDotFollowsThePointerInLaserMode) {
   auto& s = view->state();
   s.enableCustomCursor();
   const QPointF at(400, 300);
-  FWhiteBoardStatusLaser(s)._handleCursorMovement(at, "Enter");
+  s.laser()._handleCursorMovement(at, "Enter");
   // 64 px wide: its red ring lies 8 px from the centre.
   EXPECT_TRUE(reddish(pixelAt(at + QPointF(8.5, 0))));
   s.disableCustomCursor();

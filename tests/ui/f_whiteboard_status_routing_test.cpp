@@ -50,7 +50,7 @@ class PointerRoutingTest : public WbTest {
     dispatcher->addGesture(recorder);
     dispatcher->setActiveGesture(0);
     s.userManager.currentUserInfo->gestureDispatcher = dispatcher;
-    s.isDrawEnabled = true;
+    s.setDrawEnabled(true);
     // The painter sets these on its first frame; pin them for exact edges.
     ASSERT_TRUE(QTest::qWaitFor([] { return GlobalDataManager::instance().offsetX > 0; }));
     auto& g = GlobalDataManager::instance();
@@ -75,10 +75,10 @@ class PointerRoutingTest : public WbTest {
 TEST_F(PointerRoutingTest, PressDraggedOutAcrossTheRightEdgeEndsAtTheEdge) {
   auto& s = view->state();
   s.onPointerDown(ev(K::down, 300, 200));
-  EXPECT_TRUE(s.isPointerDown);
+  EXPECT_TRUE(s.isPointerDown());
   s.onPointerMove(ev(K::move, 500, 210));
   s.onPointerMove(ev(K::move, 901, 260));  // left + width + 1
-  EXPECT_FALSE(s.isPointerDown);
+  EXPECT_FALSE(s.isPointerDown());
   ASSERT_EQ(recorder->seen.size(), 3u);
   EXPECT_EQ(recorder->seen[2].kind, K::move);
   EXPECT_EQ(recorder->seen[2].position, QPointF(900, 260));
@@ -119,7 +119,7 @@ TEST_F(PointerRoutingTest, EdgeIsOnePixelInside) {
     auto& s = view->state();
     s.onPointerDown(ev(K::down, 300, 200));
     s.onPointerMove(ev(K::move, c.x, 200));
-    EXPECT_EQ(s.isPointerDown, !c.left);
+    EXPECT_EQ(s.isPointerDown(), !c.left);
     ASSERT_EQ(recorder->seen.size(), 2u);
     if (c.left) {
       EXPECT_EQ(recorder->seen[1].position.x(), c.x < 500 ? 100 : 900);
@@ -145,11 +145,11 @@ TEST_F(PointerRoutingTest, InfiniteCanvasPassesEveryMove) {
 
 TEST_F(PointerRoutingTest, NothingReachesTheGesturesWhileDrawingIsOff) {
   auto& s = view->state();
-  s.isDrawEnabled = false;
+  s.setDrawEnabled(false);
   s.onPointerDown(ev(K::down, 300, 200));
   s.onPointerMove(ev(K::move, 310, 200));
   s.onPointerUp(ev(K::up, 310, 200));
-  EXPECT_FALSE(s.isPointerDown);
+  EXPECT_FALSE(s.isPointerDown());
   EXPECT_TRUE(recorder->seen.empty());
 }
 

@@ -45,7 +45,7 @@ class HostCommandTest : public WbTest {
   }
 
   void run(const std::string& type, const std::string& message = "") {
-    FWhiteBoardStatusToolbar(*state).onHostCommand(type, message, [this] { ++resizes; });
+    state->toolbar().onHostCommand(type, message, [this] { ++resizes; });
   }
 
   void join(const std::string& message = kJoinOwner) { run("JoinWhiteBoard", message); }

@@ -51,7 +51,7 @@ class PeerBoard {
 
   // A host command, run at once as the plug-in runs it when the host's call arrives.
   void call(const std::string& type, const std::string& message) {
-    FWhiteBoardStatusToolbar(state()).onHostCommand(type, message, {});
+    state().toolbar().onHostCommand(type, message, {});
   }
 
   // A three-item list from the library, as the receive port hands it over.
@@ -60,7 +60,7 @@ class PeerBoard {
     m.kind = MarsPortMessage::Kind::commandList;
     m.command = command;
     m.content = content;
-    FWhiteBoardStatusMars(state()).onPortMessage(m);
+    state().mars().onPortMessage(m);
   }
   void peer(const std::string& command, const Json& content) { peer(command, content.dump()); }
 
@@ -83,7 +83,7 @@ class PeerBoard {
 
   bool drawStroke(QPointF from, QPointF to) {
     call("tool_pen", R"({"color":"#F44336","size":"l","brush":"normal"})");
-    if (!QTest::qWaitFor([&] { return state().isDrawEnabled; }, 5000)) return false;
+    if (!QTest::qWaitFor([&] { return state().isDrawEnabled(); }, 5000)) return false;
     const int before = myStrokes();
     drag(from, to);
     return QTest::qWaitFor([&] { return myStrokes() == before + 1; }, 5000);

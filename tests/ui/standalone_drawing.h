@@ -5,7 +5,7 @@
 // A board without a host: the local gestures built and the pen selected, so it draws at once.
 inline void startStandaloneDrawing(FWhiteBoardStatusState& state) {
   state.buildLocalGestures();
-  state.isDrawEnabled = true;
+  state.setDrawEnabled(true);
   state.disableCustomCursor();
   state._updateCursorByDiy(state.penCursor);
   state.selectPenTool();

@@ -7,5 +7,10 @@ class FActionClearAllDrawer : public FActionNormalDrawer {
  public:
   explicit FActionClearAllDrawer(FWhiteboardPainterInterface* painter);
 
-  void doingWithMessage(const TRNDrawerMessagePtr& message) override;
+ protected:
+  FActionPtr actionOfMessage(const TRNDrawerMessage& message) const override;
+  const std::vector<FGraphicPtr>* graphicsOf(const FAction& action) const override;
+  // Also retires the cleared name labels.
+  void redrawPhase(const FDrawerPhase& phase, const FActionPtr& action,
+                   const std::optional<QRectF>& area) override;
 };

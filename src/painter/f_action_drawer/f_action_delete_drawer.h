@@ -7,5 +7,7 @@ class FActionDeleteDrawer : public FActionNormalDrawer {
  public:
   explicit FActionDeleteDrawer(FWhiteboardPainterInterface* painter);
 
-  void doingWithMessage(const TRNDrawerMessagePtr& message) override;
+ protected:
+  FActionPtr actionOfMessage(const TRNDrawerMessage& message) const override;
+  const std::vector<FGraphicPtr>* graphicsOf(const FAction& action) const override;
 };

@@ -1,9 +1,6 @@
 #include "painter/f_action_drawer/f_action_modify_graphic_drawer.h"
 
-#include <QDebug>
-
 #include "action/f_action_modify_graphic.h"
-#include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message_type.h"
 
 namespace {
@@ -12,41 +9,30 @@ using T = TRNDrawerMessageType;
 
 FActionModifyGraphicDrawer::FActionModifyGraphicDrawer(FWhiteboardPainterInterface* painter)
     : FActionNormalDrawer(painter) {
-  codes = {T::modifygraphic_start, T::modifygraphic_doing, T::modifygraphic_end,
-           T::modifygraphic_undo, T::modifygraphic_redo};
+  setPhases({
+      {.code = T::modifygraphic_start, .logText = "modify drawer: start"},
+      {.code = T::modifygraphic_doing,
+       .logText = "modify drawer: doing",
+       .hook = &FAction::updateDoing,
+       .redraw = FDrawerType::modify},
+      {.code = T::modifygraphic_end, .logText = "modify drawer: end"},
+      {.code = T::modifygraphic_undo,
+       .logText = "modify drawer: undo",
+       .hook = &FAction::updateUndo,
+       .redraw = FDrawerType::undo},
+      {.code = T::modifygraphic_redo,
+       .logText = "modify drawer: redo",
+       .hook = &FAction::updateRedo,
+       .redraw = FDrawerType::redo},
+  });
 }
 
-void FActionModifyGraphicDrawer::doingWithMessage(const TRNDrawerMessagePtr& message) {
-  const auto* simple = dynamic_cast<const FSimpleDrawerMsg*>(message.get());
-  const auto action = simple ? simple->getActionAs<FActionModifyGraphic>() : nullptr;
-  if (!action) return;
-  std::optional<QRectF> area;
-  FDrawerType kind = FDrawerType::modify;
-  switch (message->type) {
-    case T::modifygraphic_start:
-      qDebug().noquote() << "modify drawer: start";
-      return;
-    case T::modifygraphic_end:
-      qDebug().noquote() << "modify drawer: end";
-      return;
-    case T::modifygraphic_doing:
-      qDebug().noquote() << "modify drawer: doing";
-      area = action->updateDoing();
-      break;
-    case T::modifygraphic_undo:
-      qDebug().noquote() << "modify drawer: undo";
-      area = action->updateUndo();
-      kind = FDrawerType::undo;
-      break;
-    case T::modifygraphic_redo:
-      qDebug().noquote() << "modify drawer: redo";
-      area = action->updateRedo();
-      kind = FDrawerType::redo;
-      break;
-    default:
-      return;
-  }
-  if (!area) return;
-  // A change of order moves nothing, so the area the graphics cover is what has to be recorded.
-  redrawGraphicsInCacheLayer(action, *action->graphics, *area, kind);
+FActionPtr FActionModifyGraphicDrawer::actionOfMessage(const TRNDrawerMessage& message) const {
+  return simpleMessageAction<FActionModifyGraphic>(message);
+}
+
+// A change of order moves nothing, so the area the graphics cover is what has to be recorded.
+const std::vector<FGraphicPtr>* FActionModifyGraphicDrawer::graphicsOf(
+    const FAction& action) const {
+  return static_cast<const FActionModifyGraphic&>(action).graphics.get();
 }

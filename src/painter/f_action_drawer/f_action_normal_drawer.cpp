@@ -1,12 +1,60 @@
 #include "painter/f_action_drawer/f_action_normal_drawer.h"
 
+#include <QDebug>
 #include <algorithm>
 
+#include "model/log.h"
 #include "page/f_page.h"
 #include "painter/f_painter_host.h"
 
 bool FActionNormalDrawer::handles(int code) const {
   return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+void FActionNormalDrawer::setPhases(std::vector<FDrawerPhase> phases) {
+  phases_ = std::move(phases);
+  codes.clear();
+  for (const auto& p : phases_) codes.push_back(p.code);
+}
+
+void FActionNormalDrawer::doingWithMessage(const TRNDrawerMessagePtr& message) {
+  const auto phase = std::find_if(phases_.begin(), phases_.end(),
+                                  [&](const FDrawerPhase& p) { return p.code == message->type; });
+  if (phase == phases_.end()) return;
+  const FActionPtr action = actionOfMessage(*message);
+  if (!action) return;
+  if (phase->logText && phase->verbose) qCDebug(wbVerbose).noquote() << phase->logText;
+  if (phase->logText && !phase->verbose) qDebug().noquote() << phase->logText;
+  const std::optional<QRectF> area = runHook(*phase, *action);
+  if (!phase->redraw || (phase->needsArea && !area)) return;
+  redrawPhase(*phase, action, area);
+}
+
+FActionPtr FActionNormalDrawer::actionOfMessage(const TRNDrawerMessage& message) const {
+  (void)message;
+  return nullptr;
+}
+
+std::optional<QRectF> FActionNormalDrawer::runHook(const FDrawerPhase& phase, FAction& action) {
+  if (!phase.hook) return std::nullopt;
+  return (action.*phase.hook)();
+}
+
+void FActionNormalDrawer::redrawPhase(const FDrawerPhase& phase, const FActionPtr& action,
+                                      const std::optional<QRectF>& area) {
+  const std::vector<FGraphicPtr>* graphics = graphicsOf(*action);
+  if (!graphics || !area) return;
+  redrawGraphicsInCacheLayer(action, *graphics, *area, *phase.redraw);
+}
+
+const std::vector<FGraphicPtr>* FActionNormalDrawer::graphicsOf(const FAction& action) const {
+  (void)action;
+  return nullptr;
+}
+
+void FActionNormalDrawer::queueRedraw(FDrawerType kind, const FGraphicPtr& graphic) const {
+  if (FPainterHost* host = whiteboardPainter ? whiteboardPainter->whiteboardStatus() : nullptr)
+    host->setupRectList(kind, graphic);
 }
 
 void FActionNormalDrawer::drawToCacheLayer(const FActionPtr& action) {
@@ -27,8 +75,7 @@ void FActionNormalDrawer::redrawGraphicsInCacheLayer(const FActionPtr& action,
                                                      const QRectF& area, FDrawerType kind) {
   const FPagePtr page = action ? action->getPage() : nullptr;
   if (whiteboardPainter && page) whiteboardPainter->rebuildCacheForGraphics(page, graphics, area);
-  if (FPainterHost* host = whiteboardPainter ? whiteboardPainter->whiteboardStatus() : nullptr)
-    host->setupRectList(kind, nullptr);
+  queueRedraw(kind, nullptr);
 }
 
 void FActionNormalDrawer::updateVisibilityInCacheLayer(const FActionPtr& action,

@@ -1,13 +1,30 @@
 #pragma once
 
+#include <QRectF>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "action/f_action.h"
 #include "graphic/f_graphic.h"
+#include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message.h"
 #include "painter/f_drawer_type.h"
 #include "painter/f_whiteboard_painter_interface.h"
+
+// One row of a drawer's table: what a message code runs.
+struct FDrawerPhase {
+  int code = 0;
+  // Logged when the code arrives (to the verbose log for steps that come often); none: silent.
+  const char* logText = nullptr;
+  bool verbose = false;
+  // The action's hook; none: the row runs no hook.
+  std::optional<QRectF> (FAction::*hook)() = nullptr;
+  // The redraw task the row ends with; none: the row ends with its hook.
+  std::optional<FDrawerType> redraw = std::nullopt;
+  // Without an area from the hook the row stops before the redraw.
+  bool needsArea = true;
+};
 
 // Base of the drawers: each takes the draw messages of one kind of action, runs the action's
 // painter-side hook, brings the cache picture up to date and queues a redraw task.
@@ -23,8 +40,10 @@ class FActionNormalDrawer {
   bool handles(int code) const;
   const std::vector<int>& handledCodes() const { return codes; }
 
-  // Runs the phase of the message's code; a listed code without a phase does nothing.
-  virtual void doingWithMessage(const TRNDrawerMessagePtr& message) { (void)message; }
+  // Runs the phase of the message's code; a listed code without a phase does nothing. By default
+  // the row of the drawer's table: its log line, its hook on actionOfMessage's action, then
+  // redrawPhase.
+  virtual void doingWithMessage(const TRNDrawerMessagePtr& message);
 
   // Records the cache picture anew from the action's page: background, graphics, name labels.
   void drawToCacheLayer(const FActionPtr& action);
@@ -42,5 +61,29 @@ class FActionNormalDrawer {
   FWhiteboardPainterInterface* whiteboardPainter;
 
  protected:
+  // The drawer's table; its codes become the drawer's codes.
+  void setPhases(std::vector<FDrawerPhase> phases);
+  // The action the message carries for this drawer's table; none drops the message.
+  virtual FActionPtr actionOfMessage(const TRNDrawerMessage& message) const;
+  // The action of a simple draw message when it is an A.
+  template <class A>
+  static std::shared_ptr<A> simpleMessageAction(const TRNDrawerMessage& message) {
+    const auto* simple = dynamic_cast<const FSimpleDrawerMsg*>(&message);
+    return simple ? simple->getActionAs<A>() : nullptr;
+  }
+  // Runs the row's hook on the action.
+  virtual std::optional<QRectF> runHook(const FDrawerPhase& phase, FAction& action);
+  // The row's cache and view update after its hook; area as the hook reported it. By default the
+  // action's graphics are recorded again where they lie and the row's redraw task is queued.
+  virtual void redrawPhase(const FDrawerPhase& phase, const FActionPtr& action,
+                           const std::optional<QRectF>& area);
+  // The graphics redrawPhase records again by default.
+  virtual const std::vector<FGraphicPtr>* graphicsOf(const FAction& action) const;
+  // Queues the view's redraw task.
+  void queueRedraw(FDrawerType kind, const FGraphicPtr& graphic) const;
+
   std::vector<int> codes;
+
+ private:
+  std::vector<FDrawerPhase> phases_;
 };

@@ -14,7 +14,11 @@ class FActionRectErasureDrawer : public FActionNormalDrawer {
  public:
   explicit FActionRectErasureDrawer(FWhiteboardPainterInterface* painter);
 
-  void doingWithMessage(const TRNDrawerMessagePtr& message) override;
+ protected:
+  FActionPtr actionOfMessage(const TRNDrawerMessage& message) const override;
+  std::optional<QRectF> runHook(const FDrawerPhase& phase, FAction& action) override;
+  void redrawPhase(const FDrawerPhase& phase, const FActionPtr& action,
+                   const std::optional<QRectF>& area) override;
 
  private:
   // Redraws the cache inside the area (and whatever the engines hid meanwhile).

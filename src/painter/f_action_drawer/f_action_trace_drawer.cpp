@@ -12,76 +12,72 @@ namespace {
 using T = TRNDrawerMessageType;
 }
 
+// Undo, redo and invalidate record again where the stroke lies; end and a new name label draw
+// over the cache picture, so they need no area.
 FActionTraceDrawer::FActionTraceDrawer(FWhiteboardPainterInterface* painter)
     : FActionNormalDrawer(painter) {
-  codes = {T::drawtrace_start,        T::drawtrace_drawing, T::drawtrace_end,
-           T::drawtrace_undo,         T::drawtrace_redo,    T::drawtrace_invalidate,
-           T::drawtrace_namelabel_add};
+  setPhases({
+      {.code = T::drawtrace_start, .logText = "trace drawer: start"},
+      {.code = T::drawtrace_drawing},
+      {.code = T::drawtrace_end,
+       .logText = "trace drawer: end",
+       .hook = &FAction::updateEnd,
+       .redraw = FDrawerType::end,
+       .needsArea = false},
+      {.code = T::drawtrace_undo,
+       .logText = "trace drawer: undo",
+       .hook = &FAction::updateUndo,
+       .redraw = FDrawerType::undo},
+      {.code = T::drawtrace_redo,
+       .logText = "trace drawer: redo",
+       .hook = &FAction::updateRedo,
+       .redraw = FDrawerType::redo},
+      {.code = T::drawtrace_invalidate,
+       .logText = "trace drawer: invalidate",
+       .hook = &FAction::updateInvalidate,
+       .redraw = FDrawerType::invalidate},
+      {.code = T::drawtrace_namelabel_add,
+       .logText = "trace drawer: name label added",
+       .redraw = FDrawerType::addName,
+       .needsArea = false},
+  });
+}
+
+FActionPtr FActionTraceDrawer::actionOfMessage(const TRNDrawerMessage& message) const {
+  const auto* traceMsg = dynamic_cast<const TRNDrawerDrawTraceMsg*>(&message);
+  if (!traceMsg || traceMsg->traces.empty()) return nullptr;
+  return traceMsg->traces.front();
 }
 
 void FActionTraceDrawer::doingWithMessage(const TRNDrawerMessagePtr& message) {
+  if (message->type != T::drawtrace_drawing) {
+    FActionNormalDrawer::doingWithMessage(message);
+    return;
+  }
   const auto* traceMsg = dynamic_cast<const TRNDrawerDrawTraceMsg*>(message.get());
   if (!traceMsg || traceMsg->traces.empty() || !traceMsg->traces.front()) return;
-  const FActionDrawTracePtr& action = traceMsg->traces.front();
-  const FGraphicPtr trace = action->traceGraphic;
-  FPainterHost* host = whiteboardPainter ? whiteboardPainter->whiteboardStatus() : nullptr;
-  const auto queueRedraw = [host](FDrawerType type, const FGraphicPtr& g) {
-    qDebug().noquote() << "trace drawer: redraw task" << QString::fromStdString(toString(type));
-    if (host) host->setupRectList(type, g);
-  };
-
-  switch (message->type) {
-    case T::drawtrace_start:
-      qDebug().noquote() << "trace drawer: start";
-      return;
-    case T::drawtrace_drawing:
-      qCDebug(wbVerbose).noquote() << "trace drawer: drawing" << traceMsg->traces.size();
-      // Every stroke in the merged list gets its pending points; the frame shows the first.
-      // The frame finds what the new pieces change in the stroke itself.
-      for (const auto& each : traceMsg->traces) {
-        if (each) each->updateDoing();
-      }
-      if (host) host->setupRectList(FDrawerType::doing, trace);
-      return;
-    case T::drawtrace_end:
-      qDebug().noquote() << "trace drawer: end";
-      action->updateEnd();
-      drawNameLabelToCacheLayer(action, trace);
-      queueRedraw(FDrawerType::end, trace);
-      return;
-    case T::drawtrace_undo:
-      qDebug().noquote() << "trace drawer: undo";
-      {
-        const auto area = action->updateUndo();
-        if (!area) return;
-        updateVisibilityInCacheLayer(action, trace, *area);
-      }
-      queueRedraw(FDrawerType::undo, nullptr);
-      return;
-    case T::drawtrace_redo:
-      qDebug().noquote() << "trace drawer: redo";
-      {
-        const auto area = action->updateRedo();
-        if (!area) return;
-        updateVisibilityInCacheLayer(action, trace, *area);
-      }
-      queueRedraw(FDrawerType::redo, trace);
-      return;
-    case T::drawtrace_invalidate:
-      qDebug().noquote() << "trace drawer: invalidate";
-      {
-        const auto area = action->updateInvalidate();
-        if (!area) return;
-        updateVisibilityInCacheLayer(action, trace, *area);
-      }
-      queueRedraw(FDrawerType::invalidate, nullptr);
-      return;
-    case T::drawtrace_namelabel_add:
-      qDebug().noquote() << "trace drawer: name label added";
-      drawNameLabelToCacheLayer(action);
-      queueRedraw(FDrawerType::addName, nullptr);
-      return;
-    default:
-      return;
+  qCDebug(wbVerbose).noquote() << "trace drawer: drawing" << traceMsg->traces.size();
+  // Every stroke in the merged list gets its pending points; the frame shows the first.
+  // The frame finds what the new pieces change in the stroke itself.
+  for (const auto& each : traceMsg->traces) {
+    if (each) each->updateDoing();
   }
+  queueRedraw(FDrawerType::doing, traceMsg->traces.front()->traceGraphic);
+}
+
+void FActionTraceDrawer::redrawPhase(const FDrawerPhase& phase, const FActionPtr& action,
+                                     const std::optional<QRectF>& area) {
+  const FGraphicPtr trace = static_cast<FActionDrawTrace&>(*action).traceGraphic;
+  const FDrawerType kind = *phase.redraw;
+  // The frame shows the stroke itself after an end or a redo; the others show the cache alone.
+  const bool showsTrace = kind == FDrawerType::end || kind == FDrawerType::redo;
+  if (kind == FDrawerType::end) {
+    drawNameLabelToCacheLayer(action, trace);
+  } else if (kind == FDrawerType::addName) {
+    drawNameLabelToCacheLayer(action);
+  } else if (area) {
+    updateVisibilityInCacheLayer(action, trace, *area);
+  }
+  qDebug().noquote() << "trace drawer: redraw task" << QString::fromStdString(toString(kind));
+  queueRedraw(kind, showsTrace ? trace : nullptr);
 }

@@ -8,5 +8,11 @@ class FActionTraceDrawer : public FActionNormalDrawer {
  public:
   explicit FActionTraceDrawer(FWhiteboardPainterInterface* painter);
 
+  // The drawing step is the trace drawer's own: it runs on every stroke of a merged message.
   void doingWithMessage(const TRNDrawerMessagePtr& message) override;
+
+ protected:
+  FActionPtr actionOfMessage(const TRNDrawerMessage& message) const override;
+  void redrawPhase(const FDrawerPhase& phase, const FActionPtr& action,
+                   const std::optional<QRectF>& area) override;
 };
