@@ -14,6 +14,7 @@
 #include "action/f_action_transform_graphic.h"
 #include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_name_label.h"
+#include "graphic/f_graphic_text.h"
 #include "graphic/f_graphic_trace.h"
 #include "model/utils.h"
 #include "page/f_page_manager.h"
@@ -320,6 +321,75 @@ TEST_F(RemoteEditRoundTripTest, StackingLandsAlikeWhateverNameLabelsEachBoardSho
     edit->updateUndo();
     EXPECT_EQ(stack(target), before);
     EXPECT_EQ(stack(source), before);
+  }
+}
+
+// A text's own modify ignores an "index" (its props carry one all the same): a raise or a lower
+// that takes a text along must still put it where the author put it, on the author's undo too.
+TEST_F(RemoteEditRoundTripTest, TextsStackLikeStrokesOnEveryBoard) {
+  struct Case {
+    const char* name;
+    bool textFirst;  // the text at the bottom, else at the top
+    std::vector<std::string> moved;
+    bool raise;
+  };
+  const Case cases[] = {
+      {"raise a text", true, {"t"}, true},
+      {"lower a text", false, {"t"}, false},
+      {"raise a text and a stroke", true, {"t", "s1"}, true},
+      {"lower a stroke and a text", false, {"s2", "t"}, false},
+  };
+  const auto makeBoard = [](bool textFirst) {
+    auto page = std::make_shared<FPage>();
+    page->id = "P";
+    auto text = std::make_shared<FGraphicText>();
+    text->gid = "t";
+    text->userInfo = kBob();
+    text->text = "note";
+    text->color = Qt::yellow;
+    text->fontSize = 28.0 / 918;
+    text->setPosition(0.2, 0.2);
+    text->layerKind = FGraphic::kLayerCommitted;
+    if (textFirst) page->graphicManager->addGraphic(text);
+    fill(page);
+    if (!textFirst) page->graphicManager->addGraphic(text);
+    return page;
+  };
+  const auto stack = [](const FPagePtr& page) {
+    std::vector<std::string> ids;
+    for (const auto& g : page->graphicManager->mainList) ids.push_back(g->gid);
+    return ids;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FPagePtr source = makeBoard(c.textFirst);
+    const auto before = stack(source);
+    auto edit = modifyOf(source, c.moved);
+    edit->setToModifiedMap(c.raise ? edit->applyTopToStack() : edit->applyBackToStack());
+    ASSERT_NE(stack(source), before);
+    source->actionManager->addAction(edit);
+    const Json sent =
+        Json::parse(Utils::convertComplexMapToJson(saver.saveAction4Remote(*edit, 7)));
+
+    FPageManager manager(1600, 900);
+    const FPagePtr target = makeBoard(c.textFirst);
+    target->actionManager->delegate = &manager;
+    manager.addPage(target);
+    loader.loadDataForAsync(sent, manager, false);
+    EXPECT_EQ(stack(target), stack(source)) << sent.dump();
+
+    // The peer's change replayed by its painter lands in the same place again.
+    const auto* queue = target->actionManager->queueOf("200");
+    ASSERT_TRUE(queue && queue->undoList.size() == 1u);
+    const auto received = std::dynamic_pointer_cast<FActionModifyGraphic>(queue->undoList.back());
+    ASSERT_TRUE(received);
+    received->updateRedo();
+    EXPECT_EQ(stack(target), stack(source));
+
+    received->updateUndo();
+    edit->updateUndo();
+    EXPECT_EQ(stack(source), before);
+    EXPECT_EQ(stack(target), before);
   }
 }
 
