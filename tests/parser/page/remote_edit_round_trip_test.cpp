@@ -393,4 +393,47 @@ TEST_F(RemoteEditRoundTripTest, TextsStackLikeStrokesOnEveryBoard) {
   }
 }
 
+// A board that holds a selection shows it raised for the time being; a peer's raise and its undo
+// must land there as on the peer, once the selection is dropped.
+TEST_F(RemoteEditRoundTripTest, StackingFromAPeerLandsAlikeUnderAHeldSelection) {
+  const auto makeBoard = [] {
+    auto page = std::make_shared<FPage>();
+    page->id = "P";
+    fill(page);
+    page->graphicManager->addGraphic(stroke("s4", kBob(), Qt::green, 0.8));
+    page->graphicManager->addGraphic(stroke("s5", kBob(), Qt::cyan, 0.9));
+    return page;
+  };
+  const auto stack = [](const std::vector<FGraphicPtr>& order) {
+    std::vector<std::string> ids;
+    for (const auto& g : order) ids.push_back(g->gid);
+    return ids;
+  };
+  const FPagePtr source = makeBoard();
+  FPageManager manager(1600, 900);
+  const FPagePtr target = makeBoard();
+  target->actionManager->delegate = &manager;
+  manager.addPage(target);
+  auto& held = *target->graphicManager;
+  held.bringToFrontTemporary({on(target, "s3")});
+
+  auto edit = modifyOf(source, {"s4"});
+  edit->setToModifiedMap(edit->applyTopToStack());
+  source->actionManager->addAction(edit);
+  loader.loadDataForAsync(
+      Json::parse(Utils::convertComplexMapToJson(saver.saveAction4Remote(*edit, 7))), manager,
+      false);
+  EXPECT_EQ(stack(held.orderBeforeRaise()), stack(source->graphicManager->mainList));
+  EXPECT_EQ(held.mainList.back()->gid, "s3");
+
+  const auto* queue = target->actionManager->queueOf("200");
+  ASSERT_TRUE(queue && queue->undoList.size() == 1u);
+  edit->updateUndo();
+  queue->undoList.back()->updateUndo();
+  EXPECT_EQ(stack(held.orderBeforeRaise()), stack(source->graphicManager->mainList));
+  held.restoreFromFront({on(target, "s3")});
+  EXPECT_EQ(stack(held.mainList), stack(source->graphicManager->mainList));
+  EXPECT_EQ(stack(held.mainList), (std::vector<std::string>{"s1", "s2", "s3", "s4", "s5"}));
+}
+
 }  // namespace
