@@ -169,11 +169,18 @@ FPropsMap FActionModifyGraphic::applyBackToStack() {
 void FActionModifyGraphic::restoreOrder(const FPropsMap& applied) {
   const auto p = getPage();
   if (!p || !p->graphicManager) return;
-  // Only graphics whose props carried a place move: the index of any other may be stale.
+  // Only graphics whose props carried a place move: the index of any other may be stale. The
+  // place is the map's, not the graphic's: a text's own modify leaves its index alone.
   FGraphicList placed;
   for (const auto& g : *graphics) {
     const auto it = applied.find(g->gid);
-    if (it != applied.end() && it->second.contains("index")) placed.push_back(g);
+    if (it == applied.end()) continue;
+    const auto index = it->second.find("index");
+    if (index == it->second.end() || !index->is_number_integer()) continue;
+    const auto place = Utils::_convertNumber<int>(*index);
+    if (!place) continue;
+    g->index = *place;
+    placed.push_back(g);
   }
   if (!placed.empty()) p->graphicManager->restoreOrder(placed);
 }

@@ -173,13 +173,7 @@ void FGraphicManager::bringToFrontTemporary(const std::vector<FGraphicPtr>& grap
     const auto& g = mainList[i];
     if (!contains(graphics, g) || restorePositions.count(g)) continue;
     restorePositions[g] = static_cast<int>(i);
-    FGraphicPtr below;
-    for (size_t j = i; j-- > 0;) {
-      if (mainList[j]->layerKind == FGraphic::kLayerNameLabel) continue;
-      below = mainList[j];
-      break;
-    }
-    restoreAnchors[g] = below;
+    restoreAnchors[g] = stackedBelow(mainList, i);
     raised.push_back(g);
   }
   for (const auto& g : raised) eraseFirst(mainList, g);
@@ -241,25 +235,65 @@ std::optional<int> FGraphicManager::stackPosition(const List& order, const FGrap
   return std::nullopt;
 }
 
-size_t FGraphicManager::placeOfStackPosition(int position) const {
+FGraphicPtr FGraphicManager::stackedBelow(const List& order, size_t at) {
+  for (size_t j = at; j-- > 0;)
+    if (isStacked(order[j])) return order[j];
+  return nullptr;
+}
+
+size_t FGraphicManager::placeOfStackPosition(const List& order, int position) {
   int seen = 0;
-  for (size_t i = 0; i < mainList.size(); ++i) {
-    if (!isStacked(mainList[i])) continue;
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (!isStacked(order[i])) continue;
     if (seen >= position) return i;
     ++seen;
   }
-  return mainList.size();
+  return order.size();
 }
 
 void FGraphicManager::restoreOrder(const std::vector<FGraphicPtr>& graphics) {
+  if (restorePositions.empty()) {
+    placeByIndex(mainList, graphics);
+    return;
+  }
+  // A selection holds graphics raised for the time being. The places count in the order every
+  // other board holds, so they are taken there; the selection stays raised over it.
+  List order = orderBeforeRaise();
+  placeByIndex(order, graphics);
+  raiseOver(order);
+}
+
+void FGraphicManager::placeByIndex(List& order, const List& graphics) {
   // All out first: moved one at a time, a graphic still standing below its target would shift
   // every later insertion by one.
   const auto sorted = sortedByIndex(graphics);
   for (const auto& g : sorted)
-    if (!eraseFirst(mainList, g)) file(g, false);
+    if (!eraseFirst(order, g)) file(g, false);
   for (const auto& g : sorted) {
-    const size_t at = placeOfStackPosition(g->index);
-    mainList.insert(mainList.begin() + static_cast<std::ptrdiff_t>(at), g);
+    const size_t at = placeOfStackPosition(order, g->index);
+    order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), g);
+  }
+}
+
+void FGraphicManager::raiseOver(const List& order) {
+  // The raised graphics keep the places they show in; the others fill the rest in `order`'s
+  // sequence, so that putting the raised ones back gives `order`.
+  std::unordered_set<const FGraphic*> raised;
+  for (const auto& [g, position] : restorePositions) raised.insert(g.get());
+  List others;
+  for (const auto& g : order)
+    if (!raised.count(g.get())) others.push_back(g);
+  const auto shown = setOf(mainList);
+  auto next = others.begin();
+  for (auto& slot : mainList)
+    if (!raised.count(slot.get()) && next != others.end()) slot = *next++;
+  mainList.insert(mainList.end(), next, others.end());
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (!raised.count(order[i].get())) continue;
+    // A raised graphic that had left and is placed again shows on top.
+    if (!shown.count(order[i].get())) mainList.push_back(order[i]);
+    restorePositions[order[i]] = static_cast<int>(i);
+    restoreAnchors[order[i]] = stackedBelow(order, i);
   }
 }
 

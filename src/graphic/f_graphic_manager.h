@@ -92,8 +92,15 @@ class FGraphicManager {
   bool isAutoColor(const FGraphicPtr& g) const;
   // Puts raised graphics of `list` back where restorePositions and restoreAnchors place them.
   void putBack(std::vector<FGraphicPtr>& list, const std::vector<FGraphicPtr>& graphics) const;
-  // The place in mainList for a graphic at the stack position (the end past the last).
-  size_t placeOfStackPosition(int position) const;
+  // The place in `order` for a graphic at the stack position (the end past the last).
+  static size_t placeOfStackPosition(const std::vector<FGraphicPtr>& order, int position);
+  // The nearest stacked graphic under the place `at` of `order`; none at the bottom.
+  static FGraphicPtr stackedBelow(const std::vector<FGraphicPtr>& order, size_t at);
+  // Moves each graphic of `graphics` to the stack position its index names.
+  void placeByIndex(std::vector<FGraphicPtr>& order, const std::vector<FGraphicPtr>& graphics);
+  // Makes mainList `order` with the raised graphics still raised, and remembers their places in
+  // `order` to put them back to.
+  void raiseOver(const std::vector<FGraphicPtr>& order);
   // The members of mainList and drawingList by id, kept with the lists: a replay names every
   // graphic it touches by id, and a scan per name made it quadratic.
   struct Filed {

@@ -296,6 +296,30 @@ TEST_F(FGraphicManagerTest, ZOrder) {
          s.restoreOrder({g[2]});
        },
        {"g0", "g1", "g3", "g2"}},
+      {"restore the order while a selection is raised",
+       [](FGraphicManager& s, G g) {
+         s.bringToFrontTemporary({g[1]});
+         g[3]->index = 2;
+         s.restoreOrder({g[3]});
+         s.restoreFromFront({g[1]});
+       },
+       // Placed in the order without the raise, as a board without the selection places it.
+       {"g0", "g1", "g3", "g2"}},
+      {"a selection stays raised over a restored order",
+       [](FGraphicManager& s, G g) {
+         s.bringToFrontTemporary({g[0]});
+         g[3]->index = 1;
+         s.restoreOrder({g[3]});
+       },
+       {"g3", "g1", "g2", "g0"}},
+      {"a raised graphic placed again stays raised",
+       [](FGraphicManager& s, G g) {
+         s.bringToFrontTemporary({g[1], g[2]});
+         g[2]->index = 0;
+         s.restoreOrder({g[2]});
+         s.restoreFromFront({g[1], g[2]});
+       },
+       {"g2", "g0", "g1", "g3"}},
       {"a permanent move forgets the raise",
        [](FGraphicManager& s, G g) {
          s.bringToFrontTemporary({g[1]});

@@ -14,6 +14,7 @@
 #include "action/f_action_transform_graphic.h"
 #include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_name_label.h"
+#include "graphic/f_graphic_text.h"
 #include "graphic/f_graphic_trace.h"
 #include "model/utils.h"
 #include "page/f_page_manager.h"
@@ -321,6 +322,118 @@ TEST_F(RemoteEditRoundTripTest, StackingLandsAlikeWhateverNameLabelsEachBoardSho
     EXPECT_EQ(stack(target), before);
     EXPECT_EQ(stack(source), before);
   }
+}
+
+// A text's own modify ignores an "index" (its props carry one all the same): a raise or a lower
+// that takes a text along must still put it where the author put it, on the author's undo too.
+TEST_F(RemoteEditRoundTripTest, TextsStackLikeStrokesOnEveryBoard) {
+  struct Case {
+    const char* name;
+    bool textFirst;  // the text at the bottom, else at the top
+    std::vector<std::string> moved;
+    bool raise;
+  };
+  const Case cases[] = {
+      {"raise a text", true, {"t"}, true},
+      {"lower a text", false, {"t"}, false},
+      {"raise a text and a stroke", true, {"t", "s1"}, true},
+      {"lower a stroke and a text", false, {"s2", "t"}, false},
+  };
+  const auto makeBoard = [](bool textFirst) {
+    auto page = std::make_shared<FPage>();
+    page->id = "P";
+    auto text = std::make_shared<FGraphicText>();
+    text->gid = "t";
+    text->userInfo = kBob();
+    text->text = "note";
+    text->color = Qt::yellow;
+    text->fontSize = 28.0 / 918;
+    text->setPosition(0.2, 0.2);
+    text->layerKind = FGraphic::kLayerCommitted;
+    if (textFirst) page->graphicManager->addGraphic(text);
+    fill(page);
+    if (!textFirst) page->graphicManager->addGraphic(text);
+    return page;
+  };
+  const auto stack = [](const FPagePtr& page) {
+    std::vector<std::string> ids;
+    for (const auto& g : page->graphicManager->mainList) ids.push_back(g->gid);
+    return ids;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FPagePtr source = makeBoard(c.textFirst);
+    const auto before = stack(source);
+    auto edit = modifyOf(source, c.moved);
+    edit->setToModifiedMap(c.raise ? edit->applyTopToStack() : edit->applyBackToStack());
+    ASSERT_NE(stack(source), before);
+    source->actionManager->addAction(edit);
+    const Json sent =
+        Json::parse(Utils::convertComplexMapToJson(saver.saveAction4Remote(*edit, 7)));
+
+    FPageManager manager(1600, 900);
+    const FPagePtr target = makeBoard(c.textFirst);
+    target->actionManager->delegate = &manager;
+    manager.addPage(target);
+    loader.loadDataForAsync(sent, manager, false);
+    EXPECT_EQ(stack(target), stack(source)) << sent.dump();
+
+    // The peer's change replayed by its painter lands in the same place again.
+    const auto* queue = target->actionManager->queueOf("200");
+    ASSERT_TRUE(queue && queue->undoList.size() == 1u);
+    const auto received = std::dynamic_pointer_cast<FActionModifyGraphic>(queue->undoList.back());
+    ASSERT_TRUE(received);
+    received->updateRedo();
+    EXPECT_EQ(stack(target), stack(source));
+
+    received->updateUndo();
+    edit->updateUndo();
+    EXPECT_EQ(stack(source), before);
+    EXPECT_EQ(stack(target), before);
+  }
+}
+
+// A board that holds a selection shows it raised for the time being; a peer's raise and its undo
+// must land there as on the peer, once the selection is dropped.
+TEST_F(RemoteEditRoundTripTest, StackingFromAPeerLandsAlikeUnderAHeldSelection) {
+  const auto makeBoard = [] {
+    auto page = std::make_shared<FPage>();
+    page->id = "P";
+    fill(page);
+    page->graphicManager->addGraphic(stroke("s4", kBob(), Qt::green, 0.8));
+    page->graphicManager->addGraphic(stroke("s5", kBob(), Qt::cyan, 0.9));
+    return page;
+  };
+  const auto stack = [](const std::vector<FGraphicPtr>& order) {
+    std::vector<std::string> ids;
+    for (const auto& g : order) ids.push_back(g->gid);
+    return ids;
+  };
+  const FPagePtr source = makeBoard();
+  FPageManager manager(1600, 900);
+  const FPagePtr target = makeBoard();
+  target->actionManager->delegate = &manager;
+  manager.addPage(target);
+  auto& held = *target->graphicManager;
+  held.bringToFrontTemporary({on(target, "s3")});
+
+  auto edit = modifyOf(source, {"s4"});
+  edit->setToModifiedMap(edit->applyTopToStack());
+  source->actionManager->addAction(edit);
+  loader.loadDataForAsync(
+      Json::parse(Utils::convertComplexMapToJson(saver.saveAction4Remote(*edit, 7))), manager,
+      false);
+  EXPECT_EQ(stack(held.orderBeforeRaise()), stack(source->graphicManager->mainList));
+  EXPECT_EQ(held.mainList.back()->gid, "s3");
+
+  const auto* queue = target->actionManager->queueOf("200");
+  ASSERT_TRUE(queue && queue->undoList.size() == 1u);
+  edit->updateUndo();
+  queue->undoList.back()->updateUndo();
+  EXPECT_EQ(stack(held.orderBeforeRaise()), stack(source->graphicManager->mainList));
+  held.restoreFromFront({on(target, "s3")});
+  EXPECT_EQ(stack(held.mainList), stack(source->graphicManager->mainList));
+  EXPECT_EQ(stack(held.mainList), (std::vector<std::string>{"s1", "s2", "s3", "s4", "s5"}));
 }
 
 }  // namespace
