@@ -101,16 +101,21 @@ bool FActionManager::addAction(const FActionPtr& action) {
   if (!isAdded2List(action)) return false;
   FUserActionQueue& queue = queueFor(action->userInfo->qxNumber);
   // The factory adds a deletion before it knows its graphics: that must not discard what its
-  // author had undone.
-  if (!isEmptyDelete(action) && !queue.redoList.empty()) {
-    releaseDroppedActions(queue.redoList, sharedPage());
-    queue.redoList.clear();
-  }
+  // author had undone. It does so when it ends with graphics to delete.
+  if (!isEmptyDelete(action)) dropRedoList(action);
   while (!queue.undoList.empty() && static_cast<long long>(queue.undoList.size()) >= limit)
     queue.undoList.erase(queue.undoList.begin());
   queue.undoList.push_back(action);
   if (action->id && !action->id->empty()) queue.ids.insert(*action->id);
   return true;
+}
+
+void FActionManager::dropRedoList(const FActionPtr& action) {
+  if (!action || !action->userInfo) return;
+  FUserActionQueue* queue = findQueue(action->userInfo->qxNumber);
+  if (!queue || queue->redoList.empty()) return;
+  releaseDroppedActions(queue->redoList, sharedPage());
+  queue->redoList.clear();
 }
 
 void FActionManager::removeAction(const FActionPtr& action) {

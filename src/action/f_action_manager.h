@@ -29,6 +29,8 @@ class FActionManager {
   // whose id is there already.
   bool addAction(const FActionPtr& action);
   void removeAction(const FActionPtr& action);
+  // What the action's author had undone can no longer be redone: released and forgotten.
+  void dropRedoList(const FActionPtr& action);
 
   // The local user's last action / next undone action; failure carries no id.
   FUndoActionResult undoAction();
