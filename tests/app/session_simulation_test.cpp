@@ -246,14 +246,15 @@ class Simulation {
     return !pressure || hasPressure(board.page());
   }
 
-  // The newest graphic is a pressure stroke whose points press differently: the stylus reached
-  // the pen, or the step would test nothing the normal brush does not.
+  // The newest graphic is a stroke of another brush than the normal one (every other brush
+  // travels as the fountain pen's code) whose points press differently: the stylus reached the
+  // pen, or the step would test nothing the normal brush does not.
   static bool hasPressure(const Json& page) {
     const Json g = page.empty() ? Json() : page.back().value("g", Json::object());
     std::set<double> pressures;
     for (const Json& p : g.value("points", Json::array()))
       if (p.is_array() && p.size() >= 3 && p[2].is_number()) pressures.insert(p[2].get<double>());
-    if (g.value("pt", 0) == 4 && pressures.size() > 1) return true;
+    if (g.value("pt", 0) == 3 && pressures.size() > 1) return true;
     ADD_FAILURE() << "the pressure stroke has no pressure: " << g.dump();
     return false;
   }
