@@ -28,7 +28,8 @@ fuzz: build
 	  build/wbtests --gtest_filter='RemoteMessageFuzz*'
 
 # The session simulation over more seeds and steps than in the suite: WB_SIM_SEEDS seeds from
-# WB_SIM_FIRST_SEED, WB_SIM_OPERATIONS steps each; it stops at the first failing seed.
+# WB_SIM_FIRST_SEED, WB_SIM_OPERATIONS steps each; it runs every seed, prints each failing one
+# and fails at the end with their list.
 soak: build
 	QT_QPA_PLATFORM=offscreen WB_SIM_SEEDS=$${WB_SIM_SEEDS:-50} \
 	  WB_SIM_FIRST_SEED=$${WB_SIM_FIRST_SEED:-100} WB_SIM_OPERATIONS=$${WB_SIM_OPERATIONS:-60} \

@@ -21,7 +21,15 @@ void FActionDelete::onEnd(const FActionData& data) {
     return;
   }
   post(TRNDrawerMessageType::delete_end);
-  if (isDeleteGraphic) removeFromHistory();
+  if (isDeleteGraphic) {
+    removeFromHistory();
+    return;
+  }
+  // Entered the history empty, it left its author's redo list alone; now it deletes, as on
+  // every peer that reads it with its graphics.
+  const auto p = getPage();
+  const auto self = weak_from_this().lock();
+  if (self && p && p->actionManager) p->actionManager->dropRedoList(self);
 }
 
 void FActionDelete::onUndo() {

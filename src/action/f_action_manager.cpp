@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "action/f_action_delete.h"
+#include "action/f_action_rect_erasure.h"
 #include "action/f_action_type.h"
 #include "graphic/f_graphic_manager.h"
 #include "message/f_draw_requester.h"
@@ -43,9 +44,13 @@ void releaseDroppedActions(const std::vector<FActionPtr>& dropped,
       std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::update_graphic, map));
 }
 
-bool isEmptyDelete(const FActionPtr& action) {
-  const auto* del = dynamic_cast<const FActionDelete*>(action.get());
-  return del != nullptr && del->graphics.empty();
+// A deletion or an erasure that the factory put into the history before it had anything to
+// act on. It may end with nothing and leave the history without reaching any peer.
+bool isEmptyEdit(const FActionPtr& action) {
+  if (const auto* del = dynamic_cast<const FActionDelete*>(action.get()))
+    return del->graphics.empty();
+  const auto* erasure = dynamic_cast<const FActionRectErasure*>(action.get());
+  return erasure != nullptr && erasure->deletedGraphics.empty() && erasure->newGraphics.empty();
 }
 
 // The action joins its new list before its hook runs, so a hook that takes the action out of the
@@ -100,17 +105,28 @@ bool FActionManager::addAction(const FActionPtr& action) {
   if (!action || !action->userInfo) return false;
   if (!isAdded2List(action)) return false;
   FUserActionQueue& queue = queueFor(action->userInfo->qxNumber);
-  // The factory adds a deletion before it knows its graphics: that must not discard what its
-  // author had undone.
-  if (!isEmptyDelete(action) && !queue.redoList.empty()) {
-    releaseDroppedActions(queue.redoList, sharedPage());
-    queue.redoList.clear();
-  }
+  // The factory adds a deletion or an erasure before it knows its graphics: that must not
+  // discard what its author had undone. It does so when it ends with graphics to act on.
+  if (!isEmptyEdit(action)) dropRedoList(queue);
   while (!queue.undoList.empty() && static_cast<long long>(queue.undoList.size()) >= limit)
     queue.undoList.erase(queue.undoList.begin());
   queue.undoList.push_back(action);
   if (action->id && !action->id->empty()) queue.ids.insert(*action->id);
   return true;
+}
+
+void FActionManager::dropRedoList(const FActionPtr& action) {
+  if (!action || !action->userInfo) return;
+  FUserActionQueue* queue = findQueue(action->userInfo->qxNumber);
+  // Only while it is its author's newest action: what was undone after it stays undone.
+  if (!queue || queue->undoList.empty() || queue->undoList.back() != action) return;
+  dropRedoList(*queue);
+}
+
+void FActionManager::dropRedoList(FUserActionQueue& queue) {
+  if (queue.redoList.empty()) return;
+  releaseDroppedActions(queue.redoList, sharedPage());
+  queue.redoList.clear();
 }
 
 void FActionManager::removeAction(const FActionPtr& action) {

@@ -29,6 +29,9 @@ class FActionManager {
   // whose id is there already.
   bool addAction(const FActionPtr& action);
   void removeAction(const FActionPtr& action);
+  // What the action's author had undone can no longer be redone: released and forgotten, while
+  // the action is its author's newest.
+  void dropRedoList(const FActionPtr& action);
 
   // The local user's last action / next undone action; failure carries no id.
   FUndoActionResult undoAction();
@@ -71,6 +74,7 @@ class FActionManager {
  private:
   FUserActionQueue& queueFor(const std::string& userNumber);
   FUserActionQueue* findQueue(const std::string& userNumber);
+  void dropRedoList(FUserActionQueue& queue);
   void _checkClearStatus();
   std::shared_ptr<FPage> sharedPage() const;
 

@@ -240,8 +240,13 @@ std::optional<QRectF> FActionRectErasure::updateRectErasure() {
   for (auto& e : traceExecutors) e.reset();
   shapeExecutor.reset();
   const auto page = getPage();
-  if (deletedGraphics.empty() && newGraphics.empty() && page && page->actionManager) {
-    if (const auto self = weak_from_this().lock()) page->actionManager->removeAction(self);
+  if (const auto self = weak_from_this().lock(); self && page && page->actionManager) {
+    // Entered the history before it erased anything: only now does it leave its author's undone
+    // actions behind, as on the peers, which never see an erasure of nothing.
+    if (deletedGraphics.empty() && newGraphics.empty())
+      page->actionManager->removeAction(self);
+    else
+      page->actionManager->dropRedoList(self);
   }
   for (const auto& g : deletedGraphics) g->shown = false;
   std::optional<QRectF> u;

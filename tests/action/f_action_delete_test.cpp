@@ -9,6 +9,7 @@
 #include "graphic/f_graphic_name_label.h"
 #include "message/trn_drawer_action_msg.h"
 #include "message/trn_drawer_message_type.h"
+#include "tests/action/plain_action.h"
 #include "tests/page/page_test_support.h"
 #include "tests/test_support.h"
 
@@ -109,6 +110,47 @@ TEST_F(FActionDeleteTest, RetirementRemovesGraphicsFromStoreAndLeavesHistory) {
   del->updateEnd();
   EXPECT_EQ(page->graphicManager->getGraphicById(label->gid), nullptr);
   EXPECT_THAT(page->graphicManager->nameLabelList, IsEmpty());
+}
+
+// The factory puts a deletion into the history before it has graphics. Once it deletes
+// something, what its author had undone can no more be redone, as on every peer, which reads the
+// deletion with its graphics; a deletion of nothing, or a retirement of name labels, leaves it.
+TEST_F(FActionDeleteTest, ADeletionOfGraphicsDropsWhatItsAuthorHadUndone) {
+  struct Case {
+    const char* name;
+    bool graphics;
+    bool retirement;
+    bool drops;
+  };
+  const Case cases[] = {{"graphics", true, false, true},
+                        {"nothing", false, false, false},
+                        {"name labels retired", true, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto undone = std::make_shared<PlainAction>(page);
+    undone->userInfo = user;
+    undone->id = std::string("undone-") + c.name;
+    ASSERT_TRUE(page->actionManager->addAction(undone));
+    ASSERT_TRUE(page->actionManager->undoAction().success);
+    ASSERT_EQ(page->actionManager->queueOf("100")->redoList.size(), 1u);
+
+    std::vector<FGraphicPtr> graphics;
+    if (c.graphics && c.retirement)
+      graphics.push_back(FGraphicNameLabel::initialNameLabel(QPointF(0.5, 0.5), user, page));
+    else if (c.graphics)
+      graphics.push_back(addBox(10, 10, 20));
+    auto del = makeDelete(graphics);
+    EXPECT_EQ(page->actionManager->queueOf("100")->redoList.size(), 1u) << "not yet";
+    del->end(Json{{"isDeleteGraphic", c.retirement}});
+    EXPECT_EQ(page->actionManager->queueOf("100")->redoList.empty(), c.drops);
+    const auto released = painter->simpleOfType(TRNDrawerMessageType::update_graphic);
+    EXPECT_EQ(released.size(), c.drops ? 1u : 0u);
+    if (c.drops) {
+      EXPECT_THAT(drawerMapActions(*released.front()->getMap(), "actions"), ElementsAre(undone));
+    }
+    page->actionManager->clearAll();
+    painter->messages.clear();
+  }
 }
 
 TEST_F(FActionDeleteTest, UndoShowsFarApartGraphicsAgainAndRedoHidesThem) {

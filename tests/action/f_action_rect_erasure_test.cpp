@@ -5,6 +5,7 @@
 #include "action/f_action_manager.h"
 #include "message/trn_drawer_message_type.h"
 #include "tests/action/eraser_test_support.h"
+#include "tests/action/plain_action.h"
 #include "tests/painter/recording_draw_requester.h"
 
 namespace {
@@ -145,6 +146,45 @@ TEST_F(RectErasureTest, NothingErasedLeavesTheHistory) {
   EXPECT_FALSE(a->updateRectErasure().has_value());
   EXPECT_TRUE(theirs->shown);
   EXPECT_TRUE(page->actionManager->getActions().empty());
+}
+
+// The factory puts a sweep into the history before it has erased anything. An erasure of
+// nothing never reaches the peers, so it must not drop what its author had undone; an erasure
+// that erased does, as on every peer, but not what was undone after it.
+TEST_F(RectErasureTest, OnlyAnErasureThatErasedDropsWhatItsAuthorHadUndone) {
+  struct Case {
+    const char* name;
+    bool ownStroke;
+    bool undoneAfter;
+    size_t redoLeft;
+  };
+  const Case cases[] = {{"erased", true, false, 0},
+                        {"erased nothing", false, false, 1},
+                        {"undone before its result", true, true, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    page->actionManager->clearAll();
+    addHorizontal(20, 380, 150, c.ownStroke ? me : other);
+    auto undone = std::make_shared<PlainAction>(page);
+    undone->userInfo = me;
+    undone->id = std::string("undone-") + c.name;
+    ASSERT_TRUE(page->actionManager->addAction(undone));
+    ASSERT_TRUE(page->actionManager->undoAction().success);
+
+    auto a = std::dynamic_pointer_cast<FActionRectErasure>(
+        FActionAppGenerator::generateActionWithUserInfo(page, FActionType::action_recterasure,
+                                                        me->clone()));
+    ASSERT_TRUE(a);
+    a->setErasureSize(20, 20);
+    EXPECT_EQ(page->actionManager->queueOf("me")->redoList.size(), 1u) << "not yet";
+    a->start(QPointF(200, 150));
+    a->updateStart();
+    a->updateDoing();
+    a->updateEnd();
+    if (c.undoneAfter) ASSERT_TRUE(page->actionManager->undoAction().success);
+    a->updateRectErasure();
+    EXPECT_EQ(page->actionManager->queueOf("me")->redoList.size(), c.redoLeft);
+  }
 }
 
 TEST_F(RectErasureTest, UndoAndRedoTheGraphicAndItsLabel) {

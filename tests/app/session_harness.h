@@ -88,6 +88,18 @@ struct Identity {
   QString nickName;
 };
 
+// The failures the running test has reported so far: a test that runs many sessions in turn
+// tells each one's failures from the earlier ones'.
+inline int failuresSoFar() {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (!test) return 0;
+  const ::testing::TestResult* result = test->result();
+  int failures = 0;
+  for (int i = 0; i < result->total_part_count(); ++i)
+    failures += result->GetTestPartResult(i).failed() ? 1 : 0;
+  return failures;
+}
+
 // One board process and its host.
 class SessionBoard {
  public:
@@ -103,8 +115,9 @@ class SessionBoard {
     });
   }
   ~SessionBoard() {
-    // A failure on one board may have its cause on another: every board's logs then.
-    if (::testing::Test::HasFailure() && !dumped_) dumpLogs();
+    // A failure on one board may have its cause on another: every board's logs then, for a
+    // failure while this board lived.
+    if (failuresSoFar() > failuresAtStart_ && !dumped_) dumpLogs();
     stop();
   }
 
@@ -247,11 +260,14 @@ class SessionBoard {
   bool hasOutput(const QString& line) const { return out_.split('\n').contains(line); }
   int countOutput(const QString& line) const { return out_.split('\n').count(line); }
 
-  // Pointer input on the view, in window pixels.
-  void drag(const std::vector<QPointF>& points) {
+  // Pointer input on the view, in window pixels: the mouse, or a stylus when each point has its
+  // pressure.
+  void drag(const std::vector<QPointF>& points, const std::vector<double>& pressures = {}) {
     for (size_t i = 0; i < points.size(); ++i) {
       const char* verb = i == 0 ? "press" : i + 1 == points.size() ? "release" : "move";
-      ask(QStringLiteral("%1 %2 %3").arg(verb).arg(points[i].x()).arg(points[i].y()));
+      QString line = QStringLiteral("%1 %2 %3").arg(verb).arg(points[i].x()).arg(points[i].y());
+      if (i < pressures.size()) line += QStringLiteral(" %1").arg(pressures[i]);
+      ask(line);
     }
   }
   void click(QPointF at) { drag({at, at}); }
@@ -295,6 +311,7 @@ class SessionBoard {
   QLocalSocket feeder_;
   QString out_;
   bool dumped_ = false;
+  int failuresAtStart_ = failuresSoFar();
   QString err_;
   qint64 boardPid_ = 0;
   int snapshots_ = 0;

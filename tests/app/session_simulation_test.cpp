@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "tests/app/session_harness.h"
@@ -140,6 +143,8 @@ class Simulation {
   void note(const QString& what) { steps_ << what; }
   QString steps() const { return steps_.join("\n"); }
   void setNames(const std::vector<QString>& names) { names_ = names; }
+  // A board that joins after the steps, named after the others.
+  void joined(SessionBoard* board) { boards_.push_back(board); }
   std::vector<SessionBoard*> linkedBoards() const {
     std::vector<SessionBoard*> out;
     for (SessionBoard* b : boards_)
@@ -193,11 +198,11 @@ class Simulation {
 
   // Commands, then a drag if any; then the linked boards agree.
   bool run(SessionBoard& board, const QString& what, const QStringList& commands,
-           const std::vector<QPointF>& drag = {}) {
+           const std::vector<QPointF>& drag = {}, const std::vector<double>& pressures = {}) {
     note(what);
     for (const QString& c : commands) board.command(c);
     if (!board.barrier()) return false;
-    if (!drag.empty()) board.drag(drag);
+    if (!drag.empty()) board.drag(drag, pressures);
     return settle(board);
   }
 
@@ -216,11 +221,42 @@ class Simulation {
     return points;
   }
 
+  // The pen's pressure brush is drawn with a stylus whose pressure rises and falls along the
+  // stroke; the normal brush and the highlighter with the mouse.
   bool pen(SessionBoard& board, const QString& who, const char* tool) {
-    const QString command = QStringLiteral(R"(%1 {"color":"%2","size":"%3","brush":"normal"})")
-                                .arg(tool, any(kColors), any(kSizes));
+    const bool pressure = QLatin1String(tool) == QLatin1String("tool_pen") && pick(3) == 0;
+    const QString command =
+        QStringLiteral(R"(%1 {"color":"%2","size":"%3","brush":"%4"})")
+            .arg(tool, any(kColors), any(kSizes),
+                 pressure ? QStringLiteral("pressure") : QStringLiteral("normal"));
     const auto points = stroke();
-    return run(board, who + " " + command + " " + describe(points), {command}, points);
+    std::vector<double> pressures;
+    QString described = describe(points);
+    if (pressure) {
+      const double low = 0.05 + pick(40) / 100.0, high = low + 0.1 + pick(50) / 100.0;
+      const double turns = 0.5 + pick(4) / 2.0;
+      for (size_t i = 0; i < points.size(); ++i) {
+        const double t = double(i) / double(points.size() - 1);
+        pressures.push_back(low + (high - low) * (0.5 - 0.5 * std::cos(2 * M_PI * turns * t)));
+      }
+      described += QStringLiteral(" pressure %1..%2, %3 turns").arg(low).arg(high).arg(turns);
+    }
+    if (!run(board, who + " " + command + " " + described, {command}, points, pressures))
+      return false;
+    return !pressure || hasPressure(board.page());
+  }
+
+  // The newest graphic is a stroke of another brush than the normal one (every other brush
+  // travels as the fountain pen's code) whose points press differently: the stylus reached the
+  // pen, or the step would test nothing the normal brush does not.
+  static bool hasPressure(const Json& page) {
+    const Json g = page.empty() ? Json() : page.back().value("g", Json::object());
+    std::set<double> pressures;
+    for (const Json& p : g.value("points", Json::array()))
+      if (p.is_array() && p.size() >= 3 && p[2].is_number()) pressures.insert(p[2].get<double>());
+    if (g.value("pt", 0) == 3 && pressures.size() > 1) return true;
+    ADD_FAILURE() << "the pressure stroke has no pressure: " << g.dump();
+    return false;
   }
 
   bool shape(SessionBoard& board, const QString& who) {
@@ -257,10 +293,15 @@ class Simulation {
   bool edit(SessionBoard& board, const QString& who) {
     const QPointF corner = anywhere();
     const QRectF region(corner, inside(corner + QPointF(200 + pick(600), 150 + pick(400))));
-    const int kind = pick(6);
+    const int kind = pick(8);
     const QString color = any(kColors);
     const QPointF by(pick(300) - 150, pick(300) - 150);
-    static const char* const kEdits[] = {"move", "recolour", "top", "bottom", "copy", "delete"};
+    const int handle = pick(8);
+    const int degrees = pick(300) - 150;
+    static const char* const kEdits[] = {"move", "recolour", "top",   "bottom",
+                                         "copy", "delete",   "scale", "rotate"};
+    static const char* const kHandles[] = {"top left", "top right", "bottom right", "bottom left",
+                                           "top",      "right",     "bottom",       "left"};
     note(QStringLiteral("%1 select %2 %3 %4 %5, %6")
              .arg(who)
              .arg(region.x())
@@ -270,14 +311,18 @@ class Simulation {
              .arg(kEdits[kind]) +
          (kind == 0   ? " by " + describe({by})
           : kind == 1 ? " " + color
+          : kind == 6
+              ? QStringLiteral(" by its %1 handle by %2").arg(kHandles[handle], describe({by}))
+          : kind == 7 ? QStringLiteral(" by %1 degrees").arg(degrees)
                       : QString()));
     board.command("tool_select");
     if (!board.barrier()) return false;
     board.drag(lassoAround(region));
-    Json selection;
+    Json selection, handles;
     if (!board.waitFor(
             [&](const Json& s) {
               selection = s.value("selection", Json());
+              handles = s.value("handles", Json());
               return true;
             },
             "idle after the lasso")) {
@@ -311,12 +356,47 @@ class Simulation {
           return false;
         }
         break;
+      case 6:
+      case 7:
+        // A text alone has an outline but no handles.
+        if (!handles.is_array()) {
+          note("  (no handles for this selection)");
+          break;
+        }
+        board.drag(kind == 6 ? scaling(handles, handle, by) : rotation(handles, degrees));
+        break;
       default: {
         static const char* const kButtons[] = {"", "", "Top", "Bottom", "Copy", "Delete"};
         if (!board.clickButton(kButtons[kind])) return false;
       }
     }
     return settle(board);
+  }
+
+  static QPointF cornerOf(const Json& handles, int i) {
+    return QPointF(handles[2 * i].get<double>(), handles[2 * i + 1].get<double>());
+  }
+
+  // A drag of one of the frame's eight scaling handles (corners TL, TR, BR, BL, then the sides'
+  // middles from the top one round) by `by`.
+  static std::vector<QPointF> scaling(const Json& handles, int handle, QPointF by) {
+    const QPointF from =
+        handle < 4 ? cornerOf(handles, handle)
+                   : (cornerOf(handles, handle - 4) + cornerOf(handles, (handle - 3) % 4)) / 2;
+    return line(from, from + by, 10);
+  }
+
+  // A drag of the rotation handle round the frame's centre by `degrees`, along the arc.
+  static std::vector<QPointF> rotation(const Json& handles, int degrees) {
+    const QPointF centre = (cornerOf(handles, 0) + cornerOf(handles, 2)) / 2;
+    const QPointF arm = cornerOf(handles, 4) - centre;
+    std::vector<QPointF> points;
+    for (int i = 0; i <= 10; ++i) {
+      const double a = degrees * M_PI / 180 * i / 10;
+      points.push_back(centre + QPointF(arm.x() * std::cos(a) - arm.y() * std::sin(a),
+                                        arm.x() * std::sin(a) + arm.y() * std::cos(a)));
+    }
+    return points;
   }
 
   // The page's graphic ids bottom first, hidden ones marked, to see where boards part.
@@ -347,12 +427,14 @@ class SessionSimulationTest : public session_test::SessionTest {
  protected:
   // One seed: true when every board ended with the same page.
   bool simulate(unsigned seed, int operations) {
+    const int failuresBefore = session_test::failuresSoFar();
+    const auto failedHere = [&] { return session_test::failuresSoFar() > failuresBefore; };
     session = QStringLiteral("sim-%1").arg(seed);
     LinkProxy toB(redis.port()), toC(redis.port());
     auto a = join("a-" + QString::number(seed), session_test::kOwner);
     auto b = join("b-" + QString::number(seed), session_test::kPeer, toB.port());
     auto c = join("c-" + QString::number(seed), session_test::kLate, toC.port());
-    if (HasFailure()) return false;
+    if (failedHere()) return false;
     Simulation sim(seed, {a.get(), b.get(), c.get()}, {&toB, &toC});
     sim.setNames({"a", "b", "c", "d"});
     bool ok = sim.converged(*a, {a.get(), b.get(), c.get()});
@@ -362,7 +444,8 @@ class SessionSimulationTest : public session_test::SessionTest {
     if (ok) {
       sim.note("d joins");
       d = join("d-" + QString::number(seed), session_test::kFourth);
-      ok = !HasFailure();
+      sim.joined(d.get());
+      ok = !failedHere();
     }
     const std::vector<SessionBoard*> all{a.get(), b.get(), c.get(), d.get()};
     if (ok) ok = sim.converged(*a, all) && sim.samePictures(*a, all);
@@ -379,7 +462,7 @@ class SessionSimulationSeeds : public SessionSimulationTest,
 TEST_P(SessionSimulationSeeds, EveryBoardEndsWithTheSamePage) { simulate(GetParam(), 30); }
 
 INSTANTIATE_TEST_SUITE_P(FixedSeeds, SessionSimulationSeeds,
-                         ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 8u, 9u));
+                         ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 8u, 9u, 10u, 11u, 12u));
 
 // The picture comparison: what the wire's rounding moves passes, what a user would see differ
 // does not. Strokes are drawn on the default background, as boards export them.
@@ -436,17 +519,29 @@ TEST(SessionPictureComparisonTest, RoundingPassesAndVisibleChangesCount) {
 }
 
 // More seeds, longer: WB_SIM_SEEDS seeds from WB_SIM_FIRST_SEED, WB_SIM_OPERATIONS steps each.
+// Every seed runs; each failing one prints itself, its steps and the first difference, and the
+// test fails at the end with the list of failing seeds.
 TEST_F(SessionSimulationTest, Soak) {
   const int seeds = qEnvironmentVariableIntValue("WB_SIM_SEEDS");
   if (seeds <= 0) GTEST_SKIP() << "set WB_SIM_SEEDS (make soak)";
   bool ok = false;
   const int first = qEnvironmentVariableIntValue("WB_SIM_FIRST_SEED", &ok);
   const int operations = qEnvironmentVariableIntValue("WB_SIM_OPERATIONS");
+  std::vector<unsigned> failed;
   for (int i = 0; i < seeds; ++i) {
     const unsigned seed = static_cast<unsigned>((ok ? first : 100) + i);
     std::cout << "seed " << seed << std::endl;
-    if (!simulate(seed, operations > 0 ? operations : 60)) break;
+    QElapsedTimer clock;
+    clock.start();
+    const bool passed = simulate(seed, operations > 0 ? operations : 60);
+    std::cout << "seed " << seed << (passed ? " passed" : " FAILED") << " in "
+              << clock.elapsed() / 1000.0 << " s" << std::endl;
+    if (!passed) failed.push_back(seed);
   }
+  std::ostringstream list;
+  for (const unsigned seed : failed) list << " " << seed;
+  std::cout << failed.size() << " of " << seeds << " seeds failed" << list.str() << std::endl;
+  EXPECT_TRUE(failed.empty()) << "failing seeds:" << list.str();
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QInputMethodEvent>
 #include <QLocalSocket>
 #include <QMouseEvent>
+#include <QPointingDevice>
+#include <QTabletEvent>
 #include <algorithm>
 #include <set>
 
@@ -13,6 +15,7 @@
 #include "gesture/f_gesture_text_input.h"
 #include "graphic/f_graphic.h"
 #include "graphic/f_graphic_manager.h"
+#include "graphic/f_graphic_selected.h"
 #include "graphic/f_graphic_type.h"
 #include "message/queue/f_simple_message_queue.h"
 #include "model/json_types.h"
@@ -54,10 +57,27 @@ void InputFeeder::mouse(QEvent::Type type, QPointF position, Qt::MouseButtons he
   FWhiteboardStatus* view = root_.board();
   const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
   QMouseEvent e(type, position, view->mapToGlobal(position), button, held, Qt::NoModifier);
-  // Input time as a user would make it: moving forward, at least a frame apart.
-  lastTimestamp_ = std::max<quint64>(lastTimestamp_ + 16, clock_.elapsed());
-  e.setTimestamp(lastTimestamp_);
+  e.setTimestamp(nextTimestamp());
   QApplication::sendEvent(view, &e);
+}
+
+void InputFeeder::stylus(QEvent::Type type, QPointF position, double pressure) {
+  static const QPointingDevice pen(
+      "feeder stylus", 77, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+      QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
+  FWhiteboardStatus* view = root_.board();
+  const bool up = type == QEvent::TabletRelease;
+  QTabletEvent e(type, &pen, position, view->mapToGlobal(position), up ? 0.0 : pressure, 0, 0, 0, 0,
+                 0, Qt::NoModifier, type == QEvent::TabletMove ? Qt::NoButton : Qt::LeftButton,
+                 up ? Qt::NoButton : Qt::LeftButton);
+  e.setTimestamp(nextTimestamp());
+  QApplication::sendEvent(view, &e);
+}
+
+// Input time as a user would make it: moving forward, at least a frame apart.
+quint64 InputFeeder::nextTimestamp() {
+  lastTimestamp_ = std::max<quint64>(lastTimestamp_ + 16, clock_.elapsed());
+  return lastTimestamp_;
 }
 
 std::string InputFeeder::answer(const QString& line) {
@@ -65,14 +85,22 @@ std::string InputFeeder::answer(const QString& line) {
   const QString verb = blank < 0 ? line : line.left(blank);
   const QString rest = blank < 0 ? QString() : line.mid(blank + 1);
   const QStringList xy = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-  const QPointF at = xy.size() == 2 ? QPointF(xy[0].toDouble(), xy[1].toDouble()) : QPointF();
+  const QPointF at = xy.size() >= 2 ? QPointF(xy[0].toDouble(), xy[1].toDouble()) : QPointF();
 
   if (verb == QLatin1String("press") || verb == QLatin1String("move") ||
       verb == QLatin1String("release")) {
     if (!root_.isActiveWindow()) root_.activateWindow();
-    const QEvent::Type type = verb == QLatin1String("press")  ? QEvent::MouseButtonPress
-                              : verb == QLatin1String("move") ? QEvent::MouseMove
-                                                              : QEvent::MouseButtonRelease;
+    const bool press = verb == QLatin1String("press"), move = verb == QLatin1String("move");
+    if (xy.size() == 3) {
+      stylus(press  ? QEvent::TabletPress
+             : move ? QEvent::TabletMove
+                    : QEvent::TabletRelease,
+             at, xy[2].toDouble());
+      return "ok";
+    }
+    const QEvent::Type type = press  ? QEvent::MouseButtonPress
+                              : move ? QEvent::MouseMove
+                                     : QEvent::MouseButtonRelease;
     mouse(type, at, type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton);
     return "ok";
   }
@@ -153,7 +181,9 @@ std::string InputFeeder::page() const {
 
 // "idle": nothing waits to be drawn; "graphics": shown graphics of the current page in drawing
 // order ([type, gid]); "pages": page ids in order; "current": the current index; "selection":
-// the selection's frame [x, y, width, height] while there is one.
+// the selection's frame [x, y, width, height] while there is one; "handles": where its handles
+// answer a press, x and y of its corners TL, TR, BR, BL and of the rotation handle, while it
+// has them.
 std::string InputFeeder::stats() const {
   const FWhiteBoardStatusState& s = root_.board()->state();
   Json out = Json::object();
@@ -175,6 +205,12 @@ std::string InputFeeder::stats() const {
       if (g->shown && g->getType() == FGraphicType::typeSelected) {
         const QRectF r = g->getBound();
         out["selection"] = {r.x(), r.y(), r.width(), r.height()};
+        if (const auto* frame = dynamic_cast<const FGraphicSelected*>(g.get());
+            frame && frame->selectType == SelectType::normal) {
+          const auto& p = frame->currentPoints;
+          out["handles"] = {p[0], p[1], p[2], p[3], p[4],
+                            p[5], p[6], p[7], p[8], p[9] - FGraphicSelected::kHandleLift};
+        }
       }
       if (!g->shown || g->layerKind == FGraphic::kLayerDrawing ||
           g->layerKind == FGraphic::kLayerNameLabel || g->getType() == FGraphicType::typeSelected) {

@@ -14,6 +14,7 @@ class MyApp;
 // input-method events a user would make to the board's view and answers what the board holds.
 // One command per line, one answer line each:
 //   press|move|release X Y   left-button mouse events at view coordinates
+//   press|move|release X Y P the same with a stylus pressing with pressure P (0 to 1)
 //   hover X Y                a move without buttons; leave: the pointer leaves the view
 //   type TEXT                commits TEXT to the focused text field ("no field" without one)
 //   stats                    a JSON object describing the board (see InputFeeder::stats)
@@ -35,6 +36,8 @@ class InputFeeder : public QObject {
   std::string stats() const;
   std::string page() const;
   void mouse(QEvent::Type type, QPointF position, Qt::MouseButtons held);
+  void stylus(QEvent::Type type, QPointF position, double pressure);
+  quint64 nextTimestamp();
 
   MyApp& root_;
   BoardProbe* probe_;  // owned by the window
