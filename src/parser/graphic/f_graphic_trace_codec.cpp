@@ -6,6 +6,7 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "graphic/f_graphic_trace.h"
@@ -65,7 +66,7 @@ FGraphicTraceLoader::Samples FGraphicTraceLoader::readSamples(const Json& points
   if (samples.entries > kMaxRemotePoints) return samples;
   samples.list.reserve(entries.size());
   for (const Json& entry : entries)
-    if (entry.is_array()) samples.list.push_back(readPenPoint(entry));
+    if (entry.is_array()) samples.list.push_back(readPenPoint(entry).clone());
   samples.length = pathLength(samples.list);
   return samples;
 }
@@ -86,10 +87,10 @@ FGraphicPtr FGraphicTraceLoader::loadChildToGraphic4Remote(const Json& map) {
 
 FGraphicPtr FGraphicTraceLoader::loadPreparedChild4Remote(
     const Json& map, std::unique_ptr<FGraphicPrepared> prepared) {
-  return loadStroke(map, dynamic_cast<const Samples*>(prepared.get()));
+  return loadStroke(map, dynamic_cast<Samples*>(prepared.get()));
 }
 
-FGraphicPtr FGraphicTraceLoader::loadStroke(const Json& map, const Samples* given) {
+FGraphicPtr FGraphicTraceLoader::loadStroke(const Json& map, Samples* given) {
   auto trace = std::make_shared<FGraphicTrace>();
   applyCanvasSize(map, *trace);
 
@@ -123,8 +124,8 @@ FGraphicPtr FGraphicTraceLoader::loadStroke(const Json& map, const Samples* give
   }
 
   if (const Json* points = ParserUtils::find(map, "points"); points && points->is_array()) {
-    const Samples read = given ? Samples() : readSamples(*points);
-    const Samples& samples = given ? *given : read;
+    Samples read = given ? Samples() : readSamples(*points);
+    Samples& samples = given ? *given : read;
     if (samples.entries > kMaxRemotePoints) {
       logRefusedStroke(map, samples.entries, 0);
       return nullptr;
@@ -135,7 +136,7 @@ FGraphicPtr FGraphicTraceLoader::loadStroke(const Json& map, const Samples* give
       return nullptr;
     }
     // Drawn on the workers first: a path built here would be thrown away.
-    trace->setPointListUnbuilt(samples.list);
+    trace->adoptPointListUnbuilt(std::move(samples.list));
     trace->setTransformedPointList();
   }
   return trace;

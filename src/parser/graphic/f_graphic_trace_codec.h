@@ -25,7 +25,7 @@ class FGraphicTraceLoader : public FGraphicLoader {
   // The length of the polyline through the samples, in normalised units.
   static double pathLength(const std::vector<PenPoint>& samples);
 
-  // The samples of "points" and their path length, read on a worker.
+  // The samples of "points" (as clones) and their path length, read on a worker.
   struct Samples : FGraphicPrepared {
     size_t entries = 0;  // in the list, samples or not
     std::vector<PenPoint> list;
@@ -42,5 +42,5 @@ class FGraphicTraceLoader : public FGraphicLoader {
   // Strict: throws FormatError for an entry that is not a sample. Nothing is read past the bound.
   static Samples readSamples(const Json& points);
   // The stroke from the object, its samples read from "points" unless given.
-  FGraphicPtr loadStroke(const Json& map, const Samples* given);
+  FGraphicPtr loadStroke(const Json& map, Samples* given);
 };
