@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -80,6 +81,14 @@ size_t shownStrokes(const FWhiteBoardStatusState& s) {
   return n;
 }
 
+// CPU time of the calling thread: what the join costs the UI thread, whatever else the machine
+// runs.
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // Runs the event loop until the condition holds; false after `ms`.
 template <typename Condition>
 bool waitUntil(Condition condition, int ms) {
@@ -137,6 +146,7 @@ int main(int argc, char** argv) {
   StallWatch watch;
   watch.start();
   watching = true;
+  const double cpuBefore = threadCpuMs();
   state.toolbar().onHostCommand("JoinWhiteBoard", join, [] {});
   const bool shown = waitUntil(
       [&] {
@@ -153,6 +163,7 @@ int main(int argc, char** argv) {
       },
       600000);
   watch.stop();
+  const double uiCpuMs = threadCpuMs() - cpuBefore;
   if (!shown) {
     std::fprintf(stderr, "bench_join_history: the page did not show (%zu strokes)\n",
                  shownStrokes(state));
@@ -168,6 +179,7 @@ int main(int argc, char** argv) {
   std::printf("  parsing the same JSON alone              %8.1f ms\n", parseMs);
   std::printf("  longest UI-thread stall while joining    %8.1f ms   (goal < 16)\n",
               watch.longestMs());
+  std::printf("  UI-thread CPU time while joining         %8.1f ms\n", uiCpuMs);
   state.toolbar().onHostCommand("LeaveWhiteBoard", "", [] {});
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "graphic/f_graphic_trace.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "graphic/f_graphic_type.h"
 #include "graphic/pen/fountain_pen_with_speed.h"
@@ -65,6 +66,10 @@ void FGraphicTrace::setPointListUnbuilt(const std::vector<PenPoint>& list) {
   std::vector<PenPoint> clones;
   clones.reserve(list.size());
   for (const auto& sample : list) clones.push_back(sample.clone());
+  adoptPointListUnbuilt(std::move(clones));
+}
+
+void FGraphicTrace::adoptPointListUnbuilt(std::vector<PenPoint> clones) {
   applyRefit();
   ownTransformedPoints();  // they stay as they were until set from the new points
   points = std::move(clones);

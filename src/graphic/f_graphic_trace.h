@@ -50,6 +50,8 @@ class FGraphicTrace : public FGraphic, public FAutoUpdateColorInterface {
   // The same without building the path: a received stroke is first drawn on the workers, and its
   // bound is taken from there (or from a path built when asked before).
   void setPointListUnbuilt(const std::vector<PenPoint>& list);
+  // The same with samples that are clones already, taken as they are.
+  void adoptPointListUnbuilt(std::vector<PenPoint> clones);
   // The transformed points become clones of the points.
   void setTransformedPointList();
   void transformPoints();

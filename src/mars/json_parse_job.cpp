@@ -5,8 +5,8 @@
 #include "model/json_limits.h"
 
 std::shared_ptr<FJsonParseJob> FJsonParseJob::start(std::vector<std::string> texts,
-                                                    std::function<void()> onDone) {
-  auto job = std::make_shared<FJsonParseJob>(std::move(texts));
+                                                    std::function<void()> onDone, Prepare prepare) {
+  auto job = std::make_shared<FJsonParseJob>(std::move(texts), std::move(prepare));
   QThreadPool::globalInstance()->start([job, onDone = std::move(onDone)] {
     if (job->run() && onDone) onDone();
   });
@@ -37,7 +37,10 @@ bool FJsonParseJob::run() {
   }
   std::vector<std::optional<Json>> values;
   values.reserve(texts_.size());
-  for (const auto& text : texts_) values.push_back(parseBoundedJson(text));
+  for (const auto& text : texts_) {
+    values.push_back(parseBoundedJson(text));
+    if (prepare_ && values.back()) prepare_(values.size() - 1, *values.back());
+  }
   {
     std::lock_guard lock(mutex_);
     values_ = std::move(values);

@@ -15,11 +15,16 @@
 // work. The texts stay for the log of those that were unreadable.
 class FJsonParseJob {
  public:
-  explicit FJsonParseJob(std::vector<std::string> texts) : texts_(std::move(texts)) {}
+  // Runs where the texts are parsed, on each value read, before the job is done.
+  using Prepare = std::function<void(size_t index, const Json& value)>;
+
+  explicit FJsonParseJob(std::vector<std::string> texts, Prepare prepare = nullptr)
+      : texts_(std::move(texts)), prepare_(std::move(prepare)) {}
 
   // Queues a parse of the texts; `onDone` runs on the worker once it has finished.
   static std::shared_ptr<FJsonParseJob> start(std::vector<std::string> texts,
-                                              std::function<void()> onDone);
+                                              std::function<void()> onDone,
+                                              Prepare prepare = nullptr);
   // Hands the job to a worker to be destroyed: freeing big JSON values costs as much as a frame.
   static void release(std::shared_ptr<FJsonParseJob> job);
 
@@ -39,5 +44,6 @@ class FJsonParseJob {
   std::condition_variable done_;
   Stage stage_ = Stage::queued;
   const std::vector<std::string> texts_;
+  const Prepare prepare_;
   std::vector<std::optional<Json>> values_;
 };

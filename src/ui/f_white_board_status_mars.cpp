@@ -238,19 +238,22 @@ std::shared_ptr<FJsonParseJob> FWhiteBoardStatusMars::parseAhead(MarsPortMessage
 }
 
 std::shared_ptr<FJsonParseJob> FWhiteBoardStatusMars::parseOnWorker(
-    std::vector<std::string> texts) {
+    std::vector<std::string> texts, std::function<void(size_t, const Json&)> prepare) {
   inbox();
   const std::weak_ptr<FPortInbox> weak = session_.portInbox;
-  return FJsonParseJob::start(std::move(texts), [weak] {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return;
-    QMetaObject::invokeMethod(
-        app,
-        [weak] {
-          if (const auto in = weak.lock()) in->state.mars().schedulePump();
-        },
-        Qt::QueuedConnection);
-  });
+  return FJsonParseJob::start(
+      std::move(texts),
+      [weak] {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;
+        QMetaObject::invokeMethod(
+            app,
+            [weak] {
+              if (const auto in = weak.lock()) in->state.mars().schedulePump();
+            },
+            Qt::QueuedConnection);
+      },
+      std::move(prepare));
 }
 
 FPortInbox& FWhiteBoardStatusMars::inbox() {
@@ -487,6 +490,7 @@ void FWhiteBoardStatusMars::handleRecord(MessageContentPair record,
 
 void FWhiteBoardStatusMars::startHistoryReplay(std::string status, std::vector<std::string> texts) {
   auto replay = std::make_shared<FHistoryReplay>();
+  replay->preparer = loaderOf(session_).historyPreparer();
   if (status.size() < kWorkerParseBytes) {
     std::tie(replay->manager, replay->anyPage) = loaderOf(session_).beginHistory(objectOf(status));
   } else {
@@ -513,8 +517,14 @@ void FWhiteBoardStatusMars::parseAheadOfReplay(FHistoryReplay& replay) {
   // cores are left to the UI thread and the painter's workers.
   const size_t ahead = size_t(std::max(2, QThread::idealThreadCount() / 2));
   while (replay.parsing.size() < ahead && !replay.unparsed.empty()) {
-    replay.parsing.push_back(parseOnWorker(std::move(replay.unparsed.front())));
+    std::vector<std::string> texts = std::move(replay.unparsed.front());
     replay.unparsed.pop_front();
+    // Each message's samples are read where it was parsed: the UI thread only inserts.
+    auto prepared = std::make_shared<std::vector<std::unique_ptr<FGraphicPrepared>>>(texts.size());
+    auto prepare = [prepared, preparer = replay.preparer](size_t i, const Json& message) {
+      (*prepared)[i] = preparer(message);
+    };
+    replay.parsing.push_back({parseOnWorker(std::move(texts), std::move(prepare)), prepared});
   }
 }
 
@@ -532,20 +542,21 @@ FWhiteBoardStatusMars::Progress FWhiteBoardStatusMars::replayItems(long long bud
   QElapsedTimer clock;
   clock.start();
   while (!r.parsing.empty()) {
-    FJsonParseJob& job = *r.parsing.front();
+    FJsonParseJob& job = *r.parsing.front().job;
     if (!waitForWorkers && !job.isDone()) return Progress::waiting;
     job.wait();
+    auto& prepared = *r.parsing.front().prepared;
     while (r.next < job.values().size()) {
       const size_t i = r.next++;
       const std::optional<Json>& value = job.values()[i];
       if (!value || !value->is_object()) {
         logUnreadableSyncContent(job.texts()[i]);
       } else {
-        loaderOf(session_).loadHistoryItem(*value, *r.manager, r.anyPage);
+        loaderOf(session_).loadHistoryItem(*value, *r.manager, r.anyPage, std::move(prepared[i]));
       }
       if (!waitForWorkers && clock.nsecsElapsed() >= budgetNs) return Progress::outOfTime;
     }
-    FJsonParseJob::release(std::move(r.parsing.front()));
+    FJsonParseJob::release(std::move(r.parsing.front().job));
     r.parsing.pop_front();
     r.next = 0;
     parseAheadOfReplay(r);

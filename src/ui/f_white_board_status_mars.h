@@ -10,6 +10,8 @@
 #include "mars/connection_status.h"
 #include "mars/mars_receive_port.h"
 #include "model/json_types.h"
+#include "parser/graphic/f_graphic_loader.h"
+#include "parser/page/f_simple_loader4_remote.h"
 #include "utils/network_status.h"
 
 class FAction;
@@ -22,6 +24,13 @@ class NetworkMonitor;
 
 class FJsonParseJob;
 
+// A chunk of a history's texts parsed on a worker, with what the worker read ahead from each
+// message for its load (a stroke's samples).
+struct FReplayChunk {
+  std::shared_ptr<FJsonParseJob> job;
+  std::shared_ptr<std::vector<std::unique_ptr<FGraphicPrepared>>> prepared;
+};
+
 // A full history being replayed in slices, so that the UI thread stays free between frames. Its
 // texts are parsed on workers a few chunks ahead of the replay; what the port delivers meanwhile
 // waits in the board's inbox, in order, as it waited for a replay in one call.
@@ -29,8 +38,9 @@ struct FHistoryReplay {
   std::shared_ptr<FPageManager> manager;  // made once the status is read
   bool anyPage = false;
   std::shared_ptr<FJsonParseJob> status;  // a status too long to read on the UI thread
+  FSimpleLoader4Remote::HistoryPreparer preparer;
   std::deque<std::vector<std::string>> unparsed;
-  std::deque<std::shared_ptr<FJsonParseJob>> parsing;
+  std::deque<FReplayChunk> parsing;
   size_t next = 0;  // in parsing.front()
 };
 
@@ -137,7 +147,8 @@ class FWhiteBoardStatusMars {
   // Starts parsing an entry's long texts on a worker; none for a full history, whose replay
   // parses its own.
   std::shared_ptr<FJsonParseJob> parseAhead(MarsPortMessage& message);
-  std::shared_ptr<FJsonParseJob> parseOnWorker(std::vector<std::string> texts);
+  std::shared_ptr<FJsonParseJob> parseOnWorker(
+      std::vector<std::string> texts, std::function<void(size_t, const Json&)> prepare = nullptr);
   // Applies what is ready in the inbox for about half a frame, then posts itself again.
   void pump();
   void schedulePump();

@@ -8,13 +8,22 @@
 #include <cstring>
 #include <random>
 
+#include "action/f_action_copy.h"
+#include "action/f_action_delete.h"
 #include "action/f_action_draw_trace.h"
+#include "action/f_action_manager.h"
+#include "action/f_action_modify_graphic.h"
+#include "action/f_action_rect_erasure.h"
+#include "action/f_action_redo4_remote.h"
+#include "action/f_action_transform_graphic.h"
 #include "action/f_action_undo4_remote.h"
+#include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_trace.h"
 #include "mars/mars_receive_port.h"
 #include "model/global_data_manager.h"
 #include "model/utils.h"
 #include "page/f_page_manager.h"
+#include "parser/page/f_simple_loader4_remote.h"
 #include "parser/page/f_simple_saver4_remote.h"
 #include "tests/log_capture.h"
 #include "tests/ui/host_command_fixture.h"
@@ -282,6 +291,10 @@ class SlicedHistoryTest : public PeerStrokeBoundTest {
       m["a_cp_id"] = pageId;
       texts.push_back(m.dump());
     }
+    return historyOf(pageId, texts);
+  }
+  static MarsPortMessage historyOf(const std::string& pageId,
+                                   const std::vector<std::string>& texts) {
     std::vector<const char*> pointers;
     for (const auto& t : texts) pointers.push_back(t.c_str());
     const std::string status = R"({"ts":5,"cp":0,"pd":[{"id":")" + pageId + R"("}]})";
@@ -375,6 +388,132 @@ TEST_F(SlicedHistoryTest, LeavingOrDestroyingTheBoardMidwayIsSafe) {
   ASSERT_NE(state->mars().session().historyReplay, nullptr);
   state.reset();  // the posted slice must not run on it
   QTest::qWait(50);
+}
+
+// What a page holds, in order: each graphic's id, whether shown, its props, bound and samples.
+std::vector<std::string> pageContents(const FPagePtr& page) {
+  std::vector<std::string> out;
+  for (const auto& g : page->graphicManager->mainList) {
+    Json props = g->getProps();
+    props.erase("index");
+    const QRectF b = g->getBound();
+    std::string line = g->gid + (g->shown ? " shown " : " hidden ") + props.dump() +
+                       QStringLiteral(" %1 %2 %3 %4")
+                           .arg(b.x())
+                           .arg(b.y())
+                           .arg(b.width())
+                           .arg(b.height())
+                           .toStdString();
+    if (const auto* t = dynamic_cast<FGraphicTrace*>(g.get())) {
+      for (const auto& p : t->transformedPoints())
+        line += QStringLiteral(" %1,%2,%3")
+                    .arg(p.point.x())
+                    .arg(p.point.y())
+                    .arg(*p.pressure)
+                    .toStdString();
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+// Strokes interleaved with erasures, moves, copies, recolours, deletes, undos and redos: read on
+// the workers and replayed in slices, the history ends as the same history loaded in one call.
+TEST_F(SlicedHistoryTest, AHistoryWithEditsEndsAsOneLoadedInOneCall) {
+  const std::string pageId = "p_edits";
+  // The peer's own page, where its edits were made.
+  FPageManager peerBoard(1600, 900);
+  const auto peerPage = std::make_shared<FPage>();
+  peerPage->id = pageId;
+  peerPage->actionManager->delegate = &peerBoard;
+  peerBoard.addPage(peerPage);
+  FSimpleLoader4Remote peerLoader;
+  std::vector<Json> messages;
+  const auto send = [&](Json m) {
+    m["a_cp_id"] = pageId;
+    peerLoader.loadDataForAsync(m, peerBoard, false);
+    messages.push_back(std::move(m));
+  };
+  const auto on = [&](int n) {
+    return peerPage->graphicManager->getGraphicById("g_peer_" + std::to_string(n));
+  };
+  int edits = 0;
+  const auto sendEdit = [&](const std::shared_ptr<FAction>& a) {
+    a->userInfo = peer;
+    a->id = "a_edit_" + std::to_string(++edits);
+    a->state = FAction::kStateEnded;
+    send(Json::parse(
+        Utils::convertComplexMapToJson(FSimpleSaver4Remote().saveAction4Remote(*a, 3000))));
+  };
+  for (int i = 0; i < kStrokes; ++i) {
+    send(strokeMessage(std::to_string(i), 0.1 + 0.8 * i / kStrokes));
+    if (i < 6) continue;
+    if (i % 7 == 0) {
+      auto e = std::make_shared<FActionRectErasure>(peerPage);
+      auto piece = std::dynamic_pointer_cast<FGraphicTrace>(on(i - 3)->clone());
+      piece->gid = "g_piece_" + std::to_string(i);
+      piece->setPointList({PenPoint(0, {0.3, 0.3}), PenPoint(1, {0.35, 0.32})});
+      e->newGraphics = {piece};
+      e->deletedGraphics = {on(i - 3)};
+      sendEdit(e);
+    } else if (i % 11 == 0) {
+      auto t = std::make_shared<FActionTransformGraphic>(peerPage);
+      *t->graphics = {on(i - 1), on(i - 2)};
+      t->transformType = TransformType::translate;
+      t->setTransformMatrix(Matrix4::translationValues(40, -25));
+      t->stepMatrix = *t->absoluteMatrix;
+      sendEdit(t);
+    } else if (i % 13 == 0) {
+      auto c = std::make_shared<FActionCopy>(peerPage);
+      c->offsetRatioX = 30.0 / 1600;
+      c->offsetRatioY = 20.0 / 900;
+      c->setCopyList({on(i - 2)});
+      c->moveCopies(30, 20);
+      sendEdit(c);
+    } else if (i % 17 == 0) {
+      auto m = std::make_shared<FActionModifyGraphic>(peerPage);
+      m->graphics->push_back(on(i - 4));
+      m->onStart({});
+      m->setToModifiedMap(m->applyColorToGraphics(Qt::green));
+      sendEdit(m);
+    } else if (i % 19 == 0) {
+      auto d = std::make_shared<FActionDelete>(peerPage);
+      d->setGraphics({on(i - 5)});
+      sendEdit(d);
+    } else if (i % 23 == 0) {
+      send(undoOf(std::to_string(i - 1), pageId));
+      if (i % 2 == 0) {
+        auto redo = std::make_shared<FActionRedo4Remote>(peerPage);
+        redo->redoActionId = "a_peer_" + std::to_string(i - 1);
+        sendEdit(redo);
+      }
+    }
+  }
+  const std::string status = R"({"ts":5,"cp":0,"pd":[{"id":")" + pageId + R"("}]})";
+  const auto inOneCall = FSimpleLoader4Remote().loadDataFromServer(Json::parse(status), messages);
+  const auto expected = pageContents(inOneCall->getActivePage());
+
+  std::vector<std::string> texts;
+  for (const auto& m : messages) texts.push_back(m.dump());
+  deliver(historyOf(pageId, texts));
+  ASSERT_NE(state->session.historyReplay, nullptr) << "replayed in one call";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !state->session.historyReplay; }, 60000));
+  waitForPainter();
+  ASSERT_EQ(state->activePage()->id, pageId);
+  const auto replayed = pageContents(state->activePage());
+  EXPECT_EQ(replayed, expected);
+  const auto hidden = std::count_if(expected.begin(), expected.end(), [](const std::string& l) {
+    return l.find(" hidden ") != std::string::npos;
+  });
+  EXPECT_GT(hidden, 20) << "the edits changed little";
+  EXPECT_GT(expected.size(), size_t(kStrokes) + 30) << "few pieces and copies";
+  const auto* queue = state->activePage()->actionManager->queueOf(peer->qxNumber);
+  const auto* oneCall = inOneCall->getActivePage()->actionManager->queueOf(peer->qxNumber);
+  ASSERT_TRUE(queue && oneCall);
+  ASSERT_EQ(queue->undoList.size(), oneCall->undoList.size());
+  for (size_t i = 0; i < queue->undoList.size(); ++i)
+    EXPECT_EQ(queue->undoList[i]->id, oneCall->undoList[i]->id);
+  EXPECT_EQ(queue->redoList.size(), oneCall->redoList.size());
 }
 
 // Long port messages are parsed on a worker; nothing the port delivers after one overtakes it.

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <cmath>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "model/utils.h"
@@ -24,10 +25,12 @@ bool isPositiveInteger(const Json* v) {
 
 }  // namespace
 
-FGraphicPtr FGraphicLoader::load4Remote(const Json& map) {
+FGraphicPtr FGraphicLoader::load4Remote(const Json& map,
+                                        std::unique_ptr<FGraphicPrepared> prepared) {
   try {
     if (!map.is_object()) throw FormatError("g", "not an object");
-    FGraphicPtr graphic = loadChildToGraphic4Remote(map);
+    FGraphicPtr graphic = prepared ? loadPreparedChild4Remote(map, std::move(prepared))
+                                   : loadChildToGraphic4Remote(map);
     if (!graphic) return nullptr;
     applyCommonKeys(map, *graphic);
     return graphic;

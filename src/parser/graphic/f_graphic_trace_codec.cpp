@@ -4,6 +4,9 @@
 #include <QString>
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "graphic/f_graphic_trace.h"
@@ -56,7 +59,38 @@ double FGraphicTraceLoader::pathLength(const std::vector<PenPoint>& samples) {
   return length;
 }
 
+FGraphicTraceLoader::Samples FGraphicTraceLoader::readSamples(const Json& points) {
+  const Json& entries = ParserUtils::requireList(points, "points");
+  Samples samples;
+  samples.entries = entries.size();
+  if (samples.entries > kMaxRemotePoints) return samples;
+  samples.list.reserve(entries.size());
+  for (const Json& entry : entries)
+    if (entry.is_array()) samples.list.push_back(readPenPoint(entry).clone());
+  samples.length = pathLength(samples.list);
+  return samples;
+}
+
+std::unique_ptr<FGraphicPrepared> FGraphicTraceLoader::prepare(const Json& map) const {
+  const Json* points = map.is_object() ? ParserUtils::find(map, "points") : nullptr;
+  if (!points || !points->is_array()) return nullptr;
+  try {
+    return std::make_unique<Samples>(readSamples(*points));
+  } catch (const std::exception&) {
+    return nullptr;  // the load reads them again and logs why
+  }
+}
+
 FGraphicPtr FGraphicTraceLoader::loadChildToGraphic4Remote(const Json& map) {
+  return loadStroke(map, nullptr);
+}
+
+FGraphicPtr FGraphicTraceLoader::loadPreparedChild4Remote(
+    const Json& map, std::unique_ptr<FGraphicPrepared> prepared) {
+  return loadStroke(map, dynamic_cast<Samples*>(prepared.get()));
+}
+
+FGraphicPtr FGraphicTraceLoader::loadStroke(const Json& map, Samples* given) {
   auto trace = std::make_shared<FGraphicTrace>();
   applyCanvasSize(map, *trace);
 
@@ -90,23 +124,19 @@ FGraphicPtr FGraphicTraceLoader::loadChildToGraphic4Remote(const Json& map) {
   }
 
   if (const Json* points = ParserUtils::find(map, "points"); points && points->is_array()) {
-    const Json& entries = ParserUtils::requireList(*points, "points");
-    if (entries.size() > kMaxRemotePoints) {
-      logRefusedStroke(map, entries.size(), 0);
+    Samples read = given ? Samples() : readSamples(*points);
+    Samples& samples = given ? *given : read;
+    if (samples.entries > kMaxRemotePoints) {
+      logRefusedStroke(map, samples.entries, 0);
       return nullptr;
     }
-    std::vector<PenPoint> list;
-    list.reserve(entries.size());
-    for (const Json& entry : entries)
-      if (entry.is_array()) list.push_back(readPenPoint(entry));
     // Not finite or too long to draw in reasonable time: the same refusal.
-    const double length = pathLength(list);
-    if (!(length <= kMaxRemoteLength)) {
-      logRefusedStroke(map, list.size(), length);
+    if (!(samples.length <= kMaxRemoteLength)) {
+      logRefusedStroke(map, samples.list.size(), samples.length);
       return nullptr;
     }
     // Drawn on the workers first: a path built here would be thrown away.
-    trace->setPointListUnbuilt(list);
+    trace->adoptPointListUnbuilt(std::move(samples.list));
     trace->setTransformedPointList();
   }
   return trace;

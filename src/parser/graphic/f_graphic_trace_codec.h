@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "graphic/pen/pen_point.h"
@@ -24,6 +25,22 @@ class FGraphicTraceLoader : public FGraphicLoader {
   // The length of the polyline through the samples, in normalised units.
   static double pathLength(const std::vector<PenPoint>& samples);
 
+  // The samples of "points" (as clones) and their path length, read on a worker.
+  struct Samples : FGraphicPrepared {
+    size_t entries = 0;  // in the list, samples or not
+    std::vector<PenPoint> list;
+    double length = 0;
+  };
+  std::unique_ptr<FGraphicPrepared> prepare(const Json& map) const override;
+
  protected:
   FGraphicPtr loadChildToGraphic4Remote(const Json& map) override;
+  FGraphicPtr loadPreparedChild4Remote(const Json& map,
+                                       std::unique_ptr<FGraphicPrepared> prepared) override;
+
+ private:
+  // Strict: throws FormatError for an entry that is not a sample. Nothing is read past the bound.
+  static Samples readSamples(const Json& points);
+  // The stroke from the object, its samples read from "points" unless given.
+  FGraphicPtr loadStroke(const Json& map, Samples* given);
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <exception>
 #include <set>
+#include <utility>
 
 #include "action/f_action.h"
 #include "action/f_action_copy.h"
@@ -445,17 +446,26 @@ std::pair<std::shared_ptr<FPageManager>, bool> FSimpleLoader4Remote::beginHistor
   return {manager, emptyStatus};
 }
 
-void FSimpleLoader4Remote::loadHistoryItem(const Json& message, FPageManager& manager,
-                                           bool anyPage) {
+FSimpleLoader4Remote::HistoryPreparer FSimpleLoader4Remote::historyPreparer() const {
+  return [loaders = graphicLoaders](const Json& message) -> std::unique_ptr<FGraphicPrepared> {
+    const Json* g = message.is_object() ? objectAt(message, "g") : nullptr;
+    const auto it = loaders.find(typeOf(g));
+    return it == loaders.end() || !it->second ? nullptr : it->second->prepare(*g);
+  };
+}
+
+void FSimpleLoader4Remote::loadHistoryItem(const Json& message, FPageManager& manager, bool anyPage,
+                                           std::unique_ptr<FGraphicPrepared> prepared) {
   try {
-    applyHistoryItem(message, manager, anyPage);
+    applyHistoryItem(message, manager, anyPage, std::move(prepared));
   } catch (const std::exception& e) {
     log(kTag + QStringLiteral(": loadDataFromServer item skipped, ") + QString::fromUtf8(e.what()));
   }
 }
 
 void FSimpleLoader4Remote::applyHistoryItem(const Json& message, FPageManager& manager,
-                                            bool anyPage) {
+                                            bool anyPage,
+                                            std::unique_ptr<FGraphicPrepared> prepared) {
   const Json* a = objectAt(message, "a");
   if (!a) {
     log(QStringLiteral("FSimpleLoader4Remote: loadDataFromServer 没有actionMap"));
@@ -478,7 +488,8 @@ void FSimpleLoader4Remote::applyHistoryItem(const Json& message, FPageManager& m
         QString::fromStdString(pageId));
     return;
   }
-  FGraphicPtr graphic = g && graphicLoader ? graphicLoader->load4Remote(*g) : nullptr;
+  FGraphicPtr graphic =
+      g && graphicLoader ? graphicLoader->load4Remote(*g, std::move(prepared)) : nullptr;
   if (!graphic) {
     const auto nameOr = [](const std::string& name, int code) {
       return name.empty() ? "UNKNOWN-" + std::to_string(code) : name;

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -39,7 +40,13 @@ class FSimpleLoader4Remote : public FSimplePageLoader {
   // The two halves of loadDataFromServer, for a replay in slices: the new manager with its pages
   // (and whether every message goes to its first page), then each message in order.
   std::pair<std::shared_ptr<FPageManager>, bool> beginHistory(const Json& status);
-  void loadHistoryItem(const Json& message, FPageManager& manager, bool anyPage);
+  // `prepared`: what the preparer read from this message on a worker, or nothing.
+  void loadHistoryItem(const Json& message, FPageManager& manager, bool anyPage,
+                       std::unique_ptr<FGraphicPrepared> prepared = nullptr);
+  // Reads ahead, on any thread, what loading a history message needs no board for (a stroke's
+  // samples); it holds its own loaders, so it may outlive this loader.
+  using HistoryPreparer = std::function<std::unique_ptr<FGraphicPrepared>(const Json& message)>;
+  HistoryPreparer historyPreparer() const;
   void loadIncrementDataFromServer(const Json& status, const std::vector<Json>& messages,
                                    FPageManager& manager);
 
@@ -59,7 +66,8 @@ class FSimpleLoader4Remote : public FSimplePageLoader {
   // A picture is downloaded from its URL and set once cached; any other background at once.
   void setPeerBackground(const FPagePtr& page, const std::shared_ptr<FPageBgDrawable>& background,
                          const QString& note);
-  void applyHistoryItem(const Json& message, FPageManager& manager, bool anyPage);
+  void applyHistoryItem(const Json& message, FPageManager& manager, bool anyPage,
+                        std::unique_ptr<FGraphicPrepared> prepared);
   // A page made here because no status named one yet; the first status takes it over.
   void makeStandInPage(FPageManager& manager);
   // The stand-in takes the id of the first page a history item names.

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "graphic/f_graphic_trace.h"
+#include "model/global_data_manager.h"
 #include "parser/parser_utils.h"
 #include "tests/log_capture.h"
 #include "tests/test_support.h"
@@ -209,6 +214,102 @@ TEST_F(GraphicTraceCodecTest, RoundTripKeepsTheStroke) {
   EXPECT_EQ(*back->transformMatrix, *trace.transformMatrix);
   ASSERT_EQ(back->points.size(), 3u);
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(back->points[i].point, trace.points[i].point);
+}
+
+// The history replay reads each stroke's samples on a worker; the stroke it builds from them is
+// the one the UI thread builds alone, refusals and their lines included.
+TEST_F(GraphicTraceCodecTest, AStrokeReadOnAWorkerEqualsOneReadHere) {
+  GlobalDataManager::instance().setDrawerWidth(400);
+  GlobalDataManager::instance().setDrawerHeight(300);
+  FGraphicTrace sent;
+  sent.gid = "g_sent";
+  sent.setPenColor(QColor(20, 140, 60));
+  sent.setPenSize(5);
+  std::vector<PenPoint> wave;
+  for (int k = 0; k < 200; ++k)
+    wave.push_back(PenPoint(k, {0.1 + k * 0.004, 0.5 + 0.2 * std::sin(k / 9.0)}, 0.3 + k / 400.0));
+  sent.setPointList(wave);
+  sent.setCanvasSize(1600, 900);
+  const Json plain = *saver.save4Remote(sent);
+  Json moved = plain;
+  moved["transform"] = {1.0, 0.0, 0.0, 1.0, 12.0, -7.0};
+  moved["props"]["alpha"] = 90;
+  Json fountain = plain;
+  fountain["pt"] = 3;
+  Json ragged = plain;
+  ragged["points"] = Json::parse(R"([[0.2,0.3],[0.5],7,"x",[0.4,0.6,0.5]])");
+  Json faulty = plain;
+  faulty["points"][3] = Json::parse(R"([0.5,"x"])");
+  Json tooMany = plain;
+  tooMany["points"] = Json::array();
+  for (size_t i = 0; i <= FGraphicTraceLoader::kMaxRemotePoints; ++i)
+    tooMany["points"].push_back({0.5, 0.5});
+  Json tooLong = plain;
+  tooLong["points"] = Json::array();
+  for (int i = 0; i < 40; ++i) tooLong["points"].push_back({double(i % 2), 0.5});
+  Json endless = plain;
+  endless["points"][1][0] = std::numeric_limits<double>::infinity();
+  Json hidden = plain;
+  hidden["delete"] = 0;
+  const std::vector<std::pair<const char*, Json>> cases = {
+      {"as a peer saves it", plain},
+      {"moved and translucent", moved},
+      {"fountain pen", fountain},
+      {"entries skipped", ragged},
+      {"a faulty entry", faulty},
+      {"over the point bound", tooMany},
+      {"over the length bound", tooLong},
+      {"a point at infinity", endless},
+      {"hidden", hidden},
+  };
+  const auto image = [](FGraphicTrace& t) {
+    QImage out(400, 300, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::white);
+    QPainter canvas(&out);
+    canvas.setRenderHint(QPainter::Antialiasing);
+    t.draw(canvas);
+    return out;
+  };
+  for (const auto& [name, map] : cases) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<FGraphicPrepared> prepared;
+    std::thread worker([&, &map = map] { prepared = loader.prepare(map); });
+    worker.join();
+    std::vector<QString> hereLog, workerLog;
+    FGraphicPtr here, built;
+    {
+      LogCapture log;
+      here = loader.load4Remote(map);
+      hereLog = LogCapture::lines();
+    }
+    {
+      LogCapture log;
+      built = loader.load4Remote(map, std::move(prepared));
+      workerLog = LogCapture::lines();
+    }
+    EXPECT_EQ(workerLog, hereLog);
+    ASSERT_EQ(built != nullptr, here != nullptr);
+    if (!here) continue;
+    auto& a = dynamic_cast<FGraphicTrace&>(*here);
+    auto& b = dynamic_cast<FGraphicTrace&>(*built);
+    ASSERT_EQ(b.points.size(), a.points.size());
+    for (size_t i = 0; i < a.points.size(); ++i) {
+      EXPECT_EQ(b.points[i].point, a.points[i].point);
+      EXPECT_EQ(b.points[i].pressure, a.points[i].pressure);
+      EXPECT_EQ(b.points[i].eventTime, a.points[i].eventTime);
+      EXPECT_EQ(b.points[i].toolType, a.points[i].toolType);
+    }
+    EXPECT_EQ(b.transformedPoints().size(), a.transformedPoints().size());
+    EXPECT_EQ(b.gid, a.gid);
+    EXPECT_EQ(b.shown, a.shown);
+    EXPECT_EQ(b.penType(), a.penType());
+    EXPECT_EQ(b.pen().width, a.pen().width);
+    EXPECT_EQ(b.getGraphicColor(), a.getGraphicColor());
+    EXPECT_EQ(b.transformMatrix, a.transformMatrix);
+    EXPECT_EQ(b.getProps().dump(), a.getProps().dump());
+    EXPECT_EQ(b.getBound(), a.getBound());
+    EXPECT_EQ(image(b), image(a));
+  }
 }
 
 }  // namespace
