@@ -181,7 +181,9 @@ TEST_F(RectErasureTest, OnlyAnErasureThatErasedDropsWhatItsAuthorHadUndone) {
     a->updateStart();
     a->updateDoing();
     a->updateEnd();
-    if (c.undoneAfter) ASSERT_TRUE(page->actionManager->undoAction().success);
+    if (c.undoneAfter) {
+      ASSERT_TRUE(page->actionManager->undoAction().success);
+    }
     a->updateRectErasure();
     EXPECT_EQ(page->actionManager->queueOf("me")->redoList.size(), c.redoLeft);
   }

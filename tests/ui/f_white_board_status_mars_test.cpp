@@ -496,8 +496,8 @@ TEST_F(SlicedHistoryTest, AHistoryWithEditsEndsAsOneLoadedInOneCall) {
   std::vector<std::string> texts;
   for (const auto& m : messages) texts.push_back(m.dump());
   deliver(historyOf(pageId, texts));
-  ASSERT_NE(state->session.historyReplay, nullptr) << "replayed in one call";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !state->session.historyReplay; }, 60000));
+  ASSERT_NE(state->mars().session().historyReplay, nullptr) << "replayed in one call";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !state->mars().session().historyReplay; }, 60000));
   waitForPainter();
   ASSERT_EQ(state->activePage()->id, pageId);
   const auto replayed = pageContents(state->activePage());

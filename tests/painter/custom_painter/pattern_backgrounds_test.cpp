@@ -286,8 +286,6 @@ struct DotCase {
   int allowed;
 };
 
-}  // namespace
-
 // The dots are copied from one drawn dot per sub-pixel phase: the pixels stay those of one
 // ellipse per dot, at every ratio, size, offset and scale, and where copies cannot serve.
 TEST_F(PatternBackgroundsTest, CopiedDotsEqualDotsDrawnOneByOne) {
@@ -323,3 +321,5 @@ TEST_F(PatternBackgroundsTest, CopiedDotsEqualDotsDrawnOneByOne) {
     EXPECT_LE(largestChannelDifference(copied, oneByOne), c.allowed);
   }
 }
+
+}  // namespace
