@@ -199,9 +199,17 @@ void FWhiteBoardStatusMars::sendWBStatusDataAsync() {
   if (isLive()) session_.marsConnection->sendWBStatus4Remote(text);
 }
 
+bool FWhiteBoardStatusMars::applyScreenSize(int width, int height) {
+  const double ratio = GlobalDataManager::instance().getSizeRadio();
+  if (!s_.setupScreenRadio(width, height)) return false;
+  // Stroke widths follow the size ratio: what was drawn at the old one is drawn again.
+  if (GlobalDataManager::instance().getSizeRadio() != ratio) s_.onWhiteboardRedraw();
+  return true;
+}
+
 void FWhiteBoardStatusMars::sendWBCanvasSizeAsync(int width, int height, int type) {
   // A size this board refuses, its peers refuse too.
-  if (!s_.setupScreenRadio(width, height)) return;
+  if (!applyScreenSize(width, height)) return;
   const std::string text = Utils::convertComplexMapToJson(
       saverOf(session_).saveWBCanvasSize4Remote(width, height, type));
   logLine(QStringLiteral("发送canvas size 打印一下 -> ") + q(text));
@@ -380,10 +388,7 @@ void FWhiteBoardStatusMars::onCommand(const std::string& command, const std::str
     const auto width = Utils::_convertNumber<int>(*w);
     const auto height = Utils::_convertNumber<int>(*h);
     if (!width || !height) return;
-    const double ratio = GlobalDataManager::instance().getSizeRadio();
-    s_.setupScreenRadio(*width, *height);
-    // Stroke widths follow the size ratio: what was drawn at the old one is drawn again.
-    if (GlobalDataManager::instance().getSizeRadio() != ratio) s_.onWhiteboardRedraw();
+    applyScreenSize(*width, *height);
     return;
   }
   if (!s_.fPageManager) return;

@@ -164,6 +164,8 @@ class FWhiteBoardStatusMars {
   void endHistoryReplay();
   // True while a connection may be called.
   bool isLive() const;
+  // The shared screen size, this board's own or a peer's; false when it is refused.
+  bool applyScreenSize(int width, int height);
   void endSession(bool catchErrors);
 
   FWhiteBoardStatusState& s_;

@@ -166,6 +166,43 @@ TEST_F(PortHandlerTest, EventsByRoleAndCanvas) {
   }
 }
 
+// Stroke widths follow the shared screen size: whichever side sets it, the owner on a member's
+// arrival (event 47) or a peer's "updateCanvasSize", a new ratio draws the page again.
+TEST_F(PortHandlerTest, ANewScreenSizeRatioDrawsThePageAgain) {
+  struct Case {
+    const char* name;
+    bool own;  // the owner's event 47, else a peer's message
+    int width, height;
+    bool redraws;
+  };
+  const std::vector<Case> cases = {
+      {"owner sends its drawer size", true, 1600, 900, true},
+      {"owner sends it again", true, 1600, 900, false},
+      {"peer sends another size", false, 3840, 2160, true},
+      {"peer sends the same", false, 3840, 2160, false},
+      {"peer sends a refused size", false, 100000, 1, false},
+  };
+  auto& g = GlobalDataManager::instance();
+  g.userInfo = std::make_shared<FUserInfo>("1", FRoleType::owner, "A", false, "1", "s");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto redraws = [this] {
+      const auto types = pendingTypes();
+      return std::count(types.begin(), types.end(), static_cast<int>(TRNDrawerMessageType::redraw));
+    };
+    const auto before = redraws();
+    if (c.own) {
+      g.setDrawerWidth(c.width);
+      g.setDrawerHeight(c.height);
+      state->mars().onEvent(47);
+    } else {
+      const Json size{{"ws_w", c.width}, {"ws_h", c.height}, {"type", 0}};
+      state->mars().onCommand("updateCanvasSize", size.dump(), false);
+    }
+    EXPECT_EQ(redraws() > before, c.redraws);
+  }
+}
+
 TEST_F(PortHandlerTest, NothingReachesTheLibraryAfterTheEnd) {
   join();
   ASSERT_NE(state->mars().session().marsConnection, nullptr);
