@@ -6,6 +6,7 @@
 #include <QSemaphore>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "action/f_action_manager.h"
@@ -363,26 +364,30 @@ TEST_F(SelectGestureTest, TheFirstFrameOfADragMatchesAFullRebuild) {
 // stays pending however fast the machine is.
 class HeldRecordingWorkers {
  public:
-  HeldRecordingWorkers() {
+  HeldRecordingWorkers() : gates_(std::make_shared<Gates>()) {
     QThreadPool* pool = FCacheRenderer::recordingPool();
     count_ = pool->maxThreadCount();
     for (int i = 0; i < count_; ++i)
-      pool->start([this] {
-        started_.release();
-        gate_.acquire();
+      pool->start([gates = gates_] {
+        gates->started.release();
+        gates->gate.acquire();
       });
-    started_.acquire(count_);
+    gates_->started.acquire(count_);
   }
   ~HeldRecordingWorkers() { release(); }
   void release() {
-    gate_.release(count_);
+    gates_->gate.release(count_);
     count_ = 0;
   }
 
  private:
+  // Shared with the workers: a woken worker may still be inside acquire() when this is gone.
+  struct Gates {
+    QSemaphore started;
+    QSemaphore gate;
+  };
+  std::shared_ptr<Gates> gates_;
   int count_ = 0;
-  QSemaphore started_;
-  QSemaphore gate_;
 };
 
 // What happens while the raise of a selection is still recorded on the workers.
