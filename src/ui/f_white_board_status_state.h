@@ -254,10 +254,11 @@ class FWhiteBoardStatusState : public QObject,
   std::vector<FGestureDispatcherPtr> dispatchers_;
   // Made before the gestures that hold it, so that it outlives them.
   SelectedGraphicController selectedGraphicController_;
-  std::shared_ptr<FWhiteBoardPainter> painter_;
   // The parts keep only a reference to this state; their fields are their own.
   FWhiteBoardStatusToolbar toolbar_{*this};
   FWhiteBoardStatusPage pages_{*this};
+  // Goes after the session and before the pages it draws.
+  std::shared_ptr<FWhiteBoardPainter> painter_;
   FWhiteBoardStatusLaser laser_{*this};
   FWhiteBoardStatusMars mars_{*this};
   PainterHost painterHost_{*this};
