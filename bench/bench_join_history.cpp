@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
   QObject::connect(view, &FWhiteboardStatus::framePainted, [&] {
     if (watching && pixelsIn) ++framesAfterPixels;
   });
-  const auto offline = state.fPageManager;
+  const auto offline = state.pages().manager();
   const std::string join = R"({"number":"901","role":1,"nickName":"Ben","sessionId":")" + kSession +
                            R"(","owerNumber":"900","isInfinity":0,"marsHost":")" + redis.url() +
                            R"("})";
@@ -150,13 +150,13 @@ int main(int argc, char** argv) {
   state.toolbar().onHostCommand("JoinWhiteBoard", join, [] {});
   const bool shown = waitUntil(
       [&] {
-        if (pagesBuiltAt < 0 && state.fPageManager != offline &&
+        if (pagesBuiltAt < 0 && state.pages().manager() != offline &&
             shownStrokes(state) == size_t(kStrokes)) {
           pagesBuiltAt = watch.elapsedMs();
         }
-        const bool idle = !state.isProcessingRedraw() && state.painter &&
-                          state.painter->queue()->pending().empty() &&
-                          !state.painter->isRebuilding();
+        const bool idle = !state.isProcessingRedraw() && state.painter() &&
+                          state.painter()->queue()->pending().empty() &&
+                          !state.painter()->isRebuilding();
         if (pagesBuiltAt >= 0 && idle) pixelsIn = true;
         if (pixelsIn && framesAfterPixels > 0) shownAt = watch.elapsedMs();
         return shownAt >= 0;

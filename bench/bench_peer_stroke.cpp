@@ -76,7 +76,7 @@ MarsPortMessage actionMessage(std::string content) {
 }
 
 bool idle(const FWhiteBoardStatusState& s) {
-  return !s.isProcessingRedraw() && s.painter && s.painter->queue()->pending().empty();
+  return !s.isProcessingRedraw() && s.painter() && s.painter()->queue()->pending().empty();
 }
 
 }  // namespace

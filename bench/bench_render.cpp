@@ -486,7 +486,7 @@ void measureDrag(int width, int height) {
     }
     state.setupRedrawCallback();
     settle(100);
-    while (state.painter && state.painter->isRebuilding()) settle(20);
+    while (state.painter() && state.painter()->isRebuilding()) settle(20);
     settle(100);
   }
   const QRectF box = view.canvasRect();

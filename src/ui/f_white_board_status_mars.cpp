@@ -98,6 +98,26 @@ FWhiteBoardStatusMars::FWhiteBoardStatusMars(FWhiteBoardStatusState& state) : s_
 
 FWhiteBoardStatusMars::~FWhiteBoardStatusMars() = default;
 
+// ---- users --------------------------------------------------------------------------------------
+
+void FWhiteBoardStatusMars::setCurrentUserInfo(const std::string& nickName,
+                                               const std::string& number, FRoleType role,
+                                               const std::string& sessionId,
+                                               const std::string& ownerNumber) {
+  userManager_.setCurrentUserInfo(nickName, number, role, sessionId, ownerNumber);
+  GlobalDataManager::instance().userInfo = userManager_.currentUserInfo;
+}
+
+void FWhiteBoardStatusMars::setCurrentUser(FUserInfoPtr user) {
+  userManager_.currentUserInfo = std::move(user);
+}
+
+void FWhiteBoardStatusMars::setDispatcherUserInfo(QObject* viewContext,
+                                                  FGestureSelectListener* selectListener) {
+  userManager_.setDispatcherUserInfo(viewContext, selectListener);
+  GlobalDataManager::instance().userInfo = userManager_.currentUserInfo;
+}
+
 bool FWhiteBoardStatusMars::isLive() const {
   return session_.marsConnection && !session_.isMarsConnectionEnded;
 }
@@ -122,7 +142,7 @@ void FWhiteBoardStatusMars::initMarsConnect() {
     if (session_.replyPort) session_.replyPort->close();
     session_.replyPort = std::make_unique<MarsReceivePort>();
     connection->registerPort(session_.replyPort->nativePort());
-    const auto& user = s_.userManager.currentUserInfo;
+    const auto& user = userManager_.currentUserInfo;
     if (!user) throw std::runtime_error("no current user");
     connection->setInfo(user->nickName, user->qxNumber, isOwner(user) ? 0 : 1, user->sessionId,
                         user->ownerQxNumber, session_.marsHost);
@@ -166,7 +186,7 @@ void FWhiteBoardStatusMars::endSession(bool catchErrors) {
     if (isLive()) {
       session_.isMarsConnectionEnded = true;
       session_.laserPenSender = nullptr;
-      if (isOwner(s_.userManager.currentUserInfo)) {
+      if (isOwner(userManager_.currentUserInfo)) {
         session_.marsConnection->closeWhiteboard();
       } else {
         session_.marsConnection->leaveWhiteboard();
@@ -193,8 +213,8 @@ void FWhiteBoardStatusMars::sendActionDataAsync(FAction& action, int64_t timesta
 }
 
 void FWhiteBoardStatusMars::sendWBStatusDataAsync() {
-  const std::string text =
-      Utils::convertComplexMapToJson(saverOf(session_).saveWBStatus4Remote(s_.fPageManager.get()));
+  const std::string text = Utils::convertComplexMapToJson(
+      saverOf(session_).saveWBStatus4Remote(s_.pages().manager().get()));
   logLine(QStringLiteral("打印一下 ---> ") + logExcerpt(text));
   if (isLive()) session_.marsConnection->sendWBStatus4Remote(text);
 }
@@ -368,9 +388,9 @@ void FWhiteBoardStatusMars::onCommand(const std::string& command, const std::str
     return;
   }
   if (command == "changeScreenSource") {
-    if (s_.painter) {
-      s_.painter->requestDraw(std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::page_reset,
-                                                                 FDrawerData(s_.activePage())));
+    if (s_.painter()) {
+      s_.painter()->requestDraw(std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::page_reset,
+                                                                   FDrawerData(s_.activePage())));
     }
     return;
   }
@@ -391,11 +411,11 @@ void FWhiteBoardStatusMars::onCommand(const std::string& command, const std::str
     applyScreenSize(*width, *height);
     return;
   }
-  if (!s_.fPageManager) return;
+  if (!s_.pages().manager()) return;
   if (command == "syncActionData") {
-    loaderOf(session_).loadDataForAsync(object, *s_.fPageManager, true);
+    loaderOf(session_).loadDataForAsync(object, *s_.pages().manager(), true);
   } else {
-    loaderOf(session_).loadDataForWBStatus(object, *s_.fPageManager);
+    loaderOf(session_).loadDataForWBStatus(object, *s_.pages().manager());
     s_.changeAutoColorByBgType();
   }
 }
@@ -415,7 +435,7 @@ void FWhiteBoardStatusMars::onEvent(int64_t code) {
       _updateOrShowDialog("获取历史数据...");
       break;
     case 7:
-      s_.hostPlugin.dealDataSucCallback();
+      s_.toolbar().hostPlugin().dealDataSucCallback();
       break;
     case 23:
       onSomeCallback(
@@ -436,7 +456,7 @@ void FWhiteBoardStatusMars::onEvent(int64_t code) {
       }
       break;
     case 99:
-      s_.hostPlugin.shutdownCompleteCallback();
+      s_.toolbar().hostPlugin().shutdownCompleteCallback();
       break;
     default:
       break;
@@ -481,8 +501,8 @@ void FWhiteBoardStatusMars::handleRecord(MessageContentPair record,
     }
     messages.push_back(std::move(*value));
   }
-  if (record.fetchType == 1 && s_.fPageManager) {
-    loaderOf(session_).loadIncrementDataFromServer(statusObject, messages, *s_.fPageManager);
+  if (record.fetchType == 1 && s_.pages().manager()) {
+    loaderOf(session_).loadIncrementDataFromServer(statusObject, messages, *s_.pages().manager());
     s_.onWhiteboardRedraw();
   }
   // Freeing a long history's objects costs the UI thread a frame or more.
@@ -590,11 +610,11 @@ void FWhiteBoardStatusMars::endHistoryReplay() {
 // ---- callbacks ---------------------------------------------------------------------------------
 
 void FWhiteBoardStatusMars::onSomeCallback(const std::string& text) {
-  s_.alertMessage.setValue(AlertMessage::warning(text));
+  alertMessage_.setValue(AlertMessage::warning(text));
 }
 
 void FWhiteBoardStatusMars::_updateOrShowDialog(const std::string& text) {
-  s_.statusText.setValue(text);
+  statusText_.setValue(text);
   logLine(QString::fromStdString(text));
 }
 
@@ -640,7 +660,7 @@ void FWhiteBoardStatusMars::onLaserPen(const std::string& content) {
   }
   if (active->get<bool>() != session_.isRemoteLaserActive) {
     session_.isRemoteLaserActive = active->get<bool>();
-    s_.hostPlugin.laserActiveCallback(session_.isRemoteLaserActive);
+    s_.toolbar().hostPlugin().laserActiveCallback(session_.isRemoteLaserActive);
   }
-  s_.cursorController.addData(content);
+  s_.toolbar().feedPeerDot(content);
 }

@@ -10,10 +10,14 @@
 #include "mars/connection_status.h"
 #include "mars/mars_receive_port.h"
 #include "model/json_types.h"
+#include "model/user_manager.h"
 #include "parser/graphic/f_graphic_loader.h"
 #include "parser/page/f_simple_loader4_remote.h"
+#include "ui/alert_banner.h"
 #include "utils/network_status.h"
+#include "utils/value_notifier.h"
 
+class BoardStateTestPeer;
 class FAction;
 class FPageManager;
 class FSimpleLoader4Remote;
@@ -85,16 +89,30 @@ struct SessionLink {
 
 // The board's long-link session: joining, what the library reports on the receive port, what
 // goes to the peers, and the end of the session. The board state holds one; it owns the
-// session's fields.
+// session's fields, the users and what the session tells the user.
 class FWhiteBoardStatusMars {
  public:
   ~FWhiteBoardStatusMars();
   FWhiteBoardStatusMars(const FWhiteBoardStatusMars&) = delete;
   FWhiteBoardStatusMars& operator=(const FWhiteBoardStatusMars&) = delete;
 
-  // The session; changed by this part alone (tests reach the mutable one to stage a state).
+  // The session; changed by this part alone.
   const SessionLink& session() const { return session_; }
-  SessionLink& session() { return session_; }
+
+  // The current user, who joins the session; changed by the three operations below.
+  const UserManager& userManager() const { return userManager_; }
+  // The launch identity as the current user, with a dispatcher; the board's user from now on.
+  void setCurrentUserInfo(const std::string& nickName, const std::string& number, FRoleType role,
+                          const std::string& sessionId, const std::string& ownerNumber);
+  // The host's joined user as the current user (its gestures are built next).
+  void setCurrentUser(FUserInfoPtr user);
+  // Builds the current user's gestures; the board's user from now on.
+  void setDispatcherUserInfo(QObject* viewContext, FGestureSelectListener* selectListener);
+
+  // The latest progress of joining; no view shows it. Set by _updateOrShowDialog.
+  const ValueNotifier<std::string>& statusText() const { return statusText_; }
+  // The session's warning for the alert banner, which empties it when closed.
+  AlertMessageHolder& alertMessage() { return alertMessage_; }
 
   // Joins the host's long-link address with the current user; a session still running is ended
   // first.
@@ -119,7 +137,7 @@ class FWhiteBoardStatusMars {
   // peers' dot follows it. A message without a boolean "is_active" is dropped.
   void onLaserPen(const std::string& content);
   void onSomeCallback(const std::string& text);
-  // The progress of joining goes to the board state's statusText (and the log).
+  // The progress of joining goes to statusText (and the log).
   void _updateOrShowDialog(const std::string& text);
 
   // Everything the receive port delivers. Long texts are parsed on a worker, and nothing
@@ -136,6 +154,7 @@ class FWhiteBoardStatusMars {
 
  private:
   friend class FWhiteBoardStatusState;
+  friend class BoardStateTestPeer;
   explicit FWhiteBoardStatusMars(FWhiteBoardStatusState& state);
 
   enum class Progress { done, waiting, outOfTime };
@@ -169,5 +188,9 @@ class FWhiteBoardStatusMars {
   void endSession(bool catchErrors);
 
   FWhiteBoardStatusState& s_;
+  // Declared before the session, which outlives none of them.
+  UserManager userManager_;
+  ValueNotifier<std::string> statusText_{"正在处理中..."};
+  AlertMessageHolder alertMessage_;
   SessionLink session_;
 };

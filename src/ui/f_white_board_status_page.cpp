@@ -14,34 +14,44 @@
 #include "model/wb_bg_type.h"
 #include "page/f_page.h"
 #include "page/f_page_manager.h"
+#include "page/interface/page_manager_switch_listener.h"
 #include "painter/custom_painter/dot_drawable.h"
 #include "painter/custom_painter/empty_bg_drawable.h"
 #include "ui/f_white_board_painter.h"
 #include "ui/f_white_board_status_state.h"
 #include "ui/f_whiteboard_status.h"
 
+void FWhiteBoardStatusPage::initPageManager() {
+  auto manager = std::make_shared<FPageManager>(1920, 1080);
+  manager->addListener(&s_);
+  manager->generatePage();
+  manager->selectPage(0);
+  manager_ = manager;
+}
+
 void FWhiteBoardStatusPage::changePageManager(const std::shared_ptr<FPageManager>& manager) {
   if (!manager) return;
-  if (s_.fPageManager) {
-    s_.fPageManager->removeListener(&s_);
-    s_.fPageManager->release();
+  if (manager_) {
+    manager_->removeListener(&s_);
+    manager_->release();
   }
-  s_.fPageManager = manager;
+  manager_ = manager;
   manager->addListener(&s_);
   // A history that made no page must not leave the board without one to draw on.
   if (!manager->getActivePage()) {
     if (manager->pages.empty()) manager->generatePage();
     manager->selectPage(0);
   }
-  if (s_.pageManagerSwitchListener) s_.pageManagerSwitchListener->onPageManagerChange();
-  s_.currentPage = manager->getActivePage();
-  for (const auto& d : s_.dispatchers) d->attachPage(s_.currentPage);
-  if (s_.currentPage) {
-    s_.currentPage->setPainter(s_.painter);
-    s_.currentPage->reload();
+  if (switchListener_) switchListener_->onPageManagerChange();
+  currentPage_ = manager->getActivePage();
+  for (const auto& d : s_.dispatchers()) d->attachPage(currentPage_);
+  const auto& painter = s_.painter();
+  if (currentPage_) {
+    currentPage_->setPainter(painter);
+    currentPage_->reload();
   }
-  if (s_.painter) {
-    s_.painter->requestDraw(std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::first_draw));
+  if (painter) {
+    painter->requestDraw(std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::first_draw));
   }
 }
 
@@ -58,7 +68,7 @@ void FWhiteBoardStatusPage::setDefaultPageBgDrawable() {
 }
 
 void FWhiteBoardStatusPage::setPageBackgroundDrawable(int type) {
-  if (!s_.fPageManager || s_.fPageManager->pages.empty()) return;
+  if (!manager_ || manager_->pages.empty()) return;
   std::shared_ptr<FPageBgDrawable> background;
   if (type == WBBgType::dot) {
     auto dot = std::make_shared<DotDrawable>();
@@ -70,7 +80,7 @@ void FWhiteBoardStatusPage::setPageBackgroundDrawable(int type) {
   } else {
     return;
   }
-  s_.fPageManager->pages.front()->setBackground(background);
+  manager_->pages.front()->setBackground(background);
 }
 
 QCoro::Task<std::optional<std::string>> FWhiteBoardStatusPage::exportSinglePage(
@@ -90,7 +100,7 @@ QCoro::Task<std::optional<std::string>> FWhiteBoardStatusPage::exportSinglePage(
   }
   image = QImage();
   const std::string written = path.toStdString();
-  if (state) state->hostPlugin.snapShotSaveSucCallback(written);
+  if (state) state->toolbar().hostPlugin().snapShotSaveSucCallback(written);
   co_return written;
 }
 

@@ -10,15 +10,26 @@
 #include <optional>
 #include <string>
 
+class FPage;
 class FPageManager;
 class FWhiteBoardStatusState;
+class PageManagerSwitchListener;
 
-// The board's pages: the page manager's replacement, the first page's background and the PNG
-// export of the current page. The board state holds one; it works on the state's page fields.
+// The board's pages: the page manager, its replacement, the current page, the first page's
+// background and the PNG export of the current page. The board state holds one; it owns the page
+// manager and the current page.
 class FWhiteBoardStatusPage {
  public:
   FWhiteBoardStatusPage(const FWhiteBoardStatusPage&) = delete;
   FWhiteBoardStatusPage& operator=(const FWhiteBoardStatusPage&) = delete;
+
+  // The board's pages; replaced by initPageManager and changePageManager alone.
+  const std::shared_ptr<FPageManager>& manager() const { return manager_; }
+  // The page the gestures and the painter work on; follows the manager's selection.
+  const std::shared_ptr<FPage>& currentPage() const { return currentPage_; }
+
+  // The start-up manager: one page, selected, the board state listening.
+  void initPageManager();
 
   // Replaces the page manager; the board ends up with a current page even when the new manager
   // brings none.
@@ -52,5 +63,12 @@ class FWhiteBoardStatusPage {
   friend class FWhiteBoardStatusState;
   explicit FWhiteBoardStatusPage(FWhiteBoardStatusState& state) : s_(state) {}
 
+  // Told when the manager is replaced; the board state once it is first shown.
+  void setSwitchListener(PageManagerSwitchListener* listener) { switchListener_ = listener; }
+  void setCurrentPage(const std::shared_ptr<FPage>& page) { currentPage_ = page; }
+
   FWhiteBoardStatusState& s_;
+  std::shared_ptr<FPageManager> manager_;
+  PageManagerSwitchListener* switchListener_ = nullptr;
+  std::shared_ptr<FPage> currentPage_;
 };

@@ -45,7 +45,6 @@ FWhiteBoardStatusState::FWhiteBoardStatusState(QStringList args) : arguments(std
   connect(&redrawPaceTimer_, &QTimer::timeout, this, &FWhiteBoardStatusState::runNextRedrawTask);
   // The local user's gestures come from the board's gesture set whenever they are built.
   registerBoardGestureSet();
-  cursorController.startListening();
 }
 
 FWhiteBoardStatusState::~FWhiteBoardStatusState() { dispose(); }
@@ -105,15 +104,15 @@ void FWhiteBoardStatusState::initState() {
   if (id.fromHost) qDebug().noquote() << "启动参数" << arguments.join(QStringLiteral(", "));
   setupUserInfo(id.ownerNumber, id.sessionId, id.nickName, id.number, id.role);
 
-  pageManagerSwitchListener = this;
+  pages_.setSwitchListener(this);
   initPageManager();
-  setGestureDispatcher(userManager.currentUserInfo->gestureDispatcher);
+  setGestureDispatcher(localDispatcher());
 
   // One painter with one queue for the board's whole life; "enter_draw" is its first message.
   setWhiteboardPainter(std::make_shared<FWhiteBoardPainter>(redraw_.model));
-  painter->requestDraw(std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::enter_draw));
+  painter_->requestDraw(std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::enter_draw));
   // Only now can the board answer: the host's calls may come in from here on.
-  hostPlugin.openChannel();
+  toolbar_.hostPlugin().openChannel();
 }
 
 void FWhiteBoardStatusState::dispose() {
@@ -124,26 +123,24 @@ void FWhiteBoardStatusState::dispose() {
   redraw_.tasks.clear();
   redrawPaceTimer_.stop();
   redraw_.isProcessing = false;
-  cursorController.dispose();
+  toolbar_.dispose();
   laser_.dispose();
   // The page manager keeps no listener that is gone.
-  if (fPageManager) fPageManager->removeListener(this);
+  if (const auto& manager = pages_.manager()) manager->removeListener(this);
 }
 
 void FWhiteBoardStatusState::setupUserInfo(const std::string& ownerNumber,
                                            const std::string& sessionId,
                                            const std::string& nickName, const std::string& number,
                                            FRoleType role) {
-  userManager.setCurrentUserInfo(nickName, number, role, sessionId, ownerNumber);
-  GlobalDataManager::instance().userInfo = userManager.currentUserInfo;
-  setGestureDispatcher(userManager.currentUserInfo->gestureDispatcher);
+  mars_.setCurrentUserInfo(nickName, number, role, sessionId, ownerNumber);
+  setGestureDispatcher(localDispatcher());
   selectPenTool();
 }
 
 void FWhiteBoardStatusState::buildLocalGestures() {
-  userManager.setDispatcherUserInfo(view_.data(), &selectedGraphicController);
-  GlobalDataManager::instance().userInfo = userManager.currentUserInfo;
-  setGestureDispatcher(userManager.currentUserInfo->gestureDispatcher);
+  mars_.setDispatcherUserInfo(view_.data(), &selectedGraphicController_);
+  setGestureDispatcher(localDispatcher());
 }
 
 // ---- tool settings --------------------------------------------------------------------------
@@ -152,14 +149,15 @@ void FWhiteBoardStatusState::initProps() { toolbar_.initProps(); }
 
 void FWhiteBoardStatusState::setGestureDispatcher(const FGestureDispatcherPtr& dispatcher) {
   if (!dispatcher) return;
-  if (std::find(dispatchers.begin(), dispatchers.end(), dispatcher) == dispatchers.end()) {
-    dispatchers.push_back(dispatcher);
+  if (std::find(dispatchers_.begin(), dispatchers_.end(), dispatcher) == dispatchers_.end()) {
+    dispatchers_.push_back(dispatcher);
   }
   if (const auto page = activePage()) dispatcher->attachPage(page);
 }
 
 FGestureDispatcherPtr FWhiteBoardStatusState::localDispatcher() const {
-  return userManager.currentUserInfo ? userManager.currentUserInfo->gestureDispatcher : nullptr;
+  const auto& user = mars_.userManager().currentUserInfo;
+  return user ? user->gestureDispatcher : nullptr;
 }
 
 void FWhiteBoardStatusState::selectPenTool() {
@@ -195,59 +193,54 @@ void FWhiteBoardStatusState::updateMarkerPenToolProps() {
 // ---- painter and pages ----------------------------------------------------------------------
 
 void FWhiteBoardStatusState::setWhiteboardPainter(const std::shared_ptr<FWhiteBoardPainter>& p) {
-  painter = p;
-  if (!painter) return;
-  if (const auto page = activePage()) page->setPainter(painter);
-  painter->setWhiteboardStatus(&painterHost_);
+  painter_ = p;
+  if (!painter_) return;
+  if (const auto page = activePage()) page->setPainter(painter_);
+  painter_->setWhiteboardStatus(&painterHost_);
 }
 
 bool FWhiteBoardStatusState::isWhiteboardReady() const {
-  return painter && painter->queue() && painter->queue()->isRunning();
+  return painter_ && painter_->queue() && painter_->queue()->isRunning();
 }
 
-void FWhiteBoardStatusState::initPageManager() {
-  auto manager = std::make_shared<FPageManager>(1920, 1080);
-  manager->addListener(this);
-  manager->generatePage();
-  manager->selectPage(0);
-  fPageManager = manager;
-}
+void FWhiteBoardStatusState::initPageManager() { pages_.initPageManager(); }
 
 std::shared_ptr<FPage> FWhiteBoardStatusState::activePage() const {
-  return fPageManager ? fPageManager->getActivePage() : nullptr;
+  const auto& manager = pages_.manager();
+  return manager ? manager->getActivePage() : nullptr;
 }
 
 void FWhiteBoardStatusState::onPageSelected(const std::shared_ptr<FPage>& oldPage,
                                             const std::shared_ptr<FPage>& newPage) {
-  currentPage = newPage;
-  for (const auto& d : dispatchers) {
+  pages_.setCurrentPage(newPage);
+  for (const auto& d : dispatchers_) {
     if (const auto g = d->activeGesture()) g->stop();
     d->attachPage(newPage);
   }
-  if (!painter) return;
-  painter->requestDraw(
+  if (!painter_) return;
+  painter_->requestDraw(
       std::make_shared<TRNPageMsg>(TRNDrawerMessageType::fpage_change, oldPage, newPage));
-  painter->updateClearItemStatus();
-  painter->updateUndoRedoItemStatusByForce();
+  painter_->updateClearItemStatus();
+  painter_->updateUndoRedoItemStatusByForce();
   changeAutoColorByBgType();
 }
 
 void FWhiteBoardStatusState::onPageUndoEnable(const std::shared_ptr<FPage>& page, bool enabled) {
   if (!page || page != activePage()) return;
   qDebug().noquote() << "UndoEnable:" << enabled;
-  hostPlugin.undoEnableCompleteCallback(enabled);
+  toolbar_.hostPlugin().undoEnableCompleteCallback(enabled);
 }
 
 void FWhiteBoardStatusState::onPageRedoEnable(const std::shared_ptr<FPage>& page, bool enabled) {
   if (!page || page != activePage()) return;
   qDebug().noquote() << "RedoEnable:" << enabled;
-  hostPlugin.redoEnableCompleteCallback(enabled);
+  toolbar_.hostPlugin().redoEnableCompleteCallback(enabled);
 }
 
 void FWhiteBoardStatusState::onPageClearEnable(const std::shared_ptr<FPage>& page, bool enabled) {
   if (!page || page != activePage()) return;
   qDebug().noquote() << "ClearEnable:" << enabled;
-  hostPlugin.clearEnableCompleteCallback(enabled);
+  toolbar_.hostPlugin().clearEnableCompleteCallback(enabled);
 }
 
 void FWhiteBoardStatusState::onSendAction2Remote(const std::shared_ptr<FPage>& page,
@@ -255,17 +248,18 @@ void FWhiteBoardStatusState::onSendAction2Remote(const std::shared_ptr<FPage>& p
                                                  int64_t timestamp) {
   // Any page of this board's manager: an action ended just before a page switch still goes out
   // as its own page's action.
-  if (!page || !action || !fPageManager || !fPageManager->getPageById(page->id)) return;
+  const auto& manager = pages_.manager();
+  if (!page || !action || !manager || !manager->getPageById(page->id)) return;
   mars_.sendActionDataAsync(*action, timestamp);
 }
 
 void FWhiteBoardStatusState::onWindowClose() { mars_.onWindowClose(); }
 
 void FWhiteBoardStatusState::onPageManagerChange() {
-  if (!painter) return;
-  painter->relayoutDrawer();
-  painter->updateClearItemStatus();
-  painter->updateUndoRedoItemStatusByForce();
+  if (!painter_) return;
+  painter_->relayoutDrawer();
+  painter_->updateClearItemStatus();
+  painter_->updateUndoRedoItemStatusByForce();
   changeAutoColorByBgType();
 }
 
@@ -275,9 +269,9 @@ void FWhiteBoardStatusState::changeAutoColorByBgType() {
   const auto dot = std::dynamic_pointer_cast<DotDrawable>(page->background);
   if (!dot) return;
   isDarkMode_ = dot->getBgColor().rgba() == DefaultBgColors::DarkBgColor().rgba();
-  selectedGraphicController.isDarkMode = isDarkMode_ && !GlobalDataManager::instance().isInfinity;
+  selectedGraphicController_.isDarkMode = isDarkMode_ && !GlobalDataManager::instance().isInfinity;
   qDebug().noquote() << "isDarkMode:" << isDarkMode_;
-  hostPlugin.bgColorChangeCallback(isDarkMode_);
+  toolbar_.hostPlugin().bgColorChangeCallback(isDarkMode_);
 }
 
 // ---- redraw tasks and canvas sizing ---------------------------------------------------------
@@ -337,11 +331,11 @@ void FWhiteBoardStatusState::resizeCallback() {
 }
 
 void FWhiteBoardStatusState::onWhiteboardRedraw() {
-  if (!painter) return;
-  painter->requestDraw(
+  if (!painter_) return;
+  painter_->requestDraw(
       std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::redraw, FDrawerData(activePage())));
-  painter->updateClearItemStatus();
-  painter->updateUndoRedoItemStatusByForce();
+  painter_->updateClearItemStatus();
+  painter_->updateUndoRedoItemStatusByForce();
   changeAutoColorByBgType();
 }
 
@@ -375,7 +369,7 @@ void FWhiteBoardStatusState::allTransformBySizeChange(const QString& logText) {
   qDebug().noquote() << logText;
   // Labels sit where the strokes were drawn; after a re-base they would point elsewhere.
   page->graphicManager->clearAllNameLabel();
-  for (const auto& each : fPageManager->pages) {
+  for (const auto& each : pages_.manager()->pages) {
     if (each && each->actionManager) replayTransformsForCanvasSize(*each->actionManager);
   }
 }
@@ -388,7 +382,7 @@ void FWhiteBoardStatusState::onWindowResized() {
   const QSizeF fitted = canvasFit(viewSize.width(), viewSize.height(), screenRadio_);
   auto& g = GlobalDataManager::instance();
   canvasSize_ = g.isInfinity ? viewSize : fitted;
-  cursorController.updateCursorPosition(fitted.width(), fitted.height());
+  toolbar_.fitPeerDot(fitted.width(), fitted.height());
   // The owner's window is the shared canvas of an infinite board.
   if (g.userInfo && g.userInfo->roleType == FRoleType::owner && g.isInfinity) {
     mars_.sendWBCanvasSizeAsync(MathUtils::truncatedToInt(viewSize.width()),
@@ -425,7 +419,7 @@ double FWhiteBoardStatusState::PainterHost::devicePixelRatio() const {
 }
 
 void FWhiteBoardStatusState::PainterHost::cancelSelectGestures() {
-  for (const auto& d : s_.dispatchers) {
+  for (const auto& d : s_.dispatchers_) {
     if (const auto select = std::dynamic_pointer_cast<FGestureSelect>(d->activeGesture()))
       select->stop();
   }
@@ -459,7 +453,7 @@ void FWhiteBoardStatusState::disableCustomCursor() {
 void FWhiteBoardStatusState::enableCustomCursor() {
   isDrawEnabled_ = false;
   isLaserMode_ = true;
-  cursorController.visible.setValue(false);
+  toolbar_.hidePeerDot();
   isImageCursor_ = false;
 }
 
@@ -492,7 +486,7 @@ void FWhiteBoardStatusState::onPointerDown(const FPointerEvent& event) {
   if (const auto d = localDispatcher();
       d && std::dynamic_pointer_cast<FGestureTextInput>(d->activeGesture())) {
     qDebug().noquote() << "text input: pointer down";
-    hostPlugin.textInputCallback();
+    toolbar_.hostPlugin().textInputCallback();
   }
   dispatchToLocal(event);
 }

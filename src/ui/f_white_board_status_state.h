@@ -24,9 +24,6 @@
 #include "page/interface/page_manager_switch_listener.h"
 #include "painter/f_painter_host.h"
 #include "painter/f_redraw_model.h"
-#include "plugins/pelorin_plugin.h"
-#include "ui/alert_banner.h"
-#include "ui/cursor_indicator/cursor_controller.h"
 #include "ui/f_white_board_status_laser.h"
 #include "ui/f_white_board_status_mars.h"
 #include "ui/f_white_board_status_page.h"
@@ -34,7 +31,6 @@
 #include "ui/selectedbar/selected_graphic_controller.h"
 #include "ui/window_service.h"
 #include "utils/network_status.h"
-#include "utils/value_notifier.h"
 
 class FPage;
 class FPageManager;
@@ -100,6 +96,7 @@ class FWhiteBoardStatusState : public QObject,
   FWhiteBoardStatusLaser& laser() { return laser_; }
   const FWhiteBoardStatusLaser& laser() const { return laser_; }
   FWhiteBoardStatusPage& pages() { return pages_; }
+  const FWhiteBoardStatusPage& pages() const { return pages_; }
 
   // Tool settings.
   void initProps();
@@ -184,23 +181,13 @@ class FWhiteBoardStatusState : public QObject,
   void onPointerMove(const FPointerEvent& event);
   void onPointerUp(const FPointerEvent& event);
 
-  // Fields (defaults as after construction).
-  std::vector<FGestureDispatcherPtr> dispatchers;
-  std::shared_ptr<FPageManager> fPageManager;
-  PageManagerSwitchListener* pageManagerSwitchListener = nullptr;
-  // The select tool's listener: the toolbar beside a selection. Made before the gestures that
-  // hold it, so that it outlives them.
-  SelectedGraphicController selectedGraphicController;
-  UserManager userManager;
-  std::shared_ptr<FPage> currentPage;
-  std::shared_ptr<FWhiteBoardPainter> painter;
-  // The latest progress of joining; no view shows it.
-  ValueNotifier<std::string> statusText{"正在处理中..."};
-  // The host's channel; its command handler is installed at first show.
-  PelorinPlugin hostPlugin;
-  AlertMessageHolder alertMessage;
-  // The peers' laser dot; the session part feeds it.
-  CursorController cursorController;
+  // The gesture dispatchers the current page is attached to, the local user's among them;
+  // registered by setGestureDispatcher alone.
+  const std::vector<FGestureDispatcherPtr>& dispatchers() const { return dispatchers_; }
+  // The board's one painter; set by setWhiteboardPainter alone.
+  const std::shared_ptr<FWhiteBoardPainter>& painter() const { return painter_; }
+  // The select tool's listener: the toolbar beside a selection, which its overlay drives.
+  SelectedGraphicController& selectedGraphicController() { return selectedGraphicController_; }
   // The tools' image cursor keys.
   static inline const QString selectCursor = QStringLiteral("select");
   static inline const QString textCursor = QStringLiteral("text");
@@ -222,7 +209,7 @@ class FWhiteBoardStatusState : public QObject,
     QSizeF canvasSize() const override { return s_.canvasSize_; }
     QSizeF viewLogicalSize() const override;
     double devicePixelRatio() const override;
-    std::shared_ptr<FPageManager> pageManager() const override { return s_.fPageManager; }
+    std::shared_ptr<FPageManager> pageManager() const override { return s_.pages_.manager(); }
     void setupRectList(FDrawerType t, const FGraphicPtr& g) override { s_.setupRectList(t, g); }
     void setupRedrawCallback() override { s_.setupRedrawCallback(); }
     void allTransformBySizeChange(const QString& logText) override {
@@ -264,9 +251,14 @@ class FWhiteBoardStatusState : public QObject,
   void restoreEraserCursorAfterFrame();
   bool hasLeftDrawingArea(QPointF p, QPointF* edge) const;
 
+  std::vector<FGestureDispatcherPtr> dispatchers_;
+  // Made before the gestures that hold it, so that it outlives them.
+  SelectedGraphicController selectedGraphicController_;
   // The parts keep only a reference to this state; their fields are their own.
   FWhiteBoardStatusToolbar toolbar_{*this};
   FWhiteBoardStatusPage pages_{*this};
+  // Goes after the session and before the pages it draws.
+  std::shared_ptr<FWhiteBoardPainter> painter_;
   FWhiteBoardStatusLaser laser_{*this};
   FWhiteBoardStatusMars mars_{*this};
   PainterHost painterHost_{*this};

@@ -174,8 +174,8 @@ bool isStyleWord(const std::string& w) { return w == "fill" || w == "translucent
 void FWhiteBoardStatusToolbar::setupCallback(std::function<void()> resizeCallback) {
   FWhiteBoardStatusState* state = &s_;
   // The plug-in is the state's own: the state outlives every command it runs.
-  s_.hostPlugin.callback = [state, resize = std::move(resizeCallback)](const std::string& type,
-                                                                       const std::string& message) {
+  hostPlugin_.callback = [state, resize = std::move(resizeCallback)](const std::string& type,
+                                                                     const std::string& message) {
     state->toolbar().onHostCommand(type, message, resize);
   };
 }
@@ -271,14 +271,14 @@ void FWhiteBoardStatusToolbar::onHostCommand(const std::string& type, const std:
   } else if (type == "tool_redo") {
     redo();
   } else if (type == "tool_clear") {
-    if (s_.painter) s_.painter->cancelSelectStatus();
+    if (s_.painter()) s_.painter()->cancelSelectStatus();
     clearAll();
   } else if (type == "WindowResized") {
     windowResized(parseObject(message), resizeCallback);
   } else if (type == "ChangeScreenSource") {
-    if (s_.painter) {
-      s_.painter->requestDraw(std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::page_reset,
-                                                                 FDrawerData(s_.activePage())));
+    if (s_.painter()) {
+      s_.painter()->requestDraw(std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::page_reset,
+                                                                   FDrawerData(s_.activePage())));
     }
     s_.mars().changeScreenSource();
     s_.mars().sendWBStatusDataAsync();
@@ -299,9 +299,9 @@ void FWhiteBoardStatusToolbar::joinWhiteBoard(const Json& m) {
   const FRoleType role = isNumberZero(m, "role") ? FRoleType::owner : FRoleType::participant;
   const bool isInfinity = !isNumberZero(m, "isInfinity");
 
-  s_.userManager.currentUserInfo = std::make_shared<FUserInfo>(
+  s_.mars().setCurrentUser(std::make_shared<FUserInfo>(
       number, role, nickName, /*isRemoteMode=*/role == FRoleType::participant, ownerNumber,
-      sessionId);
+      sessionId));
   GlobalDataManager::instance().isInfinity = isInfinity;
   s_.pages().setDefaultPageBgDrawable();
   // The joined user's fifteen gestures, that user as the current one, its dispatcher registered.
@@ -329,7 +329,7 @@ void FWhiteBoardStatusToolbar::windowResized(const Json& m,
                                     MathUtils::truncatedToInt(height), 1);
   }
   if (resizeCallback) resizeCallback();
-  s_.cursorController.updateCursorPosition(width, height);
+  fitPeerDot(width, height);
 }
 
 void FWhiteBoardStatusToolbar::snapShot(const Json& m) {
@@ -339,11 +339,11 @@ void FWhiteBoardStatusToolbar::snapShot(const Json& m) {
     PelorinPlugin::logRefusal("SnapShot", "no \"filePath\": nothing is exported");
     return;
   }
-  if (s_.painter) {
-    s_.painter->cancelSelectStatus();
+  if (s_.painter()) {
+    s_.painter()->cancelSelectStatus();
     // An undo or a redo just before shows and hides its graphics when the painter takes it: the
     // picture must follow every command sent before this one.
-    if (auto* queue = s_.painter->queue()) queue->drainNow();
+    if (auto* queue = s_.painter()->queue()) queue->drainNow();
   }
   std::optional<QImage> background;
   if (!bgImg.empty()) {

@@ -9,7 +9,10 @@
 #include "graphic/pen/line_type.h"
 #include "graphic/pen/pen_type.h"
 #include "model/json_types.h"
+#include "plugins/pelorin_plugin.h"
+#include "ui/cursor_indicator/cursor_controller.h"
 
+class BoardStateTestPeer;
 class FWhiteBoardStatusState;
 
 // What the host's tool commands chose for each tool: the toolbar's settings.
@@ -29,16 +32,29 @@ struct ToolSettings {
 
 // The host's commands and the tool settings: turns each command into a tool choice, a property
 // change, an undo, redo or clear of the current page, a session step, a canvas size or a page
-// export. The board state holds one; it owns the tool settings.
+// export. The board state holds one; it owns the host's channel, the tool settings and the peers'
+// laser dot.
 class FWhiteBoardStatusToolbar {
  public:
   FWhiteBoardStatusToolbar(const FWhiteBoardStatusToolbar&) = delete;
   FWhiteBoardStatusToolbar& operator=(const FWhiteBoardStatusToolbar&) = delete;
 
-  // Changed by the host's tool commands and initProps alone (tests reach the mutable one to pick
-  // a size no command offers).
+  // Changed by the host's tool commands and initProps alone.
   const ToolSettings& tools() const { return tools_; }
-  ToolSettings& tools() { return tools_; }
+  // The host's channel; its command handler is installed by setupCallback.
+  PelorinPlugin& hostPlugin() { return hostPlugin_; }
+  // The peers' laser dot; the session part feeds it, the window sizes it.
+  const CursorController& cursorController() const { return cursorController_; }
+  // A peer's laser message moves or hides the dot.
+  void feedPeerDot(const std::string& text) { cursorController_.addData(text); }
+  // The dot follows a canvas of this size.
+  void fitPeerDot(double width, double height) {
+    cursorController_.updateCursorPosition(width, height);
+  }
+  // The own laser is chosen: the peers' dot is hidden.
+  void hidePeerDot() { cursorController_.visible.setValue(false); }
+  // Disposal of the board: the peers' dot moves no more.
+  void dispose() { cursorController_.dispose(); }
   // The start-up colours and widths of the pen, marker and shape tools.
   void initProps();
 
@@ -81,7 +97,10 @@ class FWhiteBoardStatusToolbar {
 
  private:
   friend class FWhiteBoardStatusState;
-  explicit FWhiteBoardStatusToolbar(FWhiteBoardStatusState& state) : s_(state) {}
+  friend class BoardStateTestPeer;
+  explicit FWhiteBoardStatusToolbar(FWhiteBoardStatusState& state) : s_(state) {
+    cursorController_.startListening();
+  }
 
   void joinWhiteBoard(const Json& message);
   void windowResized(const Json& message, const std::function<void()>& resizeCallback);
@@ -90,5 +109,7 @@ class FWhiteBoardStatusToolbar {
   void enableDrawingWith(const QString& cursorKey);
 
   FWhiteBoardStatusState& s_;
+  PelorinPlugin hostPlugin_;
   ToolSettings tools_;
+  CursorController cursorController_;
 };

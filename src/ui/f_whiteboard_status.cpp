@@ -36,12 +36,14 @@ FWhiteboardStatus::FWhiteboardStatus(QStringList arguments, QWidget* parent)
   connect(state_.get(), &FWhiteBoardStatusState::rebuildRequested, this,
           &FWhiteboardStatus::onRebuild);
   // Above the canvas: the session's alerts.
-  new AlertBanner(state_->alertMessage, this);
+  new AlertBanner(state_->mars().alertMessage(), this);
   // Beside a selection: its toolbar, colour panel and colour wheel.
-  new SelectedBarOverlay(&state_->selectedGraphicController, this);
+  new SelectedBarOverlay(&state_->selectedGraphicController(), this);
   localDotWatch_ = state_->laser().watchDot([this](const QPointF&) { update(); });
-  peerDotWatch_ = state_->cursorController.position.listen([this](const QPointF&) { update(); });
-  peerDotShownWatch_ = state_->cursorController.visible.listen([this](bool) { update(); });
+  peerDotWatch_ =
+      state_->toolbar().cursorController().position.listen([this](const QPointF&) { update(); });
+  peerDotShownWatch_ =
+      state_->toolbar().cursorController().visible.listen([this](bool) { update(); });
 }
 
 FWhiteboardStatus::~FWhiteboardStatus() { state_->dispose(); }
@@ -60,8 +62,8 @@ void FWhiteboardStatus::showEvent(QShowEvent* event) {
 
 void FWhiteboardStatus::onRebuild() {
   // Only what the frame changes; Qt joins the areas asked for until the frame is painted.
-  const auto area = state_->painter
-                        ? state_->painter->repaintArea(
+  const auto area = state_->painter()
+                        ? state_->painter()->repaintArea(
                               state_->redrawModel(), state_->shouldRedraw(), state_->shouldResize())
                         : std::nullopt;
   const QRectF box = canvasRect();
@@ -93,14 +95,14 @@ void FWhiteboardStatus::paintEvent(QPaintEvent*) {
   // The black backdrop around the canvas; the canvas sets each of its own whole pixels.
   const QRect inner(QPoint(int(std::ceil(box.left())), int(std::ceil(box.top()))),
                     QPoint(int(std::floor(box.right())) - 1, int(std::floor(box.bottom())) - 1));
-  const bool canvasPaints = state_->painter && !box.isEmpty();
+  const bool canvasPaints = state_->painter() && !box.isEmpty();
   for (const QRect& r : QRegion(rect()).subtracted(canvasPaints ? QRegion(inner) : QRegion()))
     p.fillRect(r, Qt::black);
   if (canvasPaints) {
     p.save();
     p.translate(box.topLeft());
-    FDrawPainter frame = state_->painter->getPainter(state_->redrawModel(), state_->shouldRedraw(),
-                                                     state_->shouldResize());
+    FDrawPainter frame = state_->painter()->getPainter(
+        state_->redrawModel(), state_->shouldRedraw(), state_->shouldResize());
     frame.paint(p, box.size());
     p.restore();
   } else {
@@ -146,14 +148,14 @@ void FWhiteboardStatus::paintLaserDot(QPainter& p) {
                 img);
     return;
   }
-  if (!state_->cursorController.visible.value()) return;
+  if (!state_->toolbar().cursorController().visible.value()) return;
   const auto& g = GlobalDataManager::instance();
   const double w = g.getDrawerWidth();
   const double h = g.getDrawerHeight();
   // The peers' dot keeps its size relative to the shared screen.
   const double s =
       w / h > double(g.screenWidth) / g.screenHeight ? h / g.screenHeight : w / g.screenWidth;
-  const QPointF at = state_->cursorController.position.value();
+  const QPointF at = state_->toolbar().cursorController().position.value();
   const double size = s * kLaserDotSize;
   p.setRenderHint(QPainter::SmoothPixmapTransform, true);
   p.drawImage(QRectF(at.x() + g.offsetX - size / 2, at.y() + g.offsetY - size / 2, size, size),

@@ -64,7 +64,8 @@ class ValueNotifier {
     }
   }
 
-  [[nodiscard]] Subscription listen(Listener listener) {
+  // Listening does not change the value: a const notifier may be listened to.
+  [[nodiscard]] Subscription listen(Listener listener) const {
     const int id = nextId_++;
     listeners_->emplace(id, std::move(listener));
     return Subscription(listeners_, id);
@@ -73,5 +74,5 @@ class ValueNotifier {
  private:
   T value_;
   std::shared_ptr<Listeners> listeners_ = std::make_shared<Listeners>();
-  int nextId_ = 1;
+  mutable int nextId_ = 1;
 };

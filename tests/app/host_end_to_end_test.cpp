@@ -175,12 +175,12 @@ TEST_F(JoinedWindowTest, TheBoardDrawsOnceTheHostHasJoinedIt) {
   QTest::qWait(50);
   EXPECT_EQ(strokes(), 0);
 
-  const auto offline = state.fPageManager;
+  const auto offline = state.pages().manager();
   host.call(
       "JoinWhiteBoard",
       R"({"number":"10001","role":0,"nickName":"Host","sessionId":"123456","owerNumber":"10001","isInfinity":0,"marsHost":""})");
   // The session's history replaces the board's pages.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return state.fPageManager != offline; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state.pages().manager() != offline; }, 5000));
   host.call("tool_pen", R"({"color":"#FF0000","size":"l"})");
   ASSERT_TRUE(QTest::qWaitFor([&] { return state.isDrawEnabled(); }, 5000));
   drag(200000);

@@ -490,7 +490,7 @@ TEST(RemoteMessageFuzzBoard, ExtremeMessagesNeverHangBlankOrEmptyABoard) {
     watchdog.run(input, [&] {
       board->peer(command, text);
       auto& state = board->state();
-      if (state.painter) state.painter->queue()->drainNow();
+      if (state.painter()) state.painter()->queue()->drainNow();
       if (command == "updateCanvasSize") state.onWindowResized();
       board->view()->repaint();
       QCoreApplication::processEvents();

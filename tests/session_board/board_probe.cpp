@@ -73,8 +73,8 @@ void BoardProbe::onMessage(QtMsgType type, const QMessageLogContext& context, co
 // out its pace), so nothing else must wait.
 bool BoardProbe::painterIdle() const {
   const FWhiteBoardStatusState& s = root_.board()->state();
-  return s.redrawTasks().empty() && s.painter && s.painter->queue()->pending().empty() &&
-         !s.painter->isRebuilding();
+  return s.redrawTasks().empty() && s.painter() && s.painter()->queue()->pending().empty() &&
+         !s.painter()->isRebuilding();
 }
 
 BoardProbe::Shown BoardProbe::shownNow() const {

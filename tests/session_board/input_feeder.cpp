@@ -189,12 +189,12 @@ std::string InputFeeder::stats() const {
   Json out = Json::object();
   out["pid"] = QCoreApplication::applicationPid();
   out["ready"] = s.isWhiteboardReady();
-  out["idle"] = !s.isProcessingRedraw() && s.painter && s.painter->queue()->pending().empty();
+  out["idle"] = !s.isProcessingRedraw() && s.painter() && s.painter()->queue()->pending().empty();
   out["connection"] = static_cast<int>(s.mars().session().connectionStatus);
   Json pages = Json::array();
-  if (s.fPageManager) {
-    for (const auto& page : s.fPageManager->pages) pages.push_back(page ? page->id : "");
-    out["current"] = s.fPageManager->cp;
+  if (s.pages().manager()) {
+    for (const auto& page : s.pages().manager()->pages) pages.push_back(page ? page->id : "");
+    out["current"] = s.pages().manager()->cp;
   }
   out["pages"] = pages;
   Json graphics = Json::array();
@@ -225,9 +225,9 @@ std::string InputFeeder::stats() const {
   out["draw"] = s.isDrawEnabled();
   out["laser"] = s.isLaserMode();
   out["textField"] = dynamic_cast<FTextInputField*>(QApplication::focusWidget()) != nullptr;
-  out["peerDot"] = s.cursorController.visible.value();
-  const QPointF dot = s.cursorController.position.value();
+  out["peerDot"] = s.toolbar().cursorController().visible.value();
+  const QPointF dot = s.toolbar().cursorController().position.value();
   out["peerDotAt"] = {dot.x(), dot.y()};
-  out["peerDotGliding"] = s.cursorController.isGliding();
+  out["peerDotGliding"] = s.toolbar().cursorController().isGliding();
   return out.dump();
 }

@@ -45,13 +45,13 @@ TEST_F(BoardShapeEndToEndTest, EveryShapeWordDrawsItsShapeWithTheMouse) {
   FWhiteboardStatus* view = app.board();
   FWhiteBoardStatusState& state = view->state();
   ASSERT_TRUE(QTest::qWaitFor([&] { return state.isWhiteboardReady(); }, 5000));
-  const auto offline = state.fPageManager;
+  const auto offline = state.pages().manager();
   host.call(
       "JoinWhiteBoard",
       R"({"number":"10001","role":0,"nickName":"Host","sessionId":"shape-words","owerNumber":"10001","isInfinity":0,"marsHost":""})");
   ASSERT_TRUE(QTest::qWaitFor([&] { return state.localDispatcher() != nullptr; }, 5000));
   // The session's history replaces the board's pages.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return state.fPageManager != offline; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state.pages().manager() != offline; }, 5000));
 
   const std::vector<ShapeWord> words = {
       {"circle", {500, 450}, {900, 450}, {700, 450}},

@@ -10,6 +10,7 @@
 #include "model/global_data_manager.h"
 #include "page/f_page.h"
 #include "tests/test_support.h"
+#include "tests/ui/board_state_test_peer.h"
 #include "tests/ui/standalone_drawing.h"
 #include "tests/window_test_support.h"
 #include "ui/f_white_board_status_state.h"
@@ -38,7 +39,8 @@ TEST_F(BoardStrokeEndToEndTest, MouseDragDrawsAStrokeThatStays) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
   FWhiteboardStatus* view = app.board();
   FWhiteBoardStatusState& state = view->state();
-  state.toolbar().tools().penStrokeWidth = 24;  // wide enough to find at the board's scale (10 px)
+  BoardStateTestPeer::tools(state).penStrokeWidth =
+      24;  // wide enough to find at the board's scale (10 px)
   startStandaloneDrawing(state);
   ASSERT_TRUE(QTest::qWaitFor([&] { return state.isWhiteboardReady(); }));
   ASSERT_TRUE(

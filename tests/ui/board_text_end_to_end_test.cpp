@@ -38,7 +38,7 @@ class BoardTextEndToEndTest : public WbTest {
   // The painter's queue and the redraw tasks have run; grabbing the view earlier would paint
   // frames the redraw loop is waiting for.
   static void settle(const FWhiteBoardStatusState& state) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state.painter->queue()->pending().empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.painter()->queue()->pending().empty(); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isProcessingRedraw(); }, 5000));
     QTest::qWait(50);  // the queue's idle pass and the last frame
   }

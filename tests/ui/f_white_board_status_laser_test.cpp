@@ -8,6 +8,7 @@
 
 #include "model/global_data_manager.h"
 #include "tests/test_support.h"
+#include "tests/ui/board_state_test_peer.h"
 #include "ui/f_white_board_status_state.h"
 #include "ui/f_whiteboard_status.h"
 
@@ -21,7 +22,7 @@ class LaserSenderTest : public WbTest {
     g.offsetX = 100;
     g.offsetY = 50;
     state = std::make_unique<FWhiteBoardStatusState>(QStringList{});
-    state->mars().session().laserPenSender = [this](const std::string& text) {
+    BoardStateTestPeer::session(*state).laserPenSender = [this](const std::string& text) {
       sent.push_back(Json::parse(text));
     };
     state->enableCustomCursor();
@@ -130,7 +131,7 @@ TEST_F(LaserSenderTest, LeavingLaserModeSendsExitAndCancelsTheTrailingMove) {
 }
 
 TEST_F(LaserSenderTest, WithoutAConnectionNothingLeaves) {
-  state->mars().session().laserPenSender = nullptr;
+  BoardStateTestPeer::session(*state).laserPenSender = nullptr;
   move(500, 300, "Enter");
   move(600, 300);
   EXPECT_TRUE(sent.empty());
@@ -139,9 +140,9 @@ TEST_F(LaserSenderTest, WithoutAConnectionNothingLeaves) {
 
 TEST_F(LaserSenderTest, EnteringLaserModeHidesThePeersDot) {
   state->disableCustomCursor();
-  state->cursorController.visible.setValue(true);
+  BoardStateTestPeer::cursorController(*state).visible.setValue(true);
   state->enableCustomCursor();
-  EXPECT_FALSE(state->cursorController.visible.value());
+  EXPECT_FALSE(state->toolbar().cursorController().visible.value());
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "parser/page/f_simple_loader4_remote.h"
 #include "parser/page/f_simple_saver4_remote.h"
 #include "tests/log_capture.h"
+#include "tests/ui/board_state_test_peer.h"
 #include "tests/ui/host_command_fixture.h"
 #include "utils/toast_utils.h"
 
@@ -44,10 +45,10 @@ TEST_F(RemoteLaserTest, TheHostHearsWhenThePeersPointerTurnsOnOrOff) {
   FWhiteBoardStatusMars& mars = state->mars();
   mars.onLaserPen(laser("Enter", true));
   mars.onLaserPen(laser("Move", true));
-  EXPECT_TRUE(state->cursorController.visible.value());
-  EXPECT_EQ(state->cursorController.position.value(), QPointF(800, 225));
+  EXPECT_TRUE(state->toolbar().cursorController().visible.value());
+  EXPECT_EQ(state->toolbar().cursorController().position.value(), QPointF(800, 225));
   mars.onLaserPen(laser("Exit", false));
-  EXPECT_FALSE(state->cursorController.visible.value());
+  EXPECT_FALSE(state->toolbar().cursorController().visible.value());
   mars.onLaserPen(R"({"type":"Move","is_active":"yes"})");
   mars.onLaserPen("not json");
 
@@ -62,7 +63,7 @@ TEST_F(RemoteLaserTest, TheHostHearsWhenThePeersPointerTurnsOnOrOff) {
   // A few numbers fill a laser message; a long one is dropped before it is parsed.
   LogCapture log;
   mars.onLaserPen(laser("Enter", true) + std::string(20000, ' '));
-  EXPECT_FALSE(state->cursorController.visible.value());
+  EXPECT_FALSE(state->toolbar().cursorController().visible.value());
   EXPECT_TRUE(log.contains("laserPen of 20"));
 }
 
@@ -109,12 +110,12 @@ TEST_F(PortHandlerTest, HistoryRecords) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto before = state->fPageManager;
+    const auto before = state->pages().manager();
     before->pages.front()->id = "p_local";
     LogCapture log;
     deliver(c.bytes);
     EXPECT_TRUE(log.contains(c.line));
-    EXPECT_EQ(state->fPageManager != before, c.rebuilt);
+    EXPECT_EQ(state->pages().manager() != before, c.rebuilt);
     if (c.rebuilt) {
       EXPECT_EQ(state->activePage()->id, "p_history");
     }
@@ -146,17 +147,17 @@ TEST_F(PortHandlerTest, EventsByRoleAndCanvas) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    state->mars().session().connectionStatus = ConnectionStatus::connected;
+    BoardStateTestPeer::session(*state).connectionStatus = ConnectionStatus::connected;
     GlobalDataManager::instance().isInfinity = c.infinity;
     GlobalDataManager::instance().userInfo =
         std::make_shared<FUserInfo>("1", c.role, "A", false, "1", "s");
     callbacksAfterDelivery();
-    state->statusText.setValue("正在处理中...");
+    BoardStateTestPeer::statusText(*state).setValue("正在处理中...");
     LogCapture log;
     state->mars().onEvent(c.code);
     EXPECT_EQ(state->mars().session().connectionStatus,
               c.status.value_or(ConnectionStatus::connected));
-    EXPECT_EQ(state->statusText.value(), c.statusText);
+    EXPECT_EQ(state->mars().statusText().value(), c.statusText);
     EXPECT_EQ(log.contains("发送canvas size"), c.sendsSize);
     EXPECT_EQ(log.contains("打印一下 ---> "), c.sendsSize);
     EXPECT_FALSE(ToastUtils::isShown());  // no view here; never on an infinite canvas
@@ -262,7 +263,8 @@ class PeerStrokeBoundTest : public DrawingBoardTest {
   void boardStaysUsable(const char* file) {
     waitForPainter();
     const size_t before = graphicsOfLayer(FGraphic::kLayerCommitted).size();
-    state->toolbar().tools().penStrokeWidth = 24;  // wide enough to find at the board's scale
+    BoardStateTestPeer::tools(*state).penStrokeWidth =
+        24;  // wide enough to find at the board's scale
     run("tool_pen", R"({"color":"#0000FF"})");
     drawStroke({300, 700}, {1000, 700});
     waitForPainter();
@@ -308,12 +310,12 @@ TEST_F(PeerStrokeBoundTest, AHugeStrokeIsRefusedLiveAndInTheHistory) {
   for (const auto& t : texts) pointers.push_back(t.c_str());
   const std::string status =
       R"({"ts":5,"cp":0,"pd":[{"id":")" + state->activePage()->id + R"("}]})";
-  const auto before = state->fPageManager;
+  const auto before = state->pages().manager();
   LogCapture log;
   const auto bytes = syncRecord(pointers.data(), int64_t(pointers.size()), status.c_str(), 0);
   mars._handleNativeMessage(MessageContentPair::read(bytes.data(), bytes.size()));
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return state->fPageManager != before && peersStrokesOnly(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return state->pages().manager() != before && peersStrokesOnly(); }, 10000));
   EXPECT_TRUE(log.contains("FGraphicTraceLoader: stroke g_peer_huge_45k refused"));
   boardStaysUsable("history.png");
 }
@@ -365,10 +367,10 @@ class SlicedHistoryTest : public PeerStrokeBoundTest {
 };
 
 TEST_F(SlicedHistoryTest, WhatArrivesDuringTheReplayComesAfterItInOrder) {
-  const auto offline = state->fPageManager;
+  const auto offline = state->pages().manager();
   deliver(history("p_first", kStrokes));
   ASSERT_NE(state->mars().session().historyReplay, nullptr) << "replayed in one call";
-  EXPECT_EQ(state->fPageManager, offline);  // the board shows its page meanwhile
+  EXPECT_EQ(state->pages().manager(), offline);  // the board shows its page meanwhile
   // Applied before the history, the undo would find nothing; after it, it hides the last stroke.
   const std::string last = std::to_string(kStrokes - 1);
   deliver(command("syncActionData", undoOf(last, "p_first")));
@@ -578,7 +580,7 @@ TEST_F(PortInboxTest, ALongMessageAndTheShortOnesAfterItApplyInOrder) {
   const std::string page = state->activePage()->id;
   const MarsPortMessage first = command("syncActionData", longStroke("long", 0.3));
   ASSERT_GE(first.content.size(), 16u * 1024) << "short enough for the UI thread";
-  state->mars().session().connectionStatus = ConnectionStatus::connected;
+  BoardStateTestPeer::session(*state).connectionStatus = ConnectionStatus::connected;
   deliver(first);
   // Applied first, the undo would find nothing to undo and the long stroke would stay.
   deliver(command("syncActionData", undoOf("long", page)));

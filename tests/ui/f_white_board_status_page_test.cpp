@@ -80,6 +80,7 @@ TEST_F(PageExportHelpersTest, PngIsWrittenWholeOrNotAtAll) {
 #include "painter/custom_painter/dot_drawable.h"
 #include "painter/custom_painter/empty_bg_drawable.h"
 #include "tests/log_capture.h"
+#include "tests/ui/board_state_test_peer.h"
 #include "tests/ui/host_command_fixture.h"
 
 namespace {
@@ -104,7 +105,7 @@ TEST_F(PageHookTest, SelectingAPageHasItsEffectsInOrder) {
   waitForPainter();
   callbacksAfterDelivery();
   const auto page1 = state->activePage();
-  const auto page2 = state->fPageManager->generatePage();
+  const auto page2 = state->pages().manager()->generatePage();
   ASSERT_NE(page2, nullptr);
 
   auto watcher = std::make_shared<FGestureDispatcher>();
@@ -113,9 +114,9 @@ TEST_F(PageHookTest, SelectingAPageHasItsEffectsInOrder) {
   watcher->setActiveGesture(0);
   state->setGestureDispatcher(watcher);
 
-  ASSERT_TRUE(state->fPageManager->selectPage(1));
+  ASSERT_TRUE(state->pages().manager()->selectPage(1));
   // Dispatchers: active gesture stopped, every gesture on the new page.
-  EXPECT_EQ(state->currentPage, page2);
+  EXPECT_EQ(state->pages().currentPage(), page2);
   EXPECT_EQ(counting->stops, 1);
   EXPECT_EQ(counting->page, page2);
   for (const auto& g : state->localDispatcher()->gestures()) {
@@ -124,7 +125,7 @@ TEST_F(PageHookTest, SelectingAPageHasItsEffectsInOrder) {
     }
   }
   // The painter: the page change, then the clear and the forced undo-redo status.
-  const auto& pending = state->painter->queue()->pending();
+  const auto& pending = state->painter()->queue()->pending();
   ASSERT_GE(pending.size(), 3u);
   const auto change = std::dynamic_pointer_cast<TRNPageMsg>(pending[pending.size() - 3]);
   ASSERT_NE(change, nullptr);
@@ -149,7 +150,7 @@ TEST_F(PageHookTest, OnlyTheCurrentPageReachesTheHost) {
   waitForPainter();
   callbacksAfterDelivery();
   const auto current = state->activePage();
-  const auto other = state->fPageManager->generatePage();
+  const auto other = state->pages().manager()->generatePage();
   struct Case {
     std::shared_ptr<FPage> page;
     std::vector<std::string> heard;
@@ -178,9 +179,9 @@ TEST_F(PageHookTest, AnEmptyBackgroundLeavesTheDarkFlagAlone) {
   state->changeAutoColorByBgType();
   ASSERT_FALSE(state->isDarkMode());
   callbacksAfterDelivery();
-  const auto page2 = state->fPageManager->generatePage();
+  const auto page2 = state->pages().manager()->generatePage();
   page2->background = std::make_shared<EmptyBgDrawable>();
-  state->fPageManager->selectPage(1);
+  state->pages().manager()->selectPage(1);
   waitForPainter();
   EXPECT_FALSE(state->isDarkMode());
   for (const auto& m : methods(callbacksAfterDelivery())) {
@@ -190,25 +191,25 @@ TEST_F(PageHookTest, AnEmptyBackgroundLeavesTheDarkFlagAlone) {
 
 TEST_F(PageHookTest, ReplacingThePageManagerKeepsTheBoardOnAPage) {
   waitForPainter();
-  const auto old = state->fPageManager;
+  const auto old = state->pages().manager();
   const auto oldPage = state->activePage();
 
   auto history = std::make_shared<FPageManager>(1920, 1080);
   const auto loaded = history->generatePage();
   history->selectPage(0);
   state->pages().onPageManagerChangedFromHistoryData(history);
-  EXPECT_EQ(state->fPageManager, history);
+  EXPECT_EQ(state->pages().manager(), history);
   EXPECT_TRUE(old->pages.empty());  // released
   EXPECT_EQ(std::count(old->listeners.begin(), old->listeners.end(), state.get()), 0);
-  EXPECT_EQ(state->currentPage, loaded);
-  EXPECT_EQ(loaded->getPainter(), state->painter);
+  EXPECT_EQ(state->pages().currentPage(), loaded);
+  EXPECT_EQ(loaded->getPainter(), state->painter());
   for (const auto& g : state->localDispatcher()->gestures()) {
     if (g) {
       EXPECT_EQ(g->page, loaded);
     }
   }
   std::vector<int> tail;
-  for (const auto& m : state->painter->queue()->pending()) tail.push_back(m->type);
+  for (const auto& m : state->painter()->queue()->pending()) tail.push_back(m->type);
   const std::vector<int> expected = {TRNDrawerMessageType::resize_layer,
                                      TRNDrawerMessageType::update_clear_item_status,
                                      TRNDrawerMessageType::update_undo_redo_item_status_by_force,
@@ -224,7 +225,7 @@ TEST_F(PageHookTest, ReplacingThePageManagerKeepsTheBoardOnAPage) {
   // A manager without pages (a history that made none) still leaves a page to draw on.
   state->pages().changePageManager(std::make_shared<FPageManager>(1920, 1080));
   ASSERT_NE(state->activePage(), nullptr);
-  EXPECT_EQ(state->currentPage, state->activePage());
+  EXPECT_EQ(state->pages().currentPage(), state->activePage());
   (void)oldPage;
 }
 
@@ -248,7 +249,8 @@ class SnapShotTest : public DrawingBoardTest {
 };
 
 TEST_F(SnapShotTest, TheStrokesInkIsInThePngAndItsNameLabelIsNot) {
-  state->toolbar().tools().penStrokeWidth = 24;  // wide enough to find at the board's scale
+  BoardStateTestPeer::tools(*state).penStrokeWidth =
+      24;  // wide enough to find at the board's scale
   // Red: black and white strokes follow the background's darkness.
   run("tool_pen", R"({"color":"#FF0000"})");
   drawStroke({300, 300}, {1000, 475});
@@ -289,7 +291,7 @@ TEST_F(SnapShotTest, TheStrokesInkIsInThePngAndItsNameLabelIsNot) {
 // The host's commands come in order: a snapshot right after an undo or a redo, before the board
 // had a turn to draw, already shows the page as those left it.
 TEST_F(SnapShotTest, ThePngFollowsTheUndoAndRedoSentJustBeforeIt) {
-  state->toolbar().tools().penStrokeWidth = 24;
+  BoardStateTestPeer::tools(*state).penStrokeWidth = 24;
   run("tool_pen", R"({"color":"#FF0000"})");
   drawStroke({300, 300}, {1000, 475});
   waitForPainter();

@@ -77,7 +77,7 @@ TEST_F(BoardStateTest, LaunchArgumentTable) {
     // The first show writes the identity into the local user.
     FWhiteBoardStatusState state(c.args);
     state.initState();
-    const auto user = state.userManager.currentUserInfo;
+    const auto user = state.mars().userManager().currentUserInfo;
     EXPECT_EQ(user->qxNumber, c.number);
     EXPECT_EQ(user->nickName, c.nick);
     EXPECT_EQ(user->sessionId, c.session);
@@ -85,7 +85,7 @@ TEST_F(BoardStateTest, LaunchArgumentTable) {
     EXPECT_EQ(user->roleType, c.role);
     EXPECT_FALSE(user->isRemoteMode);
     EXPECT_EQ(GlobalDataManager::instance().userInfo, user);
-    EXPECT_EQ(state.dispatchers.size(), 1u);
+    EXPECT_EQ(state.dispatchers().size(), 1u);
     EXPECT_FALSE(state.isDrawEnabled());
   }
 }
@@ -125,7 +125,7 @@ TEST_F(BoardStateTest, ToolDefaultsAfterFirstShow) {
   EXPECT_EQ(state.screenRadio(), 16.0 / 9.0);
   EXPECT_TRUE(state.canvasSize().isNull());
   EXPECT_TRUE(state.isDarkMode());
-  EXPECT_EQ(state.statusText.value(), "正在处理中...");
+  EXPECT_EQ(state.mars().statusText().value(), "正在处理中...");
 }
 
 TEST_F(BoardStateTest, ScreenRadioIgnoresSizesNoScreenHas) {
@@ -317,22 +317,23 @@ namespace {
 TEST_F(BoardStateTest, FirstShowLeavesOnePageOnePainterAndEnterDrawFirst) {
   FWhiteBoardStatusState state({});
   state.initState();
-  ASSERT_NE(state.fPageManager, nullptr);
-  EXPECT_EQ(state.fPageManager->pages.size(), 1u);
-  EXPECT_EQ(state.fPageManager->cp, 0);
-  ASSERT_NE(state.currentPage, nullptr);
-  EXPECT_EQ(state.activePage(), state.currentPage);
-  EXPECT_NE(std::dynamic_pointer_cast<DotDrawable>(state.currentPage->background), nullptr);
-  ASSERT_NE(state.painter, nullptr);
+  ASSERT_NE(state.pages().manager(), nullptr);
+  EXPECT_EQ(state.pages().manager()->pages.size(), 1u);
+  EXPECT_EQ(state.pages().manager()->cp, 0);
+  ASSERT_NE(state.pages().currentPage(), nullptr);
+  EXPECT_EQ(state.activePage(), state.pages().currentPage());
+  EXPECT_NE(std::dynamic_pointer_cast<DotDrawable>(state.pages().currentPage()->background),
+            nullptr);
+  ASSERT_NE(state.painter(), nullptr);
   EXPECT_TRUE(state.isWhiteboardReady());
-  EXPECT_EQ(state.currentPage->getPainter(), state.painter);
-  ASSERT_FALSE(state.painter->queue()->pending().empty());
-  EXPECT_EQ(state.painter->queue()->pending().front()->type, TRNDrawerMessageType::enter_draw);
+  EXPECT_EQ(state.pages().currentPage()->getPainter(), state.painter());
+  ASSERT_FALSE(state.painter()->queue()->pending().empty());
+  EXPECT_EQ(state.painter()->queue()->pending().front()->type, TRNDrawerMessageType::enter_draw);
   // A second first show changes nothing.
-  const auto painter = state.painter;
+  const auto painter = state.painter();
   state.initState();
-  EXPECT_EQ(state.painter, painter);
-  EXPECT_EQ(state.fPageManager->pages.size(), 1u);
+  EXPECT_EQ(state.painter(), painter);
+  EXPECT_EQ(state.pages().manager()->pages.size(), 1u);
 }
 
 TEST_F(BoardStateTest, PressRightAfterStartUpCreatesNothing) {
@@ -343,7 +344,7 @@ TEST_F(BoardStateTest, PressRightAfterStartUpCreatesNothing) {
   state.onPointerDown(down);
   state.onPointerUp(FPointerEvent{FPointerEvent::Kind::up, 0, QPointF(400, 300)});
   EXPECT_FALSE(state.isPointerDown());
-  EXPECT_TRUE(state.currentPage->actionManager->getActions().empty());
+  EXPECT_TRUE(state.pages().currentPage()->actionManager->getActions().empty());
   // No gestures until the join (or the board's own start without a host) builds them.
   EXPECT_TRUE(state.localDispatcher()->gestures().empty());
 }
@@ -358,7 +359,7 @@ TEST_F(BoardStateTest, BuildingTheGestureSetKeepsToolIndices) {
   EXPECT_NE(std::dynamic_pointer_cast<FGestureMultiTouch>(gestures[3]), nullptr);
   // Every gesture has the page and a copy of the local user.
   for (int i : {0, 3}) {
-    EXPECT_EQ(gestures[i]->page, state.currentPage);
+    EXPECT_EQ(gestures[i]->page, state.pages().currentPage());
     ASSERT_NE(gestures[i]->userInfo, nullptr);
     EXPECT_EQ(gestures[i]->userInfo->qxNumber, "123456789");
   }

@@ -326,7 +326,7 @@ TEST_F(ToolCommandTest, JoinTable) {
     const auto launchDispatcher = state->localDispatcher();
     run("JoinWhiteBoard", c.message);
 
-    const auto user = state->userManager.currentUserInfo;
+    const auto user = state->mars().userManager().currentUserInfo;
     EXPECT_EQ(user->qxNumber, "7");
     EXPECT_EQ(user->nickName, "A");
     EXPECT_EQ(user->sessionId, "s");
@@ -339,11 +339,11 @@ TEST_F(ToolCommandTest, JoinTable) {
     // Fresh gestures, none active; the launch user's dispatcher stays registered.
     EXPECT_EQ(state->localDispatcher()->gestures().size(), 15u);
     EXPECT_EQ(activeIndex(), -1);
-    EXPECT_NE(std::find(state->dispatchers.begin(), state->dispatchers.end(), launchDispatcher),
-              state->dispatchers.end());
-    EXPECT_EQ(state->dispatchers.back(), state->localDispatcher());
+    EXPECT_NE(std::find(state->dispatchers().begin(), state->dispatchers().end(), launchDispatcher),
+              state->dispatchers().end());
+    EXPECT_EQ(state->dispatchers().back(), state->localDispatcher());
     // The first page's background for the canvas kind.
-    const auto bg = state->fPageManager->pages.front()->background;
+    const auto bg = state->pages().manager()->pages.front()->background;
     if (c.infinity) {
       EXPECT_NE(std::dynamic_pointer_cast<EmptyBgDrawable>(bg), nullptr);
     } else {
@@ -373,14 +373,14 @@ TEST_F(ToolCommandTest, AJoinWithABadFieldChangesNothing) {
     SCOPED_TRACE(message);
     TearDown();
     SetUp();
-    const auto user = state->userManager.currentUserInfo;
-    const auto bg = state->fPageManager->pages.front()->background;
+    const auto user = state->mars().userManager().currentUserInfo;
+    const auto bg = state->pages().manager()->pages.front()->background;
     LogCapture log;
     EXPECT_ANY_THROW(run("JoinWhiteBoard", message));
-    EXPECT_EQ(state->userManager.currentUserInfo, user);
+    EXPECT_EQ(state->mars().userManager().currentUserInfo, user);
     EXPECT_EQ(GlobalDataManager::instance().userInfo, user);
     EXPECT_FALSE(GlobalDataManager::instance().isInfinity);
-    EXPECT_EQ(state->fPageManager->pages.front()->background, bg);
+    EXPECT_EQ(state->pages().manager()->pages.front()->background, bg);
     EXPECT_TRUE(state->localDispatcher()->gestures().empty());
     EXPECT_TRUE(state->mars().session().marsHost.empty());
     EXPECT_FALSE(log.contains("捕获到异常: "));  // no connection was tried
@@ -445,7 +445,7 @@ TEST_F(ToolCommandTest, EveryRefusalIsLoggedWithItsReason) {
     SCOPED_TRACE(std::string(c.type) + " " + c.message);
     LogCapture log;
     try {
-      state->hostPlugin.callback(c.type, c.message);
+      state->toolbar().hostPlugin().callback(c.type, c.message);
     } catch (const std::exception& e) {
       PelorinPlugin::logRefusal(c.type, e.what());  // as the channel does
     }
@@ -487,7 +487,7 @@ class UndoRedoCommandTest : public DrawingBoardTest {
   template <typename Marker>
   std::vector<std::shared_ptr<Marker>> pendingMarkers() const {
     std::vector<std::shared_ptr<Marker>> out;
-    for (const auto& m : state->painter->queue()->pending()) {
+    for (const auto& m : state->painter()->queue()->pending()) {
       const auto send = std::dynamic_pointer_cast<TRNDrawerSendActionMsg>(m);
       if (!send) continue;
       if (auto marker = std::dynamic_pointer_cast<Marker>(send->data.action)) out.push_back(marker);

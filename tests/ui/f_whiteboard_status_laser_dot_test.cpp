@@ -38,10 +38,10 @@ TEST_F(LaserDotViewTest, ThePeersDotShowsWhileVisibleAtItsBoardPosition) {
   const auto& g = GlobalDataManager::instance();
   const QPointF at(g.offsetX + 0.25 * g.getDrawerWidth(), g.offsetY + 0.5 * g.getDrawerHeight());
   EXPECT_FALSE(whiteOrRed(pixelAt(at)));
-  s.cursorController.addData(
+  s.toolbar().feedPeerDot(
       R"({"type":"Move","position":{"x":0.25,"y":0.5},"timestamp":1,"is_active":true})");
   EXPECT_TRUE(whiteOrRed(pixelAt(at)));
-  s.cursorController.addData(
+  s.toolbar().feedPeerDot(
       R"({"type":"Exit","position":{"x":0.25,"y":0.5},"timestamp":2,"is_active":false})");
   EXPECT_FALSE(whiteOrRed(pixelAt(at)));
 }

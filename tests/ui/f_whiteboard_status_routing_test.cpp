@@ -49,7 +49,7 @@ class PointerRoutingTest : public WbTest {
     auto dispatcher = std::make_shared<FGestureDispatcher>();
     dispatcher->addGesture(recorder);
     dispatcher->setActiveGesture(0);
-    s.userManager.currentUserInfo->gestureDispatcher = dispatcher;
+    s.mars().userManager().currentUserInfo->gestureDispatcher = dispatcher;
     s.setDrawEnabled(true);
     // The painter sets these on its first frame; pin them for exact edges.
     ASSERT_TRUE(QTest::qWaitFor([] { return GlobalDataManager::instance().offsetX > 0; }));

@@ -59,7 +59,7 @@ class HostCommandTest : public WbTest {
   // Draw messages posted and not yet taken by the painter, head first.
   std::vector<int> pendingTypes() const {
     std::vector<int> types;
-    for (const auto& m : state->painter->queue()->pending()) types.push_back(m->type);
+    for (const auto& m : state->painter()->queue()->pending()) types.push_back(m->type);
     return types;
   }
 
@@ -67,7 +67,7 @@ class HostCommandTest : public WbTest {
   std::vector<MethodCall> callbacksAfterDelivery() {
     // A fence: the board calls the host once more and waits until that call has arrived.
     const size_t before = callbacks.size();
-    state->hostPlugin.dealDataSucCallback();
+    state->toolbar().hostPlugin().dealDataSucCallback();
     EXPECT_TRUE(QTest::qWaitFor([&] { return callbacks.size() > before; }, 2000));
     std::vector<MethodCall> got(callbacks.begin(), callbacks.end() - 1);
     callbacks.clear();
@@ -110,7 +110,8 @@ class DrawingBoardTest : public HostCommandTest {
 
   // The painter has handled everything posted so far.
   void waitForPainter() {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->painter->queue()->pending().empty(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return state->painter()->queue()->pending().empty(); }, 5000));
   }
 
   std::vector<std::shared_ptr<FGraphic>> graphicsOfLayer(int layerKind) const {

@@ -36,11 +36,11 @@ class PeerBoard {
   bool start() {
     if (!QTest::qWaitForWindowExposed(&app_)) return false;
     if (!QTest::qWaitFor([&] { return state().isWhiteboardReady(); }, 5000)) return false;
-    const auto offline = state().fPageManager;
+    const auto offline = state().pages().manager();
     call("JoinWhiteBoard", R"({"number":"10001","role":0,"nickName":"Host","sessionId":")" +
                                session_ +
                                R"(","owerNumber":"10001","isInfinity":0,"marsHost":""})");
-    return QTest::qWaitFor([&] { return state().fPageManager != offline; }, 5000) &&
+    return QTest::qWaitFor([&] { return state().pages().manager() != offline; }, 5000) &&
            QTest::qWaitFor([&] { return state().localDispatcher() != nullptr; }, 5000);
   }
 
