@@ -66,7 +66,7 @@ FActionTransformGraphicDrawer::FActionTransformGraphicDrawer(FWhiteboardPainterI
 }
 
 FActionPtr FActionTransformGraphicDrawer::actionOfMessage(const TRNDrawerMessage& message) const {
-  return simpleMessageAction<FActionTransformGraphic>(message);
+  return message.getActionAs<FActionTransformGraphic>();
 }
 
 void FActionTransformGraphicDrawer::redrawPhase(const FDrawerPhase& phase, const FActionPtr& base,
