@@ -25,6 +25,9 @@ class FActionDelete : public FAction {
   void applyAcceptedEdit() override { updateEnd(); }
   std::optional<QRectF> updateUndo() override;
   std::optional<QRectF> updateRedo() override;
+  // A label retirement is applied but never enters the history.
+  bool entersHistory() const override { return !isDeleteGraphic; }
+  bool isEmptyEdit() const override { return graphics.empty(); }
 
   void setGraphics(std::vector<FGraphicPtr> list) { graphics = std::move(list); }
   // The union of the graphics' bounds grown by 5 on every side; none for an empty list.

@@ -4,9 +4,6 @@
 #include <algorithm>
 #include <exception>
 
-#include "action/f_action_delete.h"
-#include "action/f_action_rect_erasure.h"
-#include "action/f_action_type.h"
 #include "graphic/f_graphic_manager.h"
 #include "message/f_draw_requester.h"
 #include "message/f_simple_drawer_msg.h"
@@ -42,15 +39,6 @@ void releaseDroppedActions(const std::vector<FActionPtr>& dropped,
   (*map)["p"] = page;
   painter->requestDraw(
       std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::update_graphic, map));
-}
-
-// A deletion or an erasure that the factory put into the history before it had anything to
-// act on. It may end with nothing and leave the history without reaching any peer.
-bool isEmptyEdit(const FActionPtr& action) {
-  if (const auto* del = dynamic_cast<const FActionDelete*>(action.get()))
-    return del->graphics.empty();
-  const auto* erasure = dynamic_cast<const FActionRectErasure*>(action.get());
-  return erasure != nullptr && erasure->deletedGraphics.empty() && erasure->newGraphics.empty();
 }
 
 // The action joins its new list before its hook runs, so a hook that takes the action out of the
@@ -93,12 +81,7 @@ bool FActionManager::isAdded2List(const FActionPtr& action) {
                                                  " already exists, skipping.");
     return false;
   }
-  // A label retirement is applied but never enters the history.
-  if (action->getType() == FActionType::action_delete) {
-    const auto* del = dynamic_cast<const FActionDelete*>(action.get());
-    if (del && del->isDeleteGraphic) return false;
-  }
-  return true;
+  return action->entersHistory();
 }
 
 bool FActionManager::addAction(const FActionPtr& action) {
@@ -107,7 +90,7 @@ bool FActionManager::addAction(const FActionPtr& action) {
   FUserActionQueue& queue = queueFor(action->userInfo->qxNumber);
   // The factory adds a deletion or an erasure before it knows its graphics: that must not
   // discard what its author had undone. It does so when it ends with graphics to act on.
-  if (!isEmptyEdit(action)) dropRedoList(queue);
+  if (!action->isEmptyEdit()) dropRedoList(queue);
   while (!queue.undoList.empty() && static_cast<long long>(queue.undoList.size()) >= limit)
     queue.undoList.erase(queue.undoList.begin());
   queue.undoList.push_back(action);

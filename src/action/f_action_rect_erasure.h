@@ -47,6 +47,7 @@ class FActionRectErasure : public FAction {
   // is hidden.
   void applyReceived();
   void applyAcceptedEdit() override { applyReceived(); }
+  bool isEmptyEdit() const override { return deletedGraphics.empty() && newGraphics.empty(); }
 
   // What the engines hid since the last call (bounds grown by 5), for the drawer's repaint.
   std::optional<QRectF> takeErasedArea();

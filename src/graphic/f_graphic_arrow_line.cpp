@@ -41,7 +41,7 @@ void FGraphicArrowLine::setPathPoint(int index, QPointF p) {
 }
 
 double FGraphicArrowLine::wingLength() const {
-  const double w = linePaint.strokeWidth;
+  const double w = strokePaint.strokeWidth;
   // Exact widths: 3.0001 is no longer a width of 3.
   double k = 2;
   if (w <= 2)
@@ -121,7 +121,7 @@ void FGraphicArrowLine::setHollowSingleArrow() {
   linePath.moveTo(p0);
   linePath.lineTo(p1);
   headPaint.style = ShapePaint::Style::stroke;
-  headPaint.strokeWidth = linePaint.strokeWidth;
+  headPaint.strokeWidth = strokePaint.strokeWidth;
   headPath = QPainterPath();
   drawOpenArrow(p0, p1, headPath, wingLength());
 }
@@ -139,7 +139,7 @@ void FGraphicArrowLine::setHollowDoubleArrow() {
 
 void FGraphicArrowLine::drawOpenArrow(QPointF tail, QPointF tip, QPainterPath& path, double len) {
   headPaint.style = ShapePaint::Style::stroke;
-  headPaint.strokeWidth = linePaint.strokeWidth;
+  headPaint.strokeWidth = strokePaint.strokeWidth;
   const double phi = std::atan2(tip.y() - tail.y(), tip.x() - tail.x());
   path.moveTo(tip - len * dir(phi - kWingAngle));
   path.lineTo(tip);
@@ -147,26 +147,26 @@ void FGraphicArrowLine::drawOpenArrow(QPointF tail, QPointF tip, QPainterPath& p
 }
 
 void FGraphicArrowLine::setStrokeSize(double size) {
-  FGraphicShape::setStrokeSize(baseStrokeSize, size, {&linePaint, &headPaint});
+  FGraphicShape::setStrokeSize(baseStrokeSize, size, {&strokePaint, &headPaint});
 }
 
 void FGraphicArrowLine::setStrokeColor(const QColor& c) {
-  linePaint.color = c;
+  strokePaint.color = c;
   headPaint.color = c;
 }
 
 void FGraphicArrowLine::onDraw(QPainter& canvas) {
-  linePaint.color.setAlpha(std::clamp(alpha, 0, 255));
-  headPaint.color = linePaint.color;
+  strokePaint.color.setAlpha(std::clamp(alpha, 0, 255));
+  headPaint.color = strokePaint.color;
   setStrokeSize(baseStrokeSize);
   lineTo();
-  linePaint.drawPath(canvas, linePath);
+  strokePaint.drawPath(canvas, linePath);
   headPaint.drawPath(canvas, headPath);
 }
 
 QRectF FGraphicArrowLine::getBound() {
   QRectF b1 = linePath.boundingRect(), b2 = headPath.boundingRect();
-  double w = linePaint.strokeWidth;
+  double w = strokePaint.strokeWidth;
   if (transformMatrix) {
     b1 = FGraphicShape::mapRect(*transformMatrix, b1);
     b2 = FGraphicShape::mapRect(*transformMatrix, b2);
@@ -192,7 +192,7 @@ double FGraphicArrowLine::getMinimumDrawableLength() const {
   switch (lineType) {
     case LineType::SOLID_SINGLE:
     case LineType::HOLLOW_SINGLE:
-      return len + 3 * linePaint.strokeWidth;
+      return len + 3 * strokePaint.strokeWidth;
     case LineType::SOLID_DOUBLE:
     case LineType::HOLLOW_DOUBLE:
       return 3 * len;
@@ -242,7 +242,7 @@ std::shared_ptr<FGraphic> FGraphicArrowLine::clone() {
 
 Json FGraphicArrowLine::getProps() {
   Json props = FGraphic::getProps();
-  props["color"] = FGraphicShape::colorText(linePaint.color);
+  props["color"] = FGraphicShape::colorText(strokePaint.color);
   props["alpha"] = alpha;
   props["lineType"] = lineType.plt();
   return props;

@@ -4,15 +4,13 @@
 #include <QPointF>
 #include <vector>
 
-#include "graphic/f_auto_update_color_interface.h"
-#include "graphic/f_graphic.h"
 #include "graphic/f_graphic_shape.h"
 #include "graphic/pen/line_type.h"
 
 // A segment with solid (filled triangle) or hollow (open chevron) heads at one or both ends.
-class FGraphicArrowLine : public FGraphic, public FAutoUpdateColorInterface {
+class FGraphicArrowLine : public FGraphicShape {
  public:
-  FGraphicArrowLine() = default;
+  FGraphicArrowLine() : FGraphicShape(ShapePaint::stroke(Qt::RoundCap, Qt::RoundJoin)) {}
 
   int getType() const override;
   // Sets the drawn point and its transformed copy (0 start, 1 end); the paths follow at the
@@ -27,12 +25,9 @@ class FGraphicArrowLine : public FGraphic, public FAutoUpdateColorInterface {
   // Appends an open head at tip, its wings of length len pointing back towards tail.
   void drawOpenArrow(QPointF tail, QPointF tip, QPainterPath& path, double len);
 
-  void setStrokeSize(double size);
-  double getStrokeSize() const { return linePaint.strokeWidth; }
-  void setStrokeColor(const QColor& c);
-  QColor getStrokeColor() const { return linePaint.color; }
-  QRgb getGraphicColor() override { return linePaint.color.rgba(); }
-  void setGraphicColor(QRgb argb) override { setStrokeColor(QColor::fromRgba(argb)); }
+  // The heads follow the line's size and colour.
+  void setStrokeSize(double size) override;
+  void setStrokeColor(const QColor& c) override;
 
   void onDraw(QPainter& canvas) override;
   QRectF getBound() override;
@@ -49,10 +44,7 @@ class FGraphicArrowLine : public FGraphic, public FAutoUpdateColorInterface {
   Json getProps() override;
   bool modify(const Json& props) override;
 
-  int alpha = 255;
   LineType lineType = LineType::LINE;
-  double baseStrokeSize = -1;
-  ShapePaint linePaint = ShapePaint::stroke(Qt::RoundCap, Qt::RoundJoin);
   ShapePaint headPaint = headPaintDefault();
   std::vector<QPointF> points{QPointF(0, 0), QPointF(0, 0)};
   std::vector<QPointF> transformedPoints{QPointF(0, 0), QPointF(0, 0)};

@@ -5,7 +5,10 @@
 
 #include "graphic/f_graphic_type.h"
 
-FGraphicCapsule::FGraphicCapsule() { _initialize(); }
+FGraphicCapsule::FGraphicCapsule()
+    : FGraphicClosedShape(ShapePaint::stroke(Qt::RoundCap, Qt::RoundJoin)) {
+  _initialize();
+}
 
 void FGraphicCapsule::_initialize() {
   rect = QRectF();
@@ -33,18 +36,10 @@ void FGraphicCapsule::setCapsuleRect(const QRectF& r) {
 
 void FGraphicCapsule::updateDrawCapsule() { path = roundedRectPath(rect); }
 
-void FGraphicCapsule::setStrokeSize(double size) {
-  FGraphicShape::setStrokeSize(baseStrokeSize, size, {&strokePaint});
-}
-
-void FGraphicCapsule::setStrokeColor(const QColor& c) {
-  FGraphicShape::setClosedShapeColor(c, strokePaint, fillPaint, semiPaint);
-}
-
 void FGraphicCapsule::onDraw(QPainter& canvas) {
   setStrokeSize(baseStrokeSize);
   updateDrawCapsule();
-  FGraphicShape::drawFillMode(canvas, path, shapeType, strokePaint, fillPaint, semiPaint);
+  drawOutline(canvas);
 }
 
 QRectF FGraphicCapsule::getBound() {
@@ -104,13 +99,4 @@ std::shared_ptr<FGraphic> FGraphicCapsule::clone() {
   copy->transformEnd();
   copy->updateDrawCapsule();
   return copy;
-}
-
-Json FGraphicCapsule::getProps() {
-  return FGraphicShape::closedShapeProps(FGraphic::getProps(), strokePaint.color, shapeType);
-}
-
-bool FGraphicCapsule::modify(const Json& props) {
-  return FGraphicShape::modifyClosedShape(
-      *this, props, [this](const QColor& c) { setStrokeColor(c); }, shapeType);
 }

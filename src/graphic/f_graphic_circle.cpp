@@ -24,18 +24,10 @@ void FGraphicCircle::updateDrawingCoordinates() {
   path.addEllipse(QPointF(centerX * s.sx, centerY * s.sy), r, r);
 }
 
-void FGraphicCircle::setStrokeSize(double size) {
-  FGraphicShape::setStrokeSize(baseStrokeSize, size, {&strokePaint});
-}
-
-void FGraphicCircle::setStrokeColor(const QColor& c) {
-  FGraphicShape::setClosedShapeColor(c, strokePaint, fillPaint, semiPaint);
-}
-
 void FGraphicCircle::onDraw(QPainter& canvas) {
   setStrokeSize(baseStrokeSize);  // follows the size ratio of the moment, as the lines do
   updateDrawingCoordinates();
-  FGraphicShape::drawFillMode(canvas, path, shapeType, strokePaint, fillPaint, semiPaint);
+  drawOutline(canvas);
 }
 
 QRectF FGraphicCircle::getBound() {
@@ -92,13 +84,4 @@ std::shared_ptr<FGraphic> FGraphicCircle::clone() {
   copy->transformEnd();
   copy->updateDrawingCoordinates();
   return copy;
-}
-
-Json FGraphicCircle::getProps() {
-  return FGraphicShape::closedShapeProps(FGraphic::getProps(), strokePaint.color, shapeType);
-}
-
-bool FGraphicCircle::modify(const Json& props) {
-  return FGraphicShape::modifyClosedShape(
-      *this, props, [this](const QColor& c) { setStrokeColor(c); }, shapeType);
 }

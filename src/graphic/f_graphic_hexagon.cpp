@@ -20,18 +20,10 @@ void FGraphicHexagon::lineTo() {
   path = FGraphicShape::polygonPath(pixels);
 }
 
-void FGraphicHexagon::setStrokeSize(double size) {
-  FGraphicShape::setStrokeSize(baseStrokeSize, size, {&strokePaint});
-}
-
-void FGraphicHexagon::setStrokeColor(const QColor& c) {
-  FGraphicShape::setClosedShapeColor(c, strokePaint, fillPaint, semiPaint);
-}
-
 void FGraphicHexagon::onDraw(QPainter& canvas) {
   setStrokeSize(baseStrokeSize);
   lineTo();
-  FGraphicShape::drawFillMode(canvas, path, shapeType, strokePaint, fillPaint, semiPaint);
+  drawOutline(canvas);
 }
 
 QRectF FGraphicHexagon::getBound() {
@@ -99,9 +91,4 @@ std::shared_ptr<FGraphic> FGraphicHexagon::clone() {
 Json FGraphicHexagon::getProps() {
   return FGraphicShape::closedShapeProps(FGraphic::getProps(), strokePaint.color, shapeType,
                                          /*alphaBeforeFill=*/true);
-}
-
-bool FGraphicHexagon::modify(const Json& props) {
-  return FGraphicShape::modifyClosedShape(
-      *this, props, [this](const QColor& c) { setStrokeColor(c); }, shapeType);
 }

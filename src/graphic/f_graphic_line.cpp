@@ -16,22 +16,18 @@ void FGraphicLine::lineTo() {
   path.lineTo(FGraphicShape::toPixels(points[1], s));
 }
 
-void FGraphicLine::setStrokeSize(double size) {
-  FGraphicShape::setStrokeSize(baseStrokeSize, size, {&linePaint});
-}
-
 void FGraphicLine::onDraw(QPainter& canvas) {
-  linePaint.color.setAlpha(std::clamp(alpha, 0, 255));
+  strokePaint.color.setAlpha(std::clamp(alpha, 0, 255));
   setStrokeSize(baseStrokeSize);  // follows the size ratio of the moment
   lineTo();
-  linePaint.drawPath(canvas, path);
+  strokePaint.drawPath(canvas, path);
   for (const auto& child : children)
     if (child) child->draw(canvas);
 }
 
 QRectF FGraphicLine::getBound() {
   QRectF b = path.boundingRect();
-  double w = linePaint.strokeWidth;
+  double w = strokePaint.strokeWidth;
   if (transformMatrix) {
     b = FGraphicShape::mapRect(*transformMatrix, b);
     w = FGraphicShape::meanMappedWidth(*transformMatrix, w);
@@ -92,7 +88,7 @@ std::shared_ptr<FGraphic> FGraphicLine::clone() {
 
 Json FGraphicLine::getProps() {
   Json props = FGraphic::getProps();
-  props["color"] = FGraphicShape::colorText(linePaint.color);
+  props["color"] = FGraphicShape::colorText(strokePaint.color);
   props["alpha"] = alpha;
   return props;
 }
@@ -103,7 +99,7 @@ bool FGraphicLine::modify(const Json& props) {
   std::optional<int> a;
   if (!FGraphicShape::readColor(props, color) || !FGraphicShape::readAlpha(props, a)) return false;
   if (!FGraphic::modify(props)) return false;
-  if (color) linePaint.color = *color;
+  if (color) strokePaint.color = *color;
   if (a) alpha = *a;
   return true;
 }

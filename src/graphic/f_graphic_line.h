@@ -4,25 +4,16 @@
 #include <QPointF>
 #include <vector>
 
-#include "graphic/f_auto_update_color_interface.h"
-#include "graphic/f_graphic.h"
 #include "graphic/f_graphic_shape.h"
 
 // The straight segment of the line tool: round ends, no fill, no heads.
-class FGraphicLine : public FGraphic, public FAutoUpdateColorInterface {
+class FGraphicLine : public FGraphicShape {
  public:
-  FGraphicLine() = default;
+  FGraphicLine() : FGraphicShape(ShapePaint::stroke(Qt::RoundCap, Qt::RoundJoin)) {}
 
   int getType() const override;
   // Rebuilds path from the drawn points.
   void lineTo();
-  void setStrokeSize(double size);
-  double getStrokeSize() const { return linePaint.strokeWidth; }
-  void setStrokeColor(const QColor& c) { linePaint.color = c; }
-  QColor getStrokeColor() const { return linePaint.color; }
-  QRgb getGraphicColor() override { return linePaint.color.rgba(); }
-  void setGraphicColor(QRgb argb) override { linePaint.color = QColor::fromRgba(argb); }
-
   void onDraw(QPainter& canvas) override;
   QRectF getBound() override;
   void transformEnd() override;
@@ -37,9 +28,6 @@ class FGraphicLine : public FGraphic, public FAutoUpdateColorInterface {
   Json getProps() override;
   bool modify(const Json& props) override;
 
-  int alpha = 255;
-  double baseStrokeSize = -1;
-  ShapePaint linePaint = ShapePaint::stroke(Qt::RoundCap, Qt::RoundJoin);
   // Start and end, normalised; the drawing action and the loader write both lists alike.
   std::vector<QPointF> points{QPointF(0, 0), QPointF(0, 0)};
   std::vector<QPointF> transformedPoints{QPointF(0, 0), QPointF(0, 0)};

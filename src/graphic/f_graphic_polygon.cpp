@@ -5,7 +5,8 @@
 #include "model/math_utils.h"
 
 FGraphicPolygon::FGraphicPolygon(size_t vertexCount, double boundFactor)
-    : points(vertexCount, QPointF(0, 0)),
+    : FGraphicClosedShape(ShapePaint::stroke(Qt::FlatCap, Qt::SvgMiterJoin)),
+      points(vertexCount, QPointF(0, 0)),
       transformedPoints(vertexCount, QPointF(0, 0)),
       boundFactor_(boundFactor) {}
 
@@ -24,18 +25,10 @@ void FGraphicPolygon::updateDrawingCoordinates() {
   path = FGraphicShape::polygonPath(pixels);
 }
 
-void FGraphicPolygon::setStrokeSize(double size) {
-  FGraphicShape::setStrokeSize(baseStrokeSize, size, {&strokePaint});
-}
-
-void FGraphicPolygon::setStrokeColor(const QColor& c) {
-  FGraphicShape::setClosedShapeColor(c, strokePaint, fillPaint, semiPaint);
-}
-
 void FGraphicPolygon::onDraw(QPainter& canvas) {
   setStrokeSize(baseStrokeSize);  // follows the size ratio of the moment, as the lines do
   updateDrawingCoordinates();
-  FGraphicShape::drawFillMode(canvas, path, shapeType, strokePaint, fillPaint, semiPaint);
+  drawOutline(canvas);
 }
 
 QRectF FGraphicPolygon::getBound() {
@@ -102,13 +95,4 @@ void FGraphicPolygon::copyInto(FGraphicPolygon& copy) {
   copy.modify(getProps());
   copy.transformEnd();
   copy.updateDrawingCoordinates();
-}
-
-Json FGraphicPolygon::getProps() {
-  return FGraphicShape::closedShapeProps(FGraphic::getProps(), strokePaint.color, shapeType);
-}
-
-bool FGraphicPolygon::modify(const Json& props) {
-  return FGraphicShape::modifyClosedShape(
-      *this, props, [this](const QColor& c) { setStrokeColor(c); }, shapeType);
 }

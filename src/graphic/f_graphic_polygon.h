@@ -4,25 +4,15 @@
 #include <QPointF>
 #include <vector>
 
-#include "graphic/f_auto_update_color_interface.h"
-#include "graphic/f_graphic.h"
 #include "graphic/f_graphic_shape.h"
 #include "graphic/pen/f_shape_transparent_type.h"
 
 // The closed straight-sided shapes with a fixed number of vertices (triangle, quadrilateral,
 // pentagon): one design that differs only in the count, the bound factor and the type.
-class FGraphicPolygon : public FGraphic, public FAutoUpdateColorInterface {
+class FGraphicPolygon : public FGraphicClosedShape {
  public:
   // Rebuilds path from the drawn vertices.
   void updateDrawingCoordinates();
-
-  void setStrokeSize(double size);
-  void setStrokeColor(const QColor& c);
-  QColor getStrokeColor() const { return strokePaint.color; }
-  QRgb getGraphicColor() override { return strokePaint.color.rgba(); }
-  void setGraphicColor(QRgb argb) override { setStrokeColor(QColor::fromRgba(argb)); }
-  // Throws std::invalid_argument for an unknown code.
-  void setShapeType(int code) { shapeType = FShapeTransparentType::fromInt(code); }
 
   void onDraw(QPainter& canvas) override;
   QRectF getBound() override;
@@ -33,18 +23,9 @@ class FGraphicPolygon : public FGraphic, public FAutoUpdateColorInterface {
   // an edge touching a side.
   bool intersectRegion(const QRectF& rect);
   bool isHitByEraser(const QRectF& rect) override { return intersectRegion(rect); }
-  Json getProps() override;
-  bool modify(const Json& props) override;
 
-  double baseStrokeSize = -1;
-  int alpha = 255;  // never drawn
   std::vector<QPointF> points;
   std::vector<QPointF> transformedPoints;
-  ShapePaint strokePaint = ShapePaint::stroke(Qt::FlatCap, Qt::SvgMiterJoin);
-  ShapePaint fillPaint = ShapePaint::fill();
-  ShapePaint semiPaint = ShapePaint::fill();
-  QPainterPath path;
-  FShapeTransparentType shapeType = FShapeTransparentType::fullyTransparent;
 
  protected:
   FGraphicPolygon(size_t vertexCount, double boundFactor);

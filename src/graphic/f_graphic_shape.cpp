@@ -57,6 +57,10 @@ void FGraphicShape::setStrokeSize(double& baseStrokeSize, double size,
   for (ShapePaint* p : paints) p->strokeWidth = width;
 }
 
+void FGraphicShape::setStrokeSize(double size) {
+  setStrokeSize(baseStrokeSize, size, {&strokePaint});
+}
+
 std::string FGraphicShape::colorText(const QColor& c) { return Utils::colorToHex(c); }
 
 bool FGraphicShape::readColor(const Json& props, std::optional<QColor>& out) {
@@ -237,4 +241,21 @@ Json FGraphicShape::closedShapeProps(Json base, const QColor& strokeColor,
   }
   base["type"] = type.value();
   return base;
+}
+
+void FGraphicClosedShape::setStrokeColor(const QColor& c) {
+  setClosedShapeColor(c, strokePaint, fillPaint, semiPaint);
+}
+
+Json FGraphicClosedShape::getProps() {
+  return closedShapeProps(FGraphic::getProps(), strokePaint.color, shapeType);
+}
+
+bool FGraphicClosedShape::modify(const Json& props) {
+  return modifyClosedShape(
+      *this, props, [this](const QColor& c) { setStrokeColor(c); }, shapeType);
+}
+
+void FGraphicClosedShape::drawOutline(QPainter& canvas) const {
+  drawFillMode(canvas, path, shapeType, strokePaint, fillPaint, semiPaint);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "graphic/f_auto_update_color_interface.h"
 #include "graphic/f_graphic.h"
 #include "graphic/pen/f_shape_transparent_type.h"
 #include "model/json_types.h"
@@ -39,10 +40,25 @@ struct ShapePaint {
   void drawPath(QPainter& canvas, const QPainterPath& path) const;
 };
 
-// The rules every shape shares: stroke size, colour text, property reading, bounds, the
-// geometry copies, the eraser's side and corner tests and the fill modes of closed shapes.
-class FGraphicShape {
+// The base of the lines and the closed shapes: a stroke paint whose colour is the shape's colour,
+// the base stroke size and the alpha. Its static helpers hold the rules every shape shares: stroke
+// size, colour text, property reading, bounds, the geometry copies, the eraser's side and corner
+// tests and the fill modes of closed shapes.
+class FGraphicShape : public FGraphic, public FAutoUpdateColorInterface {
  public:
+  // Keeps the first positive size as the base; every paint of the shape gets size x the ratio.
+  virtual void setStrokeSize(double size);
+  double getStrokeSize() const { return strokePaint.strokeWidth; }
+  // Every paint of the shape takes the colour.
+  virtual void setStrokeColor(const QColor& c) { strokePaint.color = c; }
+  QColor getStrokeColor() const { return strokePaint.color; }
+  QRgb getGraphicColor() override { return strokePaint.color.rgba(); }
+  void setGraphicColor(QRgb argb) override { setStrokeColor(QColor::fromRgba(argb)); }
+
+  int alpha = 255;  // drawn by the lines only
+  double baseStrokeSize = -1;
+  ShapePaint strokePaint;
+
   // Keeps the first positive size as the base; the paints get size x the size ratio.
   static void setStrokeSize(double& baseStrokeSize, double size,
                             std::initializer_list<ShapePaint*> paints);
@@ -106,4 +122,31 @@ class FGraphicShape {
   // "index" of the base, then "color", "fill", "alpha", "type" (or "alpha" before "fill").
   static Json closedShapeProps(Json base, const QColor& strokeColor, FShapeTransparentType type,
                                bool alphaBeforeFill = false);
+
+ protected:
+  explicit FGraphicShape(const ShapePaint& stroke) : strokePaint(stroke) {}
+};
+
+// Circle, capsule, hexagon and the polygons: an outline drawn in one of the three fill modes.
+class FGraphicClosedShape : public FGraphicShape {
+ public:
+  // The fills take the colour too; the semi-transparent one with alpha 127.
+  void setStrokeColor(const QColor& c) override;
+  // Throws std::invalid_argument for an unknown code.
+  void setShapeType(int code) { shapeType = FShapeTransparentType::fromInt(code); }
+  // "index", "color", "fill", "alpha", "type".
+  Json getProps() override;
+  // See modifyClosedShape.
+  bool modify(const Json& props) override;
+
+  ShapePaint fillPaint = ShapePaint::fill();
+  ShapePaint semiPaint = ShapePaint::fill();
+  FShapeTransparentType shapeType = FShapeTransparentType::fullyTransparent;
+  // The outline in pixels, rebuilt before each draw.
+  QPainterPath path;
+
+ protected:
+  explicit FGraphicClosedShape(const ShapePaint& stroke) : FGraphicShape(stroke) {}
+  // The outline in the paints of the fill mode.
+  void drawOutline(QPainter& canvas) const;
 };

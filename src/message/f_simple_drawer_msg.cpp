@@ -9,9 +9,8 @@ bool FSimpleDrawerMsg::isSameMessage(const TRNDrawerMessage& other) const {
 
 void FSimpleDrawerMsg::combine(const TRNDrawerMessage& other) {
   if (type != TRNDrawerMessageType::drawpic) return;
-  const auto* from = dynamic_cast<const FSimpleDrawerMsg*>(&other);
   const auto intoMap = getMap();
-  const auto fromMap = from ? from->getMap() : nullptr;
+  const auto fromMap = other.getMap();
   if (!intoMap || !fromMap) return;
   const auto fromIt = fromMap->find("g");
   const auto intoIt = intoMap->find("g");

@@ -1,23 +1,11 @@
 #pragma once
 
-#include <map>
 #include <memory>
 #include <string>
 #include <variant>
-#include <vector>
 
 #include "message/trn_drawer_message.h"
 
-class FAction;
-class FPage;
-class FGraphic;
-
-using FDrawerActionList = std::vector<std::shared_ptr<FAction>>;
-using FDrawerGraphicList = std::vector<std::shared_ptr<FGraphic>>;
-// An entry of a message map, such as "actions", "p", "old", "new" or "g".
-using FDrawerValue = std::variant<std::monostate, std::shared_ptr<FAction>, std::shared_ptr<FPage>,
-                                  FDrawerActionList, FDrawerGraphicList>;
-using FDrawerMap = std::map<std::string, FDrawerValue>;
 // The payload of a plain message. Maps and lists are held by pointer: two payloads are equal only
 // when they are the same object.
 using FDrawerData = std::variant<std::monostate, std::shared_ptr<FAction>, std::shared_ptr<FPage>,
@@ -36,14 +24,10 @@ class FSimpleDrawerMsg : public TRNDrawerMessage {
   void combine(const TRNDrawerMessage& other) override;
 
   // The payload when it is of that kind, else empty.
-  std::shared_ptr<FAction> getAction() const;
-  template <typename T>
-  std::shared_ptr<T> getActionAs() const {
-    return std::dynamic_pointer_cast<T>(getAction());
-  }
-  std::shared_ptr<FPage> getPage() const;
-  std::shared_ptr<FDrawerMap> getMap() const;
-  std::shared_ptr<FDrawerActionList> getList() const;
+  std::shared_ptr<FAction> getAction() const override;
+  std::shared_ptr<FPage> getPage() const override;
+  std::shared_ptr<FDrawerMap> getMap() const override;
+  std::shared_ptr<FDrawerActionList> getList() const override;
 
   FDrawerData data;
 };

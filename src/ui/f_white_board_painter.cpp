@@ -126,8 +126,7 @@ void FWhiteBoardPainter::handleOwnMessage(const TRNDrawerMessagePtr& message) {
       }
       return;
     case T::page_unload: {
-      const auto* simple = dynamic_cast<const FSimpleDrawerMsg*>(message.get());
-      const auto map = simple ? simple->getMap() : nullptr;
+      const auto map = message->getMap();
       if (const auto target = map ? drawerMapPage(*map, "p") : nullptr) target->unload();
       return;
     }
@@ -162,8 +161,7 @@ void FWhiteBoardPainter::doingWithRedraw() {
 }
 
 void FWhiteBoardPainter::doingWithUpdateGraphic(const TRNDrawerMessage& message) {
-  const auto* simple = dynamic_cast<const FSimpleDrawerMsg*>(&message);
-  const auto map = simple ? simple->getMap() : nullptr;
+  const auto map = message.getMap();
   if (!map) return;
   for (const auto& action : drawerMapActions(*map, "actions")) {
     if (action) action->release();
@@ -193,8 +191,7 @@ void FWhiteBoardPainter::doingWithChangeBG() {
 }
 
 void FWhiteBoardPainter::doingWithPageReset(const TRNDrawerMessage& message) {
-  const auto* simple = dynamic_cast<const FSimpleDrawerMsg*>(&message);
-  const auto page = simple ? simple->getPage() : nullptr;
+  const auto page = message.getPage();
   if (!page) return;
   page->reset();
   updateClearItemStatus();

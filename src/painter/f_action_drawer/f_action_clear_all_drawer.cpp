@@ -26,7 +26,7 @@ FActionClearAllDrawer::FActionClearAllDrawer(FWhiteboardPainterInterface* painte
 }
 
 FActionPtr FActionClearAllDrawer::actionOfMessage(const TRNDrawerMessage& message) const {
-  return simpleMessageAction<FActionClearAll>(message);
+  return message.getActionAs<FActionClearAll>();
 }
 
 const std::vector<FGraphicPtr>* FActionClearAllDrawer::graphicsOf(const FAction& action) const {

@@ -3,7 +3,6 @@
 #include <QDebug>
 
 #include "action/f_action_copy.h"
-#include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message_type.h"
 
 namespace {
@@ -16,15 +15,13 @@ FActionCopyDrawer::FActionCopyDrawer(FWhiteboardPainterInterface* painter)
 }
 
 void FActionCopyDrawer::doingWithMessage(const TRNDrawerMessagePtr& message) {
-  const auto* simple = dynamic_cast<const FSimpleDrawerMsg*>(message.get());
-  if (!simple) return;
   if (message->type == T::copy_start) {
     qDebug().noquote() << "copy drawer: start";
     return;
   }
   if (message->type == T::copy_end) {
     qDebug().noquote() << "copy drawer: end";
-    const auto list = simple->getList();
+    const auto list = message->getList();
     if (!list) return;
     std::vector<FGraphicPtr> copies;
     std::optional<QRectF> area;
@@ -42,7 +39,7 @@ void FActionCopyDrawer::doingWithMessage(const TRNDrawerMessagePtr& message) {
     redrawGraphicsInCacheLayer(first, copies, *area, FDrawerType::copy);
     return;
   }
-  const auto action = simple->getActionAs<FActionCopy>();
+  const auto action = message->getActionAs<FActionCopy>();
   if (!action) return;
   const bool undo = message->type == T::copy_undo;
   if (!undo && message->type != T::copy_redo) return;

@@ -18,7 +18,7 @@ FActionDeleteDrawer::FActionDeleteDrawer(FWhiteboardPainterInterface* painter)
 }
 
 FActionPtr FActionDeleteDrawer::actionOfMessage(const TRNDrawerMessage& message) const {
-  return simpleMessageAction<FActionDelete>(message);
+  return message.getActionAs<FActionDelete>();
 }
 
 const std::vector<FGraphicPtr>* FActionDeleteDrawer::graphicsOf(const FAction& action) const {

@@ -28,7 +28,7 @@ FActionModifyGraphicDrawer::FActionModifyGraphicDrawer(FWhiteboardPainterInterfa
 }
 
 FActionPtr FActionModifyGraphicDrawer::actionOfMessage(const TRNDrawerMessage& message) const {
-  return simpleMessageAction<FActionModifyGraphic>(message);
+  return message.getActionAs<FActionModifyGraphic>();
 }
 
 // A change of order moves nothing, so the area the graphics cover is what has to be recorded.

@@ -65,12 +65,6 @@ class FActionNormalDrawer {
   void setPhases(std::vector<FDrawerPhase> phases);
   // The action the message carries for this drawer's table; none drops the message.
   virtual FActionPtr actionOfMessage(const TRNDrawerMessage& message) const;
-  // The action of a simple draw message when it is an A.
-  template <class A>
-  static std::shared_ptr<A> simpleMessageAction(const TRNDrawerMessage& message) {
-    const auto* simple = dynamic_cast<const FSimpleDrawerMsg*>(&message);
-    return simple ? simple->getActionAs<A>() : nullptr;
-  }
   // Runs the row's hook on the action.
   virtual std::optional<QRectF> runHook(const FDrawerPhase& phase, FAction& action);
   // The row's cache and view update after its hook; area as the hook reported it. By default the

@@ -3,7 +3,6 @@
 #include <QDebug>
 
 #include "action/f_action_select.h"
-#include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message_type.h"
 #include "model/log.h"
 #include "painter/f_painter_host.h"
@@ -19,8 +18,7 @@ FActionSelectDrawer::FActionSelectDrawer(FWhiteboardPainterInterface* painter)
 }
 
 void FActionSelectDrawer::doingWithMessage(const TRNDrawerMessagePtr& message) {
-  const auto* simple = dynamic_cast<const FSimpleDrawerMsg*>(message.get());
-  const auto action = simple ? simple->getActionAs<FActionSelect>() : nullptr;
+  const auto action = message->getActionAs<FActionSelect>();
   if (!action) return;
   FPainterHost* host = whiteboardPainter ? whiteboardPainter->whiteboardStatus() : nullptr;
   const auto queueRedraw = [host](FDrawerType type, const FGraphicPtr& g) {

@@ -1,15 +1,12 @@
 #include "painter/f_action_drawer/f_action_transform_graphic_drawer.h"
 
-#include <QDebug>
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
 #include "action/f_action_transform_graphic.h"
 #include "graphic/f_graphic_manager.h"
-#include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message_type.h"
-#include "model/log.h"
 #include "page/f_page.h"
 #include "painter/f_painter_host.h"
 
@@ -30,66 +27,70 @@ size_t splitIndex(const FActionTransformGraphic& action, const std::vector<FGrap
 
 }  // namespace
 
+// Start, doing and end draw the step over the part below the selection (or wait for the raise's
+// pictures); undo, redo and invalidate record the page again. End and the undo steps release the
+// kept layers even without an area.
 FActionTransformGraphicDrawer::FActionTransformGraphicDrawer(FWhiteboardPainterInterface* painter)
     : FActionNormalDrawer(painter) {
-  codes = {T::transformgraphic_start, T::transformgraphic_doing, T::transformgraphic_end,
-           T::transformgraphic_undo,  T::transformgraphic_redo,  T::transformgraphic_invalidate};
+  setPhases({
+      {.code = T::transformgraphic_start,
+       .logText = "transform drawer: start",
+       .hook = &FAction::updateStart,
+       .redraw = FDrawerType::transform},
+      {.code = T::transformgraphic_doing,
+       .logText = "transform drawer: doing",
+       .verbose = true,
+       .hook = &FAction::updateDoing,
+       .redraw = FDrawerType::transform},
+      {.code = T::transformgraphic_end,
+       .logText = "transform drawer: end",
+       .hook = &FAction::updateEnd,
+       .redraw = FDrawerType::transform,
+       .needsArea = false},
+      {.code = T::transformgraphic_undo,
+       .logText = "transform drawer: undo",
+       .hook = &FAction::updateUndo,
+       .redraw = FDrawerType::undo,
+       .needsArea = false},
+      {.code = T::transformgraphic_redo,
+       .logText = "transform drawer: redo",
+       .hook = &FAction::updateRedo,
+       .redraw = FDrawerType::redo,
+       .needsArea = false},
+      {.code = T::transformgraphic_invalidate,
+       .logText = "transform drawer: invalidate",
+       .hook = &FAction::updateInvalidate,
+       .redraw = FDrawerType::invalidate,
+       .needsArea = false},
+  });
 }
 
-void FActionTransformGraphicDrawer::doingWithMessage(const TRNDrawerMessagePtr& message) {
-  const auto* simple = dynamic_cast<const FSimpleDrawerMsg*>(message.get());
-  const auto action = simple ? simple->getActionAs<FActionTransformGraphic>() : nullptr;
-  if (!action) return;
-  FPainterHost* host = whiteboardPainter ? whiteboardPainter->whiteboardStatus() : nullptr;
-  const auto queueRedraw = [host](FDrawerType type, const FGraphicPtr& g) {
-    if (host) host->setupRectList(type, g);
-  };
-  const auto fullRebuild = [&](std::optional<QRectF> area, FDrawerType type) {
-    releaseLayers();
-    if (!area) return;
-    drawToCacheLayer(action);
-    queueRedraw(type, nullptr);
-  };
+FActionPtr FActionTransformGraphicDrawer::actionOfMessage(const TRNDrawerMessage& message) const {
+  return message.getActionAs<FActionTransformGraphic>();
+}
 
-  switch (message->type) {
-    case T::transformgraphic_start:
-      qDebug().noquote() << "transform drawer: start";
-      if (!action->updateStart()) return;
-      if (!waitForRecording(action, false)) drawStepToCacheLayer(action);
-      queueRedraw(FDrawerType::transform, nullptr);
-      return;
-    case T::transformgraphic_doing:
-      qCDebug(wbVerbose).noquote() << "transform drawer: doing";
-      if (!action->updateDoing()) return;
-      if (!waitForRecording(action, false)) drawStepToCacheLayer(action);
-      queueRedraw(FDrawerType::transform, action->selectedUI);
-      return;
-    case T::transformgraphic_end: {
-      qDebug().noquote() << "transform drawer: end";
-      const auto area = action->updateEnd();
-      if (area || action->startRect) {
-        queueRedraw(FDrawerType::transform, action->selectedUI);
-        if (waitForRecording(action, true)) return;
-        drawLastStep(action);
-      }
-      releaseLayers();
-      return;
-    }
-    case T::transformgraphic_undo:
-      qDebug().noquote() << "transform drawer: undo";
-      fullRebuild(action->updateUndo(), FDrawerType::undo);
-      return;
-    case T::transformgraphic_redo:
-      qDebug().noquote() << "transform drawer: redo";
-      fullRebuild(action->updateRedo(), FDrawerType::redo);
-      return;
-    case T::transformgraphic_invalidate:
-      qDebug().noquote() << "transform drawer: invalidate";
-      fullRebuild(action->updateInvalidate(), FDrawerType::invalidate);
-      return;
-    default:
-      return;
+void FActionTransformGraphicDrawer::redrawPhase(const FDrawerPhase& phase, const FActionPtr& base,
+                                                const std::optional<QRectF>& area) {
+  const auto action = std::static_pointer_cast<FActionTransformGraphic>(base);
+  if (phase.code == T::transformgraphic_start || phase.code == T::transformgraphic_doing) {
+    if (!waitForRecording(action, false)) drawStepToCacheLayer(action);
+    queueRedraw(FDrawerType::transform,
+                phase.code == T::transformgraphic_doing ? action->selectedUI : nullptr);
+    return;
   }
+  if (phase.code == T::transformgraphic_end) {
+    if (area || action->startRect) {
+      queueRedraw(FDrawerType::transform, action->selectedUI);
+      if (waitForRecording(action, true)) return;
+      drawLastStep(action);
+    }
+    releaseLayers();
+    return;
+  }
+  releaseLayers();
+  if (!area) return;
+  drawToCacheLayer(action);
+  queueRedraw(*phase.redraw, nullptr);
 }
 
 bool FActionTransformGraphicDrawer::waitForRecording(

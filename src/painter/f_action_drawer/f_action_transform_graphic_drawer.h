@@ -17,8 +17,6 @@ class FActionTransformGraphicDrawer : public FActionNormalDrawer {
  public:
   explicit FActionTransformGraphicDrawer(FWhiteboardPainterInterface* painter);
 
-  void doingWithMessage(const TRNDrawerMessagePtr& message) override;
-
   // The cache picture made anew as below layer plus the drawing order from the first transformed
   // graphic (or frame) on, plus the name labels. The below layer is recorded again whenever it
   // no longer matches: another action, another drawer recorded the cache, the order below
@@ -31,6 +29,11 @@ class FActionTransformGraphicDrawer : public FActionNormalDrawer {
   int belowFromCacheCount() const { return belowFromCache_; }
   int belowKeptCount() const { return belowKept_; }
   int shiftedStepCount() const { return shiftedSteps_; }
+
+ protected:
+  FActionPtr actionOfMessage(const TRNDrawerMessage& message) const override;
+  void redrawPhase(const FDrawerPhase& phase, const FActionPtr& action,
+                   const std::optional<QRectF>& area) override;
 
  private:
   bool belowIsCurrent(const FActionTransformGraphic& action, const std::vector<FGraphicPtr>& order,

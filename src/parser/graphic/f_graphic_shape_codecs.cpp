@@ -10,6 +10,7 @@
 #include "graphic/f_graphic_line.h"
 #include "graphic/f_graphic_pentagon.h"
 #include "graphic/f_graphic_quadrilateral.h"
+#include "graphic/f_graphic_shape.h"
 #include "graphic/f_graphic_triangle.h"
 #include "graphic/f_graphic_type.h"
 #include "model/utils.h"
@@ -31,15 +32,13 @@ Json pointsJson(const Points& points) {
 std::string colorText(const QColor& c) { return ParserUtils::colorToString(c, false); }
 
 // "ps": the value's text as a real; the shape keeps the first size as its base.
-template <typename Shape>
-void readStrokeSize(const Json& map, Shape& shape) {
+void readStrokeSize(const Json& map, FGraphicShape& shape) {
   if (const Json* ps = ParserUtils::find(map, "ps"))
     shape.setStrokeSize(ParserUtils::clampStrokeSize(ParserUtils::realFromText(*ps, "ps")));
 }
 
 // "pc": the value's text through the colour parser; the circle wants a text.
-template <typename Shape>
-void readStrokeColor(const Json& map, Shape& shape, bool requireText = false) {
+void readStrokeColor(const Json& map, FGraphicShape& shape, bool requireText = false) {
   const Json* pc = ParserUtils::find(map, "pc");
   if (!pc) return;
   if (requireText && !pc->is_string()) throw FormatError("pc", "not a text");
@@ -47,8 +46,7 @@ void readStrokeColor(const Json& map, Shape& shape, bool requireText = false) {
 }
 
 // "pt" of a closed shape: an integer fill-mode code; an unknown code throws.
-template <typename Shape>
-void readFillMode(const Json& map, Shape& shape) {
+void readFillMode(const Json& map, FGraphicClosedShape& shape) {
   if (const Json* pt = ParserUtils::find(map, "pt"))
     shape.setShapeType(ParserUtils::requireInt(*pt, "pt"));
 }
