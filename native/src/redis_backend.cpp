@@ -95,7 +95,7 @@ class RedisBackend : public Backend {
             WriterMember::Keys{logKey_, laserKey_, proofKey(info.qxNumber),
                                proofKey(info.qxNumber) + ":seq", connId_},
             node_, poster_, [this](const RedisNode& moved) { moveTo(moved); })),
-        writer_(SharedWriter::forMember(url, info.sessionId)) {}
+        writer_(SharedWriter::forUrl(url)) {}
 
   ~RedisBackend() override {
     poster_->silence();

@@ -16,7 +16,6 @@ constexpr size_t kMemberBytes = 1 << 20;
 constexpr size_t kRoundBytes = 8 << 20;
 constexpr size_t kBacklogReported = 1000;
 constexpr int kWriterIoSeconds = 10;
-constexpr size_t kWriterShares = 2;
 constexpr int kWriterLaserMaxLen = 1000;
 // A laser move that could not be sent is sent again while it is this fresh; an older one is
 // dropped (and counted in the log): the pointer has moved on, and newer moves supersede it.
@@ -81,15 +80,13 @@ struct SharedWriter::Batch {
   std::vector<Call> calls;
 };
 
-std::shared_ptr<SharedWriter> SharedWriter::forMember(const RedisUrl& url,
-                                                      const std::string& sessionId) {
+std::shared_ptr<SharedWriter> SharedWriter::forUrl(const RedisUrl& url) {
   static std::mutex mutex;
   // Never destroyed: a writer may still end after the process's statics have.
   static auto* writers = new std::map<std::string, std::weak_ptr<SharedWriter>>;
   const std::string key = url.host + ':' + std::to_string(url.port) + '/' + std::to_string(url.db) +
                           '/' + std::to_string(url.hasPassword) + '/' + url.user + '\n' +
-                          url.password + '\n' +
-                          std::to_string(std::hash<std::string>{}(sessionId) % kWriterShares);
+                          url.password;
   std::lock_guard lock(mutex);
   std::erase_if(*writers, [](const auto& w) { return w.second.expired(); });
   auto& slot = (*writers)[key];

@@ -64,10 +64,10 @@ struct WriterMember {
 // the script in shared_writer.cpp), and the calls of all members go out together on one link per
 // node, so Redis reads and answers many at once. Members with different credentials cannot
 // share a link (Redis vouches for the writer by the link's user), so each such member has a
-// writer of its own. Writers are shared through forMember() and end with their last member.
+// writer of its own. Writers are shared through forUrl() and end with their last member.
 class SharedWriter {
  public:
-  static std::shared_ptr<SharedWriter> forMember(const RedisUrl& url, const std::string& sessionId);
+  static std::shared_ptr<SharedWriter> forUrl(const RedisUrl& url);
 
   explicit SharedWriter(const RedisUrl& url);
   ~SharedWriter();

@@ -434,6 +434,49 @@ TEST_F(RedisBackendTest, ABurstWhoseReplyIsLostIsStoredOnceAndInOrder) {
   EXPECT_EQ(std::vector<std::string>(stored.begin() + 2, stored.end()), sent);
 }
 
+// Members of one process signed in alike share one writer link, whatever their session; a
+// round of several members' appends whose reply is lost is sent again, and each member's entries
+// are stored once and in their order.
+TEST_F(RedisBackendTest, MembersShareOneWriterAndALostRoundIsStoredOnceAndInOrder) {
+  ReplyDroppingProxy proxy(server_.port());
+  const std::string through = "redis://127.0.0.1:" + std::to_string(proxy.port());
+  std::vector<std::unique_ptr<RedisMember>> owners, senders;
+  for (const char* session : {"s1", "s2"}) {
+    owners.push_back(member(kOwnerNumber, 0, session));
+    ASSERT_TRUE(owners.back()->join());
+    senders.push_back(memberAt(through, "2002", 1, session));
+    ASSERT_TRUE(senders.back()->join());
+    ASSERT_TRUE(owners.back()->port.waitForEvent(DORVAK_EVENT_MEMBER_JOINED));
+  }
+  auto writers = [&] {
+    const std::string list = server_.command({"CLIENT", "LIST"});
+    size_t count = 0;
+    for (size_t at = 0; (at = list.find("name=dorvak-writer ", at)) != std::string::npos; ++at)
+      ++count;
+    return count;
+  };
+  // One for the owners, one for the senders' other address.
+  EXPECT_EQ(writers(), 2u);
+
+  std::vector<std::string> sent[2];
+  for (int i = 0; i < 200; ++i)
+    for (int s = 0; s < 2; ++s)
+      sent[s].push_back("s" + std::to_string(s + 1) + " " + std::to_string(i));
+  proxy.arm("EVALSHA");
+  for (int i = 0; i < 200; ++i)
+    for (int s = 0; s < 2; ++s) senders[s]->sendAction(sent[s][i]);
+  RawLink admin(server_.port(), "", "");
+  for (int s = 0; s < 2; ++s) {
+    ASSERT_TRUE(owners[s]->port.waitForCommands("syncActionData", sent[s].size()));
+    EXPECT_EQ(owners[s]->actions(), sent[s]);
+    const std::vector<std::string> stored = admin.dataOf("wb:{s" + std::to_string(s + 1) + "}:log");
+    ASSERT_EQ(stored.size(), sent[s].size() + 2);  // after the two joins
+    EXPECT_EQ(std::vector<std::string>(stored.begin() + 2, stored.end()), sent[s]);
+  }
+  EXPECT_EQ(proxy.dropped(), 1);
+  EXPECT_EQ(writers(), 2u);
+}
+
 TEST_F(RedisBackendTest, AJoinerAfterAScreenChangeGetsOnlyWhatFollowsIt) {
   auto owner = member(kOwnerNumber, 0);
   ASSERT_TRUE(owner->join());
