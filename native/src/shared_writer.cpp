@@ -361,7 +361,7 @@ void SharedWriter::settle(Batch& batch) {
     more = !m.outbox.empty();
   }
   if (staleLasers > 0)
-    logLine(std::to_string(staleLasers) + " laser moves not sent, superseded by newer ones");
+    logLine(std::to_string(staleLasers) + " laser moves not sent: over a second old");
   if (dropped > 0)
     logLine("the link ended with " + std::to_string(dropped) + " entries not sent to the session");
   if (more) {

@@ -51,12 +51,13 @@ struct WriterMember {
   size_t backlogReported = 0;
   bool closed = false;
 
-  // The writer's own, under its mutex.
+  // The writer thread's own.
   RedisNode node;                  // the node that serves the session's slot, as last heard
   std::optional<RedisNode> asked;  // an ASK: the next call goes there once
   uint64_t lastStored = 0;         // the last number Redis answered for the connection
-  bool listed = false;             // waits in the writer's list of members to serve
-  bool removing = false;           // sends what it holds once more, then leaves
+  // Under the writer's mutex.
+  bool listed = false;    // waits in the writer's list of members, or is in its round
+  bool removing = false;  // sends what it holds once more, then leaves
 };
 
 // One thread that sends the entries of every member of the process that signs in with the same

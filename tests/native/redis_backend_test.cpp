@@ -164,6 +164,15 @@ class RedisBackendTest : public ::testing::Test {
     k.guest->client.makesureConnected();
   }
 
+  // How many links to the server carry this client name.
+  size_t linksNamed(const std::string& name) {
+    const std::string list = server_.command({"CLIENT", "LIST"});
+    size_t count = 0;
+    for (size_t at = 0; (at = list.find("name=" + name + " ", at)) != std::string::npos; ++at)
+      ++count;
+    return count;
+  }
+
   RedisServer server_;
 };
 
@@ -275,13 +284,7 @@ TEST_F(RedisBackendTest, MembersInOneProcessShareOneReaderAndAllComeBackWhenItIs
     ASSERT_TRUE(members.back()->join());
     ASSERT_TRUE(members[members.size() - 2]->port.waitForEvent(DORVAK_EVENT_MEMBER_JOINED));
   }
-  auto readers = [&] {
-    const std::string list = server_.command({"CLIENT", "LIST"});
-    size_t count = 0;
-    for (size_t at = 0; (at = list.find("name=dorvak-reader ", at)) != std::string::npos; ++at)
-      ++count;
-    return count;
-  };
+  auto readers = [&] { return linksNamed("dorvak-reader"); };
   // Four members, one reader per session at most (the sessions may fall to one reader).
   const size_t shared = readers();
   EXPECT_GE(shared, 1u);
@@ -448,13 +451,7 @@ TEST_F(RedisBackendTest, MembersShareOneWriterAndALostRoundIsStoredOnceAndInOrde
     ASSERT_TRUE(senders.back()->join());
     ASSERT_TRUE(owners.back()->port.waitForEvent(DORVAK_EVENT_MEMBER_JOINED));
   }
-  auto writers = [&] {
-    const std::string list = server_.command({"CLIENT", "LIST"});
-    size_t count = 0;
-    for (size_t at = 0; (at = list.find("name=dorvak-writer ", at)) != std::string::npos; ++at)
-      ++count;
-    return count;
-  };
+  auto writers = [&] { return linksNamed("dorvak-writer"); };
   // One for the owners, one for the senders' other address.
   EXPECT_EQ(writers(), 2u);
 
