@@ -21,6 +21,7 @@
 #include "redis_cluster.h"
 #include "redis_link.h"
 #include "shared_reader.h"
+#include "shared_writer.h"
 
 namespace dorvak {
 
@@ -29,47 +30,10 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kBatch = 500;
-constexpr size_t kPipelineEntries = 256;
-constexpr size_t kPipelineBytes = 1 << 20;
-constexpr size_t kBacklogReported = 1000;
 constexpr int kBlockMs = 5000;
-constexpr int kLaserMaxLen = 1000;
 constexpr int kAttemptsBeforeFailed = 4;
 constexpr int kMaxRedirects = 5;
 constexpr std::chrono::milliseconds kTryAgainDelay{100};
-
-// Appends entries to the session's log exactly once, and vouches for their writer. KEYS: the
-// log, the writer's own proof stream, the writer's own sequence hash; ARGV: connection, then per
-// entry its sequence number, the number before it, its field count and its fields. An entry is
-// stored only when its number follows the last one stored for the connection, so a resend of a
-// stored entry is skipped, and the call stops at one whose predecessor is missing. The proof
-// holds the log entry's id in a key that only the writer may write (Redis checks the caller's key
-// permissions on every call), which is what lets the readers believe the entry's "u". The last
-// number is stored once per call, after the entries: a failed write stops the loop (pcall) and
-// the number stays at the last entry stored with its proof, so a resend stores nothing twice
-// that a reader takes (a log entry whose proof failed is nobody's). Answers the connection's last
-// number, or the error that stopped it. One call carries a whole batch: its cost per call is most
-// of an append's.
-constexpr const char* kAppendScript = R"lua(
-local stored = tonumber(redis.call('HGET', KEYS[3], ARGV[1])) or 0
-local last, failed = stored, nil
-local i = 2
-while i <= #ARGV do
-  local seq, count = tonumber(ARGV[i]), tonumber(ARGV[i + 2])
-  if seq > last then
-    if tonumber(ARGV[i + 1]) ~= last then break end
-    local id = redis.pcall('XADD', KEYS[1], '*', unpack(ARGV, i + 3, i + 2 + count))
-    if type(id) == 'table' then failed = id break end
-    local proof = redis.pcall('XADD', KEYS[2], id, 's', ARGV[i])
-    if type(proof) == 'table' then failed = proof break end
-    last = seq
-  end
-  i = i + 3 + count
-end
-if last ~= stored then redis.call('HSET', KEYS[3], ARGV[1], last) end
-if failed then return failed end
-return last
-)lua";
 
 std::string randomId() {
   std::random_device device;
@@ -105,14 +69,6 @@ const char* kindName(EntryKind kind) {
   return "";
 }
 
-struct Outgoing {
-  std::string kind;
-  std::string data;
-  uint64_t seq = 0;  // 0: a laser move, sent once and never again
-  std::vector<std::string> extra;
-  size_t size() const { return data.size() + 64; }
-};
-
 // What a stretch of the session's log holds for the board.
 struct Gathered {
   std::vector<std::string> actions;
@@ -134,7 +90,12 @@ class RedisBackend : public Backend {
         logKey_(prefix_ + "log"),
         laserKey_(prefix_ + "laser"),
         slot_(keySlot(logKey_)),
-        node_{url.host, url.port} {}
+        node_{url.host, url.port},
+        out_(std::make_shared<WriterMember>(
+            WriterMember::Keys{logKey_, laserKey_, proofKey(info.qxNumber),
+                               proofKey(info.qxNumber) + ":seq", connId_},
+            node_, poster_, [this](const RedisNode& moved) { moveTo(moved); })),
+        writer_(SharedWriter::forUrl(url)) {}
 
   ~RedisBackend() override {
     poster_->silence();
@@ -146,10 +107,6 @@ class RedisBackend : public Backend {
     reader_ = std::thread([this] {
       ignoreBrokenPipes();
       runReader();
-    });
-    writer_ = std::thread([this] {
-      ignoreBrokenPipes();
-      runWriter();
     });
   }
 
@@ -633,214 +590,14 @@ class RedisBackend : public Backend {
   // ---- writing
 
   void enqueue(std::string kind, std::string data, std::vector<std::string> extra = {}) {
-    std::lock_guard lock(mutex_);
-    if (stopping_ || leaving_) return;
-    const uint64_t seq = kind == "laser" ? 0 : ++nextSeq_;
-    outbox_.push_back({std::move(kind), std::move(data), seq, std::move(extra)});
-    // Nothing is dropped when Redis keeps up slower than the board sends; it is said, though.
-    if (outbox_.size() >= backlogReported_) {
-      logLine(std::to_string(outbox_.size()) + " entries wait to be sent to the session");
-      backlogReported_ *= 2;
-    } else if (outbox_.size() < kBacklogReported / 2) {
-      backlogReported_ = kBacklogReported;
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_ || leaving_) return;
     }
-    outboxReady_.notify_one();
-  }
-
-  std::vector<std::string> fieldsOf(const Outgoing& o) const {
-    std::vector<std::string> fields{"k", o.kind, "u", info_.qxNumber, "c", connId_, "d", o.data};
-    fields.insert(fields.end(), o.extra.begin(), o.extra.end());
-    return fields;
-  }
-
-  std::vector<std::string> laserArgs(const Outgoing& o) const {
-    std::vector<std::string> args{"XADD", laserKey_, "MAXLEN", "~", std::to_string(kLaserMaxLen),
-                                  "*"};
-    const std::vector<std::string> fields = fieldsOf(o);
-    args.insert(args.end(), fields.begin(), fields.end());
-    return args;
-  }
-
-  // One script call for every entry of the batch but laser moves.
-  std::vector<std::string> appendArgs(const std::deque<Outgoing>& batch) const {
-    const std::string proofs = proofKey(info_.qxNumber);
-    std::vector<std::string> args{"EVALSHA", scriptSha_,      "3",    logKey_,
-                                  proofs,    proofs + ":seq", connId_};
-    uint64_t prev = lastStored_;
-    for (const auto& o : batch) {
-      if (o.seq == 0) continue;
-      const std::vector<std::string> fields = fieldsOf(o);
-      args.insert(args.end(),
-                  {std::to_string(o.seq), std::to_string(prev), std::to_string(fields.size())});
-      args.insert(args.end(), fields.begin(), fields.end());
-      prev = o.seq;
-    }
-    return args;
-  }
-
-  // Puts what was not stored back in front, in order; laser moves are not worth a resend.
-  void requeue(std::deque<Outgoing>& batch, size_t from) {
-    std::lock_guard lock(mutex_);
-    for (size_t i = batch.size(); i-- > from;)
-      if (batch[i].seq != 0) outbox_.push_front(std::move(batch[i]));
-  }
-
-  std::deque<Outgoing> takeBatch() {
-    std::deque<Outgoing> batch;
-    size_t bytes = 0;
-    while (!outbox_.empty() && batch.size() < kPipelineEntries && bytes < kPipelineBytes) {
-      bytes += outbox_.front().size();
-      batch.push_back(std::move(outbox_.front()));
-      outbox_.pop_front();
-    }
-    return batch;
-  }
-
-  // A link on which the append script is known: to the session's node, or to the node an ASK
-  // names.
-  Link writerLink(const std::optional<RedisNode>& asked, Outcome* outcome, std::string* why) {
-    Link c = asked ? openNode(*asked, 'a', outcome, why) : connectLink('w', outcome, why);
-    if (!c) return nullptr;
-    Reply sha = command(c.get(), {"SCRIPT", "LOAD", kAppendScript});
-    if (!sha || sha->type != REDIS_REPLY_STRING) {
-      *outcome = sha ? Outcome::refused : Outcome::lost;
-      *why = "SCRIPT LOAD " + (sha ? "refused: " + str(sha.get()) : std::string("failed"));
-      return nullptr;
-    }
-    scriptSha_ = str(sha.get());
-    return c;
-  }
-
-  // The replies of one pipelined round; answers where to resend from (batch.size(): nowhere).
-  struct Round {
-    size_t resendFrom;
-    bool linkLost = false;
-    bool slowDown = false;
-    bool refused = false;
-  };
-
-  Round sendRound(redisContext* c, std::deque<Outgoing>& batch, bool asking) {
-    // The script call first (when there is an entry for it), then the laser moves.
-    std::vector<size_t> lasers;
-    size_t firstEntry = batch.size();
-    for (size_t i = 0; i < batch.size(); ++i) {
-      if (batch[i].seq == 0)
-        lasers.push_back(i);
-      else
-        firstEntry = std::min(firstEntry, i);
-    }
-    const bool appending = firstEntry < batch.size();
-    auto send = [&](const std::vector<std::string>& args) {
-      if (asking) appendArgv(c, {"ASKING"});
-      appendArgv(c, args);
-    };
-    if (appending) send(appendArgs(batch));
-    for (size_t i : lasers) send(laserArgs(batch[i]));
-
-    Round round{batch.size()};
-    for (size_t call = 0; call < lasers.size() + (appending ? 1 : 0); ++call) {
-      const bool script = appending && call == 0;
-      void* raw = nullptr;
-      bool read = true;
-      if (asking) {
-        read = redisGetReply(c, &raw) == REDIS_OK;
-        freeReplyObject(raw);
-        raw = nullptr;
-      }
-      if (!read || redisGetReply(c, &raw) != REDIS_OK) {
-        logLine(std::string("lost the session link while sending: ") + c->errstr);
-        round.linkLost = true;
-        if (script) round.resendFrom = firstEntry;
-        break;
-      }
-      Reply r(static_cast<redisReply*>(raw));
-      if (script && r->type == REDIS_REPLY_INTEGER) {
-        storedUpTo(static_cast<uint64_t>(std::max<long long>(r->integer, 0)), batch, round);
-        continue;
-      }
-      if (r->type != REDIS_REPLY_ERROR) continue;
-      if (const auto redirect = redirectOf(r.get())) {
-        if (redirect->ask) {
-          askNode_ = redirect->node;
-        } else {
-          moveTo(redirect->node);
-          round.linkLost = true;
-        }
-        if (script) round.resendFrom = firstEntry;
-      } else if (isTransient(r.get())) {
-        if (str(r.get()).starts_with("NOSCRIPT")) round.linkLost = true;
-        round.slowDown = true;
-        if (script) round.resendFrom = firstEntry;
-      } else if (script) {
-        // Refused for good (permissions, a malformed entry): said, and the rest moves on.
-        logLine("append refused: " + str(r.get()));
-        round.refused = true;
-      }
-    }
-    return round;
-  }
-
-  // Redis's answer to an append: the connection's last stored number. What follows it in the
-  // batch is sent again, after what Redis holds.
-  void storedUpTo(uint64_t last, const std::deque<Outgoing>& batch, Round& round) {
-    if (last < lastStored_)
-      logLine("the session's Redis lost entries it had stored (restarted without its data?)");
-    lastStored_ = last;
-    for (size_t i = 0; i < batch.size(); ++i) {
-      if (batch[i].seq > last) {
-        round.resendFrom = i;
-        return;
-      }
-    }
-  }
-
-  void runWriter() {
-    Link c;
-    int failures = 0;
-    std::unique_lock lock(mutex_);
-    while (true) {
-      outboxReady_.wait(lock, [&] { return stopping_ || !outbox_.empty(); });
-      if (outbox_.empty()) break;
-      std::deque<Outgoing> batch = takeBatch();
-      const bool lastRound = stopping_;
-      lock.unlock();
-      Outcome outcome = Outcome::ok;
-      std::string why;
-      if (!c) c = writerLink(std::nullopt, &outcome, &why);
-      redisContext* target = c.get();
-      Link asked;
-      if (c && askNode_) {
-        asked = writerLink(askNode_, &outcome, &why);
-        askNode_.reset();
-        target = asked.get();
-      }
-      if (!target) {
-        logLine("cannot send to the session: " + why);
-        if (outcome == Outcome::refused) poster_->integer(DORVAK_EVENT_FAILED);
-        if (outcome != Outcome::refused && !lastRound) requeue(batch, 0);
-        lock.lock();
-        wake_.wait_for(lock, backOff(++failures), [&] { return stopping_; });
-        continue;
-      }
-      failures = 0;
-      const Round round = sendRound(target, batch, asked != nullptr);
-      if (round.linkLost) {
-        if (asked)
-          asked.reset();
-        else
-          c.reset();
-      }
-      if (round.refused) poster_->integer(DORVAK_EVENT_FAILED);
-      if (!lastRound || (!round.linkLost && !round.slowDown)) {
-        requeue(batch, round.resendFrom);
-      } else if (round.resendFrom < batch.size()) {
-        logLine("the link ended with entries not sent to the session");
-      }
-      lock.lock();
-      if (round.slowDown)
-        wake_.wait_for(lock, backOff(std::min(++failures, 3)), [&] { return stopping_; });
-    }
-    lock.unlock();
+    std::vector<std::string> fields{"k", kind,    "u", info_.qxNumber,
+                                    "c", connId_, "d", std::move(data)};
+    fields.insert(fields.end(), extra.begin(), extra.end());
+    writer_->send(out_, std::move(fields), kind == "laser");
   }
 
   void stopThreads() {
@@ -849,10 +606,10 @@ class RedisBackend : public Backend {
       stopping_ = true;
       if (readerCtx_) ::shutdown(readerCtx_->fd, SHUT_RDWR);
       wake_.notify_all();
-      outboxReady_.notify_all();
     }
     if (reader_.joinable()) reader_.join();
-    if (writer_.joinable()) writer_.join();
+    // What is still queued goes out once more.
+    writer_->remove(out_);
   }
 
   const MemberInfo info_;
@@ -866,13 +623,9 @@ class RedisBackend : public Backend {
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::condition_variable outboxReady_;
   bool stopping_ = false;
   bool leaving_ = false;
   bool nudged_ = false;
-  std::deque<Outgoing> outbox_;
-  uint64_t nextSeq_ = 0;
-  size_t backlogReported_ = kBacklogReported;
   RedisNode node_;                     // the node that serves the session's slot, as last heard
   redisContext* readerCtx_ = nullptr;  // set while the reader holds a link
 
@@ -880,13 +633,9 @@ class RedisBackend : public Backend {
   bool toldOlderPeer_ = false;
   bool toldNewerOwner_ = false;
 
-  // Writer thread only.
-  std::string scriptSha_;
-  uint64_t lastStored_ = 0;
-  std::optional<RedisNode> askNode_;
-
+  const std::shared_ptr<WriterMember> out_;
+  const std::shared_ptr<SharedWriter> writer_;
   std::thread reader_;
-  std::thread writer_;
 };
 
 }  // namespace

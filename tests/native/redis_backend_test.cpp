@@ -164,6 +164,15 @@ class RedisBackendTest : public ::testing::Test {
     k.guest->client.makesureConnected();
   }
 
+  // How many links to the server carry this client name.
+  size_t linksNamed(const std::string& name) {
+    const std::string list = server_.command({"CLIENT", "LIST"});
+    size_t count = 0;
+    for (size_t at = 0; (at = list.find("name=" + name + " ", at)) != std::string::npos; ++at)
+      ++count;
+    return count;
+  }
+
   RedisServer server_;
 };
 
@@ -275,13 +284,7 @@ TEST_F(RedisBackendTest, MembersInOneProcessShareOneReaderAndAllComeBackWhenItIs
     ASSERT_TRUE(members.back()->join());
     ASSERT_TRUE(members[members.size() - 2]->port.waitForEvent(DORVAK_EVENT_MEMBER_JOINED));
   }
-  auto readers = [&] {
-    const std::string list = server_.command({"CLIENT", "LIST"});
-    size_t count = 0;
-    for (size_t at = 0; (at = list.find("name=dorvak-reader ", at)) != std::string::npos; ++at)
-      ++count;
-    return count;
-  };
+  auto readers = [&] { return linksNamed("dorvak-reader"); };
   // Four members, one reader per session at most (the sessions may fall to one reader).
   const size_t shared = readers();
   EXPECT_GE(shared, 1u);
@@ -432,6 +435,43 @@ TEST_F(RedisBackendTest, ABurstWhoseReplyIsLostIsStoredOnceAndInOrder) {
   std::vector<std::string> stored = admin.dataOf("wb:{s1}:log");
   ASSERT_EQ(stored.size(), sent.size() + 2);  // after the two joins
   EXPECT_EQ(std::vector<std::string>(stored.begin() + 2, stored.end()), sent);
+}
+
+// Members of one process signed in alike share one writer link, whatever their session; a
+// round of several members' appends whose reply is lost is sent again, and each member's entries
+// are stored once and in their order.
+TEST_F(RedisBackendTest, MembersShareOneWriterAndALostRoundIsStoredOnceAndInOrder) {
+  ReplyDroppingProxy proxy(server_.port());
+  const std::string through = "redis://127.0.0.1:" + std::to_string(proxy.port());
+  std::vector<std::unique_ptr<RedisMember>> owners, senders;
+  for (const char* session : {"s1", "s2"}) {
+    owners.push_back(member(kOwnerNumber, 0, session));
+    ASSERT_TRUE(owners.back()->join());
+    senders.push_back(memberAt(through, "2002", 1, session));
+    ASSERT_TRUE(senders.back()->join());
+    ASSERT_TRUE(owners.back()->port.waitForEvent(DORVAK_EVENT_MEMBER_JOINED));
+  }
+  auto writers = [&] { return linksNamed("dorvak-writer"); };
+  // One for the owners, one for the senders' other address.
+  EXPECT_EQ(writers(), 2u);
+
+  std::vector<std::string> sent[2];
+  for (int i = 0; i < 200; ++i)
+    for (int s = 0; s < 2; ++s)
+      sent[s].push_back("s" + std::to_string(s + 1) + " " + std::to_string(i));
+  proxy.arm("EVALSHA");
+  for (int i = 0; i < 200; ++i)
+    for (int s = 0; s < 2; ++s) senders[s]->sendAction(sent[s][i]);
+  RawLink admin(server_.port(), "", "");
+  for (int s = 0; s < 2; ++s) {
+    ASSERT_TRUE(owners[s]->port.waitForCommands("syncActionData", sent[s].size()));
+    EXPECT_EQ(owners[s]->actions(), sent[s]);
+    const std::vector<std::string> stored = admin.dataOf("wb:{s" + std::to_string(s + 1) + "}:log");
+    ASSERT_EQ(stored.size(), sent[s].size() + 2);  // after the two joins
+    EXPECT_EQ(std::vector<std::string>(stored.begin() + 2, stored.end()), sent[s]);
+  }
+  EXPECT_EQ(proxy.dropped(), 1);
+  EXPECT_EQ(writers(), 2u);
 }
 
 TEST_F(RedisBackendTest, AJoinerAfterAScreenChangeGetsOnlyWhatFollowsIt) {

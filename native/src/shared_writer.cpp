@@ -1,0 +1,375 @@
+#include "shared_writer.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "log.h"
+
+namespace dorvak {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr size_t kMemberEntries = 256;
+constexpr size_t kMemberBytes = 1 << 20;
+constexpr size_t kRoundBytes = 8 << 20;
+constexpr size_t kBacklogReported = 1000;
+constexpr int kWriterIoSeconds = 10;
+constexpr int kWriterLaserMaxLen = 1000;
+// A laser move that could not be sent is sent again while it is this fresh; an older one is
+// dropped (and counted in the log): the pointer has moved on, and newer moves supersede it.
+constexpr auto kLaserFresh = 1s;
+
+// Appends entries to the session's log exactly once, and vouches for their writer. KEYS: the
+// log, the writer's own proof stream, the writer's own sequence hash; ARGV: connection, then per
+// entry its sequence number, the number before it, its field count and its fields. An entry is
+// stored only when its number follows the last one stored for the connection, so a resend of a
+// stored entry is skipped, and the call stops at one whose predecessor is missing. The proof
+// holds the log entry's id in a key that only the writer may write (Redis checks the caller's key
+// permissions on every call), which is what lets the readers believe the entry's "u". The last
+// number is stored once per call, after the entries: a failed write stops the loop (pcall) and
+// the number stays at the last entry stored with its proof, so a resend stores nothing twice
+// that a reader takes (a log entry whose proof failed is nobody's). Answers the connection's last
+// number, or the error that stopped it. One call carries a member's whole batch: its cost per
+// call is most of an append's.
+constexpr const char* kAppendScript = R"lua(
+local stored = tonumber(redis.call('HGET', KEYS[3], ARGV[1])) or 0
+local last, failed = stored, nil
+local i = 2
+while i <= #ARGV do
+  local seq, count = tonumber(ARGV[i]), tonumber(ARGV[i + 2])
+  if seq > last then
+    if tonumber(ARGV[i + 1]) ~= last then break end
+    local id = redis.pcall('XADD', KEYS[1], '*', unpack(ARGV, i + 3, i + 2 + count))
+    if type(id) == 'table' then failed = id break end
+    local proof = redis.pcall('XADD', KEYS[2], id, 's', ARGV[i])
+    if type(proof) == 'table' then failed = proof break end
+    last = seq
+  end
+  i = i + 3 + count
+end
+if last ~= stored then redis.call('HSET', KEYS[3], ARGV[1], last) end
+if failed then return failed end
+return last
+)lua";
+
+std::string nodeKey(const RedisNode& node) { return node.host + ':' + std::to_string(node.port); }
+
+}  // namespace
+
+size_t Outgoing::size() const {
+  size_t bytes = 64;
+  for (const auto& f : fields) bytes += f.size();
+  return bytes;
+}
+
+// One call of a batch: its command and the entries it carries.
+struct SharedWriter::Call {
+  std::vector<std::string> args;
+  std::vector<size_t> entries;  // the batch's entries it carries
+};
+
+// What one member sends in a round, and how much of it Redis took.
+struct SharedWriter::Batch {
+  std::shared_ptr<WriterMember> member;
+  std::deque<Outgoing> entries;
+  std::vector<bool> done;  // stored, or refused for good and said
+  RedisNode to;
+  bool asking = false;
+  std::vector<Call> calls;
+};
+
+std::shared_ptr<SharedWriter> SharedWriter::forUrl(const RedisUrl& url) {
+  static std::mutex mutex;
+  // Never destroyed: a writer may still end after the process's statics have.
+  static auto* writers = new std::map<std::string, std::weak_ptr<SharedWriter>>;
+  const std::string key = url.host + ':' + std::to_string(url.port) + '/' + std::to_string(url.db) +
+                          '/' + std::to_string(url.hasPassword) + '/' + url.user + '\n' +
+                          url.password;
+  std::lock_guard lock(mutex);
+  std::erase_if(*writers, [](const auto& w) { return w.second.expired(); });
+  auto& slot = (*writers)[key];
+  if (auto writer = slot.lock()) return writer;
+  auto writer = std::make_shared<SharedWriter>(url);
+  slot = writer;
+  return writer;
+}
+
+SharedWriter::SharedWriter(const RedisUrl& url) : url_(url), thread_([this] { run(); }) {}
+
+SharedWriter::~SharedWriter() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+bool SharedWriter::send(const std::shared_ptr<WriterMember>& member,
+                        std::vector<std::string> fields, bool laser) {
+  {
+    std::lock_guard lock(member->mutex);
+    if (member->closed) return false;
+    const uint64_t seq = laser ? 0 : ++member->nextSeq;
+    member->outbox.push_back({std::move(fields), seq, std::chrono::steady_clock::now()});
+    // Nothing is dropped when Redis keeps up slower than the board sends; it is said, though,
+    // each time the backlog doubles.
+    size_t& reported = member->backlogReported;
+    if (reported == 0) reported = kBacklogReported;
+    if (member->outbox.size() >= reported) {
+      logLine(std::to_string(member->outbox.size()) + " entries wait to be sent to the session");
+      reported *= 2;
+    } else if (member->outbox.size() < kBacklogReported / 2) {
+      reported = kBacklogReported;
+    }
+  }
+  list(member);
+  return true;
+}
+
+void SharedWriter::list(const std::shared_ptr<WriterMember>& member) {
+  std::lock_guard lock(mutex_);
+  if (member->listed) return;
+  member->listed = true;
+  ready_.push_back(member);
+  changed_.notify_all();
+}
+
+void SharedWriter::remove(const std::shared_ptr<WriterMember>& member) {
+  {
+    std::lock_guard lock(member->mutex);
+    member->closed = true;
+  }
+  std::unique_lock lock(mutex_);
+  member->removing = true;
+  if (!member->listed) {
+    member->listed = true;
+    ready_.push_back(member);
+  }
+  changed_.notify_all();
+  served_.wait(lock, [&] { return !member->listed; });
+}
+
+void SharedWriter::run() {
+  ignoreBrokenPipes();
+  std::unique_lock lock(mutex_);
+  while (true) {
+    changed_.wait(lock, [&] { return stop_ || !ready_.empty(); });
+    if (stop_) break;
+    lock.unlock();
+    std::vector<Batch> round = takeRound();
+    unreached_ = slowDown_ = false;
+    sendRound(round);
+    for (Batch& batch : round) settle(batch);
+    lock.lock();
+    if (!unreached_ && !slowDown_) {
+      failures_ = 0;
+      continue;
+    }
+    // Redis out of reach or busy: wait before the next round, unless a member is leaving.
+    failures_ = unreached_ ? failures_ + 1 : std::min(failures_ + 1, 3);
+    const auto delay = std::chrono::milliseconds(std::min(200 << std::min(failures_, 5), 5000));
+    changed_.wait_for(lock, delay, [&] {
+      return stop_ ||
+             std::any_of(ready_.begin(), ready_.end(), [](const auto& m) { return m->removing; });
+    });
+  }
+}
+
+// The pending entries of the members in the list, each member's in order, up to a round's size;
+// the others wait for the next round.
+std::vector<SharedWriter::Batch> SharedWriter::takeRound() {
+  std::vector<Batch> round;
+  size_t roundBytes = 0;
+  std::lock_guard lock(mutex_);
+  while (!ready_.empty() && roundBytes < kRoundBytes) {
+    Batch batch;
+    batch.member = std::move(ready_.front());
+    ready_.pop_front();
+    WriterMember& m = *batch.member;
+    batch.to = m.asked.value_or(m.node);
+    batch.asking = m.asked.has_value();
+    m.asked.reset();
+    std::lock_guard member(m.mutex);
+    size_t bytes = 0;
+    while (!m.outbox.empty() && batch.entries.size() < kMemberEntries && bytes < kMemberBytes) {
+      bytes += m.outbox.front().size();
+      batch.entries.push_back(std::move(m.outbox.front()));
+      m.outbox.pop_front();
+    }
+    roundBytes += bytes;
+    batch.done.assign(batch.entries.size(), false);
+    round.push_back(std::move(batch));
+  }
+  return round;
+}
+
+void SharedWriter::sendRound(std::vector<Batch>& round) {
+  // One append call per member for its log entries, first, then its laser moves.
+  std::map<std::string, std::vector<Batch*>> byNode;
+  for (Batch& batch : round) {
+    const WriterMember::Keys& keys = batch.member->keys;
+    Call append{{"EVALSHA", "", "3", keys.log, keys.proofs, keys.seq, keys.conn}, {}};
+    uint64_t prev = batch.member->lastStored;
+    for (size_t i = 0; i < batch.entries.size(); ++i) {
+      const Outgoing& o = batch.entries[i];
+      if (o.seq == 0) continue;
+      append.args.insert(append.args.end(), {std::to_string(o.seq), std::to_string(prev),
+                                             std::to_string(o.fields.size())});
+      append.args.insert(append.args.end(), o.fields.begin(), o.fields.end());
+      append.entries.push_back(i);
+      prev = o.seq;
+    }
+    if (!append.entries.empty()) batch.calls.push_back(std::move(append));
+    for (size_t i = 0; i < batch.entries.size(); ++i) {
+      if (batch.entries[i].seq != 0) continue;
+      Call laser{{"XADD", keys.laser, "MAXLEN", "~", std::to_string(kWriterLaserMaxLen), "*"}, {i}};
+      laser.args.insert(laser.args.end(), batch.entries[i].fields.begin(),
+                        batch.entries[i].fields.end());
+      batch.calls.push_back(std::move(laser));
+    }
+    if (!batch.calls.empty()) byNode[nodeKey(batch.to)].push_back(&batch);
+  }
+  // Every node's calls go out before any reply is read: the nodes work side by side.
+  std::vector<std::pair<redisContext*, std::vector<Batch*>*>> sent;
+  for (auto& [key, batches] : byNode) {
+    redisContext* c = linkTo(batches.front()->to, batches);
+    if (!c) continue;
+    for (Batch* batch : batches) {
+      for (Call& call : batch->calls) {
+        if (batch->asking) appendArgv(c, {"ASKING"});
+        if (call.args[0] == "EVALSHA") call.args[1] = scriptSha_;
+        appendArgv(c, call.args);
+      }
+    }
+    sent.emplace_back(c, &batches);
+  }
+  for (auto& [c, batches] : sent) {
+    int done = 0;
+    while (!done && redisBufferWrite(c, &done) == REDIS_OK) {
+    }
+  }
+  for (auto& [c, batches] : sent) readReplies(c, *batches);
+}
+
+// A link to the node on which the append script is known; nothing (and said) when it cannot be
+// had, in which case the batches wait for the next round, or are dropped when refused for good.
+redisContext* SharedWriter::linkTo(const RedisNode& node, std::vector<Batch*>& batches) {
+  Link& link = links_[nodeKey(node)];
+  if (link) return link.get();
+  Outcome outcome;
+  std::string why;
+  link = openRedisNode(node, url_, "dorvak-writer", kWriterIoSeconds, &outcome, &why);
+  if (link) {
+    Reply sha = command(link.get(), {"SCRIPT", "LOAD", kAppendScript});
+    if (sha && sha->type == REDIS_REPLY_STRING) {
+      scriptSha_ = str(sha.get());
+      return link.get();
+    }
+    outcome = sha ? Outcome::refused : Outcome::lost;
+    why = "SCRIPT LOAD " + (sha ? "refused: " + str(sha.get()) : std::string("failed"));
+    link.reset();
+  }
+  links_.erase(nodeKey(node));
+  logLine("cannot send to the session: " + why);
+  unreached_ = true;
+  for (Batch* batch : batches) {
+    if (outcome != Outcome::refused) continue;
+    // Asking again would be refused again: the board is told, as for a refused append.
+    batch->member->poster->integer(DORVAK_EVENT_FAILED);
+    batch->done.assign(batch->done.size(), true);
+  }
+  return nullptr;
+}
+
+void SharedWriter::readReplies(redisContext* c, std::vector<Batch*>& batches) {
+  bool lost = false;
+  for (Batch* batch : batches) {
+    WriterMember& m = *batch->member;
+    for (const Call& call : batch->calls) {
+      if (batch->asking && !lost) lost = !nextReply(c);
+      Reply r = lost ? nullptr : nextReply(c);
+      if (!r) {
+        if (!lost) logLine(std::string("lost the session link while sending: ") + c->errstr);
+        lost = true;
+        continue;
+      }
+      const bool append = call.args[0] == "EVALSHA";
+      if (append && r->type == REDIS_REPLY_INTEGER) {
+        const uint64_t last = static_cast<uint64_t>(std::max<long long>(r->integer, 0));
+        if (last < m.lastStored)
+          logLine("the session's Redis lost entries it had stored (restarted without its data?)");
+        m.lastStored = last;
+        for (size_t i : call.entries) batch->done[i] = batch->entries[i].seq <= last;
+        continue;
+      }
+      if (r->type != REDIS_REPLY_ERROR) {
+        for (size_t i : call.entries) batch->done[i] = true;
+        continue;
+      }
+      if (const auto redirect = redirectOf(r.get())) {
+        if (redirect->ask) {
+          m.asked = redirect->node;
+        } else if (!(m.node == redirect->node)) {
+          m.node = redirect->node;
+          m.moved(redirect->node);
+        }
+      } else if (isTransient(r.get())) {
+        if (str(r.get()).starts_with("NOSCRIPT")) lost = true;
+        slowDown_ = true;
+      } else if (append) {
+        // Refused for good (permissions, a malformed entry): said, and the rest moves on.
+        logLine("append refused: " + str(r.get()));
+        m.poster->integer(DORVAK_EVENT_FAILED);
+        for (size_t i : call.entries) batch->done[i] = true;
+      } else {
+        logLine("laser move refused: " + str(r.get()));
+        for (size_t i : call.entries) batch->done[i] = true;
+      }
+    }
+  }
+  if (!lost) return;
+  for (auto it = links_.begin(); it != links_.end(); ++it) {
+    if (it->second.get() != c) continue;
+    links_.erase(it);
+    break;
+  }
+}
+
+// Puts back what Redis did not take, in front and in order, and lists the member again while it
+// holds more. A leaving member's entries are sent once: what fails then is dropped, and said.
+void SharedWriter::settle(Batch& batch) {
+  WriterMember& m = *batch.member;
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard lock(mutex_);
+  size_t staleLasers = 0, dropped = 0;
+  bool more = false;
+  {
+    std::lock_guard member(m.mutex);
+    for (size_t i = batch.entries.size(); i-- > 0;) {
+      if (batch.done[i]) continue;
+      Outgoing& o = batch.entries[i];
+      if (o.seq == 0 && now - o.queued > kLaserFresh)
+        ++staleLasers;
+      else if (m.removing)
+        ++dropped;
+      else
+        m.outbox.push_front(std::move(o));
+    }
+    more = !m.outbox.empty();
+  }
+  if (staleLasers > 0)
+    logLine(std::to_string(staleLasers) + " laser moves not sent: over a second old");
+  if (dropped > 0)
+    logLine("the link ended with " + std::to_string(dropped) + " entries not sent to the session");
+  if (more) {
+    ready_.push_back(batch.member);
+    return;
+  }
+  m.listed = false;
+  served_.notify_all();
+}
+
+}  // namespace dorvak
