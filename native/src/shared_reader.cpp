@@ -21,8 +21,9 @@ constexpr auto kSharedReplyTimeout = std::chrono::seconds(15);
 constexpr int kSharedIoSeconds = 15;
 constexpr size_t kReaderShares = 4;
 constexpr auto kSharedPace = std::chrono::milliseconds(5);
-// A cluster's idle rounds: the first entry after a quiet spell waits up to this long.
-constexpr auto kIdlePace = std::chrono::milliseconds(20);
+// Rounds that read no log entry: laser moves alone, or a cluster's idle round (the first entry
+// after a quiet spell waits up to this long).
+constexpr auto kQuietPace = std::chrono::milliseconds(20);
 
 std::string idText(const StreamId& id) {
   return std::to_string(id.ms) + "-" + std::to_string(id.seq);
@@ -149,15 +150,15 @@ void SharedReader::run() {
     }
     failures = 0;
     const auto started = Clock::now();
-    bool read = false;
+    RoundRead read;
     const Outcome outcome = readRound(c.get(), subs, read);
     if (outcome == Outcome::ok) {
       // While entries flow, a call a few milliseconds later reads many at once: Redis's cost
-      // of a call over many streams is mostly per call. A cluster's round does not block, so
-      // an idle one waits longer.
+      // of a call over many streams is mostly per call. Laser moves alone wake the reader at a
+      // slower pace, and so does a cluster's idle round, which does not block.
       std::unique_lock lock(mutex_);
-      const auto pace = read ? kSharedPace : kIdlePace;
-      if (read || cluster_) changed_.wait_until(lock, started + pace, [&] { return stop_; });
+      const auto pace = read.log ? kSharedPace : kQuietPace;
+      if (read.any || cluster_) changed_.wait_until(lock, started + pace, [&] { return stop_; });
       continue;
     }
     if (outcome != Outcome::stopped) endAll(subs, outcome);
@@ -172,7 +173,7 @@ void SharedReader::run() {
 
 // Every session of the members, each read from the earliest place one of its members is at;
 // the members get what lies past their own place.
-Outcome SharedReader::readRound(redisContext* c, Subscriptions& subs, bool& read) {
+Outcome SharedReader::readRound(redisContext* c, Subscriptions& subs, RoundRead& read) {
   Sessions sessions;
   {
     std::lock_guard lock(mutex_);
@@ -187,7 +188,7 @@ Outcome SharedReader::readRound(redisContext* c, Subscriptions& subs, bool& read
   const Outcome o =
       cluster_ ? readEach(c, subs, sessions, read) : readAllAtOnce(c, subs, sessions, read);
   if (o != Outcome::ok) return o;
-  if (read)
+  if (read.log)
     if (const Outcome v = vouchAll(c, sessions); v != Outcome::ok) return v;
   handOut(sessions);
   return Outcome::ok;
@@ -195,7 +196,7 @@ Outcome SharedReader::readRound(redisContext* c, Subscriptions& subs, bool& read
 
 // One blocking XREAD over every session's log and laser streams.
 Outcome SharedReader::readAllAtOnce(redisContext* c, Subscriptions& subs, Sessions& sessions,
-                                    bool& read) {
+                                    RoundRead& read) {
   std::vector<std::string> args{
       "XREAD",  "COUNT", std::to_string(kSharedBatch), "BLOCK", std::to_string(kSharedBlockMs),
       "STREAMS"};
@@ -212,19 +213,19 @@ Outcome SharedReader::readAllAtOnce(redisContext* c, Subscriptions& subs, Sessio
   auto lastLook = Clock::time_point{};
   if (const Outcome o = awaitReply(c, subs, r, lastLook); o != Outcome::ok) return o;
   if (r->type == REDIS_REPLY_NIL) return Outcome::ok;
-  read = true;
+  read.any = true;
   if (r->type != REDIS_REPLY_ARRAY) {
     if (isTransient(r.get()) || redirectOf(r.get())) return Outcome::lost;
     logLine("XREAD refused: " + str(r.get()));
     return Outcome::refused;
   }
-  takeStreams(r.get(), sessions);
+  takeStreams(r.get(), sessions, read);
   return Outcome::ok;
 }
 
 // One XREAD per session, each over keys of one slot, pipelined and not blocking.
 Outcome SharedReader::readEach(redisContext* c, Subscriptions& subs, Sessions& sessions,
-                               bool& read) {
+                               RoundRead& read) {
   for (const auto& [prefix, session] : sessions)
     appendArgv(c, {"XREAD", "COUNT", std::to_string(kSharedBatch), "STREAMS", prefix + "log",
                    prefix + "laser", idText(session.logFrom), idText(session.laserFrom)});
@@ -234,7 +235,7 @@ Outcome SharedReader::readEach(redisContext* c, Subscriptions& subs, Sessions& s
     if (const Outcome o = awaitReply(c, subs, r, lastLook); o != Outcome::ok) return o;
     if (r->type == REDIS_REPLY_NIL) continue;
     if (r->type == REDIS_REPLY_ARRAY)
-      read = takeStreams(r.get(), sessions) || read;
+      takeStreams(r.get(), sessions, read);
     else
       session.outcome = sessionFailure(r.get(), "XREAD");
   }
@@ -278,8 +279,7 @@ Outcome SharedReader::awaitReply(redisContext* c, Subscriptions& subs, Reply& re
   }
 }
 
-bool SharedReader::takeStreams(const redisReply* r, Sessions& sessions) {
-  bool any = false;
+void SharedReader::takeStreams(const redisReply* r, Sessions& sessions, RoundRead& read) {
   for (size_t s = 0; s < r->elements; ++s) {
     const redisReply* stream = r->element[s];
     if (!stream || stream->type != REDIS_REPLY_ARRAY || stream->elements != 2) continue;
@@ -289,11 +289,11 @@ bool SharedReader::takeStreams(const redisReply* r, Sessions& sessions) {
     if (it == sessions.end()) continue;
     std::vector<Entry> entries = entriesOf(stream->element[1]);
     if (entries.empty()) continue;
-    any = true;
+    read.any = true;
+    read.log = read.log || !laser;
     (laser ? it->second.laserLast : it->second.logLast) = entries.back().id;
     (laser ? it->second.laser : it->second.log) = std::move(entries);
   }
-  return any;
 }
 
 // The proofs of every session's new entries, in one round trip.

@@ -83,15 +83,20 @@ class SharedReader {
   using Clock = std::chrono::steady_clock;
   using Sessions = std::map<std::string, Session>;
 
-  // `read`: the round answered entries.
-  Outcome readRound(redisContext* c, Subscriptions& subs, bool& read);
-  Outcome readAllAtOnce(redisContext* c, Subscriptions& subs, Sessions& sessions, bool& read);
-  Outcome readEach(redisContext* c, Subscriptions& subs, Sessions& sessions, bool& read);
+  // What a round answered: anything, and log entries among it.
+  struct RoundRead {
+    bool any = false;
+    bool log = false;
+  };
+
+  Outcome readRound(redisContext* c, Subscriptions& subs, RoundRead& read);
+  Outcome readAllAtOnce(redisContext* c, Subscriptions& subs, Sessions& sessions, RoundRead& read);
+  Outcome readEach(redisContext* c, Subscriptions& subs, Sessions& sessions, RoundRead& read);
   // `lastLook`: when the members' links were last looked at, shared by a round's replies.
   Outcome awaitReply(redisContext* c, Subscriptions& subs, Reply& reply,
                      Clock::time_point& lastLook);
-  // Parses an XREAD answer into its sessions; true when it held entries.
-  static bool takeStreams(const redisReply* r, Sessions& sessions);
+  // Parses an XREAD answer into its sessions.
+  static void takeStreams(const redisReply* r, Sessions& sessions, RoundRead& read);
   Outcome vouchAll(redisContext* c, Sessions& sessions);
   void handOut(Sessions& sessions);
   void endOne(ReaderSubscription& sub, Outcome outcome);
