@@ -21,6 +21,10 @@ constexpr auto kSharedReplyTimeout = std::chrono::seconds(15);
 constexpr int kSharedIoSeconds = 15;
 constexpr size_t kReaderShares = 4;
 constexpr auto kSharedPace = std::chrono::milliseconds(5);
+// A cluster's round costs Redis a call per session however few entries it finds: a round over
+// many sessions waits longer, which bounds a reader's calls at 4 000 a second.
+constexpr auto kPacePerSession = std::chrono::microseconds(250);
+constexpr auto kLongestPace = std::chrono::milliseconds(25);
 // Rounds that read no log entry: laser moves alone, or a cluster's idle round (the first entry
 // after a quiet spell waits up to this long).
 constexpr auto kQuietPace = std::chrono::milliseconds(20);
@@ -157,7 +161,10 @@ void SharedReader::run() {
       // of a call over many streams is mostly per call. Laser moves alone wake the reader at a
       // slower pace, and so does a cluster's idle round, which does not block.
       std::unique_lock lock(mutex_);
-      const auto pace = read.log ? kSharedPace : kQuietPace;
+      const auto pace = !read.log   ? kQuietPace
+                        : !cluster_ ? kSharedPace
+                                    : std::clamp<Clock::duration>(kPacePerSession * read.sessions,
+                                                                  kSharedPace, kLongestPace);
       if (read.any || cluster_) changed_.wait_until(lock, started + pace, [&] { return stop_; });
       continue;
     }
@@ -185,6 +192,7 @@ Outcome SharedReader::readRound(redisContext* c, Subscriptions& subs, RoundRead&
       session.subs.push_back(s.get());
     }
   }
+  read.sessions = sessions.size();
   const Outcome o =
       cluster_ ? readEach(c, subs, sessions, read) : readAllAtOnce(c, subs, sessions, read);
   if (o != Outcome::ok) return o;

@@ -87,6 +87,7 @@ class SharedReader {
   struct RoundRead {
     bool any = false;
     bool log = false;
+    size_t sessions = 0;  // read in the round
   };
 
   Outcome readRound(redisContext* c, Subscriptions& subs, RoundRead& read);
