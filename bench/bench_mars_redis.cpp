@@ -1,8 +1,10 @@
 // Sessions of four members over the Redis backend, each member sending stroke-sized actions
 // (about 4.3 KB, as a 200-point stroke) ten times a second, the members spread over four
 // processes (member k of every session in process k). Prints, per row, the delivery latency
-// (send call to the receiver's port, across processes on one clock) at p50 and p99, and the
-// deliveries lost and doubled; on one Redis and on a three-master cluster.
+// (send call to the receiver's port, across processes on one clock) at p50 and p99; the
+// deliveries lost (missing once every receiver has all, or 30 s after sending stopped), late
+// (after 20 s, or through a catch-up after a cut link) and doubled; and the sends the library
+// slowed or refused. On one Redis and on a three-master cluster.
 //
 //   bench_mars_redis [seconds of sending per row, default 10] [sessions per row..., default
 //   200 500 1000]
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -35,8 +38,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kMembers = 4;
-constexpr int kRate = 10;  // actions a second per member
-constexpr int kDrainSeconds = 20;
+constexpr int kRate = 10;          // actions a second per member
+constexpr int kLateSeconds = 20;   // a delivery later than this counts as late
+constexpr int kDrainSeconds = 30;  // how long receivers wait after the last send
+constexpr auto kSlowSend = std::chrono::milliseconds(10);  // a send call held this long: slowed
 
 // The rest of a stroke action after the bench's own head: its author (the sender, which the
 // receivers check) and 200 points, about 4.4 KB in all.
@@ -68,7 +73,8 @@ struct Receipts {
   int count = 0;
   std::atomic<int64_t> unique{0};
   std::atomic<int64_t> doubled{0};
-  int64_t late = 0;  // delivered, but after the 20 s that count as lost
+  int64_t late = 0;    // delivered after kLateSeconds, or through a catch-up
+  int64_t slowed = 0;  // sends the library held (back-pressure)
   // What the library told the boards while sending: refused (failed) and cut links. Saturation
   // shows here and in the latency, apart from what was lost.
   std::atomic<int64_t> failed{0};
@@ -78,27 +84,30 @@ struct Receipts {
 
 Receipts* gReceipts = nullptr;
 
-bool onCommand(int64_t port, const char* command, const char* content, bool) {
-  const int64_t arrived = nowNs();
-  if (std::string_view(command) != "syncActionData") return true;
+// One action as a receiver got it, live or in a history record.
+void receive(int64_t port, const char* content, int64_t arrived, bool caughtUp) {
   int n = 0, sender = 0;
   int64_t sent = 0;
-  if (std::sscanf(content, R"({"a":{"n":%d,"s":%d,"t":%)" SCNd64, &n, &sender, &sent) != 3)
-    return true;
+  if (std::sscanf(content, R"({"a":{"n":%d,"s":%d,"t":%)" SCNd64, &n, &sender, &sent) != 3) return;
   Receipts& r = *gReceipts;
   if (sender < 0 || sender >= kMembers || n < 0 || n >= r.count || port < 1 ||
       port > int64_t(r.seen.size()))
-    return true;
+    return;
   std::lock_guard lock(r.mutex);
   uint8_t& times = r.seen[port - 1][sender * r.count + n];
   if (++times == 1) {
     ++r.unique;
     const auto ms = static_cast<float>((arrived - sent) / 1e6);
-    if (ms > kDrainSeconds * 1000) ++r.late;
+    if (caughtUp || ms > kLateSeconds * 1000) ++r.late;
     r.latenciesMs.push_back(ms);
   } else {
     ++r.doubled;
   }
+}
+
+bool onCommand(int64_t port, const char* command, const char* content, bool) {
+  const int64_t arrived = nowNs();
+  if (std::string_view(command) == "syncActionData") receive(port, content, arrived, false);
   return true;
 }
 
@@ -111,7 +120,16 @@ bool onInteger(int64_t, int64_t code) {
   return true;
 }
 
-bool onBytes(int64_t, const uint8_t*, size_t) { return true; }
+// A history record: after a cut link, the increment holds what the member missed.
+bool onBytes(int64_t port, const uint8_t* bytes, size_t size) {
+  const int64_t arrived = nowNs();
+  DorvakHistoryRecord record{};
+  if (size != sizeof record) return true;
+  std::memcpy(&record, bytes, sizeof record);
+  const auto* texts = reinterpret_cast<const char* const*>(record.syncContents);
+  for (int64_t i = 0; texts && i < record.syncCount; ++i) receive(port, texts[i], arrived, true);
+  return true;
+}
 
 const DorvakPortApi kApi{DORVAK_PORT_API_VERSION, &onCommand, &onInteger, &onBytes};
 
@@ -153,7 +171,9 @@ int runWorker(const std::string& url, int index, int sessions, int seconds, cons
       std::snprintf(head, sizeof head, R"({"a":{"n":%d,"s":%d,"t":%)" PRId64 ",", n, index,
                     nowNs());
       const std::string json = head + body;
+      const auto called = Clock::now();
       clients[s]->send(dorvak::EntryKind::action, json.c_str());
+      if (Clock::now() - called >= kSlowSend) ++receipts.slowed;
     }
   }
   const int64_t expected = int64_t(sessions) * (kMembers - 1) * receipts.count;
@@ -170,9 +190,10 @@ int runWorker(const std::string& url, int index, int sessions, int seconds, cons
   const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   receipts.sending = false;
-  std::printf("done %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %.1f %" PRId64 " %" PRId64 "\n",
+  std::printf("done %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %.1f %" PRId64 " %" PRId64
+              " %" PRId64 "\n",
               expected, receipts.unique.load(), receipts.doubled.load(), receipts.late, cpu,
-              receipts.failed.load(), receipts.cut.load());
+              receipts.failed.load(), receipts.cut.load(), receipts.slowed);
   std::fflush(stdout);
   return 0;
 }
@@ -284,16 +305,17 @@ void runRow(const char* label, const std::string& url, std::vector<RedisServer*>
     w->write("go\n");
     w->waitForBytesWritten(10000);  // QProcess writes only while it is waited on
   }
-  int64_t expected = 0, unique = 0, doubled = 0, late = 0, failed = 0, cut = 0;
+  int64_t expected = 0, unique = 0, doubled = 0, late = 0, failed = 0, cut = 0, slowed = 0;
   double workerCpu = 0;
   int silent = 0;  // workers that never reported: all they were to receive counts as lost
   for (auto& w : workers) {
-    int64_t e = 0, u = 0, d = 0, l = 0, f = 0, x = 0;
+    int64_t e = 0, u = 0, d = 0, l = 0, f = 0, x = 0, z = 0;
     double cpuSeconds = 0;
-    // A worker drains for 20 s after its last send, which a loaded machine may delay.
+    // A worker drains for 30 s after its last send, which a loaded machine may delay.
     if (std::sscanf(line(*w, (seconds + kDrainSeconds + 240) * 1000).c_str(),
-                    "done %" SCNd64 " %" SCNd64 " %" SCNd64 " %" SCNd64 " %lf %" SCNd64 " %" SCNd64,
-                    &e, &u, &d, &l, &cpuSeconds, &f, &x) != 7)
+                    "done %" SCNd64 " %" SCNd64 " %" SCNd64 " %" SCNd64 " %lf %" SCNd64 " %" SCNd64
+                    " %" SCNd64,
+                    &e, &u, &d, &l, &cpuSeconds, &f, &x, &z) != 8)
       ++silent;
     expected += int64_t(sessions) * (kMembers - 1) * seconds * kRate;
     unique += u;
@@ -301,6 +323,7 @@ void runRow(const char* label, const std::string& url, std::vector<RedisServer*>
     late += l;
     failed += f;
     cut += x;
+    slowed += z;
     workerCpu += cpuSeconds;
     w->waitForFinished(60000);
   }
@@ -329,15 +352,16 @@ void runRow(const char* label, const std::string& url, std::vector<RedisServer*>
   for (auto* s : servers) s->command({"FLUSHALL"});
   double load = 0;
   std::ifstream("/proc/loadavg") >> load;
-  // Lost: not delivered within 20 s of its sending (never, or late).
+  // Lost: never delivered, live or through a catch-up, by the end of the drain.
   std::printf("%-14s %5d x %d  joined %5d  p50 %8.1f ms  p99 %8.1f ms  lost %8" PRId64
-              "  doubled %6" PRId64 "  Redis CPU %s  bench CPU %.0f%%  load %.0f%s\n",
-              label, sessions, kMembers, joined, at(0.5), at(0.99), expected - unique + late,
+              "  late %8" PRId64 "  doubled %6" PRId64
+              "  Redis CPU %s  bench CPU %.0f%%  load %.0f%s\n",
+              label, sessions, kMembers, joined, at(0.5), at(0.99), expected - unique, late,
               doubled, cpu.c_str(), 100 * workerCpu / wall, load,
               silent ? ("  workers silent " + std::to_string(silent)).c_str() : "");
-  std::printf("  refused (failed events) %" PRId64 "  links cut %" PRId64
+  std::printf("  sends slowed %" PRId64 "  refused (failed events) %" PRId64 "  links cut %" PRId64
               "  Redis us per entry sent: %s\n",
-              failed, cut, costs.c_str());
+              slowed, failed, cut, costs.c_str());
   std::fflush(stdout);
 }
 

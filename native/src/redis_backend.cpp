@@ -287,8 +287,9 @@ class RedisBackend : public Backend {
       outcome = joined ? catchUp(c.get(), lastId, laserId) : join(c.get(), lastId, laserId);
       if (outcome == Outcome::ok) {
         joined = true;
-        outcome =
-            single ? readShared(c.get(), lastId, laserId) : readLive(c.get(), lastId, laserId);
+        outcome = readShared(c.get(), lastId, laserId, !single);
+        // The session's slot moved: this link follows the redirections until it is cut.
+        if (outcome == Outcome::moved) outcome = readLive(c.get(), lastId, laserId);
       }
       {
         std::lock_guard lock(mutex_);
@@ -418,11 +419,11 @@ class RedisBackend : public Backend {
     return Outcome::ok;
   }
 
-  // On one Redis the process's members share one reader (see SharedReader); this member's own
+  // The process's members on one node share its readers (see SharedReader); this member's own
   // link stays open and idle, and its loss, or the reader's, starts the member over.
-  Outcome readShared(redisContext* c, std::string& lastId, std::string& laserId) {
+  Outcome readShared(redisContext* c, std::string& lastId, std::string& laserId, bool cluster) {
     const std::shared_ptr<SharedReader> reader =
-        SharedReader::forSession(node(), url_, info_.sessionId);
+        SharedReader::forSession(node(), url_, info_.sessionId, cluster);
     auto sub = std::make_shared<ReaderSubscription>(prefix_, c->fd, mutex_, wake_, lastId, laserId);
     reader->subscribe(sub);
     const Outcome outcome = deliverShared(*sub, lastId, laserId);

@@ -26,7 +26,9 @@ struct ContextDeleter {
 };
 using Link = std::unique_ptr<redisContext, ContextDeleter>;
 
-enum class Outcome { ok, lost, refused, closed, stopped };
+// moved: the session's slot is served elsewhere or moving; its member reads on its own link,
+// which follows the cluster's redirections.
+enum class Outcome { ok, lost, refused, closed, stopped, moved };
 
 // Argument vectors only: no command text is ever built from what members or the board send.
 void appendArgv(redisContext* c, const std::vector<std::string>& args);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -49,19 +50,22 @@ struct ReaderSubscription {
   bool dropped = false;
 };
 
-// One link that reads the sessions of every member of the process on one Redis (not a
-// cluster: its keys of different slots cannot share a call) under the same credentials. It
-// blocks on one XREAD over all their streams, reads each session once however many of its
-// members are here, checks the writers' proofs once, and hands each member what lies past its
-// own place. A process holds a few per node, each for a share of the sessions, so that one
-// thread's share of a busy machine does not bound the whole process. Readers are shared through
-// forSession() and end with their last user.
+// One link that reads the sessions of every member of the process on one node under the same
+// credentials. On one Redis it blocks on one XREAD over all their streams. A cluster refuses a
+// call over keys of different slots, so there it pipelines one XREAD per session each round,
+// without blocking, and waits a little between rounds (see run()). Either way it reads each
+// session once however many of its members are here, checks the writers' proofs once, and
+// hands each member what lies past its own place; a session the node no longer serves goes back
+// to its members (Outcome::moved). A process holds a few per node, each for a share of the
+// sessions, so that one thread's share of a busy machine does not bound the whole process.
+// Readers are shared through forSession() and end with their last user.
 class SharedReader {
  public:
+  // `cluster`: the node may hold only some of the sessions' slots.
   static std::shared_ptr<SharedReader> forSession(const RedisNode& node, const RedisUrl& url,
-                                                  const std::string& sessionId);
+                                                  const std::string& sessionId, bool cluster);
 
-  SharedReader(const RedisNode& node, const RedisUrl& url);
+  SharedReader(const RedisNode& node, const RedisUrl& url, bool cluster);
   ~SharedReader();
   SharedReader(const SharedReader&) = delete;
   SharedReader& operator=(const SharedReader&) = delete;
@@ -76,15 +80,32 @@ class SharedReader {
 
   void run();
   Subscriptions waitForSubscriptions();
-  // `read`: the call answered entries.
-  Outcome readRound(redisContext* c, Subscriptions& subs, bool& read);
-  Outcome awaitReply(redisContext* c, Subscriptions& subs, Reply& reply);
-  Outcome vouchAll(redisContext* c, std::map<std::string, Session>& sessions);
+  using Clock = std::chrono::steady_clock;
+  using Sessions = std::map<std::string, Session>;
+
+  // What a round answered: anything, and log entries among it.
+  struct RoundRead {
+    bool any = false;
+    bool log = false;
+    size_t sessions = 0;  // read in the round
+  };
+
+  Outcome readRound(redisContext* c, Subscriptions& subs, RoundRead& read);
+  Outcome readAllAtOnce(redisContext* c, Subscriptions& subs, Sessions& sessions, RoundRead& read);
+  Outcome readEach(redisContext* c, Subscriptions& subs, Sessions& sessions, RoundRead& read);
+  // `lastLook`: when the members' links were last looked at, shared by a round's replies.
+  Outcome awaitReply(redisContext* c, Subscriptions& subs, Reply& reply,
+                     Clock::time_point& lastLook);
+  // Parses an XREAD answer into its sessions.
+  static void takeStreams(const redisReply* r, Sessions& sessions, RoundRead& read);
+  Outcome vouchAll(redisContext* c, Sessions& sessions);
+  void handOut(Sessions& sessions);
   void endOne(ReaderSubscription& sub, Outcome outcome);
   void endAll(Subscriptions& subs, Outcome outcome);
 
   const RedisNode node_;
   const RedisUrl url_;
+  const bool cluster_;
   std::mutex mutex_;
   std::condition_variable changed_;
   bool stop_ = false;

@@ -87,6 +87,59 @@ std::string sessionOn(RedisCluster& cluster, int node, const std::string& stem) 
   }
 }
 
+// The process's readers on a node (each member keeps its own idle link besides).
+size_t readersOn(RedisServer& node) {
+  const std::string list = node.command({"CLIENT", "LIST"});
+  size_t count = 0;
+  for (size_t at = 0; (at = list.find("name=dorvak-reader ", at)) != std::string::npos; ++at)
+    ++count;
+  return count;
+}
+
+TEST(RedisClusterTest, MembersOnOneNodeShareItsReadersAndComeBackWhenTheyAreCut) {
+  RedisCluster cluster;
+  ASSERT_TRUE(cluster.ready()) << "the three-node cluster did not start";
+  // Two sessions on the second node, one on the third, each with an owner and a guest here.
+  const std::vector<std::string> sessions{sessionOn(cluster, 1, "p"), sessionOn(cluster, 1, "q"),
+                                          sessionOn(cluster, 2, "r")};
+  std::vector<std::unique_ptr<ClusterMember>> owners, guests;
+  for (const auto& session : sessions) {
+    owners.push_back(std::make_unique<ClusterMember>(cluster.url(0), session, "1001", 0));
+    ASSERT_TRUE(owners.back()->join());
+    guests.push_back(std::make_unique<ClusterMember>(cluster.url(0), session, "2002", 1));
+    ASSERT_TRUE(guests.back()->join());
+  }
+  // Six members, one reader per session at most, on the sessions' own nodes.
+  EXPECT_EQ(readersOn(cluster.node(0)), 0u);
+  const size_t shared = readersOn(cluster.node(1));
+  EXPECT_GE(shared, 1u);
+  EXPECT_LE(shared, 2u);
+  EXPECT_EQ(readersOn(cluster.node(2)), 1u);
+  auto text = [](const char* what, size_t s) { return what + std::to_string(s); };
+  for (size_t s = 0; s < sessions.size(); ++s) {
+    owners[s]->client.send(dorvak::EntryKind::action, text("before ", s).c_str());
+    ASSERT_TRUE(guests[s]->waitForReceived(1));
+  }
+
+  // Cutting the second node's readers starts their members over, with an empty increment.
+  ASSERT_EQ(cluster.node(1).killClients("dorvak-reader"), static_cast<int>(shared));
+  for (size_t s = 0; s < 2; ++s) {
+    EXPECT_TRUE(owners[s]->port.waitForHistory(1));
+    EXPECT_TRUE(guests[s]->port.waitForHistory(1));
+  }
+  for (size_t s = 0; s < sessions.size(); ++s) {
+    owners[s]->client.send(dorvak::EntryKind::action, text("after ", s).c_str());
+    ASSERT_TRUE(guests[s]->waitForReceived(2));
+    EXPECT_EQ(guests[s]->received(),
+              (std::vector<std::string>{text("before ", s), text("after ", s)}));
+    EXPECT_TRUE(owners[s]->received().empty());
+  }
+  for (size_t s = 0; s < 2; ++s)
+    EXPECT_TRUE(RecordingPort::histories(guests[s]->port.posts(), 1).at(0).actions.empty());
+  EXPECT_TRUE(RecordingPort::histories(guests[2]->port.posts(), 1).empty());
+  EXPECT_EQ(readersOn(cluster.node(1)), shared);
+}
+
 TEST(RedisClusterTest, SessionsOnDifferentNodesFollowTheirSlotAcrossAMove) {
   RedisCluster cluster;
   ASSERT_TRUE(cluster.ready()) << "the three-node cluster did not start";
