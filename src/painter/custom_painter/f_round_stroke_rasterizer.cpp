@@ -14,8 +14,6 @@ constexpr double kRoundStrokeTolerance = 0.2;
 // Qt draws a stroke at most this wide in device pixels as a cosmetic line (see
 // rasterizeHairlineStrip), a wider one as the exact area of its outline.
 constexpr double kRoundStrokeHairline = 1.0;
-// How far a pixel's square reaches from its centre in any direction.
-constexpr double kRoundStrokePixelReach = 0.70711;
 // Rows rasterised at once: bounds the scratch memory of a stroke that crosses the whole page,
 // and each strip is blended only between the first and last column it covers.
 constexpr int kRoundStrokeStripRows = 16;
@@ -40,7 +38,8 @@ double similarityScale(const QTransform& t) {
 void appendSegments(std::vector<RoundStrokeSegment>& out, const std::vector<QPointF>& points) {
   const size_t from = out.size();
   for (size_t i = 1; i < points.size(); ++i)
-    if (points[i] != points[i - 1]) out.push_back({points[i - 1], points[i]});
+    if (points[i].x() != points[i - 1].x() || points[i].y() != points[i - 1].y())
+      out.push_back({points[i - 1], points[i]});
   if (out.size() == from) return;
   out[from].startsSubpath = true;
   out.back().endsSubpath = true;
@@ -54,22 +53,11 @@ bool flattenedSegments(const QPainterPath& path, const QTransform& toDevice,
       [&out](std::vector<QPointF>& points) { appendSegments(out, points); });
 }
 
-// The share of a pixel lying at most t across its centre, along a unit direction whose larger
-// and smaller components are a and b: the sum of two uniform spreads, of widths a and b.
-double pixelShareAcross(double t, double a, double b) {
-  const double p = (a - b) / 2, q = (a + b) / 2;
-  if (t <= -q) return 0;
-  if (t >= q) return 1;
-  if (t < -p) return (t + q) * (t + q) / (2 * a * b);
-  if (t > p) return 1 - (q - t) * (q - t) / (2 * a * b);
-  return 0.5 + t / a;
-}
-
-// The share of a pixel, centred at distance d from the centre line along (nx, ny), that a band
-// of half width r covers: the exact area where the band is straight across the pixel.
-double bandCoverage(double d, double r, double nx, double ny) {
-  const double a = std::max(std::abs(nx), std::abs(ny)), b = std::min(std::abs(nx), std::abs(ny));
-  return pixelShareAcross(d + r, a, b) - pixelShareAcross(d - r, a, b);
+// The share of a pixel row of unit width, centred at distance d from the centre line, that a
+// band of half width r covers. Qt's exact area differs from it at a slant by less than its own
+// joins and flattening do, and costs far more.
+double bandCoverage(double d, double r) {
+  return std::clamp(std::min(d + 0.5, r) - std::max(d - 0.5, -r), 0.0, 1.0);
 }
 
 // Where the row at height py (from the segment's start) crosses the capsule of reach around the
@@ -116,10 +104,8 @@ RoundStrokeSpan capsuleSpan(QPointF d, double length, double py, double reach) {
 void rasterizeBandStrip(const std::vector<RoundStrokeSegment>& segments, double r, int left,
                         int top, int width, int rows, std::vector<uchar>& coverage, int& first,
                         int& last) {
-  const double reach = r + kRoundStrokePixelReach;
-  const double inner = r > kRoundStrokePixelReach
-                           ? (r - kRoundStrokePixelReach) * (r - kRoundStrokePixelReach)
-                           : -1;  // fully covered within
+  const double reach = r + 0.5;
+  const double inner = r > 0.5 ? (r - 0.5) * (r - 0.5) : -1;  // fully covered within
   for (const auto& s : segments) {
     const int y0 = std::max(top, int(std::floor(std::min(s.a.y(), s.b.y()) - reach)));
     const int y1 = std::min(top + rows - 1, int(std::floor(std::max(s.a.y(), s.b.y()) + reach)));
@@ -128,8 +114,6 @@ void rasterizeBandStrip(const std::vector<RoundStrokeSegment>& segments, double 
     const double length2 = d.x() * d.x() + d.y() * d.y();
     const double length = std::sqrt(length2);
     const double inverse = length2 > 0 ? 1 / length2 : 0;
-    // Across the segment, where a pixel centre lies on it.
-    const QPointF normal = length > 0 ? QPointF(-d.y() / length, d.x() / length) : QPointF(1, 0);
     for (int y = y0; y <= y1; ++y) {
       const double py = y + 0.5 - s.a.y();
       const RoundStrokeSpan span = capsuleSpan(d, length, py, reach);
@@ -148,13 +132,7 @@ void rasterizeBandStrip(const std::vector<RoundStrokeSegment>& segments, double 
         const double ex = px - t * d.x(), ey = py - t * d.y();
         const double e2 = ex * ex + ey * ey;
         if (e2 >= reach * reach) continue;
-        int c = 255;
-        if (e2 > inner) {
-          // The edge nearest the pixel runs square to the way to its closest point.
-          const double e = std::sqrt(e2);
-          const QPointF across = e > 1e-9 ? QPointF(ex / e, ey / e) : normal;
-          c = int(bandCoverage(e, r, across.x(), across.y()) * 255 + 0.5);
-        }
+        const int c = e2 <= inner ? 255 : int(bandCoverage(std::sqrt(e2), r) * 255 + 0.5);
         if (c > row[x]) row[x] = uchar(c);
       }
     }
