@@ -170,21 +170,25 @@ void rasterizeHairlineStrip(const std::vector<RoundStrokeSegment>& segments, dou
     const double slope = (to.y() - from.y()) / (to.x() - from.x());
     const double shift = !capped ? 0 : from.x() - std::floor(from.x()) < 0.5 ? 0.5 : -0.5;
     const double start = from.x() - 0.5, end = to.x() + 0.5;
-    int u0 = int(std::floor(start)), u1 = int(std::ceil(end)) - 1;
-    // Only the steps that can reach the strip (a pixel beyond on each side).
-    const int low = steep ? top : left, high = steep ? top + rows : left + columns;
-    u0 = std::max(u0, low - 1);
-    u1 = std::min(u1, high);
+    // Only the steps that can reach the strip (a pixel beyond on each side), clamped before
+    // they become integers.
+    double lowest = steep ? top - 1 : left - 1, highest = steep ? top + rows : left + columns;
     if (!steep && slope != 0) {
       const double ua = from.x() + (top - 2 - from.y()) / slope;
       const double ub = from.x() + (top + rows + 2 - from.y()) / slope;
-      u0 = std::max(u0, int(std::floor(std::min(ua, ub))) - 1);
-      u1 = std::min(u1, int(std::ceil(std::max(ua, ub))) + 1);
+      lowest = std::max(lowest, std::floor(std::min(ua, ub)) - 1);
+      highest = std::min(highest, std::ceil(std::max(ua, ub)) + 1);
     }
+    lowest = std::max(lowest, std::floor(start));
+    highest = std::min(highest, std::ceil(end) - 1);
+    if (!(lowest <= highest)) continue;
+    const int u0 = int(lowest), u1 = int(highest);
+    const double crossLow = steep ? left : top, crossHigh = steep ? left + columns : top + rows;
     for (int u = u0; u <= u1; ++u) {
       const double share = std::min(u + 1.0, end) - std::max(double(u), start);
       if (!(share > 0)) continue;
       const double below = from.y() + (u + 0.5 + shift - from.x()) * slope - 0.5;
+      if (!(below >= crossLow - 1 && below <= crossHigh)) continue;  // off the strip
       const int v = int(std::floor(below));
       const double f = below - v;
       steep ? put(v, u, share * (1 - f)) : put(u, v, share * (1 - f));
@@ -235,7 +239,8 @@ bool FRoundStrokeRasterizer::draw(QPainter& canvas, const QPainterPath& path, do
   if (!(bound.left() < area.right() + 1 && bound.right() > area.left() &&
         bound.top() < area.bottom() + 1 && bound.bottom() > area.top()))
     return true;
-  area &= bound.toAlignedRect();
+  // Intersected as reals first: a bound far off the image does not fit in integers.
+  area &= bound.intersected(QRectF(area)).toAlignedRect();
   if (area.isEmpty()) return true;
 
   std::vector<uchar> coverage;

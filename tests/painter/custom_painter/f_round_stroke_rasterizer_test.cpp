@@ -241,6 +241,19 @@ TEST_F(FRoundStrokeRasterizerTest, ThinStrokesMatchQtsWithinAntiAliasing) {
   }
 }
 
+// A hairline from far off the image, nearly level, still lands on its row.
+TEST_F(FRoundStrokeRasterizerTest, HairlineFromFarOffDrawsWhatLiesOnTheImage) {
+  FSinglePathDrawer drawer;
+  drawer.paint.style = FSinglePathDrawer::Paint::Style::stroke;
+  drawer.paint.cap = Qt::RoundCap;
+  drawer.paint.join = Qt::RoundJoin;
+  drawer.paint.strokeWidth = 0.8;
+  QPainterPath path(QPointF(-1e12, 100.5));
+  path.lineTo(150.5, 100.5 + 1e-9);
+  drawer.path = path;
+  expectWithinAntiAliasing(drawnBy(drawer, true), drawnBy(drawer, false), qRgb(0, 0, 0));
+}
+
 // Overlaps of one stroke are covered once: a translucent stroke that crosses itself shows its
 // own colour at the crossing, never darker.
 TEST_F(FRoundStrokeRasterizerTest, TranslucentSelfCrossingIsBlendedOnce) {
