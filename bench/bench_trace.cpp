@@ -60,12 +60,12 @@ void run(const char* name, PenType type, int count) {
               count, drawMs, rebuildMs);
 }
 
-// A wandering stroke of 200 samples somewhere on the board, as the other benches draw them:
-// 6 on the shared 3840-wide screen, 3 pixels at 1920.
-FGraphicTracePtr wanderingStroke(QRandomGenerator& rng, PenType type) {
+// A wandering stroke of 200 samples somewhere on the board, as the other benches draw them: size
+// 6 on the shared 3840-wide screen is 3 pixels at 1920.
+FGraphicTracePtr wanderingStroke(QRandomGenerator& rng, PenType type, double size) {
   auto trace = FGraphicAppGenerator::generateGraphicAs<FGraphicTrace>(FGraphicType::typeTrace);
   trace->setPen(type);
-  trace->setPenSize(6);
+  trace->setPenSize(size);
   trace->setPenColor(QColor::fromHsv(rng.bounded(360), 200, 200));
   std::vector<PenPoint> samples;
   double x = rng.generateDouble(), y = rng.generateDouble();
@@ -88,11 +88,12 @@ double threadCpuMsNow() {
 
 // The whole page recorded on one worker: the copies taken on this thread, then paths, the one
 // band and the index on the worker. Best of three.
-void cpuPerStroke(const char* name, PenType type, int strokes) {
+void cpuPerStroke(const char* name, PenType type, int strokes, double size = 6) {
   QRandomGenerator rng(42);
   auto manager = std::make_shared<FPageManager>(kWidth, kHeight);
   const FPagePtr page = manager->generatePage();
-  for (int i = 0; i < strokes; ++i) page->graphicManager->addGraphic(wanderingStroke(rng, type));
+  for (int i = 0; i < strokes; ++i)
+    page->graphicManager->addGraphic(wanderingStroke(rng, type, size));
   QThreadPool oneWorker;
   oneWorker.setMaxThreadCount(1);
   double best = 0, bestPaths = 0, bestBands = 0;
@@ -130,6 +131,9 @@ int main(int argc, char** argv) {
   setUpBenchBoard(kWidth, kHeight);
   cpuPerStroke("normal bezier pen", PenType::NORMALPEN, 10000);
   cpuPerStroke("fountain pen", PenType::FOUNTAINPEN_WITHSPEED, 10000);
+  // 1.25 pixels wide: a size-3 pen on the real board, whose 1600-wide view shows the 3840-wide
+  // shared screen.
+  cpuPerStroke("normal pen, thin", PenType::NORMALPEN, 10000, 2.5);
   GlobalDataManager::instance().setDrawerWidth(1600);
   GlobalDataManager::instance().setDrawerHeight(900);
   for (int count : {100, 200, 1000, 5000}) {

@@ -11,15 +11,16 @@ namespace {
 
 // How far a flattened curve may stray from the curve, in device pixels.
 constexpr double kRoundStrokeTolerance = 0.2;
-// Narrower strokes are left to Qt: their coverage is mostly edge, where sampled distance and
-// Qt's exact area part most.
-constexpr double kRoundStrokeNarrowest = 1.5;
+// Qt draws a stroke at most this wide in device pixels as a cosmetic line (see
+// rasterizeHairlineStrip), a wider one as the exact area of its outline.
+constexpr double kRoundStrokeHairline = 1.0;
 // Rows rasterised at once: bounds the scratch memory of a stroke that crosses the whole page,
 // and each strip is blended only between the first and last column it covers.
 constexpr int kRoundStrokeStripRows = 16;
 
 struct RoundStrokeSegment {
   QPointF a, b;
+  bool startsSubpath = false, endsSubpath = false;
 };
 
 // The device scale of a transform that keeps circles round, or 0.
@@ -32,13 +33,16 @@ double similarityScale(const QTransform& t) {
   return sx;
 }
 
-// A subpath whose points are all one point draws nothing, as with Qt's stroker.
+// A subpath whose points are all one point draws nothing, as with Qt's stroker. Segments of no
+// length are left out: their point is the end of a neighbour, whose capsule holds theirs.
 void appendSegments(std::vector<RoundStrokeSegment>& out, const std::vector<QPointF>& points) {
-  const bool dot = std::all_of(points.begin(), points.end(), [&](QPointF p) {
-    return p.x() == points.front().x() && p.y() == points.front().y();
-  });
-  if (dot) return;
-  for (size_t i = 1; i < points.size(); ++i) out.push_back({points[i - 1], points[i]});
+  const size_t from = out.size();
+  for (size_t i = 1; i < points.size(); ++i)
+    if (points[i].x() != points[i - 1].x() || points[i].y() != points[i - 1].y())
+      out.push_back({points[i - 1], points[i]});
+  if (out.size() == from) return;
+  out[from].startsSubpath = true;
+  out.back().endsSubpath = true;
 }
 
 // The path in device pixels as straight segments; false when a coordinate is not finite.
@@ -50,7 +54,8 @@ bool flattenedSegments(const QPainterPath& path, const QTransform& toDevice,
 }
 
 // The share of a pixel row of unit width, centred at distance d from the centre line, that a
-// band of half width r covers.
+// band of half width r covers. Qt's exact area differs from it at a slant by less than its own
+// joins and flattening do, and costs far more.
 double bandCoverage(double d, double r) {
   return std::clamp(std::min(d + 0.5, r) - std::max(d - 0.5, -r), 0.0, 1.0);
 }
@@ -94,13 +99,11 @@ RoundStrokeSpan capsuleSpan(QPointF d, double length, double py, double reach) {
   return span;
 }
 
-// Coverage (0..255) of the rows [top, top + rows) and columns [left, left + width) by the
-// capsules of half width r, the largest at each pixel; the columns covered go into [first, last].
-void rasterizeStrip(const std::vector<RoundStrokeSegment>& segments, double r, int left, int top,
-                    int width, int rows, std::vector<uchar>& coverage, int& first, int& last) {
-  first = left + width;
-  last = left - 1;
-  coverage.assign(size_t(width) * size_t(rows), 0);
+// Into the coverage of the rows [top, top + rows) and columns [left, left + width): the capsules
+// of half width r, the largest at each pixel; [first, last] widens to the columns covered.
+void rasterizeBandStrip(const std::vector<RoundStrokeSegment>& segments, double r, int left,
+                        int top, int width, int rows, std::vector<uchar>& coverage, int& first,
+                        int& last) {
   const double reach = r + 0.5;
   const double inner = r > 0.5 ? (r - 0.5) * (r - 0.5) : -1;  // fully covered within
   for (const auto& s : segments) {
@@ -136,6 +139,78 @@ void rasterizeStrip(const std::vector<RoundStrokeSegment>& segments, double r, i
   }
 }
 
+// Qt's cosmetic line, which it draws for a stroke at most a device pixel wide: along the
+// segment's major axis, every pixel column (row) it passes takes the stroke's width as coverage,
+// shared by the two pixels nearest to the line across it. A subpath's ends reach half a pixel
+// further, and Qt steps the line across from there, so its cross position is then half a pixel
+// off. The other ends reach as far too, so that joins stay full where Qt blends two partial
+// columns; overlaps take the larger coverage, as in rasterizeBandStrip.
+void rasterizeHairlineStrip(const std::vector<RoundStrokeSegment>& segments, double width, int left,
+                            int top, int columns, int rows, std::vector<uchar>& coverage,
+                            int& first, int& last) {
+  const auto put = [&](int x, int y, double share) {
+    if (x < left || x >= left + columns || y < top || y >= top + rows) return;
+    const int c = int(share * width * 255 + 0.5);
+    uchar& pixel = coverage[size_t(y - top) * size_t(columns) + size_t(x - left)];
+    if (c <= pixel) return;
+    pixel = uchar(c);
+    first = std::min(first, x);
+    last = std::max(last, x);
+  };
+  for (const auto& s : segments) {
+    const bool steep = std::abs(s.b.y() - s.a.y()) > std::abs(s.b.x() - s.a.x());
+    // (u, v): along the major axis and across it, u rising.
+    QPointF from = steep ? QPointF(s.a.y(), s.a.x()) : s.a;
+    QPointF to = steep ? QPointF(s.b.y(), s.b.x()) : s.b;
+    bool capped = s.startsSubpath;
+    if (from.x() > to.x()) {
+      std::swap(from, to);
+      capped = s.endsSubpath;
+    }
+    const double slope = (to.y() - from.y()) / (to.x() - from.x());
+    const double shift = !capped ? 0 : from.x() - std::floor(from.x()) < 0.5 ? 0.5 : -0.5;
+    const double start = from.x() - 0.5, end = to.x() + 0.5;
+    // Only the steps that can reach the strip (a pixel beyond on each side), clamped before
+    // they become integers.
+    double lowest = steep ? top - 1 : left - 1, highest = steep ? top + rows : left + columns;
+    if (!steep && slope != 0) {
+      const double ua = from.x() + (top - 2 - from.y()) / slope;
+      const double ub = from.x() + (top + rows + 2 - from.y()) / slope;
+      lowest = std::max(lowest, std::floor(std::min(ua, ub)) - 1);
+      highest = std::min(highest, std::ceil(std::max(ua, ub)) + 1);
+    }
+    lowest = std::max(lowest, std::floor(start));
+    highest = std::min(highest, std::ceil(end) - 1);
+    if (!(lowest <= highest)) continue;
+    const int u0 = int(lowest), u1 = int(highest);
+    const double crossLow = steep ? left : top, crossHigh = steep ? left + columns : top + rows;
+    for (int u = u0; u <= u1; ++u) {
+      const double share = std::min(u + 1.0, end) - std::max(double(u), start);
+      if (!(share > 0)) continue;
+      const double below = from.y() + (u + 0.5 + shift - from.x()) * slope - 0.5;
+      if (!(below >= crossLow - 1 && below <= crossHigh)) continue;  // off the strip
+      const int v = int(std::floor(below));
+      const double f = below - v;
+      steep ? put(v, u, share * (1 - f)) : put(u, v, share * (1 - f));
+      steep ? put(v + 1, u, share * f) : put(u, v + 1, share * f);
+    }
+  }
+}
+
+// Coverage (0..255) of the rows [top, top + rows) and columns [left, left + width) by a stroke
+// of the given width in device pixels; the columns covered go into [first, last].
+void rasterizeStrip(const std::vector<RoundStrokeSegment>& segments, double strokeWidth, int left,
+                    int top, int width, int rows, std::vector<uchar>& coverage, int& first,
+                    int& last) {
+  first = left + width;
+  last = left - 1;
+  coverage.assign(size_t(width) * size_t(rows), 0);
+  if (strokeWidth <= kRoundStrokeHairline)
+    rasterizeHairlineStrip(segments, strokeWidth, left, top, width, rows, coverage, first, last);
+  else
+    rasterizeBandStrip(segments, strokeWidth / 2, left, top, width, rows, coverage, first, last);
+}
+
 }  // namespace
 
 bool FRoundStrokeRasterizer::draw(QPainter& canvas, const QPainterPath& path, double width,
@@ -144,8 +219,8 @@ bool FRoundStrokeRasterizer::draw(QPainter& canvas, const QPainterPath& path, do
   if (!(width > 0) || area.isEmpty()) return false;
   const QTransform toDevice = canvas.deviceTransform();
   const double scale = similarityScale(toDevice);
-  const double r = width * scale / 2;
-  if (!(scale > 0) || !std::isfinite(r) || 2 * r < kRoundStrokeNarrowest) return false;
+  const double deviceWidth = width * scale;
+  if (!(scale > 0) || !std::isfinite(deviceWidth)) return false;
   // Scratch memory of this stroke only: kept per thread, it would stay as heap of the page.
   std::vector<RoundStrokeSegment> segments;
   if (!flattenedSegments(path, toDevice, segments)) return false;
@@ -159,12 +234,13 @@ bool FRoundStrokeRasterizer::draw(QPainter& canvas, const QPainterPath& path, do
     bottom = std::max({bottom, s.a.y(), s.b.y()});
   }
   if (segments.empty()) return true;
-  const double reach = r + 1;
+  const double reach = deviceWidth / 2 + 1;
   const QRectF bound(QPointF(left - reach, top - reach), QPointF(right + reach, bottom + reach));
   if (!(bound.left() < area.right() + 1 && bound.right() > area.left() &&
         bound.top() < area.bottom() + 1 && bound.bottom() > area.top()))
     return true;
-  area &= bound.toAlignedRect();
+  // Intersected as reals first: a bound far off the image does not fit in integers.
+  area &= bound.intersected(QRectF(area)).toAlignedRect();
   if (area.isEmpty()) return true;
 
   std::vector<uchar> coverage;
@@ -172,7 +248,8 @@ bool FRoundStrokeRasterizer::draw(QPainter& canvas, const QPainterPath& path, do
   for (int y = area.top(); y <= area.bottom(); y += kRoundStrokeStripRows) {
     const int rows = std::min(kRoundStrokeStripRows, area.bottom() + 1 - y);
     int first = 0, last = -1;
-    rasterizeStrip(segments, r, area.left(), y, area.width(), rows, coverage, first, last);
+    rasterizeStrip(segments, deviceWidth, area.left(), y, area.width(), rows, coverage, first,
+                   last);
     blender.blend(coverage.data(), area.width(), area.left(), y, first - area.left(),
                   last - area.left(), rows);
   }

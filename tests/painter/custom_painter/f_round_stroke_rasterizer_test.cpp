@@ -116,6 +116,16 @@ std::vector<QPointF> wave(int count) {
   return points;
 }
 
+// A stroke that loops and crosses itself once, midway.
+std::vector<QPointF> loop() {
+  std::vector<QPointF> points;
+  for (int i = 0; i <= 80; ++i) {
+    const double t = 0.3 + 2 * M_PI * i / 80;
+    points.emplace_back(100 + 70 * std::sin(t), 100 + 40 * std::sin(2 * t));
+  }
+  return points;
+}
+
 // A loop that crosses itself twice.
 std::vector<QPointF> figureEight() {
   std::vector<QPointF> points;
@@ -182,6 +192,68 @@ TEST_F(FRoundStrokeRasterizerTest, MatchesUnderRotationScaleAndDevicePixelRatio)
   }
 }
 
+// The ink within each 5x5 block differs by at most one full pixel's: where a thin stroke is all
+// edge, its ink must still land where Qt puts it.
+void expectInkInPlace(const QImage& qt, const QImage& mine) {
+  const auto ink = [](const QImage& img, int x0, int y0) {
+    double sum = 0;
+    for (int y = y0; y < std::min(y0 + 5, img.height()); ++y)
+      for (int x = x0; x < std::min(x0 + 5, img.width()); ++x) {
+        const QRgb p = img.pixel(x, y);
+        sum += 255 * 3 - qRed(p) - qGreen(p) - qBlue(p);
+      }
+    return sum;
+  };
+  double worst = 0;
+  QPoint at;
+  for (int y = 0; y < qt.height(); y += 5)
+    for (int x = 0; x < qt.width(); x += 5) {
+      const double difference = std::abs(ink(qt, x, y) - ink(mine, x, y));
+      if (difference > worst) std::tie(worst, at) = std::make_tuple(difference, QPoint(x, y));
+    }
+  EXPECT_LE(worst, 255 * 3) << "in the block at " << at.x() << "," << at.y();
+}
+
+// Strokes up to a pixel and a half wide, where Qt turns from its one-pixel cosmetic line (up to
+// a device pixel) to the outline's exact area.
+TEST_F(FRoundStrokeRasterizerTest, ThinStrokesMatchQtsWithinAntiAliasing) {
+  QTransform turned;
+  turned.translate(100, 100).rotate(33).scale(0.7, 0.7).translate(-100, -100);
+  const std::vector<std::tuple<const char*, QTransform, double, double>> drawings = {
+      {"plain", {}, 1, 1}, {"rotated and scaled", turned, 1, 0.7}, {"ratio 2", {}, 2, 2}};
+  const std::vector<std::pair<const char*, std::vector<QPointF>>> shapes = {
+      {"straight", {QPointF(30.3, 40.6), QPointF(170.2, 150.9)}},
+      {"level", {QPointF(20.25, 100.4), QPointF(180.5, 100.4)}},
+      {"curved", wave(60)},
+      {"self-crossing", loop()}};
+  for (const double deviceWidth : {0.3, 0.5, 0.8, 1.0, 1.1, 1.25, 1.5}) {
+    for (const auto& [shape, points] : shapes) {
+      for (const auto& [name, transform, ratio, scale] : drawings) {
+        SCOPED_TRACE(testing::Message() << deviceWidth << " px, " << shape << ", " << name);
+        const StrokeCase c{shape, points, deviceWidth / scale, QColor(20, 60, 160), {}};
+        const FSinglePathDrawer drawer = penStroke(c);
+        const QImage qt = drawnBy(drawer, true, transform, ratio);
+        const QImage mine = drawnBy(drawer, false, transform, ratio);
+        expectWithinAntiAliasing(qt, mine, fullOverWhite(c.color));
+        expectInkInPlace(qt, mine);
+      }
+    }
+  }
+}
+
+// A hairline from far off the image, nearly level, still lands on its row.
+TEST_F(FRoundStrokeRasterizerTest, HairlineFromFarOffDrawsWhatLiesOnTheImage) {
+  FSinglePathDrawer drawer;
+  drawer.paint.style = FSinglePathDrawer::Paint::Style::stroke;
+  drawer.paint.cap = Qt::RoundCap;
+  drawer.paint.join = Qt::RoundJoin;
+  drawer.paint.strokeWidth = 0.8;
+  QPainterPath path(QPointF(-1e12, 100.5));
+  path.lineTo(150.5, 100.5 + 1e-9);
+  drawer.path = path;
+  expectWithinAntiAliasing(drawnBy(drawer, true), drawnBy(drawer, false), qRgb(0, 0, 0));
+}
+
 // Overlaps of one stroke are covered once: a translucent stroke that crosses itself shows its
 // own colour at the crossing, never darker.
 TEST_F(FRoundStrokeRasterizerTest, TranslucentSelfCrossingIsBlendedOnce) {
@@ -217,6 +289,10 @@ void expectClipKeepsTheWholeDrawsPixels(const FSinglePathDrawer& drawer) {
 
 TEST_F(FRoundStrokeRasterizerTest, ClipKeepsTheWholeDrawsPixels) {
   expectClipKeepsTheWholeDrawsPixels(penStroke(strokeCases()[6]));
+  // A one-pixel line and a stroke just wider, the board's thin pen.
+  for (const double width : {0.8, 1.25})
+    expectClipKeepsTheWholeDrawsPixels(
+        penStroke({"thin", figureEight(), width, QColor(40, 40, 250, 200), {}}));
 }
 
 // What it cannot draw as Qt would, it leaves to Qt: a squashing transform, a hairline pen.
