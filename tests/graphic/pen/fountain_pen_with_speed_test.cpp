@@ -368,4 +368,44 @@ TEST_F(FountainPenWithSpeedTest, PolygonOutlineFillsAsTheCurvedOutlineDid) {
     }
 }
 
+// The fill keeps no cells but those each row was given: an outline that leaves the image on
+// every side, and so covers pixels up to its edges, fills as Qt's fill does.
+TEST_F(FountainPenWithSpeedTest, AnOutlineLeavingTheImageFillsAsQtFillsIt) {
+  pen.width = 60;
+  const QPointF corners[] = {{-30, 120}, {120, -30}, {270, 120}, {120, 270}, {-30, 120}};
+  pen.moveTo(px(corners[0].x(), corners[0].y()));
+  for (int side = 0; side < 4; ++side)
+    for (int k = 1; k <= 20; ++k) {
+      const QPointF p = corners[side] + (corners[side + 1] - corners[side]) * (k / 20.0);
+      pen.lineTo(px(p.x(), p.y()));
+    }
+  pen.end();
+  QImage qt(240, 240, QImage::Format_ARGB32_Premultiplied);
+  qt.fill(Qt::white);
+  {
+    QPainter p(&qt);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(pen.path, Qt::black);
+  }
+  const QImage mine = filledBy(pen.path, {}, 1);
+  int offEdge = 0;
+  double inkQt = 0, inkMine = 0;
+  for (int y = 0; y < qt.height(); ++y)
+    for (int x = 0; x < qt.width(); ++x) {
+      const int a = qRed(qt.pixel(x, y)), b = qRed(mine.pixel(x, y));
+      inkQt += 255 - a;
+      inkMine += 255 - b;
+      if (std::abs(a - b) > 32 && !nearAnEdge(qt, x, y)) ++offEdge;
+    }
+  EXPECT_EQ(offEdge, 0);
+  // Both cover whole pixels at the image's left and right edges.
+  for (const int x : {0, 239}) {
+    int covered = 0;
+    for (int y = 0; y < 240; ++y)
+      covered += qRed(qt.pixel(x, y)) == 0 && qRed(mine.pixel(x, y)) == 0 ? 1 : 0;
+    EXPECT_GT(covered, 10) << x;
+  }
+  EXPECT_NEAR(inkMine, inkQt, 0.005 * inkQt);
+}
+
 }  // namespace
