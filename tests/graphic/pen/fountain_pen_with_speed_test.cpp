@@ -329,9 +329,26 @@ bool nearAnEdge(const QImage& img, int x, int y) {
   return false;
 }
 
+// Pixels that differ by more than an eighth lie at an edge of the reference, and both put down
+// the same ink within `inkShare`.
+void expectWithinAntiAliasing(const QImage& reference, const QImage& mine, double inkShare) {
+  ASSERT_EQ(reference.size(), mine.size());
+  int offEdge = 0;
+  double inkReference = 0, inkMine = 0;
+  for (int y = 0; y < reference.height(); ++y)
+    for (int x = 0; x < reference.width(); ++x) {
+      const int a = qRed(reference.pixel(x, y)), b = qRed(mine.pixel(x, y));
+      inkReference += 255 - a;
+      inkMine += 255 - b;
+      if (std::abs(a - b) > 32 && !nearAnEdge(reference, x, y)) ++offEdge;
+    }
+  EXPECT_EQ(offEdge, 0);
+  EXPECT_GT(inkReference, 0);
+  EXPECT_NEAR(inkMine, inkReference, inkShare * inkReference);
+}
+
 // Where curves became chords (within a tenth of a pixel), the fill keeps its pixels within
-// anti-aliasing, plain, turned and scaled, and at twice the pixels: pixels that differ by more
-// than an eighth lie at an edge, and both put down the same ink. Loops that cross themselves
+// anti-aliasing, plain, turned and scaled, and at twice the pixels. Loops that cross themselves
 // still cover what they covered.
 TEST_F(FountainPenWithSpeedTest, PolygonOutlineFillsAsTheCurvedOutlineDid) {
   QTransform turned;
@@ -350,20 +367,8 @@ TEST_F(FountainPenWithSpeedTest, PolygonOutlineFillsAsTheCurvedOutlineDid) {
       curved.build(c.samples);
       for (const auto& [drawing, transform, ratio] : drawings) {
         SCOPED_TRACE(drawing);
-        const QImage before = filledBy(curved.path, transform, ratio);
-        const QImage after = filledBy(polygons.path, transform, ratio);
-        int offEdge = 0;
-        double inkBefore = 0, inkAfter = 0;
-        for (int y = 0; y < before.height(); ++y)
-          for (int x = 0; x < before.width(); ++x) {
-            const int a = qRed(before.pixel(x, y)), b = qRed(after.pixel(x, y));
-            inkBefore += 255 - a;
-            inkAfter += 255 - b;
-            if (std::abs(a - b) > 32 && !nearAnEdge(before, x, y)) ++offEdge;
-          }
-        EXPECT_EQ(offEdge, 0);
-        EXPECT_GT(inkBefore, 0);
-        EXPECT_NEAR(inkAfter, inkBefore, c.inkShare * inkBefore);
+        expectWithinAntiAliasing(filledBy(curved.path, transform, ratio),
+                                 filledBy(polygons.path, transform, ratio), c.inkShare);
       }
     }
 }
@@ -388,16 +393,7 @@ TEST_F(FountainPenWithSpeedTest, AnOutlineLeavingTheImageFillsAsQtFillsIt) {
     p.fillPath(pen.path, Qt::black);
   }
   const QImage mine = filledBy(pen.path, {}, 1);
-  int offEdge = 0;
-  double inkQt = 0, inkMine = 0;
-  for (int y = 0; y < qt.height(); ++y)
-    for (int x = 0; x < qt.width(); ++x) {
-      const int a = qRed(qt.pixel(x, y)), b = qRed(mine.pixel(x, y));
-      inkQt += 255 - a;
-      inkMine += 255 - b;
-      if (std::abs(a - b) > 32 && !nearAnEdge(qt, x, y)) ++offEdge;
-    }
-  EXPECT_EQ(offEdge, 0);
+  expectWithinAntiAliasing(qt, mine, 0.005);
   // Both cover whole pixels at the image's left and right edges.
   for (const int x : {0, 239}) {
     int covered = 0;
@@ -405,7 +401,6 @@ TEST_F(FountainPenWithSpeedTest, AnOutlineLeavingTheImageFillsAsQtFillsIt) {
       covered += qRed(qt.pixel(x, y)) == 0 && qRed(mine.pixel(x, y)) == 0 ? 1 : 0;
     EXPECT_GT(covered, 10) << x;
   }
-  EXPECT_NEAR(inkMine, inkQt, 0.005 * inkQt);
 }
 
 }  // namespace
