@@ -1,12 +1,21 @@
 #include "graphic/pen/fountain_pen_with_speed.h"
 
+#include <QPolygonF>
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "graphic/pen/line.h"
 #include "model/math_utils.h"
+#include "painter/custom_painter/f_coverage_strip.h"
 
 namespace {
+
+// How far the outline's chords stray from its curves, in pixels. Curves become chords once, as
+// each piece is built: the crossing tests, the path and the fill all take the same polygons.
+constexpr double kFountainFlatness = 0.1;
 
 bool complete(const FountainPenWithSpeed::OptionalNib& nib) { return nib[0] && nib[1] && nib[2]; }
 
@@ -25,85 +34,167 @@ bool samePair(int a1, int a2, int b1, int b2) {
   return (a1 == b1 && a2 == b2) || (a1 == b2 && a2 == b1);
 }
 
-double signedArea(const QPolygonF& polygon) {
-  double twice = 0;
-  for (qsizetype i = 0; i < polygon.size(); ++i) {
-    const QPointF a = polygon[i], b = polygon[(i + 1) % polygon.size()];
-    twice += a.x() * b.y() - b.x() * a.y();
-  }
-  return twice / 2;
-}
-
 double turn(QPointF o, QPointF a, QPointF b) {
   return (a.x() - o.x()) * (b.y() - o.y()) - (a.y() - o.y()) * (b.x() - o.x());
 }
 
+// Of a closed polygon (its last point is its first).
+double signedArea(const std::vector<QPointF>& polygon) {
+  double twice = 0;
+  for (size_t i = 0; i + 1 < polygon.size(); ++i)
+    twice += polygon[i].x() * polygon[i + 1].y() - polygon[i + 1].x() * polygon[i].y();
+  return twice / 2;
+}
+
+// Whether a closed polygon (its last point is its first) is convex: it turns one way only and
+// goes round once, its edges' vertical direction changing twice. Such a polygon cannot cross
+// itself.
+bool fountainConvex(const std::vector<QPointF>& polygon) {
+  const size_t edges = polygon.size() - 1;
+  QPointF previous;  // the last edge that has a length, and the last that moves vertically
+  double previousDy = 0;
+  for (size_t k = 0; k < edges; ++k) {
+    const QPointF e = polygon[k + 1] - polygon[k];
+    if (e.x() != 0 || e.y() != 0) previous = e;
+    if (e.y() != 0) previousDy = e.y();
+  }
+  int turning = 0, changes = 0;
+  for (size_t k = 0; k < edges; ++k) {
+    const QPointF e = polygon[k + 1] - polygon[k];
+    if (e.x() == 0 && e.y() == 0) continue;
+    const double cross = previous.x() * e.y() - previous.y() * e.x();
+    if (cross == 0 && previous.x() * e.x() + previous.y() * e.y() < 0) return false;  // turns back
+    const int sign = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+    if (sign && turning && sign != turning) return false;
+    if (sign) turning = sign;
+    previous = e;
+    if (e.y() == 0) continue;
+    if ((e.y() > 0) != (previousDy > 0)) ++changes;
+    previousDy = e.y();
+  }
+  return changes <= 2;
+}
+
 // Where two edges that share no end cross properly: the edges' first points and the crossing.
 struct FountainCrossing {
-  qsizetype i, j;
+  size_t i, j;
   QPointF at;
 };
 
-// The proper crossings of the polygon's edges, up to `most` of them.
-std::vector<FountainCrossing> crossingsOf(const QPolygonF& polygon, size_t most) {
-  std::vector<FountainCrossing> found;
-  const qsizetype n = polygon.size();
-  for (qsizetype i = 0; i + 1 < n; ++i)
-    for (qsizetype j = i + 2; j + 1 < n; ++j) {
-      const QPointF a = polygon[i], b = polygon[i + 1], c = polygon[j], d = polygon[j + 1];
+// The first proper crossing of a closed polygon's edges.
+std::optional<FountainCrossing> firstCrossingOf(const std::vector<QPointF>& polygon) {
+  if (fountainConvex(polygon)) return std::nullopt;
+  const size_t n = polygon.size();
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const QPointF a = polygon[i], b = polygon[i + 1];
+    const double left = std::min(a.x(), b.x()), right = std::max(a.x(), b.x());
+    const double top = std::min(a.y(), b.y()), bottom = std::max(a.y(), b.y());
+    for (size_t j = i + 2; j + 1 < n; ++j) {
+      const QPointF c = polygon[j], d = polygon[j + 1];
+      if (std::max(c.x(), d.x()) < left || std::min(c.x(), d.x()) > right ||
+          std::max(c.y(), d.y()) < top || std::min(c.y(), d.y()) > bottom)
+        continue;
       const double abc = turn(a, b, c), abd = turn(a, b, d);
-      if (!(abc * abd < 0 && turn(c, d, a) * turn(c, d, b) < 0)) continue;
-      found.push_back({i, j, c + (d - c) * (abc / (abc - abd))});
-      if (found.size() >= most) return found;
+      if (abc * abd < 0 && turn(c, d, a) * turn(c, d, b) < 0)
+        return FountainCrossing{i, j, c + (d - c) * (abc / (abc - abd))};
     }
-  return found;
+  }
+  return std::nullopt;
 }
 
-void appendOriented(QPainterPath& path, const QPainterPath& piece, double area) {
-  path.addPath(area < 0 ? piece.toReversed() : piece);
+// Adds a closed polygon as a subpath that turns the positive way.
+void appendOriented(QPainterPath& path, const std::vector<QPointF>& polygon) {
+  static thread_local QPolygonF fountainSubpath;
+  fountainSubpath.resize(qsizetype(polygon.size()));
+  if (signedArea(polygon) < 0)
+    std::reverse_copy(polygon.begin(), polygon.end(), fountainSubpath.data());
+  else
+    std::copy(polygon.begin(), polygon.end(), fountainSubpath.data());
+  path.addPolygon(fountainSubpath);
+  path.closeSubpath();
 }
 
-// Pieces turn either way at sharp bends, and a piece whose curve loops turns both ways; under
-// the non-zero rule parts of opposite turning that overlap cancel out and cut a hole. So every
-// piece is added turning the same way, and a looping one as the outline of the area it covers.
-void appendPiece(QPainterPath& path, QPainterPath piece) {
-  const QPolygonF outline = piece.toFillPolygon();
-  const std::vector<FountainCrossing> crossings = crossingsOf(outline, 2);
-  if (crossings.empty()) {
-    appendOriented(path, piece, signedArea(outline));
+// Splits where a loop crosses itself this many times at most; each split leaves fewer crossings.
+constexpr int kFountainMostSplits = 16;
+
+// Adds a closed polygon as the loops it makes, each turning the positive way: split where it
+// crosses itself, a figure of eight becomes its two loops, which together cover what it covers.
+void appendLoops(QPainterPath& path, const std::vector<QPointF>& polygon, int depth = 0) {
+  const std::optional<FountainCrossing> crossing =
+      depth < kFountainMostSplits ? firstCrossingOf(polygon) : std::nullopt;
+  if (!crossing) {
+    appendOriented(path, polygon);
     return;
   }
-  if (crossings.size() == 1) {
-    // A figure of eight: its two loops, split where it crosses itself, cover what it covers.
-    const auto [i, j, at] = crossings.front();
-    QPolygonF inner{at}, outer{at};
-    for (qsizetype k = i + 1; k <= j; ++k) inner << outline[k];
-    for (qsizetype k = j + 1; k < outline.size(); ++k) outer << outline[k];
-    for (qsizetype k = 1; k <= i; ++k) outer << outline[k];  // the polygon is closed
-    for (const QPolygonF& loop : {inner, outer}) {
-      QPainterPath loopPath;
-      loopPath.addPolygon(loop);
-      loopPath.closeSubpath();
-      appendOriented(path, loopPath, signedArea(loop));
+  // Each depth has its own two buffers, kept for the thread's next pieces.
+  static thread_local std::array<std::vector<QPointF>, 2 * kFountainMostSplits> loops;
+  const auto [i, j, at] = *crossing;
+  std::vector<QPointF>& inner = loops[size_t(2 * depth)];
+  inner.assign(1, at);
+  inner.insert(inner.end(), polygon.begin() + qsizetype(i) + 1, polygon.begin() + qsizetype(j) + 1);
+  inner.push_back(at);
+  std::vector<QPointF>& outer = loops[size_t(2 * depth + 1)];
+  outer.assign(1, at);
+  outer.insert(outer.end(), polygon.begin() + qsizetype(j) + 1, polygon.end());
+  outer.insert(outer.end(), polygon.begin() + 1, polygon.begin() + qsizetype(i) + 1);
+  outer.push_back(at);
+  appendLoops(path, inner, depth + 1);
+  appendLoops(path, outer, depth + 1);
+}
+
+// The piece being built, as the closed polygon of its outline in pixels: curves go in as chords.
+// The points live in one buffer per thread, reused by every piece.
+class FountainPiece {
+ public:
+  FountainPiece() { points_.clear(); }
+  void moveTo(QPointF p) { points_.assign(1, p); }
+  void lineTo(QPointF p) { points_.push_back(p); }
+  // As QPainterPath turns a quadratic into a cubic.
+  void quadTo(QPointF c, QPointF to) {
+    const QPointF from = points_.back();
+    cubicTo(QPointF((from.x() + 2 * c.x()) / 3, (from.y() + 2 * c.y()) / 3),
+            QPointF((to.x() + 2 * c.x()) / 3, (to.y() + 2 * c.y()) / 3), to);
+  }
+  void cubicTo(QPointF c1, QPointF c2, QPointF to) {
+    FCoverageStrip::appendFlattenedCubic(points_, points_.back(), c1, c2, to, kFountainFlatness);
+  }
+  QRectF bounds() const {
+    if (points_.empty()) return QRectF();
+    double left = points_[0].x(), right = left, top = points_[0].y(), bottom = top;
+    for (const QPointF& p : points_) {
+      left = std::min(left, p.x());
+      right = std::max(right, p.x());
+      top = std::min(top, p.y());
+      bottom = std::max(bottom, p.y());
     }
-    return;
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
   }
-  piece.setFillRule(Qt::WindingFill);
-  for (const QPolygonF& part : piece.simplified().toSubpathPolygons()) {
-    QPainterPath partPath;
-    partPath.addPolygon(part);
-    partPath.closeSubpath();
-    appendOriented(path, partPath, signedArea(part));
-  }
+  // Pieces turn either way at sharp bends, and a piece whose curve loops turns both ways; under
+  // the non-zero rule parts of opposite turning that overlap cancel out and cut a hole. So every
+  // piece is added turning the same way, and a looping one as the loops that cover its area.
+  void appendTo(QPainterPath& path);
+
+ private:
+  static thread_local std::vector<QPointF> points_;
+};
+
+thread_local std::vector<QPointF> FountainPiece::points_;
+
+void FountainPiece::appendTo(QPainterPath& path) {
+  if (points_.empty()) return;
+  // Qt's path ignores points that are not finite, and the fill could not draw them.
+  for (const QPointF& p : points_)
+    if (!std::isfinite(p.x()) || !std::isfinite(p.y())) return;
+  if (!sameExactly(points_.back(), points_.front())) points_.push_back(points_.front());
+  appendLoops(path, points_);
 }
 
 void appendTriangle(QPainterPath& path, QPointF a, QPointF b, QPointF c) {
-  QPainterPath triangle;
+  FountainPiece triangle;
   triangle.moveTo(a);
   triangle.lineTo(b);
   triangle.lineTo(c);
-  triangle.closeSubpath();
-  appendPiece(path, triangle);
+  triangle.appendTo(path);
 }
 
 }  // namespace
@@ -150,15 +241,15 @@ QRectF FountainPenWithSpeed::moveTo(const PenPoint& sample) {
   const QPointF c = toPixels(sample.point);
   const double h = halfSizeOf(sample);
   const Nib v = nibOf(sample);
-  QPainterPath piece;
+  FountainPiece piece;
   piece.moveTo(v[0]);
   piece.quadTo(QPointF(c.x() - h, c.y() + 0.65 * h), v[1]);
   piece.quadTo(QPointF(c.x() + 0.15 * h, c.y() + 0.65 * h), v[2]);
   piece.quadTo(QPointF(c.x() + 0.15 * h, c.y() - h), v[0]);
-  piece.closeSubpath();
-  appendPiece(path, piece);
+  const QRectF bounds = piece.bounds();
+  piece.appendTo(path);
   lastNib = optionalOf(v);
-  return piece.boundingRect();
+  return bounds;
 }
 
 QRectF FountainPenWithSpeed::lineTo(const PenPoint& sample) {
@@ -188,7 +279,7 @@ QRectF FountainPenWithSpeed::lineTo(const PenPoint& sample) {
   const Line l3(raw[e1], avg[e1]);
   const Line l4(raw[e2], avg[e2]);
 
-  QPainterPath piece;
+  FountainPiece piece;
   if (MathUtils::_intersect3(last[s1], last[s2], avg[e1], avg[e2])) {
     // The two segments are the diagonals of a quadrilateral; keep its turning direction.
     const QPointF m = last[s1], t = last[s2], o = avg[e1];
@@ -217,8 +308,8 @@ QRectF FountainPenWithSpeed::lineTo(const PenPoint& sample) {
     piece.lineTo(avg[e1]);
     piece.quadTo(k, last[s1]);
   }
-  piece.closeSubpath();
-  appendPiece(path, piece);
+  const QRectF bounds = piece.bounds();
+  piece.appendTo(path);
 
   // The outline turned to another pair of edges: fill the corner with the whole nib.
   if (lastEndIndex1 != -1 && lastEndIndex2 != -1 && !samePair(lastEndIndex1, lastEndIndex2, s1, s2))
@@ -230,7 +321,7 @@ QRectF FountainPenWithSpeed::lineTo(const PenPoint& sample) {
   lastStartIndex2 = s2;
   lastNib = optionalOf(avg);
   rawNib = optionalOf(n);
-  return piece.boundingRect();
+  return bounds;
 }
 
 void FountainPenWithSpeed::end() {
@@ -243,12 +334,11 @@ void FountainPenWithSpeed::end() {
   // The cap closes the half sample the outline lags behind the input.
   const QPointF k1 = raw[e1] + (raw[e1] - last[e1]);
   const QPointF k2 = raw[e2] + (raw[e2] - last[e2]);
-  QPainterPath cap;
+  FountainPiece cap;
   cap.moveTo(last[e1]);
   cap.lineTo(last[e2]);
   cap.lineTo(raw[e2]);
   cap.cubicTo(k2, k1, raw[e1]);
   cap.lineTo(last[e1]);
-  cap.closeSubpath();
-  appendPiece(path, cap);
+  cap.appendTo(path);
 }

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QTransform>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -120,10 +121,15 @@ void depositClipped(qint64* row, double width, double xa, double xb, qint64 heig
   }
 }
 
+// The cells a row of a strip was given, so that only those are summed and cleared.
+struct OutlineRowSpan {
+  int first = INT_MAX, last = -1;
+};
+
 // Adds one edge to the strip's rows: `cells` holds `rows` rows of `stride` cells for the columns
-// from `left`, two of them spare.
+// from `left`, two of them spare; each row's span grows to take in the cells it was given.
 void accumulateEdge(const OutlineEdge& edge, int left, int top, int rows, int stride,
-                    std::vector<qint64>& cells) {
+                    std::vector<qint64>& cells, std::vector<OutlineRowSpan>& spans) {
   const double y0 = std::max(edge.a.y(), double(top));
   const double y1 = std::min(edge.b.y(), double(top + rows));
   if (!(y0 < y1)) return;
@@ -137,32 +143,50 @@ void accumulateEdge(const OutlineEdge& edge, int left, int top, int rows, int st
   for (int y = int(std::floor(y0)); y < int(std::ceil(y1)); ++y) {
     const double from = std::max(y0, double(y)), to = std::min(y1, double(y + 1));
     const qint64 height = roundedUnits((to - from) * kOutlineAreaUnit) * qint64(edge.direction);
-    depositClipped(cells.data() + size_t(y - top) * size_t(stride), width, xAt(from), xAt(to),
-                   height);
+    const double xa = xAt(from), xb = xAt(to);
+    depositClipped(cells.data() + size_t(y - top) * size_t(stride), width, xa, xb, height);
+    // Clipped to the columns, a piece gives the cells from its left one to one past its right.
+    OutlineRowSpan& span = spans[size_t(y - top)];
+    const double lo = std::clamp(std::min(xa, xb), 0.0, width);
+    const double hi = std::clamp(std::max(xa, xb), 0.0, width);
+    span.first = std::min(span.first, int(lo));
+    span.last = std::max(span.last, std::min(int(std::ceil(hi)) + 1, stride - 1));
   }
 }
 
-// The coverage (0..255) of each row's running sum, capped at full; the columns covered within
-// [from, to] go into [first, last].
-void resolveStrip(const std::vector<qint64>& cells, int stride, int width, int rows, int from,
-                  int to, std::vector<uchar>& coverage, int& first, int& last) {
+// The coverage (0..255) of each row's running sum, capped at full, for the columns [from, to];
+// those covered go into [first, last]. Only the cells a row was given are summed: past them the
+// sum is zero, as the closed outline's edges go down a row as far as they go up it. The cells
+// and spans are left cleared for the next strip.
+void resolveStrip(std::vector<qint64>& cells, std::vector<OutlineRowSpan>& spans, int stride,
+                  int width, int rows, int from, int to, std::vector<uchar>& coverage, int& first,
+                  int& last) {
   first = width;
   last = -1;
   const qint64 full = qint64(kOutlineAreaUnit);
+  const auto coverageOf = [full](qint64 sum) {
+    return uchar((std::min(sum < 0 ? -sum : sum, full) * 255 + full / 2) / full);
+  };
   for (int row = 0; row < rows; ++row) {
-    const qint64* cell = cells.data() + size_t(row) * size_t(stride);
+    qint64* cell = cells.data() + size_t(row) * size_t(stride);
     uchar* out = coverage.data() + size_t(row) * size_t(width);
+    std::fill(out + from, out + to + 1, uchar(0));
+    OutlineRowSpan& span = spans[size_t(row)];
+    if (span.last < 0) continue;
     qint64 sum = 0;
-    for (int x = 0; x <= to; ++x) {
+    const int end = std::min(span.last, to);
+    for (int x = span.first; x <= end; ++x) {
       sum += cell[x];
       if (x < from) continue;
-      const qint64 c = (std::min(sum < 0 ? -sum : sum, full) * 255 + full / 2) / full;
-      out[x] = uchar(c);
+      const uchar c = coverageOf(sum);
+      out[x] = c;
       if (c) {
         first = std::min(first, x);
         last = std::max(last, x);
       }
     }
+    std::fill(cell + span.first, cell + span.last + 1, qint64(0));
+    span = OutlineRowSpan();
   }
 }
 
@@ -226,7 +250,9 @@ bool FOutlineFillRasterizer::fill(QPainter& canvas, const QPainterPath& path, co
   const int width = area.width();
   const int stride = width + 2;
   const int from = shown.left() - area.left(), to = shown.right() - area.left();
-  std::vector<qint64> cells;
+  // Cleared once: each strip clears the cells it was given as it reads them.
+  std::vector<qint64> cells(size_t(stride) * kOutlineFillStripRows, 0);
+  std::vector<OutlineRowSpan> spans(kOutlineFillStripRows);
   std::vector<uchar> coverage(size_t(width) * kOutlineFillStripRows);
   FCoverageStrip::Blender blender(canvas, color);
   std::vector<const OutlineEdge*> active;
@@ -236,10 +262,10 @@ bool FOutlineFillRasterizer::fill(QPainter& canvas, const QPainterPath& path, co
     std::erase_if(active, [y](const OutlineEdge* e) { return e->b.y() <= y; });
     active.insert(active.end(), byStrip.begin(strip), byStrip.end(strip));
     if (active.empty()) continue;
-    cells.assign(size_t(stride) * size_t(rows), 0);
-    for (const OutlineEdge* e : active) accumulateEdge(*e, area.left(), y, rows, stride, cells);
+    for (const OutlineEdge* e : active)
+      accumulateEdge(*e, area.left(), y, rows, stride, cells, spans);
     int first = 0, last = -1;
-    resolveStrip(cells, stride, width, rows, from, to, coverage, first, last);
+    resolveStrip(cells, spans, stride, width, rows, from, to, coverage, first, last);
     blender.blend(coverage.data(), width, area.left(), y, first, last, rows);
   }
   return true;
