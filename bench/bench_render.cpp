@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <set>
 #include <vector>
@@ -124,6 +125,8 @@ struct Figures {
   double bytesPerPoint;
   double pageStallMs, pageWallAllMs, pageWallOneMs;
   double resizeStallMs, resizeWallAllMs, resizeWallOneMs;
+  // The same longest slices in the UI thread's CPU time, which the machine's load leaves alone.
+  double pageStallCpuMs, resizeStallCpuMs;
   // CPU time of the page change's recording on the workers: all parts, the paths, the longest
   // band and the bands together, and the index; for all cores and for one worker.
   struct Cpu {
@@ -152,15 +155,34 @@ double timedMs(const std::function<void()>& step) {
   return double(timer.nsecsElapsed()) / 1e6;
 }
 
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// A stretch of the UI thread: wall time and the thread's CPU time.
+struct Slice {
+  double wallMs = 0, cpuMs = 0;
+  void keepLonger(const Slice& s) {
+    wallMs = std::max(wallMs, s.wallMs);
+    cpuMs = std::max(cpuMs, s.cpuMs);
+  }
+};
+
+Slice timedSlice(const std::function<void()>& step) {
+  const double cpu = threadCpuMs();
+  const double wall = timedMs(step);
+  return {wall, threadCpuMs() - cpu};
+}
+
 // Runs the event loop until the painter's rebuild is in; the longest single pass of the loop
 // (what the UI thread spends at once) goes into longest.
-double waitForRebuild(FWhiteBoardPainter& painter, double* longest) {
-  double most = 0;
-  while (painter.isRebuilding()) {
-    most = std::max(most, timedMs([] { QCoreApplication::processEvents(QEventLoop::AllEvents); }));
-  }
-  if (longest) *longest = std::max(*longest, most);
-  return most;
+void waitForRebuild(FWhiteBoardPainter& painter, Slice* longest = nullptr) {
+  Slice most;
+  while (painter.isRebuilding())
+    most.keepLonger(timedSlice([] { QCoreApplication::processEvents(QEventLoop::AllEvents); }));
+  if (longest) longest->keepLonger(most);
 }
 
 // Allocated from the arenas and mapped on its own (images, large vectors).
@@ -206,7 +228,7 @@ Figures measure(int strokes) {
   // Each rebuild draws every stroke again: a few runs suffice, one for the largest page.
   f.rebuildMs = medianMs(strokes >= 10000 ? 1 : 3, [&] {
     painter->onStart();
-    waitForRebuild(*painter, nullptr);
+    waitForRebuild(*painter);
   });
   // A page change (the full redraw's frame) and a resize (a frame at another size) as the UI
   // thread lives through them: the longest slice it spends, and the wall time until the new
@@ -217,22 +239,24 @@ Figures measure(int strokes) {
     painter->cacheRenderer().setThreadPool(pool);
     const bool all = pool != &oneWorker;
     QElapsedTimer wall;
-    double stall = 0;
     wall.start();
-    stall = timedMs([&] { paintFrame(std::nullopt, true, false); });
-    stall = std::max(stall, waitForRebuild(*painter, &stall));
+    Slice stall = timedSlice([&] { paintFrame(std::nullopt, true, false); });
+    waitForRebuild(*painter, &stall);
     (all ? f.pageWallAllMs : f.pageWallOneMs) = double(wall.nsecsElapsed()) / 1e6;
     (all ? f.cpuAll : f.cpuOne) = cpuOf(painter->cacheRenderer().lastRebuildStats());
-    if (all) f.pageStallMs = stall;
-    // Resize to 1600x900 and back, the second one timed.
+    if (all) f.pageStallMs = stall.wallMs;
+    if (all) f.pageStallCpuMs = stall.cpuMs;
+    // Resize to 1600x900 and back: the longest slice of both, the second one's wall time.
+    stall = Slice();
     for (const QSizeF size : {QSizeF(1600, 900), QSizeF(kWidth, kHeight)}) {
       host.size = size;
       wall.start();
-      stall = timedMs([&] { paintFrame(std::nullopt, false, true, size); });
-      stall = std::max(stall, waitForRebuild(*painter, &stall));
+      stall.keepLonger(timedSlice([&] { paintFrame(std::nullopt, false, true, size); }));
+      waitForRebuild(*painter, &stall);
     }
     (all ? f.resizeWallAllMs : f.resizeWallOneMs) = double(wall.nsecsElapsed()) / 1e6;
-    if (all) f.resizeStallMs = stall;
+    if (all) f.resizeStallMs = stall.wallMs;
+    if (all) f.resizeStallCpuMs = stall.cpuMs;
   }
   painter->cacheRenderer().setThreadPool(FCacheRenderer::recordingPool());
   // What the page holds once drawn: samples, bounds and the index, paths dropped; the old
@@ -626,16 +650,16 @@ int main(int argc, char** argv) {
   std::printf("full rebuild per stroke at 10000: %.3f ms; bytes per stored point: %.1f\n",
               k10.rebuildMs / k10.strokes, k10.bytesPerPoint);
   std::printf(
-      "\nfull rebuilds off the UI thread (%d cores): longest UI-thread slice, wall time "
-      "with all cores / one worker, speed-up\n",
+      "\nfull rebuilds off the UI thread (%d cores): longest UI-thread slice (its CPU time), "
+      "wall time with all cores / one worker, speed-up\n",
       FCacheRenderer::recordingPool()->maxThreadCount());
   for (const Figures& f : all) {
     std::printf(
-        "%6d strokes: page change %.1f ms, %.0f / %.0f ms (x%.1f); resize %.1f ms, "
+        "%6d strokes: page change %.1f ms (%.1f), %.0f / %.0f ms (x%.1f); resize %.1f ms (%.1f), "
         "%.0f / %.0f ms (x%.1f); one worker %.3f ms per stroke\n",
-        f.strokes, f.pageStallMs, f.pageWallAllMs, f.pageWallOneMs,
-        f.pageWallOneMs / f.pageWallAllMs, f.resizeStallMs, f.resizeWallAllMs, f.resizeWallOneMs,
-        f.resizeWallOneMs / f.resizeWallAllMs, f.pageWallOneMs / f.strokes);
+        f.strokes, f.pageStallMs, f.pageStallCpuMs, f.pageWallAllMs, f.pageWallOneMs,
+        f.pageWallOneMs / f.pageWallAllMs, f.resizeStallMs, f.resizeStallCpuMs, f.resizeWallAllMs,
+        f.resizeWallOneMs, f.resizeWallOneMs / f.resizeWallAllMs, f.pageWallOneMs / f.strokes);
   }
   std::printf(
       "\nCPU time of a page change's recording (thread time, so the machine's load does "

@@ -102,8 +102,11 @@ void FGraphicTrace::buildPath() {
 
 void FGraphicTrace::adoptDrawnPath(const QRectF& pathBound) {
   if (layerKind != kLayerCommitted || isDrawing) return;
-  pen_->resetPath();
-  singlePathDrawer.path = pen_->path;
+  // A released path is reset already: a whole rebuild of a large page adopts every stroke.
+  if (!pathReleased_) {
+    pen_->resetPath();
+    singlePathDrawer.path = pen_->path;
+  }
   releasedBound_ = pathBound;
   pathReleased_ = true;
   boundPending_ = false;

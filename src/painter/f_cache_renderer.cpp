@@ -66,14 +66,15 @@ void FCacheRenderer::runWhenRecorded() {
   for (const auto& done : waiting) done();
 }
 
-size_t FCacheRenderer::recordingCost(const FGraphicManager* store) {
+size_t FCacheRenderer::recordingCost(const FGraphicManager* store, size_t limit) {
   if (!store) return 0;
-  size_t cost = 0;
+  size_t cost = store->nameLabelList.size() * kCostPerGraphic;
   for (const auto& g : store->mainList) {
+    if (cost >= limit) return cost;
     const auto* trace = dynamic_cast<const FGraphicTrace*>(g.get());
     cost += trace ? trace->points.size() : kCostPerGraphic;
   }
-  return cost + store->nameLabelList.size() * kCostPerGraphic;
+  return cost;
 }
 
 void FCacheRenderer::drawAllAsync(FSimpleDrawLayer& target, FSimpleDrawLayer* background,
@@ -112,7 +113,7 @@ void FCacheRenderer::drawAllAsync(FSimpleDrawLayer& target, FSimpleDrawLayer* ba
             },
             Qt::QueuedConnection);
       },
-      std::move(backgroundDrawable), backgroundSize, lift);
+      std::move(backgroundDrawable), backgroundSize, lift, copySlice_);
   if (lift.from != kNoBelow) r->kept = keptOf(*store, lift);
   rebuild_ = std::move(r);
 }

@@ -48,9 +48,11 @@ class FCacheRenderer {
   // else) or more is worth recording off the calling thread; below it the round trip costs more.
   static constexpr size_t kAsyncFromCost = 2000;
   static constexpr size_t kCostPerGraphic = 100;
-  static size_t recordingCost(const FGraphicManager* store);
+  // Counting stops once it reaches limit.
+  static size_t recordingCost(const FGraphicManager* store, size_t limit = size_t(-1));
   // Starts a whole recording of the store at target's size on the pool and returns at once; the
-  // caller keeps target, background and store alive until ready or a newer rebuild. Changes
+  // caller keeps target, background and store alive until ready or a newer rebuild. The
+  // graphics are copied in slices of the event loop (FTiledRecorder::start). Changes
   // reported meanwhile are not drawn into the picture shown now: they are kept and recorded into
   // the new picture once the workers are done, before ready runs on this thread. A newer
   // drawAllAsync or a drawAll drops this rebuild: its picture never reaches target.
@@ -119,6 +121,10 @@ class FCacheRenderer {
   // Whole recordings of pages larger than a few graphics are painted in bands on this pool;
   // none: on the calling thread.
   void setThreadPool(QThreadPool* pool) { pool_ = pool; }
+  // How many graphics a rebuild on the workers copies per pass of the event loop: a few
+  // milliseconds of the UI thread.
+  static constexpr size_t kCopySlice = 1024;
+  void setCopySlice(size_t graphics) { copySlice_ = std::max<size_t>(1, graphics); }
   // The pool whole recordings run on, one thread per core. Not Qt's global pool: Qt scales
   // large images on that one and waits for it on the calling thread, so a frame that scales
   // the old picture would wait behind the recording.
@@ -271,6 +277,7 @@ class FCacheRenderer {
 
   FGraphicSpatialIndex index_;
   QThreadPool* pool_ = nullptr;
+  size_t copySlice_ = kCopySlice;
   const FSimpleDrawLayer* layer_ = nullptr;
   const FGraphicManager* store_ = nullptr;
   QSize layerPixels_;

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPicture>
 #include <QSemaphore>
@@ -84,7 +85,12 @@ struct FTiledRecorder::Job {
   QSizeF backgroundSize;
   std::vector<Item> items;
   std::vector<FGraphicPtr> graphics;  // parallel to items; touched on the calling thread only
-  QImage image;                       // the picture; bands paint into disjoint rows
+  // The drawing order (labels after mainCount) as taken at the start, copied up to `copied`.
+  std::vector<FGraphicPtr> order;
+  size_t mainCount = 0;
+  size_t copied = 0;
+  FRecordingLift lift;
+  QImage image;  // the picture; bands paint into disjoint rows
   uchar* bits = nullptr;
   // Items before this one make the picture below, copied row by row on the way, and those up to
   // liftedEnd are painted alone too; none: npos.
@@ -311,10 +317,65 @@ int FTiledRecorder::bandCount(const QThreadPool* pool, int height) {
   return std::clamp(threads, 1, std::max(1, height / 16));
 }
 
+namespace {
+
+void copyGraphic(Job& job, const FGraphicPtr& g) {
+  if (!g->shown) return;
+  Item item;
+  item.key = g.get();
+  item.graphic = g;
+  if (auto* trace = dynamic_cast<FGraphicTrace*>(g.get())) {
+    item.stroke = trace->renderCopy();
+    if (!item.stroke) return;
+  } else {
+    QPicture picture;
+    QPainter p(&picture);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    g->draw(p);
+    p.end();
+    item.picture = QByteArray(picture.data(), int(picture.size()));
+    item.bound = FCacheRenderer::drawnBound(*g);
+  }
+  job.items.push_back(std::move(item));
+  job.graphics.push_back(g);
+}
+
+// Copies the next count graphics of the drawing order; true once all is copied. Position i is
+// the place before order[i].
+bool copySlice(Job& job, size_t count) {
+  const size_t total = job.order.size();
+  const size_t end = count > total ? total + 1 : job.copied + count;
+  for (; job.copied <= total; ++job.copied) {
+    const size_t i = job.copied;
+    if (i == end) return false;
+    if (i == job.lift.from) job.belowItem = job.items.size();
+    if (i == job.lift.to) job.liftedEnd = job.items.size();
+    if (i < total) copyGraphic(job, job.order[i]);
+  }
+  job.order.clear();
+  return true;
+}
+
+// The next slice in a later pass of the event loop; the last one starts the workers.
+void copyLater(const std::shared_ptr<Job>& job, size_t sliceSize) {
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [job, sliceSize] {
+        if (job->cancelled.load()) return;
+        if (copySlice(*job, sliceSize))
+          startPaths(job);
+        else
+          copyLater(job, sliceSize);
+      },
+      Qt::QueuedConnection);
+}
+
+}  // namespace
+
 std::shared_ptr<FTiledRecorder::Job> FTiledRecorder::start(
     QSize pixels, double ratio, const QImage* background, const FGraphicManager& store,
     bool labelPass, QThreadPool* pool, std::function<void()> done,
-    std::shared_ptr<FPageBgDrawable> drawable, QSizeF backgroundSize, Lift lift) {
+    std::shared_ptr<FPageBgDrawable> drawable, QSizeF backgroundSize, Lift lift, size_t sliceSize) {
   auto job = std::make_shared<Job>();
   job->backgroundDrawable = std::move(drawable);
   job->backgroundSize = backgroundSize;
@@ -323,38 +384,23 @@ std::shared_ptr<FTiledRecorder::Job> FTiledRecorder::start(
   job->ratio = ratio;
   if (background && !job->backgroundDrawable) job->background = *background;
   job->done = std::move(done);
-  job->items.reserve(store.mainList.size() + store.nameLabelList.size());
-  job->graphics.reserve(job->items.capacity());
-  const auto add = [&](const FGraphicPtr& g) {
-    if (!g->shown) return;
-    Item item;
-    item.key = g.get();
-    item.graphic = g;
-    if (auto* trace = dynamic_cast<FGraphicTrace*>(g.get())) {
-      item.stroke = trace->renderCopy();
-      if (!item.stroke) return;
-    } else {
-      QPicture picture;
-      QPainter p(&picture);
-      p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-      g->draw(p);
-      p.end();
-      item.picture = QByteArray(picture.data(), int(picture.size()));
-      item.bound = FCacheRenderer::drawnBound(*g);
-    }
-    job->items.push_back(std::move(item));
-    job->graphics.push_back(g);
-  };
-  const size_t n = store.mainList.size();
-  for (size_t i = 0; i <= n; ++i) {
-    if (i == lift.from) job->belowItem = job->items.size();
-    if (i == lift.to) job->liftedEnd = job->items.size();
-    if (i < n) add(store.mainList[i]);
-  }
+  job->mainCount = store.mainList.size();
+  job->order.reserve(job->mainCount + (labelPass ? store.nameLabelList.size() : 0));
+  job->order.insert(job->order.end(), store.mainList.begin(), store.mainList.end());
   if (labelPass)
-    for (const auto& label : store.nameLabelList) add(label);
+    job->order.insert(job->order.end(), store.nameLabelList.begin(), store.nameLabelList.end());
+  // Labels have no place of their own among the lifted ones.
+  job->lift = lift;
+  if (job->lift.from > job->mainCount) job->lift.from = kNoBelow;
+  if (job->lift.to > job->mainCount) job->lift.to = kNoBelow;
+  job->items.reserve(job->order.size());
+  job->graphics.reserve(job->order.size());
   job->bands = bandCount(job->pool, pixels.height());
-  startPaths(job);
+  if (sliceSize == 0 || !QCoreApplication::instance()) sliceSize = size_t(-1);
+  if (copySlice(*job, sliceSize))
+    startPaths(job);
+  else
+    copyLater(job, sliceSize);
   return job;
 }
 
@@ -362,6 +408,7 @@ void FTiledRecorder::cancel(Job& job) {
   job.cancelled.store(true);
   // The graphics are let go here: a worker may hold the job last.
   job.graphics.clear();
+  job.order.clear();
 }
 
 QImage FTiledRecorder::takeImage(Job& job) {

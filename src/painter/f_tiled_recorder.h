@@ -60,11 +60,16 @@ class FTiledRecorder {
   // a worker thread when the picture is painted (not after cancel).
   // With a background drawable (a copy of the page's that nothing else touches) the workers
   // record the background layer of that logical size too, in place of a background picture.
+  // With a slice size: the drawing order is taken now, and its graphics are copied that many at
+  // a time, one slice per pass of the calling thread's event loop, so that a large page does
+  // not hold the thread for a frame; the workers start after the last slice. The caller then
+  // treats a graphic changed before its slice as changed during the recording.
   static std::shared_ptr<Job> start(QSize pixels, double ratio, const QImage* background,
                                     const FGraphicManager& store, bool labelPass, QThreadPool* pool,
                                     std::function<void()> done,
                                     std::shared_ptr<FPageBgDrawable> backgroundDrawable = nullptr,
-                                    QSizeF backgroundSize = QSizeF(), Lift lift = {});
+                                    QSizeF backgroundSize = QSizeF(), Lift lift = {},
+                                    size_t sliceSize = 0);
   // Workers that have not begun skip their part; done is not called.
   static void cancel(Job& job);
   // After done: the picture, and where each graphic was drawn.

@@ -253,7 +253,8 @@ void FWhiteBoardPainter::recordLayers(const std::shared_ptr<FPage>& page, bool l
 
 bool FWhiteBoardPainter::recordsOnWorkers(const FGraphicManager* store) const {
   return cacheLayer_ && cacheLayer_->picture() &&
-         FCacheRenderer::recordingCost(store) >= FCacheRenderer::kAsyncFromCost;
+         FCacheRenderer::recordingCost(store, FCacheRenderer::kAsyncFromCost) >=
+             FCacheRenderer::kAsyncFromCost;
 }
 
 void FWhiteBoardPainter::installRebuild() {

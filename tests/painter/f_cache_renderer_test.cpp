@@ -552,6 +552,46 @@ TEST_F(AsyncRebuildTest, InputDuringARebuildIsDrawnOnceItEnds) {
   EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0);
 }
 
+// The copies for the workers are taken a few graphics per pass of the event loop: what changes
+// before its slice (and after) is in the new picture all the same.
+TEST_F(AsyncRebuildTest, ChangesBetweenTheSlicesOfTheCopyAreInTheNewPicture) {
+  ASSERT_GE(strokes.size(), 12u);
+  painter->cacheRenderer().setCopySlice(4);
+  const qint64 before = painter->cacheLayer()->picture()->cacheKey();
+  painter->onStart();
+  ASSERT_TRUE(painter->isRebuilding());
+  // The first slice only is copied; the old picture shows meanwhile.
+  EXPECT_EQ(painter->cacheLayer()->picture()->cacheKey(), before);
+  send(T::drawtrace_undo, strokes[10]);  // not copied yet
+  send(T::drawtrace_undo, strokes[1]);   // copied already
+  QCoreApplication::processEvents();     // one slice more
+  send(T::drawtrace_redo, strokes[10]);
+  const auto user = std::make_shared<FUserInfo>("300", FRoleType::participant, "late");
+  std::vector<PenPoint> samples;
+  for (int k = 0; k <= 20; ++k)
+    samples.emplace_back(2000 + k * 16, QPointF((50 + 15 * k) / 400.0, (250 - 9 * k) / 300.0), 0.5);
+  const auto late = commit(user, QColor(250, 120, 0, 200), 60, samples);
+  send(T::drawtrace_undo, strokes.back());
+  ASSERT_TRUE(painter->isRebuilding());
+  EXPECT_EQ(painter->cacheLayer()->picture()->cacheKey(), before);
+  ASSERT_TRUE(waitForRebuild());
+  EXPECT_EQ(recreateTasks(), 1);
+  EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0);
+  send(T::drawtrace_undo, late);
+  EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0);
+}
+
+TEST_F(AsyncRebuildTest, ANewerRebuildDropsOneStillCopying) {
+  painter->cacheRenderer().setCopySlice(4);
+  painter->onStart();
+  strokes[5]->traceGraphic->shown = false;  // outside any drawer: only the newer one shows it
+  painter->onStart();
+  ASSERT_TRUE(waitForRebuild());
+  QTest::qWait(50);
+  EXPECT_EQ(recreateTasks(), 1);
+  EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0);
+}
+
 TEST_F(AsyncRebuildTest, APatternBackgroundRecordedOnTheWorkersEqualsOneRecordedHere) {
   auto grid = std::make_shared<GridDrawable>();
   grid->setBgColor(QColor(240, 250, 235));
