@@ -94,17 +94,18 @@ QThreadPool& snapShotPool() {
   return snapShotPoolInstance();
 }
 
-// PNG encoding of a large page takes the UI thread a second or more: a worker encodes and
-// writes, and the coroutine goes on when it is done.
-QFuture<FSnapShotWrite> writeSnapShotOnWorker(QImage image, QString path,
+// Drawing and encoding a large page take seconds: a worker draws the page's copy, encodes and
+// writes it, and the coroutine goes on when it is done.
+QFuture<FSnapShotWrite> writeSnapShotOnWorker(std::shared_ptr<const FPage::SnapShotCopy> page,
+                                              QString path,
                                               FWhiteBoardStatusPage::SaveFileFactory factory) {
   auto promise = std::make_shared<QPromise<FSnapShotWrite>>();
   QFuture<FSnapShotWrite> future = promise->future();
   promise->start();
   snapShotPool().start(
-      [promise, image = std::move(image), path = std::move(path), factory = std::move(factory)] {
+      [promise, page = std::move(page), path = std::move(path), factory = std::move(factory)] {
         FSnapShotWrite result;
-        result.written = savePngThrough(image, path, factory, &result.error);
+        result.written = savePngThrough(FPage::drawSnapShot(*page), path, factory, &result.error);
         promise->addResult(result);
         promise->finish();
       });
@@ -175,10 +176,10 @@ QCoro::Task<std::optional<std::string>> FWhiteBoardStatusPage::exportSinglePage(
     co_return std::nullopt;
   }
   const auto& g = GlobalDataManager::instance();
-  QImage image = page->snapShotToImage(g.getDrawerWidth(), g.getDrawerHeight(), bgImage);
+  auto copy = page->copyForSnapShot(g.getDrawerWidth(), g.getDrawerHeight(), bgImage);
   ++exporting_;
   const FSnapShotWrite result =
-      co_await writeSnapShotOnWorker(std::move(image), path, saveFileFactory());
+      co_await writeSnapShotOnWorker(std::move(copy), path, saveFileFactory());
   if (state) --state->pages().exporting_;
   if (!result.written) {
     qDebug().noquote() << "SnapShot: cannot write" << path << ":" << result.error;
