@@ -7,7 +7,8 @@
 //     stroke is on screen, and the time until then, beside parsing the same JSON alone;
 //   - undo and redo of the board's own latest stroke while its name label shows;
 //   - the longest stall while that label expires;
-//   - a lasso around 20 strokes, then the press to the first frame of the drag, and each frame.
+//   - a lasso around 20 strokes, then the press to the first frame of the drag, and each frame;
+//   - a SnapShot of the joined page: the longest stall, and the time until the host hears of it.
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTest>
@@ -116,6 +117,7 @@ struct Figures {
   double plainExpiryStall = -1;  // a label whose stroke was neither undone nor redone
   double dragStart = -1;
   double heap = -1, rss = -1;
+  double snapShotStall = -1, snapShotDone = -1;
 };
 
 // The probe's report of the last settled frame once `done` holds; null after the time-out.
@@ -247,6 +249,13 @@ Figures measure(RedisServer& redis, const std::string& session, int strokes) {
     f.rss = memory.value("rss", 0.0);
   }
 
+  board.ask("watch");
+  const int64_t asked = steadyNs();
+  if (board.barrier()) {  // a SnapShot, answered once its file is written
+    f.snapShotDone = msBetween(asked, steadyNs());
+    f.snapShotStall = askNumber(board, "stall");
+  }
+
   board.command(R"(tool_pen {"color":"#FFFFFF","size":"m","brush":"normal"})");
   if (!board.barrier()) return f;
   for (int k = 0; k <= kCycles; ++k) undoCycle(board, strokes + k, k, k == kCycles, f);
@@ -293,6 +302,8 @@ int main(int argc, char** argv) {
   row("20-stroke selection: press to first drag frame (ms)", a.dragStart, b.dragStart, "< 50");
   row("drag frames: median (ms)", median(a.dragFrames), median(b.dragFrames), "< 16");
   row("  max (ms)", most(a.dragFrames), most(b.dragFrames), "");
+  row("SnapShot of the page: longest UI stall (ms)", a.snapShotStall, b.snapShotStall, "< 16");
+  row("SnapShot: command to the host told (ms)", a.snapShotDone, b.snapShotDone, "");
   const double addedPoints = double(large - 100) * kPoints;
   std::printf("  %-52s %21.1f   %s\n", "live heap per stored point (B, 100 to large)",
               (b.heap - a.heap) / addedPoints, "< 60");

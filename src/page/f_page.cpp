@@ -1,9 +1,13 @@
 #include "page/f_page.h"
 
 #include <QPainter>
+#include <QPicture>
+#include <variant>
+#include <vector>
 
 #include "action/f_action_manager.h"
 #include "graphic/f_graphic_manager.h"
+#include "graphic/f_graphic_trace.h"
 #include "graphic/f_graphic_type.h"
 #include "message/f_draw_requester.h"
 #include "message/f_simple_drawer_msg.h"
@@ -16,7 +20,29 @@ namespace {
 
 bool validSize(int w, int h) { return w > 0 && h > 0; }
 
+// The picture drawn at the drawer size, scaled to width x height.
+QImage scaledSnapShot(QImage picture, int width, int height) {
+  if (width == picture.width() && height == picture.height()) return picture;
+  QImage scaled(width, height, QImage::Format_ARGB32_Premultiplied);
+  if (scaled.isNull()) return {};
+  scaled.fill(Qt::transparent);
+  QPainter canvas(&scaled);
+  canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  canvas.scale(double(width) / picture.width(), double(height) / picture.height());
+  canvas.drawImage(QPointF(0, 0), picture);
+  return scaled;
+}
+
 }  // namespace
+
+// A stroke as its render copy, built and drawn where the picture is drawn; anything else as
+// the calls it drew here.
+struct FPage::SnapShotCopy {
+  int w = 0, h = 0, width = 0, height = 0;
+  std::optional<QImage> bgImage;
+  std::shared_ptr<FPageBgDrawable> background;
+  std::vector<std::variant<FGraphicTrace::RenderCopy, QByteArray>> graphics;
+};
 
 FPage::FPage()
     : actionManager(std::make_shared<FActionManager>(this)),
@@ -102,14 +128,73 @@ QImage FPage::snapShotToImage(int width, int height, const std::optional<QImage>
       }
     }
   }
-  if (width == w && height == h) return picture;
+  return scaledSnapShot(std::move(picture), width, height);
+}
 
-  QImage scaled(width, height, QImage::Format_ARGB32_Premultiplied);
-  if (scaled.isNull()) return {};
-  scaled.fill(Qt::transparent);
-  QPainter canvas(&scaled);
-  canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  canvas.scale(double(width) / w, double(height) / h);
-  canvas.drawImage(QPointF(0, 0), picture);
-  return scaled;
+std::shared_ptr<const FPage::SnapShotCopy> FPage::copyForSnapShot(
+    int width, int height, const std::optional<QImage>& bgImage) const {
+  auto copy = std::make_shared<SnapShotCopy>();
+  const auto& global = GlobalDataManager::instance();
+  copy->w = global.getDrawerWidth();
+  copy->h = global.getDrawerHeight();
+  copy->width = width;
+  copy->height = height;
+  if (bgImage && !bgImage->isNull()) {
+    copy->bgImage = bgImage;
+  } else {
+    copy->background = background;
+  }
+  if (!graphicManager) return copy;
+  for (const auto& g : graphicManager->mainList) {
+    if (g->getType() == FGraphicType::typeNameLabel) continue;
+    if (auto* trace = dynamic_cast<FGraphicTrace*>(g.get())) {
+      if (auto stroke = trace->renderCopy()) copy->graphics.emplace_back(std::move(*stroke));
+      continue;
+    }
+    QPicture picture;
+    QPainter p(&picture);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    g->snapShot(p);
+    p.end();
+    copy->graphics.emplace_back(QByteArray(picture.data(), int(picture.size())));
+  }
+  return copy;
+}
+
+QImage FPage::drawSnapShot(const SnapShotCopy& copy) {
+  if (!validSize(copy.w, copy.h) || !validSize(copy.width, copy.height)) return {};
+  QImage picture(copy.w, copy.h, QImage::Format_ARGB32_Premultiplied);
+  if (picture.isNull()) return {};
+  picture.fill(Qt::transparent);
+  {
+    QPainter canvas(&picture);
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    if (copy.bgImage) {
+      canvas.drawImage(QRectF(0, 0, copy.w, copy.h), *copy.bgImage, QRectF(copy.bgImage->rect()));
+    } else if (copy.background) {
+      copy.background->snapShot(canvas, QSizeF(copy.w, copy.h));
+    }
+    const std::vector<PenPoint> none;
+    for (const auto& g : copy.graphics) {
+      if (const auto* recorded = std::get_if<QByteArray>(&g)) {
+        QPicture calls;
+        calls.setData(recorded->constData(), uint(recorded->size()));
+        canvas.drawPicture(0, 0, calls);
+        continue;
+      }
+      const auto& stroke = std::get<FGraphicTrace::RenderCopy>(g);
+      // Each path lives only while it is drawn, as in the one-step picture.
+      FGraphicTrace::buildPathOf(*stroke.pen, stroke.points ? *stroke.points : none);
+      FSinglePathDrawer drawer;
+      drawer.paint = stroke.drawer.paint;
+      drawer.path = stroke.pen->path;
+      canvas.save();
+      if (stroke.transform) canvas.setTransform(stroke.transform->toTransform(), true);
+      drawer.draw(canvas);
+      canvas.restore();
+      stroke.pen->resetPath();
+    }
+  }
+  return scaledSnapShot(std::move(picture), copy.width, copy.height);
 }

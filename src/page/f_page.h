@@ -40,6 +40,12 @@ class FPage : public std::enable_shared_from_this<FPage> {
   // (or over `bgImage`, stretched) and scaled to width x height. Null for an empty size.
   QImage snapShotToImage(int width, int height,
                          const std::optional<QImage>& bgImage = std::nullopt) const;
+  // The same picture in two steps: what it needs, copied here (cheap: the strokes' samples are
+  // shared, not copied), then drawn on any thread while the page goes on changing.
+  struct SnapShotCopy;
+  std::shared_ptr<const SnapShotCopy> copyForSnapShot(
+      int width, int height, const std::optional<QImage>& bgImage = std::nullopt) const;
+  static QImage drawSnapShot(const SnapShotCopy& copy);
 
   std::string id;
   std::shared_ptr<FActionManager> actionManager;

@@ -1,10 +1,16 @@
 #include "ui/f_white_board_status_page.h"
 
+#include <qcoro/qcorofuture.h>
+
 #include <QBuffer>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDebug>
+#include <QFuture>
 #include <QPointer>
+#include <QPromise>
 #include <QSaveFile>
+#include <QThreadPool>
 
 #include "action/f_action_manager.h"
 #include "message/f_simple_drawer_msg.h"
@@ -28,6 +34,94 @@ void FWhiteBoardStatusPage::initPageManager() {
   manager->selectPage(0);
   manager_ = manager;
 }
+
+// What a worker's write of an export ended with (outside the anonymous namespace: the export's
+// coroutine frame holds one).
+struct FSnapShotWrite {
+  bool written = false;
+  QString error;
+};
+
+namespace {
+
+FWhiteBoardStatusPage::SaveFileFactory& saveFileFactory() {
+  static FWhiteBoardStatusPage::SaveFileFactory factory;
+  return factory;
+}
+
+bool savePngThrough(const QImage& image, const QString& path,
+                    const FWhiteBoardStatusPage::SaveFileFactory& factory, QString* error) {
+  const auto fail = [&](const QString& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (image.isNull()) return fail(QStringLiteral("no image"));
+  // Encoded in memory first, so the file sees one write whose result can be checked.
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+      return fail(QStringLiteral("PNG encoding failed"));
+    }
+  }
+  std::unique_ptr<QSaveFile> file = factory ? factory(path) : std::make_unique<QSaveFile>(path);
+  // Unbuffered: a buffered write reports success before the bytes reach the disk.
+  if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail(file->errorString());
+  const auto abandon = [&](const QString& why) {
+    file->cancelWriting();
+    return fail(why);
+  };
+  for (qint64 done = 0; done < png.size();) {
+    const qint64 n = file->write(png.constData() + done, png.size() - done);
+    if (n <= 0)
+      return abandon(file->errorString().isEmpty() ? QStringLiteral("short write")
+                                                   : file->errorString());
+    done += n;
+  }
+  if (!file->flush()) return abandon(file->errorString());
+  if (!file->commit()) return fail(file->errorString());
+  return true;
+}
+
+// One export after another: the file a path ends with is the last one asked for.
+QThreadPool& snapShotPoolInstance() {
+  static QThreadPool pool;
+  static const bool oneThread = (pool.setMaxThreadCount(1), true);
+  (void)oneThread;
+  return pool;
+}
+
+// An export asked for is written even when the application ends meanwhile.
+void waitForSnapShotWrites() { snapShotPoolInstance().waitForDone(); }
+
+QThreadPool& snapShotPool() {
+  static const bool drained = [] {
+    qAddPostRoutine(waitForSnapShotWrites);
+    return true;
+  }();
+  (void)drained;
+  return snapShotPoolInstance();
+}
+
+// Drawing and encoding a large page take seconds: a worker draws the page's copy, encodes and
+// writes it, and the coroutine goes on when it is done.
+QFuture<FSnapShotWrite> writeSnapShotOnWorker(std::shared_ptr<const FPage::SnapShotCopy> page,
+                                              QString path,
+                                              FWhiteBoardStatusPage::SaveFileFactory factory) {
+  auto promise = std::make_shared<QPromise<FSnapShotWrite>>();
+  QFuture<FSnapShotWrite> future = promise->future();
+  promise->start();
+  snapShotPool().start(
+      [promise, page = std::move(page), path = std::move(path), factory = std::move(factory)] {
+        FSnapShotWrite result;
+        result.written = savePngThrough(FPage::drawSnapShot(*page), path, factory, &result.error);
+        promise->addResult(result);
+        promise->finish();
+      });
+  return future;
+}
+
+}  // namespace
 
 void FWhiteBoardStatusPage::changePageManager(const std::shared_ptr<FPageManager>& manager) {
   if (!manager) return;
@@ -92,13 +186,15 @@ QCoro::Task<std::optional<std::string>> FWhiteBoardStatusPage::exportSinglePage(
     co_return std::nullopt;
   }
   const auto& g = GlobalDataManager::instance();
-  QImage image = page->snapShotToImage(g.getDrawerWidth(), g.getDrawerHeight(), bgImage);
-  QString error;
-  if (!_saveImageAsPNG(image, path, &error)) {
-    qDebug().noquote() << "SnapShot: cannot write" << path << ":" << error;
+  auto copy = page->copyForSnapShot(g.getDrawerWidth(), g.getDrawerHeight(), bgImage);
+  ++exporting_;
+  const FSnapShotWrite result =
+      co_await writeSnapShotOnWorker(std::move(copy), path, saveFileFactory());
+  if (state) --state->pages().exporting_;
+  if (!result.written) {
+    qDebug().noquote() << "SnapShot: cannot write" << path << ":" << result.error;
     co_return std::nullopt;
   }
-  image = QImage();
   const std::string written = path.toStdString();
   if (state) state->toolbar().hostPlugin().snapShotSaveSucCallback(written);
   co_return written;
@@ -120,50 +216,11 @@ std::optional<QImage> FWhiteBoardStatusPage::decodeBackgroundImage(const std::st
   return image;
 }
 
-namespace {
-
-FWhiteBoardStatusPage::SaveFileFactory& saveFileFactory() {
-  static FWhiteBoardStatusPage::SaveFileFactory factory;
-  return factory;
-}
-
-}  // namespace
-
 void FWhiteBoardStatusPage::setSaveFileFactory(SaveFileFactory factory) {
   saveFileFactory() = std::move(factory);
 }
 
 bool FWhiteBoardStatusPage::_saveImageAsPNG(const QImage& image, const QString& path,
                                             QString* error) {
-  const auto fail = [&](const QString& why) {
-    if (error) *error = why;
-    return false;
-  };
-  if (image.isNull()) return fail(QStringLiteral("no image"));
-  // Encoded in memory first, so the file sees one write whose result can be checked.
-  QByteArray png;
-  {
-    QBuffer buffer(&png);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
-      return fail(QStringLiteral("PNG encoding failed"));
-    }
-  }
-  const auto& factory = saveFileFactory();
-  std::unique_ptr<QSaveFile> file = factory ? factory(path) : std::make_unique<QSaveFile>(path);
-  // Unbuffered: a buffered write reports success before the bytes reach the disk.
-  if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail(file->errorString());
-  const auto abandon = [&](const QString& why) {
-    file->cancelWriting();
-    return fail(why);
-  };
-  for (qint64 done = 0; done < png.size();) {
-    const qint64 n = file->write(png.constData() + done, png.size() - done);
-    if (n <= 0)
-      return abandon(file->errorString().isEmpty() ? QStringLiteral("short write")
-                                                   : file->errorString());
-    done += n;
-  }
-  if (!file->flush()) return abandon(file->errorString());
-  if (!file->commit()) return fail(file->errorString());
-  return true;
+  return savePngThrough(image, path, saveFileFactory(), error);
 }

@@ -42,8 +42,8 @@ class FWhiteBoardStatusPage {
   void setPageBackgroundDrawable(int type);
 
   // Writes the current page at the drawer size as a PNG file (over the host's image when one is
-  // given), then tells the host the path. Empty when nothing could be written; the host then
-  // hears nothing.
+  // given), then tells the host the path. The picture is the page as the call finds it; a worker
+  // encodes and writes it. Empty when nothing could be written; the host then hears nothing.
   QCoro::Task<std::optional<std::string>> exportSinglePage(QString path,
                                                            std::optional<QImage> bgImage);
 
@@ -58,6 +58,8 @@ class FWhiteBoardStatusPage {
   // Makes the file that the PNG goes through; tests swap in one that fails part way.
   using SaveFileFactory = std::function<std::unique_ptr<QSaveFile>(const QString& path)>;
   static void setSaveFileFactory(SaveFileFactory factory);
+  // Exports asked for whose file is not written yet.
+  bool isExporting() const { return exporting_ > 0; }
 
  private:
   friend class FWhiteBoardStatusState;
@@ -71,4 +73,5 @@ class FWhiteBoardStatusPage {
   std::shared_ptr<FPageManager> manager_;
   PageManagerSwitchListener* switchListener_ = nullptr;
   std::shared_ptr<FPage> currentPage_;
+  int exporting_ = 0;
 };

@@ -76,6 +76,7 @@ TEST_F(PageExportHelpersTest, PngIsWrittenWholeOrNotAtAll) {
 #include "message/trn_drawer_message_type.h"
 #include "message/trn_page_msg.h"
 #include "model/color_constants.h"
+#include "model/global_data_manager.h"
 #include "page/f_page_manager.h"
 #include "painter/custom_painter/dot_drawable.h"
 #include "painter/custom_painter/empty_bg_drawable.h"
@@ -299,7 +300,7 @@ TEST_F(SnapShotTest, ThePngFollowsTheUndoAndRedoSentJustBeforeIt) {
   const auto inkAlongTheStroke = [&](const QString& name, const char* command) {
     run(command);
     const QString path = dir.filePath(name);
-    run("SnapShot", Json{{"filePath", path.toStdString()}}.dump());
+    snapShot(Json{{"filePath", path.toStdString()}});
     const QImage png(path);
     EXPECT_FALSE(png.isNull()) << command;
     int inked = 0;
@@ -309,6 +310,43 @@ TEST_F(SnapShotTest, ThePngFollowsTheUndoAndRedoSentJustBeforeIt) {
   };
   EXPECT_EQ(inkAlongTheStroke("undone.png", "tool_undo"), 0);
   EXPECT_EQ(inkAlongTheStroke("redone.png", "tool_redo"), 32);
+}
+
+// The picture is the page as the command finds it, encoded and written on a worker: the bytes
+// are those of the page drawn and saved in one call, whatever the host sends next, and of two
+// exports to one path the file keeps the later.
+TEST_F(SnapShotTest, TheFileHoldsThePageAsTheCommandFoundItWhateverFollows) {
+  BoardStateTestPeer::tools(*state).penStrokeWidth = 24;
+  run("tool_pen", R"({"color":"#FF0000"})");
+  for (int k = 0; k < 40; ++k) drawStroke({100.0 + 30 * k, 200}, {300.0 + 25 * k, 700});
+  waitForPainter();
+  callbacksAfterDelivery();
+  const auto& g = GlobalDataManager::instance();
+  const QString expected = dir.filePath("expected.png");
+  ASSERT_TRUE(FWhiteBoardStatusPage::_saveImageAsPNG(
+      state->activePage()->snapShotToImage(g.getDrawerWidth(), g.getDrawerHeight()), expected));
+  const auto bytesOf = [](const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+
+  const QString first = dir.filePath("first.png"), twice = dir.filePath("twice.png");
+  run("SnapShot", Json{{"filePath", first.toStdString()}}.dump());
+  run("SnapShot", Json{{"filePath", twice.toStdString()}}.dump());
+  run("tool_undo");  // before either file is written
+  run("SnapShot", Json{{"filePath", twice.toStdString()}}.dump());
+  std::vector<Json> written;
+  for (const auto& call : callbacksAfterDelivery())
+    if (call.method == "snapShotSaveSucCallback") written.push_back(call.arguments["message"]);
+  EXPECT_EQ(written,
+            (std::vector<Json>{first.toStdString(), twice.toStdString(), twice.toStdString()}));
+  EXPECT_EQ(bytesOf(first), bytesOf(expected));
+  EXPECT_FALSE(bytesOf(expected).isEmpty());
+  // The later export of that path, after the undo: one stroke fewer.
+  const QByteArray later = bytesOf(twice);
+  EXPECT_FALSE(later.isEmpty());
+  EXPECT_NE(later, bytesOf(expected));
+  EXPECT_EQ(QImage(twice).size(), QSize(1600, 900));
 }
 
 TEST_F(SnapShotTest, TheHostsImageReplacesTheBackground) {

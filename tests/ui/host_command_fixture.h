@@ -65,7 +65,9 @@ class HostCommandTest : public WbTest {
 
   // Callbacks the host has received, by method name, after the event loop has delivered them.
   std::vector<MethodCall> callbacksAfterDelivery() {
-    // A fence: the board calls the host once more and waits until that call has arrived.
+    // A fence: the board calls the host once more and waits until that call has arrived. An
+    // export answers once its file is written.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !state->pages().isExporting(); }, 10000));
     const size_t before = callbacks.size();
     state->toolbar().hostPlugin().dealDataSucCallback();
     EXPECT_TRUE(QTest::qWaitFor([&] { return callbacks.size() > before; }, 2000));
