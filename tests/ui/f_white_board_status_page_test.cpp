@@ -234,10 +234,13 @@ TEST_F(PageHookTest, ReplacingThePageManagerKeepsTheBoardOnAPage) {
 
 class SnapShotTest : public DrawingBoardTest {
  protected:
-  // Runs the command and waits for the host to hear about the file (or for the fence).
+  // Runs the command and waits for the host to hear about the file (or for the fence). Only the
+  // export's own calls count: a name label expiring meanwhile tells the host about clearing.
   std::vector<MethodCall> snapShot(const Json& message) {
     run("SnapShot", message.dump());
-    return callbacksAfterDelivery();
+    std::vector<MethodCall> heard = callbacksAfterDelivery();
+    std::erase_if(heard, [](const MethodCall& c) { return !c.method.starts_with("snapShot"); });
+    return heard;
   }
   static bool isInk(QRgb px) { return qRed(px) > 200 && qGreen(px) < 60 && qBlue(px) < 60; }
   static bool nearDark(QRgb px) {
