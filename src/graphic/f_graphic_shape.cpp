@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "model/global_data_manager.h"
+#include "model/math_utils.h"
 #include "model/utils.h"
 
 ShapePaint ShapePaint::stroke(Qt::PenCapStyle cap, Qt::PenJoinStyle join) {
@@ -135,14 +136,7 @@ void FGraphicShape::transformPoints(const std::vector<QPointF>& points, const Ma
 QRectF FGraphicShape::mapRect(const Matrix4& m, const QRectF& r) {
   const std::array<QPointF, 4> corners = {m.map(r.topLeft()), m.map(r.topRight()),
                                           m.map(r.bottomLeft()), m.map(r.bottomRight())};
-  double minX = corners[0].x(), maxX = minX, minY = corners[0].y(), maxY = minY;
-  for (const QPointF& c : corners) {
-    minX = std::min(minX, c.x());
-    maxX = std::max(maxX, c.x());
-    minY = std::min(minY, c.y());
-    maxY = std::max(maxY, c.y());
-  }
-  return QRectF(QPointF(minX, minY), QPointF(maxX, maxY));
+  return MathUtils::boundsOf(corners);
 }
 
 double FGraphicShape::meanMappedWidth(const Matrix4& m, double w) {

@@ -115,3 +115,15 @@ QRectF MathUtils::rectExpandToInclude(const QRectF& a, const QRectF& b) {
   return QRectF(QPointF(std::min(a.left(), b.left()), std::min(a.top(), b.top())),
                 QPointF(std::max(a.right(), b.right()), std::max(a.bottom(), b.bottom())));
 }
+
+QRectF MathUtils::boundsOf(std::span<const QPointF> points) {
+  if (points.empty()) return QRectF();
+  double left = points[0].x(), right = left, top = points[0].y(), bottom = top;
+  for (const QPointF& p : points) {
+    left = std::min(left, p.x());
+    right = std::max(right, p.x());
+    top = std::min(top, p.y());
+    bottom = std::max(bottom, p.y());
+  }
+  return QRectF(QPointF(left, top), QPointF(right, bottom));
+}

@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <span>
 #include <vector>
 
 #include "model/matrix4.h"
@@ -35,6 +36,8 @@ class MathUtils {
   static bool rectIsEmpty(const QRectF& r);
   // Smallest rectangle holding both (edges from min/max, no empty-rectangle special case).
   static QRectF rectExpandToInclude(const QRectF& a, const QRectF& b);
+  // Smallest rectangle holding every point; an empty one for no points.
+  static QRectF boundsOf(std::span<const QPointF> points);
   // The union of two areas where an empty rectangle stands for no area at all.
   static QRectF uniteAreas(const QRectF& a, const QRectF& b) {
     return a.isEmpty() ? b : b.isEmpty() ? a : a.united(b);

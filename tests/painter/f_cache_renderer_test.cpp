@@ -503,6 +503,15 @@ class AsyncRebuildTest : public CacheRendererTest {
   bool waitForRebuild() {
     return QTest::qWaitFor([this] { return !painter->isRebuilding(); }, 10000);
   }
+  // A wide stroke of another author across the page, committed while a rebuild runs.
+  auto commitLateStroke() {
+    const auto user = std::make_shared<FUserInfo>("300", FRoleType::participant, "late");
+    std::vector<PenPoint> samples;
+    for (int k = 0; k <= 20; ++k)
+      samples.emplace_back(2000 + k * 16, QPointF((50 + 15 * k) / 400.0, (250 - 9 * k) / 300.0),
+                           0.5);
+    return commit(user, QColor(250, 120, 0, 200), 60, samples);
+  }
   int recreateTasks() const {
     return int(std::count_if(host.tasks.begin(), host.tasks.end(),
                              [](const auto& t) { return t.first == FDrawerType::reCreate; }));
@@ -536,11 +545,7 @@ TEST_F(AsyncRebuildTest, InputDuringARebuildIsDrawnOnceItEnds) {
   ASSERT_TRUE(painter->isRebuilding());
   // Undo of a middle stroke, a new stroke, undo and redo of the latest: all while it runs.
   send(T::drawtrace_undo, strokes[4]);
-  const auto user = std::make_shared<FUserInfo>("300", FRoleType::participant, "late");
-  std::vector<PenPoint> samples;
-  for (int k = 0; k <= 20; ++k)
-    samples.emplace_back(2000 + k * 16, QPointF((50 + 15 * k) / 400.0, (250 - 9 * k) / 300.0), 0.5);
-  const auto late = commit(user, QColor(250, 120, 0, 200), 60, samples);
+  const auto late = commitLateStroke();
   send(T::drawtrace_undo, strokes.back());
   send(T::drawtrace_redo, strokes.back());
   send(T::drawtrace_undo, strokes[7]);
@@ -566,11 +571,7 @@ TEST_F(AsyncRebuildTest, ChangesBetweenTheSlicesOfTheCopyAreInTheNewPicture) {
   send(T::drawtrace_undo, strokes[1]);   // copied already
   QCoreApplication::processEvents();     // one slice more
   send(T::drawtrace_redo, strokes[10]);
-  const auto user = std::make_shared<FUserInfo>("300", FRoleType::participant, "late");
-  std::vector<PenPoint> samples;
-  for (int k = 0; k <= 20; ++k)
-    samples.emplace_back(2000 + k * 16, QPointF((50 + 15 * k) / 400.0, (250 - 9 * k) / 300.0), 0.5);
-  const auto late = commit(user, QColor(250, 120, 0, 200), 60, samples);
+  const auto late = commitLateStroke();
   send(T::drawtrace_undo, strokes.back());
   ASSERT_TRUE(painter->isRebuilding());
   EXPECT_EQ(painter->cacheLayer()->picture()->cacheKey(), before);

@@ -158,17 +158,7 @@ class FountainPiece {
   void cubicTo(QPointF c1, QPointF c2, QPointF to) {
     FCoverageStrip::appendFlattenedCubic(points_, points_.back(), c1, c2, to, kFountainFlatness);
   }
-  QRectF bounds() const {
-    if (points_.empty()) return QRectF();
-    double left = points_[0].x(), right = left, top = points_[0].y(), bottom = top;
-    for (const QPointF& p : points_) {
-      left = std::min(left, p.x());
-      right = std::max(right, p.x());
-      top = std::min(top, p.y());
-      bottom = std::max(bottom, p.y());
-    }
-    return QRectF(QPointF(left, top), QPointF(right, bottom));
-  }
+  QRectF bounds() const { return MathUtils::boundsOf(points_); }
   // Pieces turn either way at sharp bends, and a piece whose curve loops turns both ways; under
   // the non-zero rule parts of opposite turning that overlap cancel out and cut a hole. So every
   // piece is added turning the same way, and a looping one as the loops that cover its area.
