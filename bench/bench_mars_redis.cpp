@@ -339,7 +339,9 @@ void runRow(const char* label, const std::string& url, std::vector<RedisServer*>
   for (int k = 0; k < kMembers; ++k) {
     std::ifstream in(dir.filePath(QString::number(k)).toStdString(),
                      std::ios::binary | std::ios::ate);
-    const auto bytes = static_cast<size_t>(in.tellg());
+    // A worker that died before writing left no file: it adds no latencies.
+    const std::streamoff end = in ? std::streamoff(in.tellg()) : 0;
+    const auto bytes = static_cast<size_t>(std::max<std::streamoff>(end, 0));
     std::vector<float> part(bytes / sizeof(float));
     in.seekg(0);
     in.read(reinterpret_cast<char*>(part.data()), std::streamsize(part.size() * sizeof(float)));
