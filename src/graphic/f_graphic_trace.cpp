@@ -135,6 +135,16 @@ std::optional<FGraphicTrace::RenderCopy> FGraphicTrace::renderCopy() {
   return copy;
 }
 
+void FGraphicTrace::RenderCopy::draw(QPainter& canvas, QPainterPath path) const {
+  FSinglePathDrawer d;
+  d.paint = drawer.paint;
+  d.path = std::move(path);
+  canvas.save();
+  if (transform) canvas.setTransform(transform->toTransform(), true);
+  d.draw(canvas);
+  canvas.restore();
+}
+
 void FGraphicTrace::releasePath() {
   releasedBound_ = pen_->path.boundingRect();
   pen_->resetPath();

@@ -80,6 +80,8 @@ class FGraphicTrace : public FGraphic, public FAutoUpdateColorInterface {
     std::optional<Matrix4> transform;
     double grow = 0;  // what getBound adds around the path
     std::shared_ptr<const std::vector<PenPoint>> points;
+    // Draws path (the pen's, built elsewhere) with the copy's paint and matrix.
+    void draw(QPainter& canvas, QPainterPath path) const;
   };
   std::optional<RenderCopy> renderCopy();
   // The path of the samples as the pen builds it.

@@ -33,6 +33,29 @@ QImage scaledSnapShot(QImage picture, int width, int height) {
   return scaled;
 }
 
+// The page's picture at the drawer size w x h, scaled to width x height: the host's image (or
+// else the background) first, then whatever drawGraphics paints over it.
+template <typename DrawGraphics>
+QImage paintSnapShot(int w, int h, int width, int height, const std::optional<QImage>& bgImage,
+                     FPageBgDrawable* background, DrawGraphics drawGraphics) {
+  if (!validSize(w, h) || !validSize(width, height)) return {};
+  QImage picture(w, h, QImage::Format_ARGB32_Premultiplied);
+  if (picture.isNull()) return {};
+  picture.fill(Qt::transparent);
+  {
+    QPainter canvas(&picture);
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    if (bgImage && !bgImage->isNull()) {
+      canvas.drawImage(QRectF(0, 0, w, h), *bgImage, QRectF(bgImage->rect()));
+    } else if (background) {
+      background->snapShot(canvas, QSizeF(w, h));
+    }
+    drawGraphics(canvas);
+  }
+  return scaledSnapShot(std::move(picture), width, height);
+}
+
 }  // namespace
 
 // A stroke as its render copy, built and drawn where the picture is drawn; anything else as
@@ -103,32 +126,16 @@ void FPage::updateGraphicSizeAfterCanvasSizeChanged() {
 
 QImage FPage::snapShotToImage(int width, int height, const std::optional<QImage>& bgImage) const {
   const auto& global = GlobalDataManager::instance();
-  const int w = global.getDrawerWidth();
-  const int h = global.getDrawerHeight();
-  if (!validSize(w, h) || !validSize(width, height)) return {};
-
-  QImage picture(w, h, QImage::Format_ARGB32_Premultiplied);
-  if (picture.isNull()) return {};
-  picture.fill(Qt::transparent);
-  {
-    QPainter canvas(&picture);
-    canvas.setRenderHint(QPainter::Antialiasing, true);
-    canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    if (bgImage && !bgImage->isNull()) {
-      canvas.drawImage(QRectF(0, 0, w, h), *bgImage, QRectF(bgImage->rect()));
-    } else if (background) {
-      background->snapShot(canvas, QSizeF(w, h));
-    }
-    if (graphicManager) {
-      for (const auto& g : graphicManager->mainList) {
-        if (g->getType() == FGraphicType::typeNameLabel) continue;
-        g->snapShot(canvas);
-        // A page of many strokes would hold every path built for it at once.
-        g->releaseDrawingData();
-      }
-    }
-  }
-  return scaledSnapShot(std::move(picture), width, height);
+  return paintSnapShot(global.getDrawerWidth(), global.getDrawerHeight(), width, height, bgImage,
+                       background.get(), [this](QPainter& canvas) {
+                         if (!graphicManager) return;
+                         for (const auto& g : graphicManager->mainList) {
+                           if (g->getType() == FGraphicType::typeNameLabel) continue;
+                           g->snapShot(canvas);
+                           // A page of many strokes would hold every path built for it at once.
+                           g->releaseDrawingData();
+                         }
+                       });
 }
 
 std::shared_ptr<const FPage::SnapShotCopy> FPage::copyForSnapShot(
@@ -162,39 +169,22 @@ std::shared_ptr<const FPage::SnapShotCopy> FPage::copyForSnapShot(
 }
 
 QImage FPage::drawSnapShot(const SnapShotCopy& copy) {
-  if (!validSize(copy.w, copy.h) || !validSize(copy.width, copy.height)) return {};
-  QImage picture(copy.w, copy.h, QImage::Format_ARGB32_Premultiplied);
-  if (picture.isNull()) return {};
-  picture.fill(Qt::transparent);
-  {
-    QPainter canvas(&picture);
-    canvas.setRenderHint(QPainter::Antialiasing, true);
-    canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    if (copy.bgImage) {
-      canvas.drawImage(QRectF(0, 0, copy.w, copy.h), *copy.bgImage, QRectF(copy.bgImage->rect()));
-    } else if (copy.background) {
-      copy.background->snapShot(canvas, QSizeF(copy.w, copy.h));
-    }
-    const std::vector<PenPoint> none;
-    for (const auto& g : copy.graphics) {
-      if (const auto* recorded = std::get_if<QByteArray>(&g)) {
-        QPicture calls;
-        calls.setData(recorded->constData(), uint(recorded->size()));
-        canvas.drawPicture(0, 0, calls);
-        continue;
-      }
-      const auto& stroke = std::get<FGraphicTrace::RenderCopy>(g);
-      // Each path lives only while it is drawn, as in the one-step picture.
-      FGraphicTrace::buildPathOf(*stroke.pen, stroke.points ? *stroke.points : none);
-      FSinglePathDrawer drawer;
-      drawer.paint = stroke.drawer.paint;
-      drawer.path = stroke.pen->path;
-      canvas.save();
-      if (stroke.transform) canvas.setTransform(stroke.transform->toTransform(), true);
-      drawer.draw(canvas);
-      canvas.restore();
-      stroke.pen->resetPath();
-    }
-  }
-  return scaledSnapShot(std::move(picture), copy.width, copy.height);
+  return paintSnapShot(copy.w, copy.h, copy.width, copy.height, copy.bgImage, copy.background.get(),
+                       [&copy](QPainter& canvas) {
+                         const std::vector<PenPoint> none;
+                         for (const auto& g : copy.graphics) {
+                           if (const auto* recorded = std::get_if<QByteArray>(&g)) {
+                             QPicture calls;
+                             calls.setData(recorded->constData(), uint(recorded->size()));
+                             canvas.drawPicture(0, 0, calls);
+                             continue;
+                           }
+                           const auto& stroke = std::get<FGraphicTrace::RenderCopy>(g);
+                           // Each path lives only while it is drawn, as in the one-step picture.
+                           FGraphicTrace::buildPathOf(*stroke.pen,
+                                                      stroke.points ? *stroke.points : none);
+                           stroke.draw(canvas, stroke.pen->path);
+                           stroke.pen->resetPath();
+                         }
+                       });
 }

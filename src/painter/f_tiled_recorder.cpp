@@ -57,17 +57,11 @@ bool touches(const QRectF& bound, const QRectF& band) {
 void drawItem(QPainter& canvas, const Item& item) {
   if (item.stroke) {
     // A copy of its own per band: painting caches data inside a shared path.
-    FSinglePathDrawer drawer;
-    drawer.paint = item.stroke->drawer.paint;
     QPainterPath path = item.stroke->pen->path;
     const Qt::FillRule rule = path.fillRule();
     path.setFillRule(rule == Qt::WindingFill ? Qt::OddEvenFill : Qt::WindingFill);  // detaches
     path.setFillRule(rule);
-    drawer.path = std::move(path);
-    canvas.save();
-    if (item.stroke->transform) canvas.setTransform(item.stroke->transform->toTransform(), true);
-    drawer.draw(canvas);
-    canvas.restore();
+    item.stroke->draw(canvas, std::move(path));
     return;
   }
   QPicture picture;
