@@ -83,24 +83,17 @@ bool savePngThrough(const QImage& image, const QString& path,
   return true;
 }
 
-// One export after another: the file a path ends with is the last one asked for.
-QThreadPool& snapShotPoolInstance() {
-  static QThreadPool pool;
-  static const bool oneThread = (pool.setMaxThreadCount(1), true);
-  (void)oneThread;
-  return pool;
-}
-
-// An export asked for is written even when the application ends meanwhile.
-void waitForSnapShotWrites() { snapShotPoolInstance().waitForDone(); }
-
+// One export after another: the file a path ends with is the last one asked for. An export
+// asked for is written even when the application ends meanwhile.
 QThreadPool& snapShotPool() {
-  static const bool drained = [] {
-    qAddPostRoutine(waitForSnapShotWrites);
+  static QThreadPool pool;
+  static const bool ready = [] {
+    pool.setMaxThreadCount(1);
+    qAddPostRoutine([] { pool.waitForDone(); });
     return true;
   }();
-  (void)drained;
-  return snapShotPoolInstance();
+  (void)ready;
+  return pool;
 }
 
 // Drawing and encoding a large page take seconds: a worker draws the page's copy, encodes and
