@@ -31,6 +31,7 @@
 #include "author_check.h"
 #include "mars_client.h"
 #include "model/json_limits.h"
+#include "shared_writer.h"
 #include "tests/native/redis_cluster_server.h"
 
 namespace {
@@ -190,10 +191,12 @@ int runWorker(const std::string& url, int index, int sessions, int seconds, cons
   const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   receipts.sending = false;
+  const dorvak::PacingCounts held = dorvak::pacingCounts();
   std::printf("done %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %.1f %" PRId64 " %" PRId64
-              " %" PRId64 "\n",
+              " %" PRId64 " %" PRIu64 " %" PRIu64 "\n",
               expected, receipts.unique.load(), receipts.doubled.load(), receipts.late, cpu,
-              receipts.failed.load(), receipts.cut.load(), receipts.slowed);
+              receipts.failed.load(), receipts.cut.load(), receipts.slowed, held.slowed,
+              held.waitedOut);
   std::fflush(stdout);
   return 0;
 }
@@ -306,16 +309,18 @@ void runRow(const char* label, const std::string& url, std::vector<RedisServer*>
     w->waitForBytesWritten(10000);  // QProcess writes only while it is waited on
   }
   int64_t expected = 0, unique = 0, doubled = 0, late = 0, failed = 0, cut = 0, slowed = 0;
+  uint64_t held = 0, heldLongest = 0;
   double workerCpu = 0;
   int silent = 0;  // workers that never reported: all they were to receive counts as lost
   for (auto& w : workers) {
     int64_t e = 0, u = 0, d = 0, l = 0, f = 0, x = 0, z = 0;
+    uint64_t h = 0, hl = 0;
     double cpuSeconds = 0;
     // A worker drains for 30 s after its last send, which a loaded machine may delay.
     if (std::sscanf(line(*w, (seconds + kDrainSeconds + 240) * 1000).c_str(),
                     "done %" SCNd64 " %" SCNd64 " %" SCNd64 " %" SCNd64 " %lf %" SCNd64 " %" SCNd64
-                    " %" SCNd64,
-                    &e, &u, &d, &l, &cpuSeconds, &f, &x, &z) != 8)
+                    " %" SCNd64 " %" SCNu64 " %" SCNu64,
+                    &e, &u, &d, &l, &cpuSeconds, &f, &x, &z, &h, &hl) != 10)
       ++silent;
     expected += int64_t(sessions) * (kMembers - 1) * seconds * kRate;
     unique += u;
@@ -324,6 +329,8 @@ void runRow(const char* label, const std::string& url, std::vector<RedisServer*>
     failed += f;
     cut += x;
     slowed += z;
+    held += h;
+    heldLongest += hl;
     workerCpu += cpuSeconds;
     w->waitForFinished(60000);
   }
@@ -361,9 +368,10 @@ void runRow(const char* label, const std::string& url, std::vector<RedisServer*>
               label, sessions, kMembers, joined, at(0.5), at(0.99), expected - unique, late,
               doubled, cpu.c_str(), 100 * workerCpu / wall, load,
               silent ? ("  workers silent " + std::to_string(silent)).c_str() : "");
-  std::printf("  sends slowed %" PRId64 "  refused (failed events) %" PRId64 "  links cut %" PRId64
-              "  Redis us per entry sent: %s\n",
-              slowed, failed, cut, costs.c_str());
+  std::printf("  sends slowed %" PRId64 " (held by the library %" PRIu64 ", %" PRIu64
+              " of them the longest allowed)  refused (failed events) %" PRId64
+              "  links cut %" PRId64 "  Redis us per entry sent: %s\n",
+              slowed, held, heldLongest, failed, cut, costs.c_str());
   std::fflush(stdout);
 }
 
