@@ -2,9 +2,10 @@
 // (about 4.3 KB, as a 200-point stroke) ten times a second, the members spread over four
 // processes (member k of every session in process k). Prints, per row, the delivery latency
 // (send call to the receiver's port, across processes on one clock) at p50 and p99; the
-// deliveries lost (missing once every receiver has all, or 30 s after sending stopped), late
-// (after 20 s, or through a catch-up after a cut link) and doubled; and the sends the library
-// slowed or refused. On one Redis and on a three-master cluster.
+// deliveries lost (missing once every receiver has all, or 30 s after every process stopped
+// sending: slowed senders end at different times), late (after 20 s, or through a catch-up after
+// a cut link) and doubled; the sends the library slowed or refused, and how long sending took.
+// On one Redis and on a three-master cluster.
 //
 //   bench_mars_redis [seconds of sending per row, default 10] [sessions per row..., default
 //   200 500 1000]
@@ -177,6 +178,10 @@ int runWorker(const std::string& url, int index, int sessions, int seconds, cons
       if (Clock::now() - called >= kSlowSend) ++receipts.slowed;
     }
   }
+  // Slowed senders end at different times: the drain starts once every process has sent all.
+  std::printf("sent %.1f\n", std::chrono::duration<double>(Clock::now() - start).count());
+  std::fflush(stdout);
+  if (!std::getline(std::cin, go)) return 1;
   const int64_t expected = int64_t(sessions) * (kMembers - 1) * receipts.count;
   const auto drainDeadline = Clock::now() + std::chrono::seconds(kDrainSeconds);
   while (receipts.unique < expected && Clock::now() < drainDeadline)
@@ -308,6 +313,18 @@ void runRow(const char* label, const std::string& url, std::vector<RedisServer*>
     w->write("go\n");
     w->waitForBytesWritten(10000);  // QProcess writes only while it is waited on
   }
+  // Sending takes longer than planned when the library slows it.
+  double sentFirst = 1e9, sentLast = 0;
+  for (auto& w : workers) {
+    const std::string sent = line(*w, (seconds + 600) * 1000);
+    const double in = sent.starts_with("sent ") ? std::atof(sent.c_str() + 5) : 0.0;
+    sentFirst = std::min(sentFirst, in);
+    sentLast = std::max(sentLast, in);
+  }
+  for (auto& w : workers) {
+    w->write("drain\n");
+    w->waitForBytesWritten(10000);
+  }
   int64_t expected = 0, unique = 0, doubled = 0, late = 0, failed = 0, cut = 0, slowed = 0;
   uint64_t held = 0, heldLongest = 0;
   double workerCpu = 0;
@@ -370,8 +387,8 @@ void runRow(const char* label, const std::string& url, std::vector<RedisServer*>
               silent ? ("  workers silent " + std::to_string(silent)).c_str() : "");
   std::printf("  sends slowed %" PRId64 " (held by the library %" PRIu64 ", %" PRIu64
               " of them the longest allowed)  refused (failed events) %" PRId64
-              "  links cut %" PRId64 "  Redis us per entry sent: %s\n",
-              slowed, held, heldLongest, failed, cut, costs.c_str());
+              "  links cut %" PRId64 "  sending took %.1f-%.1f s  Redis us per entry sent: %s\n",
+              slowed, held, heldLongest, failed, cut, sentFirst, sentLast, costs.c_str());
   std::fflush(stdout);
 }
 
