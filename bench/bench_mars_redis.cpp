@@ -2,9 +2,10 @@
 // (about 4.3 KB, as a 200-point stroke) ten times a second, the members spread over four
 // processes (member k of every session in process k). Prints, per row, the delivery latency
 // (send call to the receiver's port, across processes on one clock) at p50 and p99; the
-// deliveries lost (missing once every receiver has all, or 30 s after sending stopped), late
-// (after 20 s, or through a catch-up after a cut link) and doubled; and the sends the library
-// slowed or refused. On one Redis and on a three-master cluster.
+// deliveries lost (missing once every receiver has all, or 30 s after every process stopped
+// sending: slowed senders end at different times), late (after 20 s, or through a catch-up after
+// a cut link) and doubled; the sends the library slowed or refused, and how long sending took.
+// On one Redis and on a three-master cluster.
 //
 //   bench_mars_redis [seconds of sending per row, default 10] [sessions per row..., default
 //   200 500 1000]
@@ -31,6 +32,7 @@
 #include "author_check.h"
 #include "mars_client.h"
 #include "model/json_limits.h"
+#include "shared_writer.h"
 #include "tests/native/redis_cluster_server.h"
 
 namespace {
@@ -176,6 +178,10 @@ int runWorker(const std::string& url, int index, int sessions, int seconds, cons
       if (Clock::now() - called >= kSlowSend) ++receipts.slowed;
     }
   }
+  // Slowed senders end at different times: the drain starts once every process has sent all.
+  std::printf("sent %.1f\n", std::chrono::duration<double>(Clock::now() - start).count());
+  std::fflush(stdout);
+  if (!std::getline(std::cin, go)) return 1;
   const int64_t expected = int64_t(sessions) * (kMembers - 1) * receipts.count;
   const auto drainDeadline = Clock::now() + std::chrono::seconds(kDrainSeconds);
   while (receipts.unique < expected && Clock::now() < drainDeadline)
@@ -190,10 +196,12 @@ int runWorker(const std::string& url, int index, int sessions, int seconds, cons
   const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   receipts.sending = false;
+  const dorvak::PacingCounts held = dorvak::pacingCounts();
   std::printf("done %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %.1f %" PRId64 " %" PRId64
-              " %" PRId64 "\n",
+              " %" PRId64 " %" PRIu64 " %" PRIu64 "\n",
               expected, receipts.unique.load(), receipts.doubled.load(), receipts.late, cpu,
-              receipts.failed.load(), receipts.cut.load(), receipts.slowed);
+              receipts.failed.load(), receipts.cut.load(), receipts.slowed, held.slowed,
+              held.waitedOut);
   std::fflush(stdout);
   return 0;
 }
@@ -305,17 +313,31 @@ void runRow(const char* label, const std::string& url, std::vector<RedisServer*>
     w->write("go\n");
     w->waitForBytesWritten(10000);  // QProcess writes only while it is waited on
   }
+  // Sending takes longer than planned when the library slows it.
+  double sentFirst = 1e9, sentLast = 0;
+  for (auto& w : workers) {
+    const std::string sent = line(*w, (seconds + 600) * 1000);
+    const double in = sent.starts_with("sent ") ? std::atof(sent.c_str() + 5) : 0.0;
+    sentFirst = std::min(sentFirst, in);
+    sentLast = std::max(sentLast, in);
+  }
+  for (auto& w : workers) {
+    w->write("drain\n");
+    w->waitForBytesWritten(10000);
+  }
   int64_t expected = 0, unique = 0, doubled = 0, late = 0, failed = 0, cut = 0, slowed = 0;
+  uint64_t held = 0, heldLongest = 0;
   double workerCpu = 0;
   int silent = 0;  // workers that never reported: all they were to receive counts as lost
   for (auto& w : workers) {
     int64_t e = 0, u = 0, d = 0, l = 0, f = 0, x = 0, z = 0;
+    uint64_t h = 0, hl = 0;
     double cpuSeconds = 0;
     // A worker drains for 30 s after its last send, which a loaded machine may delay.
     if (std::sscanf(line(*w, (seconds + kDrainSeconds + 240) * 1000).c_str(),
                     "done %" SCNd64 " %" SCNd64 " %" SCNd64 " %" SCNd64 " %lf %" SCNd64 " %" SCNd64
-                    " %" SCNd64,
-                    &e, &u, &d, &l, &cpuSeconds, &f, &x, &z) != 8)
+                    " %" SCNd64 " %" SCNu64 " %" SCNu64,
+                    &e, &u, &d, &l, &cpuSeconds, &f, &x, &z, &h, &hl) != 10)
       ++silent;
     expected += int64_t(sessions) * (kMembers - 1) * seconds * kRate;
     unique += u;
@@ -324,6 +346,8 @@ void runRow(const char* label, const std::string& url, std::vector<RedisServer*>
     failed += f;
     cut += x;
     slowed += z;
+    held += h;
+    heldLongest += hl;
     workerCpu += cpuSeconds;
     w->waitForFinished(60000);
   }
@@ -361,9 +385,10 @@ void runRow(const char* label, const std::string& url, std::vector<RedisServer*>
               label, sessions, kMembers, joined, at(0.5), at(0.99), expected - unique, late,
               doubled, cpu.c_str(), 100 * workerCpu / wall, load,
               silent ? ("  workers silent " + std::to_string(silent)).c_str() : "");
-  std::printf("  sends slowed %" PRId64 "  refused (failed events) %" PRId64 "  links cut %" PRId64
-              "  Redis us per entry sent: %s\n",
-              slowed, failed, cut, costs.c_str());
+  std::printf("  sends slowed %" PRId64 " (held by the library %" PRIu64 ", %" PRIu64
+              " of them the longest allowed)  refused (failed events) %" PRId64
+              "  links cut %" PRId64 "  sending took %.1f-%.1f s  Redis us per entry sent: %s\n",
+              slowed, held, heldLongest, failed, cut, sentFirst, sentLast, costs.c_str());
   std::fflush(stdout);
 }
 

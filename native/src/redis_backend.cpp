@@ -110,7 +110,10 @@ class RedisBackend : public Backend {
     });
   }
 
-  void send(EntryKind kind, std::string data) override { enqueue(kindName(kind), std::move(data)); }
+  // What the board sends may wait a little while Redis falls behind; laser moves never do.
+  void send(EntryKind kind, std::string data) override {
+    enqueue(kindName(kind), std::move(data), {}, kind != EntryKind::laser);
+  }
 
   void close() override {
     if (info_.isOwner()) enqueue("close", "");
@@ -128,6 +131,8 @@ class RedisBackend : public Backend {
   }
 
   void networkChanged() override {
+    // Sends queue without waiting until the link is live again.
+    writer_->setLinked(out_, false);
     std::lock_guard lock(mutex_);
     // A link over an interface that went away may never notice; start over at once.
     if (readerCtx_) ::shutdown(readerCtx_->fd, SHUT_RDWR);
@@ -282,6 +287,8 @@ class RedisBackend : public Backend {
         nudged_ = false;
       }
       failures = 0;
+      // Up until it is lost: meanwhile a send may be held back while Redis lags behind.
+      writer_->setLinked(out_, true);
       poster_->integer(DORVAK_EVENT_CONNECTED);
       std::string laserId;
       outcome = joined ? catchUp(c.get(), lastId, laserId) : join(c.get(), lastId, laserId);
@@ -291,6 +298,8 @@ class RedisBackend : public Backend {
         // The session's slot moved: this link follows the redirections until it is cut.
         if (outcome == Outcome::moved) outcome = readLive(c.get(), lastId, laserId);
       }
+      // Down: sends queue without waiting until it is up again.
+      writer_->setLinked(out_, false);
       {
         std::lock_guard lock(mutex_);
         readerCtx_ = nullptr;
@@ -590,7 +599,8 @@ class RedisBackend : public Backend {
 
   // ---- writing
 
-  void enqueue(std::string kind, std::string data, std::vector<std::string> extra = {}) {
+  void enqueue(std::string kind, std::string data, std::vector<std::string> extra = {},
+               bool paced = false) {
     {
       std::lock_guard lock(mutex_);
       if (stopping_ || leaving_) return;
@@ -598,7 +608,7 @@ class RedisBackend : public Backend {
     std::vector<std::string> fields{"k", kind,    "u", info_.qxNumber,
                                     "c", connId_, "d", std::move(data)};
     fields.insert(fields.end(), extra.begin(), extra.end());
-    writer_->send(out_, std::move(fields), kind == "laser");
+    writer_->send(out_, std::move(fields), kind == "laser", paced);
   }
 
   void stopThreads() {

@@ -15,6 +15,14 @@ constexpr size_t kMemberEntries = 256;
 constexpr size_t kMemberBytes = 1 << 20;
 constexpr size_t kRoundBytes = 8 << 20;
 constexpr size_t kBacklogReported = 1000;
+// Back-pressure. A member whose entries Redis has not stored yet reach either bound, or whose
+// writer holds this much of its flowing members', waits before it queues more, while its writer
+// is making progress: two rounds' worth keeps a full round ready behind the one in flight.
+constexpr size_t kMemberBoundEntries = 64;
+constexpr size_t kMemberBoundBytes = 1 << 20;
+constexpr size_t kWriterBoundBytes = 2 * kRoundBytes;
+// The board calls from its UI thread: it never waits longer than this for one send.
+constexpr auto kSendWait = 100ms;
 constexpr int kWriterIoSeconds = 10;
 constexpr int kWriterLaserMaxLen = 1000;
 // A laser move that could not be sent is sent again while it is this fresh; an older one is
@@ -108,25 +116,112 @@ SharedWriter::~SharedWriter() {
 }
 
 bool SharedWriter::send(const std::shared_ptr<WriterMember>& member,
-                        std::vector<std::string> fields, bool laser) {
-  {
-    std::lock_guard lock(member->mutex);
-    if (member->closed) return false;
-    const uint64_t seq = laser ? 0 : ++member->nextSeq;
-    member->outbox.push_back({std::move(fields), seq, std::chrono::steady_clock::now()});
-    // Nothing is dropped when Redis keeps up slower than the board sends; it is said, though,
-    // each time the backlog doubles.
-    size_t& reported = member->backlogReported;
-    if (reported == 0) reported = kBacklogReported;
-    if (member->outbox.size() >= reported) {
-      logLine(std::to_string(member->outbox.size()) + " entries wait to be sent to the session");
-      reported *= 2;
-    } else if (member->outbox.size() < kBacklogReported / 2) {
-      reported = kBacklogReported;
+                        std::vector<std::string> fields, bool laser, bool paced) {
+  WriterMember& m = *member;
+  const auto deadline = std::chrono::steady_clock::now() + kSendWait;
+  bool slowed = false, waitedOut = false;
+  size_t unsentBytes = 0;
+  while (true) {
+    uint64_t seen;
+    {
+      std::lock_guard lock(roomMutex_);
+      seen = roomGen_;
     }
+    {
+      std::lock_guard lock(m.mutex);
+      if (m.closed) return false;
+      const bool over = paced && !laser && overBound(m);
+      if (over && std::chrono::steady_clock::now() >= deadline) waitedOut = true;
+      if (!over || waitedOut) {
+        // Past the longest wait it is queued all the same: nothing the board sent is dropped.
+        queue(m, std::move(fields), laser);
+        unsentBytes = m.unsentBytes;
+        break;
+      }
+    }
+    slowed = true;
+    std::unique_lock lock(roomMutex_);
+    room_.wait_until(lock, deadline, [&] { return roomGen_ != seen; });
   }
+  if (slowed) noteSlowed(waitedOut, unsentBytes);
   list(member);
   return true;
+}
+
+void SharedWriter::setLinked(const std::shared_ptr<WriterMember>& member, bool linked) {
+  {
+    std::lock_guard lock(member->mutex);
+    member->linked = linked;
+  }
+  roomChanged();
+}
+
+// Under the member's mutex.
+void SharedWriter::queue(WriterMember& m, std::vector<std::string> fields, bool laser) {
+  const uint64_t seq = laser ? 0 : ++m.nextSeq;
+  m.outbox.push_back({std::move(fields), seq, std::chrono::steady_clock::now()});
+  ++m.unsent;
+  m.unsentBytes += m.outbox.back().size();
+  recount(m);
+  // The backlog stays near the bounds while Redis makes progress; while it does not (a cut
+  // link), entries wait here, and it is said each time the backlog doubles.
+  size_t& reported = m.backlogReported;
+  if (reported == 0) reported = kBacklogReported;
+  if (m.outbox.size() >= reported) {
+    logLine(std::to_string(m.outbox.size()) + " entries wait to be sent to the session");
+    reported *= 2;
+  } else if (m.outbox.size() < kBacklogReported / 2) {
+    reported = kBacklogReported;
+  }
+}
+
+// Under the member's mutex. Only while the member's link is up and its writer stores what it
+// sends: a send while the link is down or coming back never waits.
+bool SharedWriter::overBound(const WriterMember& m) const {
+  if (!m.linked || !m.flowing) return false;
+  return m.unsent >= kMemberBoundEntries || m.unsentBytes >= kMemberBoundBytes ||
+         flowingBytes_.load() >= kWriterBoundBytes;
+}
+
+// Under the member's mutex: what of its backlog the writer's flowing total holds.
+void SharedWriter::recount(WriterMember& m) {
+  const size_t now = m.flowing ? m.unsentBytes : 0;
+  if (now >= m.counted)
+    flowingBytes_ += now - m.counted;
+  else
+    flowingBytes_ -= m.counted - now;
+  m.counted = now;
+}
+
+void SharedWriter::roomChanged() {
+  {
+    std::lock_guard lock(roomMutex_);
+    ++roomGen_;
+  }
+  room_.notify_all();
+}
+
+namespace {
+std::atomic<uint64_t> gSlowed{0}, gWaitedOut{0};
+}  // namespace
+
+PacingCounts pacingCounts() { return {gSlowed.load(), gWaitedOut.load()}; }
+
+void SharedWriter::noteSlowed(bool waitedOut, size_t unsentBytes) {
+  ++gSlowed;
+  if (waitedOut) ++gWaitedOut;
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard lock(slowMutex_);
+  ++slowed_;
+  if (waitedOut) ++waitedOut_;
+  if (now - slowSaid_ < 1s) return;
+  slowSaid_ = now;
+  logLine("Redis stores entries slower than they are sent: " + std::to_string(slowed_) +
+          " sends waited for it (" + std::to_string(waitedOut_) + " the longest allowed, " +
+          std::to_string(kSendWait.count()) + " ms); " + std::to_string(unsentBytes >> 10) +
+          " KB of the member's and " + std::to_string(flowingBytes_.load() >> 10) +
+          " KB of the process's wait to be stored");
+  slowed_ = waitedOut_ = 0;
 }
 
 void SharedWriter::list(const std::shared_ptr<WriterMember>& member) {
@@ -142,6 +237,7 @@ void SharedWriter::remove(const std::shared_ptr<WriterMember>& member) {
     std::lock_guard lock(member->mutex);
     member->closed = true;
   }
+  roomChanged();
   std::unique_lock lock(mutex_);
   member->removing = true;
   if (!member->listed) {
@@ -163,6 +259,7 @@ void SharedWriter::run() {
     unreached_ = slowDown_ = false;
     sendRound(round);
     for (Batch& batch : round) settle(batch);
+    roomChanged();
     lock.lock();
     if (!unreached_ && !slowDown_) {
       failures_ = 0;
@@ -348,16 +445,26 @@ void SharedWriter::settle(Batch& batch) {
   bool more = false;
   {
     std::lock_guard member(m.mutex);
+    bool progress = batch.entries.empty();
     for (size_t i = batch.entries.size(); i-- > 0;) {
-      if (batch.done[i]) continue;
       Outgoing& o = batch.entries[i];
-      if (o.seq == 0 && now - o.queued > kLaserFresh)
+      if (batch.done[i]) {
+        progress = true;
+      } else if (o.seq == 0 && now - o.queued > kLaserFresh) {
         ++staleLasers;
-      else if (m.removing)
+      } else if (m.removing) {
         ++dropped;
-      else
+      } else {
         m.outbox.push_front(std::move(o));
+        continue;
+      }
+      --m.unsent;
+      m.unsentBytes -= o.size();
     }
+    // A round that stored none of the member's entries (a cut link, a node out of reach, a busy
+    // or moving slot) holds its sends back no longer: they queue until one stores again.
+    m.flowing = progress;
+    recount(m);
     more = !m.outbox.empty();
   }
   if (staleLasers > 0)

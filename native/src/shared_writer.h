@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -50,6 +51,12 @@ struct WriterMember {
   uint64_t nextSeq = 0;
   size_t backlogReported = 0;
   bool closed = false;
+  // Not yet stored: queued, or in a round whose answer is not in.
+  size_t unsent = 0;
+  size_t unsentBytes = 0;
+  size_t counted = 0;   // of unsentBytes, what the writer's flowing total holds
+  bool linked = false;  // the member's link is up and it reads live (told by the member)
+  bool flowing = true;  // its last round stored something: the writer is making progress
 
   // The writer thread's own.
   RedisNode node;                  // the node that serves the session's slot, as last heard
@@ -66,6 +73,14 @@ struct WriterMember {
 // node, so Redis reads and answers many at once. Members with different credentials cannot
 // share a link (Redis vouches for the writer by the link's user), so each such member has a
 // writer of its own. Writers are shared through forUrl() and end with their last member.
+// How often sends of this process were held back because Redis did not keep up: all that waited,
+// and those that waited the longest allowed and were queued over the bound.
+struct PacingCounts {
+  uint64_t slowed = 0;
+  uint64_t waitedOut = 0;
+};
+PacingCounts pacingCounts();
+
 class SharedWriter {
  public:
   static std::shared_ptr<SharedWriter> forUrl(const RedisUrl& url);
@@ -76,8 +91,12 @@ class SharedWriter {
   SharedWriter& operator=(const SharedWriter&) = delete;
 
   // Queues an entry of the member (a laser move when `laser`); false once the member was removed.
+  // A `paced` entry may first wait, for at most kSendWait, while Redis takes the member's
+  // entries slower than they come (see overBound()); a laser move never waits.
   bool send(const std::shared_ptr<WriterMember>& member, std::vector<std::string> fields,
-            bool laser);
+            bool laser, bool paced);
+  // The member's link is up and live (or not): only then may its sends wait.
+  void setLinked(const std::shared_ptr<WriterMember>& member, bool linked);
   // Sends what the member still holds, once, and forgets it.
   void remove(const std::shared_ptr<WriterMember>& member);
 
@@ -92,6 +111,11 @@ class SharedWriter {
   redisContext* linkTo(const RedisNode& node, std::vector<Batch*>& batches);
   void readReplies(redisContext* c, std::vector<Batch*>& batches);
   void settle(Batch& batch);
+  void queue(WriterMember& m, std::vector<std::string> fields, bool laser);
+  bool overBound(const WriterMember& m) const;
+  void recount(WriterMember& m);
+  void roomChanged();
+  void noteSlowed(bool waitedOut, size_t unsentBytes);
 
   const RedisUrl url_;
   std::mutex mutex_;
@@ -104,6 +128,16 @@ class SharedWriter {
   int failures_ = 0;                   // writer thread only
   bool unreached_ = false;             // writer thread only: a node could not be had this round
   bool slowDown_ = false;              // writer thread only: Redis said to try again later
+  // What the members that are flowing have not had stored yet: over a bound, their sends wait.
+  std::atomic<size_t> flowingBytes_{0};
+  // Bumped whenever a waiting send may go on: a round settled, a link came or went.
+  std::mutex roomMutex_;
+  std::condition_variable room_;
+  uint64_t roomGen_ = 0;
+  // Slowed sends since the last log line about them, said at most once a second.
+  std::mutex slowMutex_;
+  std::chrono::steady_clock::time_point slowSaid_;
+  uint64_t slowed_ = 0, waitedOut_ = 0;
   std::thread thread_;
 };
 

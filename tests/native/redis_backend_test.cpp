@@ -10,12 +10,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "mars_client.h"
+#include "shared_writer.h"
 #include "tests/native/recording_port.h"
 #include "tests/native/redis_server.h"
 #include "tests/native/reply_dropping_proxy.h"
@@ -472,6 +474,53 @@ TEST_F(RedisBackendTest, MembersShareOneWriterAndALostRoundIsStoredOnceAndInOrde
   }
   EXPECT_EQ(proxy.dropped(), 1);
   EXPECT_EQ(writers(), 2u);
+}
+
+// A Redis that answers late, with a sender far quicker than it: the sender's sends are held back
+// while its backlog is over the bound, and every entry is stored once and in order.
+TEST_F(RedisBackendTest, ASenderAheadOfALaggingRedisIsSlowedAndNothingIsLostOrDoubled) {
+  ReplyDroppingProxy proxy(server_.port());
+  auto [owner, sender] = ownerAndSenderThrough(proxy);
+  ASSERT_FALSE(HasFailure());
+
+  proxy.delayReplies(std::chrono::milliseconds(50));
+  std::vector<std::string> sent;
+  for (int i = 0; i < 1000; ++i)
+    sent.push_back("stroke " + std::to_string(i) + " " + std::string(1000, 'x'));
+  const dorvak::PacingCounts before = dorvak::pacingCounts();
+  for (const auto& text : sent) sender->sendAction(text);
+  EXPECT_GT(dorvak::pacingCounts().slowed, before.slowed);
+  ASSERT_TRUE(owner->port.waitForCommands("syncActionData", sent.size()));
+  EXPECT_EQ(owner->actions(), sent);
+  RawLink admin(server_.port(), "", "");
+  const std::vector<std::string> stored = admin.dataOf("wb:{s1}:log");
+  ASSERT_EQ(stored.size(), sent.size() + 2);  // after the two joins
+  EXPECT_EQ(std::vector<std::string>(stored.begin() + 2, stored.end()), sent);
+}
+
+// Cut off, a sender's backlog grows past the bound without any send waiting; once the link is
+// back, everything arrives once and in order.
+TEST_F(RedisBackendTest, SendsWhileTheLinkIsCutNeverWaitAndArriveOnceWhenItIsBack) {
+  ReplyDroppingProxy proxy(server_.port());
+  auto [owner, sender] = ownerAndSenderThrough(proxy);
+  ASSERT_FALSE(HasFailure());
+
+  proxy.cut();
+  ASSERT_TRUE(sender->port.waitForEvent(DORVAK_EVENT_DISCONNECTED));
+  std::vector<std::string> sent;
+  for (int i = 0; i < 500; ++i)
+    sent.push_back("offline " + std::to_string(i) + " " + std::string(4000, 'x'));
+  const dorvak::PacingCounts before = dorvak::pacingCounts();
+  for (const auto& text : sent) sender->sendAction(text);
+  EXPECT_EQ(dorvak::pacingCounts().slowed, before.slowed);
+
+  proxy.restore();
+  ASSERT_TRUE(owner->port.waitForCommands("syncActionData", sent.size()));
+  EXPECT_EQ(owner->actions(), sent);
+  RawLink admin(server_.port(), "", "");
+  const std::vector<std::string> stored = admin.dataOf("wb:{s1}:log");
+  ASSERT_EQ(stored.size(), sent.size() + 2);  // after the two joins
+  EXPECT_EQ(std::vector<std::string>(stored.begin() + 2, stored.end()), sent);
 }
 
 TEST_F(RedisBackendTest, AJoinerAfterAScreenChangeGetsOnlyWhatFollowsIt) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,7 +15,8 @@
 
 // A loopback relay to a Redis server. Armed, it lets the next link that sends a given command
 // through, swallows what the server answers and then cuts that link: the command took effect,
-// and its sender never heard so.
+// and its sender never heard so. It can also hold every answer back a while (a Redis that lags),
+// and cut every link and refuse new ones until it is restored (a network that went away).
 class ReplyDroppingProxy {
  public:
   explicit ReplyDroppingProxy(int targetPort) : targetPort_(targetPort) {
@@ -47,6 +49,14 @@ class ReplyDroppingProxy {
     armed_ = true;
   }
   int dropped() const { return dropped_; }
+  // Each answer from the server reaches its client this much later.
+  void delayReplies(std::chrono::milliseconds delay) { delayMs_ = static_cast<int>(delay.count()); }
+  // Cuts every link; new ones are taken and closed at once until restore().
+  void cut() {
+    refusing_ = true;
+    ++cuts_;
+  }
+  void restore() { refusing_ = false; }
 
  private:
   static sockaddr_in loopback(int port) {
@@ -61,6 +71,10 @@ class ReplyDroppingProxy {
     while (!stopping_) {
       const int client = ::accept(listener_, nullptr, nullptr);
       if (client < 0) return;
+      if (refusing_) {
+        ::close(client);
+        continue;
+      }
       const int server = ::socket(AF_INET, SOCK_STREAM, 0);
       sockaddr_in target = loopback(targetPort_);
       if (::connect(server, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0) {
@@ -83,8 +97,9 @@ class ReplyDroppingProxy {
 
   void relay(int client, int server) {
     bool dropping = false;
+    const int cuts = cuts_;
     std::vector<char> buffer(1 << 16);
-    while (!stopping_) {
+    while (!stopping_ && cuts_ == cuts) {
       pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
       if (::poll(fds, 2, 100) < 0) break;
       if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -100,6 +115,7 @@ class ReplyDroppingProxy {
           ++dropped_;
           break;
         }
+        if (delayMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
         if (::send(client, buffer.data(), n, MSG_NOSIGNAL) != n) break;
       }
     }
@@ -112,6 +128,9 @@ class ReplyDroppingProxy {
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::atomic<int> dropped_{0};
+  std::atomic<int> delayMs_{0};
+  std::atomic<bool> refusing_{false};
+  std::atomic<int> cuts_{0};
   std::mutex mutex_;
   bool armed_ = false;
   std::string armedFor_;
