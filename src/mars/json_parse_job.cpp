@@ -2,6 +2,10 @@
 
 #include <QThreadPool>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "model/json_limits.h"
 
 std::shared_ptr<FJsonParseJob> FJsonParseJob::start(std::vector<std::string> texts,
@@ -13,9 +17,47 @@ std::shared_ptr<FJsonParseJob> FJsonParseJob::start(std::vector<std::string> tex
   return job;
 }
 
+namespace {
+
+std::mutex releaseMutex;
+int releasesRunning = 0;
+bool trimWanted = false;
+
+void trimFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
+}  // namespace
+
 void FJsonParseJob::release(std::shared_ptr<FJsonParseJob> job) {
   if (!job) return;
-  QThreadPool::globalInstance()->start([job = std::move(job)]() mutable { job.reset(); });
+  {
+    std::lock_guard lock(releaseMutex);
+    ++releasesRunning;
+  }
+  QThreadPool::globalInstance()->start([job = std::move(job)]() mutable {
+    job.reset();
+    {
+      std::lock_guard lock(releaseMutex);
+      if (--releasesRunning > 0 || !trimWanted) return;
+      trimWanted = false;
+    }
+    trimFreedMemory();
+  });
+}
+
+void FJsonParseJob::returnFreedMemory() {
+  {
+    std::lock_guard lock(releaseMutex);
+    // The last release still running trims when it ends.
+    if (releasesRunning > 0) {
+      trimWanted = true;
+      return;
+    }
+  }
+  QThreadPool::globalInstance()->start(trimFreedMemory);
 }
 
 bool FJsonParseJob::isDone() const {

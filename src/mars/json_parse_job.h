@@ -27,6 +27,9 @@ class FJsonParseJob {
                                               Prepare prepare = nullptr);
   // Hands the job to a worker to be destroyed: freeing big JSON values costs as much as a frame.
   static void release(std::shared_ptr<FJsonParseJob> job);
+  // Hands the memory freed by the releases so far back to the system once they have run: the
+  // allocator keeps a long history's freed blocks, hundreds of megabytes, for the process.
+  static void returnFreedMemory();
 
   bool isDone() const;
   // Returns once the values are there, parsing them here if no worker has begun.

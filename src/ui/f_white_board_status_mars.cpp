@@ -605,6 +605,7 @@ void FWhiteBoardStatusMars::endHistoryReplay() {
   // The session keeps the owner's pages from now on: a member who joins before the owner
   // answers its arrival finds them in the history, with what was drawn on them.
   if (isOwner(GlobalDataManager::instance().userInfo)) sendWBStatusDataAsync();
+  FJsonParseJob::returnFreedMemory();
 }
 
 // ---- callbacks ---------------------------------------------------------------------------------
