@@ -5,7 +5,7 @@
 // until the first frame of the drag, which must come within 50 ms), the transform drawer's step
 // (graphics moved, cache picture made anew) plus the frame that shows it. A step must cost about
 // the same on both pages and stay under a frame (16 ms); the full rebuild that each step would
-// otherwise be is printed beside it.
+// otherwise be is printed beside it. Page sizes given as arguments replace 100 and 10 000.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -15,6 +15,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -175,12 +176,19 @@ int main(int argc, char** argv) {
   std::printf("%8s %8s %13s %12s %12s %11s %8s %18s\n", "strokes", "select", "select stall",
               "first frame", "step median", "step worst", "end", "full rebuild/step");
   std::vector<Figures> all;
-  for (int n : {100, 10000}) {
+  std::vector<int> sizes = {100, 10000};
+  if (argc > 1) {
+    sizes.clear();
+    for (int i = 1; i < argc; ++i) sizes.push_back(std::max(kSelected, std::atoi(argv[i])));
+  }
+  for (int n : sizes) {
     const Figures f = measure(n);
     all.push_back(f);
     std::printf("%8d %8.1f %13.1f %12.1f %12.3f %11.3f %8.3f %18.1f\n", f.strokes, f.selectMs,
                 f.raiseStallMs, f.startMs, f.medianStepMs, f.worstStepMs, f.endMs, f.fullRebuildMs);
   }
-  std::printf("from 100 to 10000 strokes: step x%.2f\n", all[1].medianStepMs / all[0].medianStepMs);
+  if (all.size() == 2)
+    std::printf("from %d to %d strokes: step x%.2f\n", all[0].strokes, all[1].strokes,
+                all[1].medianStepMs / all[0].medianStepMs);
   return 0;
 }

@@ -10,8 +10,12 @@
 #include <utility>
 
 #include "action/f_action_manager.h"
+#include "graphic/f_graphic_app_generator.h"
+#include "graphic/f_graphic_trace.h"
+#include "graphic/pen/pen_type.h"
 #include "message/trn_drawer_message_type.h"
 #include "message/trn_page_msg.h"
+#include "model/global_data_manager.h"
 #include "painter/f_action_drawer/f_action_normal_drawer.h"
 #include "painter/f_action_drawer/f_action_transform_graphic_drawer.h"
 #include "painter/f_cache_renderer.h"
@@ -74,6 +78,15 @@ class SelectGestureTest : public SelectBoardTest {
   }
 
   QColor at(int x, int y) { return cacheAt(x, y); }
+
+  // The page recorded whole, one graphic after another, beside the painter's own cache.
+  QImage fullRecording() {
+    const FSimpleDrawLayer* cache = painter->cacheLayer();
+    FSimpleDrawLayer layer(cache->width(), cache->height(), cache->devicePixelRatio());
+    FCacheRenderer renderer;
+    renderer.drawAll(layer, painter->backgroundLayer(), page->graphicManager.get());
+    return *layer.picture();
+  }
 
   // A fresh page: translucent graphics crowd round a dark one at (170, 120, 40, 40), which a
   // press at (190, 140) picks, and a label lies across it. Answers one below it, and it.
@@ -591,6 +604,73 @@ TEST_F(SelectGestureTest, ShiftedTranslucentOverlapsMatchAFullRebuild) {
     }
   }
   EXPECT_LE(worst, 1);
+}
+
+// A committed stroke through board pixels, with no transform matrix yet.
+FGraphicTracePtr addStroke(const FPagePtr& page, const std::vector<QPointF>& pixels, QColor color) {
+  const auto& global = GlobalDataManager::instance();
+  const double w = global.getDrawerWidth(), h = global.getDrawerHeight();
+  auto trace = FGraphicAppGenerator::generateGraphicAs<FGraphicTrace>(FGraphicType::typeTrace);
+  trace->setPen(PenType::NORMALPEN);
+  trace->setPenSize(5);
+  trace->setPenColor(color);
+  trace->setCanvasSize(int(w), int(h));
+  std::vector<PenPoint> samples;
+  int64_t t = 1000;
+  for (const QPointF& p : pixels) samples.emplace_back(t += 16, QPointF(p.x() / w, p.y() / h), 0.5);
+  trace->setPointList(samples);
+  trace->setTransformedPointList();
+  trace->layerKind = FGraphic::kLayerCommitted;
+  page->graphicManager->addGraphic(trace);
+  return trace;
+}
+
+// Strokes that were never transformed: the press and a move by whole pixels show them from the
+// picture kept when they were raised, and each frame is the full recording's.
+TEST_F(SelectGestureTest, AStrokeSelectionStartsFromTheRaisesPictureAndMatchesAFullRebuild) {
+  QRandomGenerator rng(5);
+  for (int i = 0; i < 40; ++i) {
+    const QRectF r(rng.bounded(360), rng.bounded(260), 40, 30);
+    if (r.intersects(QRectF(120, 90, 140, 100))) continue;  // the lasso holds only the strokes
+    addRect(r, QColor::fromHsv(rng.bounded(360), 200, 220, 140));
+  }
+  std::vector<FGraphicPtr> strokes;
+  for (int k = 0; k < 3; ++k) {
+    std::vector<QPointF> wave;
+    for (int i = 0; i <= 40; ++i)
+      wave.emplace_back(150.3 + 2.05 * i, 110.7 + 25 * k + 6 * std::sin(i / 4.0));
+    strokes.push_back(addStroke(page, wave, QColor::fromHsv(80 * k, 220, 160)));
+  }
+  for (int i = 0; i < 10; ++i)
+    addRect(QRectF(rng.bounded(360), rng.bounded(260), 20, 20), QColor(0, 120, 0, 150));
+  painter->onStart();
+  settle();
+  const QRectF lasso(140, 95, 110, 75);
+  down(lasso.topLeft());
+  move(lasso.topRight());
+  move(lasso.bottomRight());
+  move(lasso.bottomLeft());
+  up(lasso.bottomLeft());
+  settle();
+  ASSERT_TRUE(gesture->selectAction);
+  ASSERT_EQ(*gesture->selectAction->selectedList, strokes);
+  auto* drawer = transformDrawer();
+  const int kept = drawer->belowKeptCount();
+  const int shifted = drawer->shiftedStepCount();
+  const QPointF press = gesture->selectAction->selectedUI->getBound().center();
+  down(press);
+  const auto t = gesture->selectedTouchProcess.transformAction;
+  ASSERT_TRUE(t);
+  settle();
+  EXPECT_EQ(drawer->belowKeptCount() - kept, 1);
+  EXPECT_EQ(drawer->shiftedStepCount() - shifted, 1);
+  EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording());
+  move(press + QPointF(7, 4));
+  settle();
+  EXPECT_EQ(drawer->shiftedStepCount() - shifted, 2);
+  EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording());
+  up(press + QPointF(7, 4));
+  settle();
 }
 
 TEST_F(SelectGestureTest, AnotherDrawersRecordingRenewsTheLowerPart) {

@@ -1,5 +1,6 @@
 #include "painter/f_action_drawer/f_action_transform_graphic_drawer.h"
 
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
@@ -13,6 +14,32 @@
 namespace {
 
 using T = TRNDrawerMessageType;
+
+void clearAll(QPainter& canvas, const FSimpleDrawLayer& layer) {
+  canvas.save();
+  canvas.setCompositionMode(QPainter::CompositionMode_Clear);
+  canvas.fillRect(QRectF(0, 0, layer.width(), layer.height()), Qt::transparent);
+  canvas.restore();
+}
+
+// The recording's pixels become those of the picture, as a cleared canvas with it drawn on top:
+// copied where the picture covers the layer, cleared where it does not.
+void coverWith(QPainter& canvas, const FSimpleDrawLayer& layer, const FSimpleDrawLayer& picture) {
+  const auto& image = picture.picture();
+  const QPaintDevice* device = canvas.device();
+  const bool covers = image && device && image->width() == device->width() &&
+                      image->height() == device->height() &&
+                      image->devicePixelRatio() == device->devicePixelRatio();
+  if (!covers) {
+    clearAll(canvas, layer);
+    picture.drawPicture(canvas);
+    return;
+  }
+  canvas.save();
+  canvas.setCompositionMode(QPainter::CompositionMode_Source);
+  picture.drawPicture(canvas);
+  canvas.restore();
+}
 
 // Where the part that moves begins in the drawing order: the first transformed graphic or the
 // frame. Everything before it is unchanged by the transform.
@@ -193,8 +220,10 @@ void FActionTransformGraphicDrawer::drawStepToCacheLayer(
     belowGraphics_ = below;
     ++belowRecords_;
   }
-  QPainter* canvas = cache->beginRecord(false);
-  belowLayer_->drawPicture(*canvas);
+  // Painted over the picture it had: a new picture each step would be fresh memory, and the
+  // first touch of fresh pages costs the UI thread more than the whole step.
+  QPainter* canvas = cache->beginRecord(true);
+  coverWith(*canvas, *cache, *belowLayer_);
   // The selection is drawn, the frame (cheap) after it.
   std::vector<FGraphicPtr> moving(store.mainList.begin() + static_cast<std::ptrdiff_t>(split),
                                   store.mainList.end());
@@ -244,26 +273,29 @@ std::optional<QPointF> wholeShift(const Matrix4& from, const Matrix4& to, double
 bool FActionTransformGraphicDrawer::drawShiftedSelection(QPainter& canvas,
                                                          const FActionTransformGraphic& action,
                                                          const std::vector<FGraphicPtr>& moving) {
-  // Scales and turns are drawn anew, straight onto the picture.
-  if (action.transformType != TransformType::translate) {
-    movingLayer_.reset();
+  // Scales and turns are drawn anew, straight onto the picture; the layer's pixels stay for a
+  // later move. A press that has not moved yet (no transform) shows the selection as it is.
+  if (action.transformType != TransformType::translate &&
+      action.transformType != TransformType::none) {
     movingMatrices_.clear();
     return false;
   }
-  // Only the action's own graphics, each with a matrix.
+  // Only the action's own graphics; one without a matrix stands where identity puts it.
   for (const auto& g : moving) {
-    if (!g->transformMatrix ||
-        std::find(action.graphics->begin(), action.graphics->end(), g) == action.graphics->end())
+    if (std::find(action.graphics->begin(), action.graphics->end(), g) == action.graphics->end())
       return false;
   }
+  const auto matrixOf = [](const FGraphicPtr& g) {
+    return g->transformMatrix.value_or(Matrix4::identity());
+  };
   FSimpleDrawLayer* cache = whiteboardPainter->cacheLayer();
   const double ratio = cache->devicePixelRatio();
   std::optional<QPointF> shift;
-  bool reusable = movingLayer_ && movingMatrices_.size() == moving.size();
+  bool reusable =
+      movingLayer_ && movingLayer_->picture() && movingMatrices_.size() == moving.size();
   for (size_t i = 0; reusable && i < moving.size(); ++i) {
     const auto& [g, m] = movingMatrices_[i];
-    const auto s =
-        g == moving[i] ? wholeShift(m, *moving[i]->transformMatrix, ratio) : std::nullopt;
+    const auto s = g == moving[i] ? wholeShift(m, matrixOf(moving[i]), ratio) : std::nullopt;
     reusable = s && (!shift || *s == *shift);
     shift = s;
   }
@@ -273,13 +305,19 @@ bool FActionTransformGraphicDrawer::drawShiftedSelection(QPainter& canvas,
     ++shiftedSteps_;
     return true;
   }
-  movingLayer_ = std::make_unique<FSimpleDrawLayer>(cache->width(), cache->height(),
-                                                    cache->devicePixelRatio());
-  QPainter* layer = movingLayer_->beginRecord(false);
+  if (!movingLayer_ || movingLayer_->width() != cache->width() ||
+      movingLayer_->height() != cache->height() ||
+      movingLayer_->devicePixelRatio() != cache->devicePixelRatio()) {
+    movingLayer_ = std::make_unique<FSimpleDrawLayer>(cache->width(), cache->height(),
+                                                      cache->devicePixelRatio());
+  }
+  // Drawn anew on the layer's own pixels, cleared, rather than on a new picture.
+  QPainter* layer = movingLayer_->beginRecord(true);
+  clearAll(*layer, *movingLayer_);
   for (const auto& g : moving) g->draw(*layer);
   movingLayer_->endRecord();
   movingMatrices_.clear();
-  for (const auto& g : moving) movingMatrices_.emplace_back(g, *g->transformMatrix);
+  for (const auto& g : moving) movingMatrices_.emplace_back(g, matrixOf(g));
   canvas.drawImage(QPointF(0, 0), *movingLayer_->picture());
   return true;
 }

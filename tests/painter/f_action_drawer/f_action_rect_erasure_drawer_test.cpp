@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include "action/f_action_manager.h"
 #include "message/trn_drawer_message_type.h"
 #include "message/trn_rect_erasure_msg.h"
+#include "painter/f_cache_renderer.h"
+#include "painter/f_simple_draw_layer.h"
 #include "tests/action/eraser_test_support.h"
 #include "tests/log_capture.h"
 
@@ -91,6 +94,52 @@ TEST_F(RectErasureDrawerTest, SweepErasesWhileDraggingThenUndoAndRedo) {
   EXPECT_EQ(cacheAt(100, 150), white);
   EXPECT_EQ(cacheAt(200, 150), white);
   EXPECT_EQ(cacheAt(300, 150), blue);
+}
+
+// A crowded page of translucent strokes, mine and another user's: after every step of a sweep
+// the cache holds what a full recording of the page gives.
+TEST_F(RectErasureDrawerTest, EachStepOnACrowdedPageLeavesAFullRecordingsPixels) {
+  QRandomGenerator rng(23);
+  for (int i = 0; i < 300; ++i) {
+    std::vector<QPointF> pts;
+    QPointF p(20 + rng.bounded(340), 20 + rng.bounded(240));
+    for (int k = 0; k < 12; ++k) {
+      pts.push_back(p);
+      p += QPointF(1.5 + rng.generateDouble() * 2, (rng.generateDouble() - 0.5) * 4);
+    }
+    addTrace(pts, i % 3 ? me : other, QColor::fromHsv(rng.bounded(360), 200, 200, 150),
+             2 + rng.bounded(6));
+  }
+  // A page this large is recorded whole on the workers: wait for it too.
+  const auto settled = [&] {
+    settle();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return painter->queue()->pending().empty() && !painter->isRebuilding(); }, 10000));
+  };
+  painter->onStart();
+  settled();
+  const auto fullRecording = [&] {
+    const FSimpleDrawLayer* cache = painter->cacheLayer();
+    FSimpleDrawLayer layer(cache->width(), cache->height(), cache->devicePixelRatio());
+    FCacheRenderer renderer;
+    renderer.drawAll(layer, painter->backgroundLayer(), page->graphicManager.get());
+    return *layer.picture();
+  };
+  auto a = eraserInHistory();
+  a->start(view(40, 100));
+  settled();
+  for (int i = 1; i <= 12; ++i) {
+    a->doing(view(40 + 25 * i, 100 + 8 * (i % 3)));
+    settled();
+    EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording()) << "step " << i;
+  }
+  a->end(std::vector<QPointF>{view(340, 100)});
+  settled();
+  EXPECT_FALSE(a->deletedGraphics.empty());
+  EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording());
+  a->undo();
+  settled();
+  EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording());
 }
 
 TEST_F(RectErasureDrawerTest, AnotherUsersStrokesStay) {
