@@ -1,7 +1,7 @@
 // Joins a session whose Redis history holds 10 000 stroke actions: the time from "JoinWhiteBoard"
-// to the board showing the page (every stroke on it, the workers' picture of it in place and a
-// frame painted after that), the UI thread's longest stall meanwhile, next to the time to parse
-// the same JSON texts alone.
+// to the board showing the page (every stroke on it, the workers' picture of that page in place
+// and a frame painted after that), the UI thread's longest stall meanwhile, next to the time to
+// parse the same JSON texts alone.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -27,6 +27,7 @@
 #include "model/utils.h"
 #include "page/f_page.h"
 #include "page/f_page_manager.h"
+#include "painter/f_cache_renderer.h"
 #include "parser/page/f_simple_saver4_remote.h"
 #include "tests/native/redis_server.h"
 #include "ui/f_white_board_painter.h"
@@ -81,6 +82,15 @@ size_t shownStrokes(const FWhiteBoardStatusState& s) {
   return n;
 }
 
+// Whether the cache picture is the recording of the joined page: between the history's end
+// and the start of that recording nothing waits either.
+bool cacheShowsActivePage(const FWhiteBoardStatusState& s) {
+  const auto page = s.activePage();
+  const auto& painter = s.painter();
+  return page && painter && painter->cacheLayer() &&
+         painter->cacheRenderer().describes(*painter->cacheLayer(), page->graphicManager.get());
+}
+
 // CPU time of the calling thread: what the join costs the UI thread, whatever else the machine
 // runs.
 double threadCpuMs() {
@@ -132,33 +142,31 @@ int main(int argc, char** argv) {
 
   qint64 pagesBuiltAt = -1, shownAt = -1;
   bool watching = false;
-  // Frames painted once the pixels of every stroke are in the cache picture.
-  int framesAfterPixels = 0;
-  bool pixelsIn = false;
-  QObject::connect(view, &FWhiteboardStatus::framePainted, [&] {
-    if (watching && pixelsIn) ++framesAfterPixels;
-  });
   const auto offline = state.pages().manager();
+  const auto replayed = [&] {
+    return state.pages().manager() != offline && shownStrokes(state) == size_t(kStrokes);
+  };
+  // The longest time the event loop did not come round while joining.
+  StallWatch watch;
+  // Shown: a frame painted the workers' recording of the joined page, nothing waiting to be
+  // drawn.
+  QObject::connect(view, &FWhiteboardStatus::framePainted, [&] {
+    if (!watching || shownAt >= 0 || !replayed()) return;
+    const auto& painter = state.painter();
+    if (painter && painter->queue()->pending().empty() && !painter->isRebuilding() &&
+        state.redrawTasks().empty() && cacheShowsActivePage(state))
+      shownAt = watch.elapsedMs();
+  });
   const std::string join = R"({"number":"901","role":1,"nickName":"Ben","sessionId":")" + kSession +
                            R"(","owerNumber":"900","isInfinity":0,"marsHost":")" + redis.url() +
                            R"("})";
-  // The longest time the event loop did not come round while joining.
-  StallWatch watch;
   watch.start();
   watching = true;
   const double cpuBefore = threadCpuMs();
   state.toolbar().onHostCommand("JoinWhiteBoard", join, [] {});
   const bool shown = waitUntil(
       [&] {
-        if (pagesBuiltAt < 0 && state.pages().manager() != offline &&
-            shownStrokes(state) == size_t(kStrokes)) {
-          pagesBuiltAt = watch.elapsedMs();
-        }
-        const bool idle = !state.isProcessingRedraw() && state.painter() &&
-                          state.painter()->queue()->pending().empty() &&
-                          !state.painter()->isRebuilding();
-        if (pagesBuiltAt >= 0 && idle) pixelsIn = true;
-        if (pixelsIn && framesAfterPixels > 0) shownAt = watch.elapsedMs();
+        if (pagesBuiltAt < 0 && replayed()) pagesBuiltAt = watch.elapsedMs();
         return shownAt >= 0;
       },
       600000);

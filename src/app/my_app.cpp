@@ -6,6 +6,7 @@
 #include "ui/f_white_board.h"
 #include "ui/f_whiteboard_status.h"
 #include "ui/window_service.h"
+#include "utils/network_source.h"
 
 MyApp::MyApp(QStringList args, QWidget* parent)
     : QWidget(parent), arguments(std::move(args)), home_(new FWhiteBoard(arguments, this)) {
@@ -16,6 +17,8 @@ MyApp::MyApp(QStringList args, QWidget* parent)
   layout->setSpacing(0);
   layout->addWidget(home_);
   WindowService::instance().ensureInitialized(this);
+  // Here rather than on the host's JoinWhiteBoard, which would wait for it.
+  loadNetworkBackend();
 }
 
 FWhiteboardStatus* MyApp::board() const { return home_->board(); }

@@ -32,7 +32,14 @@ QSize FSimpleDrawLayer::pixelSize() const {
   return {devicePixels(width_, devicePixelRatio_), devicePixels(height_, devicePixelRatio_)};
 }
 
-QImage FSimpleDrawLayer::makeImage() const {
+QImage FSimpleDrawLayer::makeImage() {
+  std::optional<QImage> spare = std::move(spare_);
+  spare_.reset();
+  if (spare && spare->size() == pixelSize() && spare->isDetached()) {
+    spare->setDevicePixelRatio(devicePixelRatio_);
+    spare->fill(Qt::transparent);
+    return std::move(*spare);
+  }
   QImage image(pixelSize(), QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(devicePixelRatio_);
   image.fill(Qt::transparent);
@@ -76,14 +83,23 @@ void FSimpleDrawLayer::resizeLayer(double width, double height) {
   if (width == width_ && height == height_) return;
   width_ = width;
   height_ = height;
+  spare_.reset();
   clear();
 }
 
 void FSimpleDrawLayer::clear() { picture_.reset(); }
 
 void FSimpleDrawLayer::setPicture(QImage picture) {
+  spare_.reset();
   picture.setDevicePixelRatio(devicePixelRatio_);
   picture_ = std::move(picture);
+}
+
+void FSimpleDrawLayer::reuseMemoryOf(FSimpleDrawLayer& old) {
+  if (&old == this || !old.picture_ || old.recording_) return;
+  if (old.picture_->format() != QImage::Format_ARGB32_Premultiplied) return;
+  spare_ = std::move(old.picture_);
+  old.picture_.reset();
 }
 
 void FSimpleDrawLayer::drawPicture(QPainter& canvas) const {

@@ -22,6 +22,10 @@ class FSimpleDrawLayer {
   void clear();
   // A picture painted elsewhere (at this layer's size) becomes the layer's picture.
   void setPicture(QImage picture);
+  // Takes the picture of a layer that is about to go, to record into in place of a new image
+  // when it has this layer's pixel size and nothing else holds it: the first touch of a new
+  // image's memory costs far more than clearing one in use (about 20 ms for 1600 x 900).
+  void reuseMemoryOf(FSimpleDrawLayer& old);
 
   // The last finished recording, none before the first one or after clear.
   const std::optional<QImage>& picture() const { return picture_; }
@@ -36,12 +40,13 @@ class FSimpleDrawLayer {
   QSize pixelSize() const;
 
  private:
-  QImage makeImage() const;
+  QImage makeImage();
 
   double width_;
   double height_;
   double devicePixelRatio_;
   std::optional<QImage> picture_;
+  std::optional<QImage> spare_;  // see reuseMemoryOf
   std::unique_ptr<QImage> recorder_;
   std::unique_ptr<QPainter> canvas_;
   bool recording_ = false;

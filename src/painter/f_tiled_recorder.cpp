@@ -20,6 +20,7 @@
 #include "painter/custom_painter/f_page_bg_drawable.h"
 #include "painter/f_cache_renderer.h"
 #include "painter/f_simple_draw_layer.h"
+#include "utils/after_due_timers.h"
 
 // Not in the anonymous namespace: Job, a member of a class with linkage, holds a list of them.
 namespace tiled_recorder {
@@ -236,8 +237,11 @@ void startPaths(const std::shared_ptr<Job>& job) {
   const int n = int(job->items.size());
   job->chunks = std::clamp(n / 64, 1, 256);
   const bool background = job->backgroundDrawable != nullptr;
-  job->left.store(job->chunks + (background ? 1 : 0));
   job->stats.pathCpuMs.assign(size_t(job->chunks), 0.0);
+  // One task per worker, each taking the next chunk: handing the pool a task per chunk costs
+  // the calling thread tens of microseconds each.
+  const int tasks = std::clamp(job->pool->maxThreadCount(), 1, job->chunks);
+  job->left.store(tasks + (background ? 1 : 0));
   if (background) {
     job->pool->start([job] {
       const double cpu = threadCpuMs();
@@ -246,21 +250,24 @@ void startPaths(const std::shared_ptr<Job>& job) {
       if (job->left.fetch_sub(1) == 1) startBands(job);
     });
   }
-  for (int c = 0; c < job->chunks; ++c) {
-    job->pool->start([job, c, n] {
-      const double cpu = threadCpuMs();
-      if (!job->cancelled.load()) {
-        for (int i = c; i < n; i += job->chunks) {
-          auto& stroke = job->items[i].stroke;
-          if (!stroke) continue;
-          static const std::vector<PenPoint> kNone;
-          FGraphicTrace::buildPathOf(*stroke->pen, stroke->points ? *stroke->points : kNone);
-          stroke->points.reset();
-          job->items[i].bound = strokeBound(*stroke);
-          job->items[i].pathBound = stroke->pen->path.boundingRect();
+  auto next = std::make_shared<std::atomic<int>>(0);
+  for (int t = 0; t < tasks; ++t) {
+    job->pool->start([job, n, next] {
+      for (int c = next->fetch_add(1); c < job->chunks; c = next->fetch_add(1)) {
+        const double cpu = threadCpuMs();
+        if (!job->cancelled.load()) {
+          for (int i = c; i < n; i += job->chunks) {
+            auto& stroke = job->items[i].stroke;
+            if (!stroke) continue;
+            static const std::vector<PenPoint> kNone;
+            FGraphicTrace::buildPathOf(*stroke->pen, stroke->points ? *stroke->points : kNone);
+            stroke->points.reset();
+            job->items[i].bound = strokeBound(*stroke);
+            job->items[i].pathBound = stroke->pen->path.boundingRect();
+          }
         }
+        job->stats.pathCpuMs[size_t(c)] = threadCpuMs() - cpu;
       }
-      job->stats.pathCpuMs[size_t(c)] = threadCpuMs() - cpu;
       if (job->left.fetch_sub(1) == 1) startBands(job);
     });
   }
@@ -350,18 +357,16 @@ bool copySlice(Job& job, size_t count) {
   return true;
 }
 
-// The next slice in a later pass of the event loop; the last one starts the workers.
+// The next slice in a later pass of the event loop, after the timers due by then; after the
+// last one, another pass starts the workers (handing them their tasks takes a few ms).
 void copyLater(const std::shared_ptr<Job>& job, size_t sliceSize) {
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [job, sliceSize] {
-        if (job->cancelled.load()) return;
-        if (copySlice(*job, sliceSize))
-          startPaths(job);
-        else
-          copyLater(job, sliceSize);
-      },
-      Qt::QueuedConnection);
+  runAfterDueTimers(QCoreApplication::instance(), [job, sliceSize] {
+    if (job->cancelled.load()) return;
+    if (!copySlice(*job, sliceSize)) return copyLater(job, sliceSize);
+    runAfterDueTimers(QCoreApplication::instance(), [job] {
+      if (!job->cancelled.load()) startPaths(job);
+    });
+  });
 }
 
 }  // namespace

@@ -224,6 +224,11 @@ void FWhiteBoardPainter::recordLayers(const std::shared_ptr<FPage>& page, bool l
   // A background that can be copied is recorded on the workers too.
   const auto backgroundCopy =
       async && page && page->background ? page->background->recordingCopy() : nullptr;
+  if (!async) {
+    // The old pictures go once these are recorded: their memory serves again.
+    if (backgroundLayer_) background->reuseMemoryOf(*backgroundLayer_);
+    if (cacheLayer_) cache->reuseMemoryOf(*cacheLayer_);
+  }
   if (!backgroundCopy) {
     QPainter* bg = background->beginRecord();
     // Before the first layout the layers have no area: nothing to paint, nothing to log.

@@ -31,6 +31,7 @@
 #include "ui/f_white_board_status_page.h"
 #include "ui/f_white_board_status_state.h"
 #include "ui/f_whiteboard_status.h"
+#include "utils/after_due_timers.h"
 #include "utils/network_monitor.h"
 #include "utils/toast_utils.h"
 
@@ -315,13 +316,18 @@ void FWhiteBoardStatusMars::dispatch(FPortEntry& entry) {
   FJsonParseJob::release(std::move(entry.parsed));
 }
 
-void FWhiteBoardStatusMars::schedulePump() {
+void FWhiteBoardStatusMars::schedulePump(bool afterTimers) {
   FPortInbox& in = inbox();
   if (in.pumpPosted) return;
   in.pumpPosted = true;
   // The state is the context: a board destroyed meanwhile applies nothing more.
   FWhiteBoardStatusState* state = &s_;
-  QTimer::singleShot(0, state, [state] { state->mars().pump(); });
+  if (!afterTimers) {
+    QTimer::singleShot(0, state, [state] { state->mars().pump(); });
+    return;
+  }
+  // A slice that used its time lets the timers due meanwhile run first.
+  runAfterDueTimers(state, [state] { state->mars().pump(); });
 }
 
 void FWhiteBoardStatusMars::pump() {
@@ -335,14 +341,14 @@ void FWhiteBoardStatusMars::pump() {
   while (true) {
     const long long left = kReplaySliceNs - clock.nsecsElapsed();
     if (left <= 0 && (session_.historyReplay || !heldByReplay)) {
-      schedulePump();
+      schedulePump(/*afterTimers=*/true);
       return;
     }
     if (session_.historyReplay) {
       const Progress progress = replayItems(left);
       if (progress == Progress::waiting) return;  // a worker's end posts the next pump
       if (progress == Progress::outOfTime) {
-        schedulePump();
+        schedulePump(/*afterTimers=*/true);
         return;
       }
       endHistoryReplay();

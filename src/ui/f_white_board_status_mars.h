@@ -168,9 +168,10 @@ class FWhiteBoardStatusMars {
   std::shared_ptr<FJsonParseJob> parseAhead(MarsPortMessage& message);
   std::shared_ptr<FJsonParseJob> parseOnWorker(
       std::vector<std::string> texts, std::function<void(size_t, const Json&)> prepare = nullptr);
-  // Applies what is ready in the inbox for about half a frame, then posts itself again.
+  // Applies what is ready in the inbox for about half a frame, then asks for itself again.
   void pump();
-  void schedulePump();
+  // A pump soon; with afterTimers, once the timers due by then have run.
+  void schedulePump(bool afterTimers = false);
   // Applies everything waiting, the UI thread waiting for the workers.
   void drainPortMessages();
   FPortInbox& inbox();

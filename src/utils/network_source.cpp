@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QNetworkInformation>
+#include <atomic>
 
 namespace {
 
@@ -61,9 +62,22 @@ class FixedNetworkSource : public NetworkSource {
 
 }  // namespace
 
+bool loadNetworkBackend() {
+  constexpr auto kFeatures = QNetworkInformation::Feature::Reachability;
+  if (const auto* info = QNetworkInformation::instance())
+    return info->supportedFeatures().testFlags(kFeatures);
+  // Plugins do not appear while the program runs: a load that failed fails again, after the
+  // same search.
+  static std::atomic<bool> failed{false};
+  if (failed) return false;
+  const bool loaded =
+      QNetworkInformation::loadBackendByFeatures(kFeatures) && QNetworkInformation::instance();
+  if (!loaded) failed = true;
+  return loaded;
+}
+
 std::unique_ptr<NetworkSource> makeDefaultNetworkSource() {
-  if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability) &&
-      QNetworkInformation::instance())
+  if (loadNetworkBackend())
     return std::make_unique<QtNetworkSource>(QNetworkInformation::instance());
   qDebug().noquote() << QStringLiteral(
                             "no network information backend could be loaded (available: %1); "

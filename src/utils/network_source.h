@@ -25,3 +25,8 @@ class NetworkSource : public QObject {
 // QNetworkInformation where a backend loads; otherwise one fixed reachable status, and a log
 // line that says why.
 std::unique_ptr<NetworkSource> makeDefaultNetworkSource();
+
+// Loads the QNetworkInformation backend once per process, if it is not loaded yet; whether one
+// is available. The first load opens plugins and asks the system for its network (tens of
+// milliseconds): start-up calls it, so that a join does not wait for it.
+bool loadNetworkBackend();

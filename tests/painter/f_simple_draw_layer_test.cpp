@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "tests/test_support.h"
 
 namespace {
@@ -128,6 +130,53 @@ TEST_F(SimpleDrawLayerTest, DegenerateSizesRecordNothing) {
     layer.endRecord();
     ASSERT_TRUE(layer.picture());
     EXPECT_EQ(layer.picture()->pixelColor(0, 0).alpha(), 0) << c.w << "x" << c.h;
+  }
+}
+
+// A layer recorded into the memory of one that goes gives the pixels of a fresh recording, and
+// paints over nothing anyone else still holds.
+TEST_F(SimpleDrawLayerTest, ARecordingInTheMemoryOfAnOldLayerEqualsAFreshOne) {
+  struct Case {
+    const char* name;
+    QSizeF oldSize;
+    double oldRatio;
+    bool held;  // a copy of the old picture is kept elsewhere
+    bool memoryReused;
+  };
+  const Case cases[] = {
+      {"same size", {100, 50}, 2.0, false, true},
+      {"old picture still held", {100, 50}, 2.0, true, false},
+      {"another size", {120, 50}, 2.0, false, false},
+      {"another pixel ratio", {100, 50}, 1.0, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FSimpleDrawLayer old(c.oldSize.width(), c.oldSize.height(), c.oldRatio);
+    fill(old, QRectF(0, 0, 100, 50), QColor(200, 30, 30, 180));
+    const QImage before = old.picture()->copy();
+    std::optional<QImage> held;
+    if (c.held) held = *old.picture();
+    const uchar* oldBits = old.picture()->constBits();
+
+    const auto record = [](FSimpleDrawLayer& layer) {
+      QPainter* canvas = layer.beginRecord(false);
+      canvas->fillRect(QRectF(10, 5, 30, 20), QColor(20, 90, 220, 150));
+      canvas->drawEllipse(QRectF(50, 10, 30, 30));
+      layer.endRecord();
+    };
+    FSimpleDrawLayer reused(100, 50, 2.0);
+    reused.reuseMemoryOf(old);
+    record(reused);
+    FSimpleDrawLayer fresh(100, 50, 2.0);
+    record(fresh);
+
+    ASSERT_TRUE(reused.picture());
+    EXPECT_EQ(*reused.picture(), *fresh.picture());
+    EXPECT_EQ(reused.picture()->devicePixelRatio(), 2.0);
+    EXPECT_EQ(reused.picture()->constBits() == oldBits, c.memoryReused);
+    if (held) {
+      EXPECT_EQ(*held, before);
+    }
   }
 }
 
