@@ -1,6 +1,8 @@
 #include "graphic/f_graphic_trace.h"
 
+#include <QTransform>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "graphic/f_graphic_type.h"
@@ -8,6 +10,7 @@
 #include "graphic/pen/normal_bezier_pen.h"
 #include "model/global_data_manager.h"
 #include "model/utils.h"
+#include "painter/custom_painter/f_coverage_strip.h"
 
 FGraphicTrace::FGraphicTrace() { setPen(PenType::NORMALPEN); }
 
@@ -110,6 +113,12 @@ void FGraphicTrace::adoptDrawnPath(const QRectF& pathBound) {
   releasedBound_ = pathBound;
   pathReleased_ = true;
   boundPending_ = false;
+  noteReleasedScale();
+}
+
+void FGraphicTrace::noteReleasedScale() {
+  releasedScale_ = pixelScaleFor(pen_->curWidth, pen_->curHeight);
+  releasedWidth_ = pen_->width;
 }
 
 std::optional<FGraphicTrace::RenderCopy> FGraphicTrace::renderCopy() {
@@ -150,6 +159,7 @@ void FGraphicTrace::releasePath() {
   pen_->resetPath();
   singlePathDrawer.path = pen_->path;
   pathReleased_ = true;
+  noteReleasedScale();
 }
 
 void FGraphicTrace::setTransformedPointList() {
@@ -226,9 +236,123 @@ const FSinglePathDrawer::Paint& FGraphicTrace::preparePaint() {
   return singlePathDrawer.paint;
 }
 
+namespace {
+
+// Device pixels beyond a piece's bound grown by the half width that its pixels may reach: the
+// anti-aliased fringe, the thin line's half-pixel steps, the fill's cell past an edge.
+constexpr double kPartMargin = 3;
+// Pieces left out between two chosen ones at most, drawn rather than splitting the path.
+constexpr size_t kPartGap = 4;
+
+// Whether a piece's end lies clearly apart from its start: a subpath that starts with it draws
+// a segment of its own, which Qt's path never drops as a repeated point.
+bool movesOn(const Pen::Piece& piece) {
+  const double size = 1 + std::max(std::abs(piece.from.x()), std::abs(piece.from.y()));
+  return std::max(std::abs(piece.to.x() - piece.from.x()),
+                  std::abs(piece.to.y() - piece.from.y())) > 1e-6 * size;
+}
+
+// The pieces to build for a draw inside area (device pixels): those that reach it (their
+// bound in device pixels grown by grow), the short gaps
+// between them, and before (after) each run that continues a subpath the pieces up to one that
+// moves on, far from the area, so that a run starts (ends) where nothing it draws lies in the
+// area. None when a piece is not finite.
+std::optional<std::vector<char>> chooseParts(const std::vector<Pen::Piece>& pieces,
+                                             const QTransform& toDevice, double grow,
+                                             const QRect& area) {
+  const size_t n = pieces.size();
+  std::vector<char> core(n, 0);
+  const double left = area.left() - kPartMargin, right = area.right() + 1 + kPartMargin;
+  const double top = area.top() - kPartMargin, bottom = area.bottom() + 1 + kPartMargin;
+  for (size_t i = 0; i < n; ++i) {
+    const QRectF c = pieces[i].controls;
+    if (!std::isfinite(c.left()) || !std::isfinite(c.top()) || !std::isfinite(c.right()) ||
+        !std::isfinite(c.bottom()))
+      return std::nullopt;
+    const QRectF d = toDevice.mapRect(c).adjusted(-grow, -grow, grow, grow);
+    if (!std::isfinite(d.left()) || !std::isfinite(d.right()) || !std::isfinite(d.top()) ||
+        !std::isfinite(d.bottom()))
+      return std::nullopt;
+    core[i] = d.right() >= left && d.left() <= right && d.bottom() >= top && d.top() <= bottom;
+  }
+  // Short gaps are drawn: fewer subpaths, and runs never meet end to end.
+  size_t last = n;  // the latest chosen piece
+  for (size_t i = 0; i < n; ++i) {
+    if (!core[i]) continue;
+    if (last != n && i - last - 1 <= kPartGap)
+      for (size_t k = last + 1; k < i; ++k) core[k] = 1;
+    last = i;
+  }
+  std::vector<char> chosen = core;
+  for (size_t i = 0; i < n; ++i) {
+    if (!core[i]) continue;
+    if (i > 0 && !core[i - 1] && !pieces[i].startsSubpath)
+      for (size_t k = i; k-- > 0 && !core[k];) {
+        chosen[k] = 1;
+        if (pieces[k].startsSubpath || movesOn(pieces[k])) break;
+      }
+    if (i + 1 < n && !core[i + 1] && !pieces[i + 1].startsSubpath)
+      for (size_t k = i + 1; k < n && !core[k] && !pieces[k].startsSubpath; ++k) {
+        chosen[k] = 1;
+        if (movesOn(pieces[k])) break;
+      }
+  }
+  return chosen;
+}
+
+}  // namespace
+
+bool FGraphicTrace::drawPart(QPainter& canvas) {
+  if (isDrawing || !pathReleased_ || boundPending_ || !canvas.hasClipping()) return false;
+  // The bound kept must be the path's at the present scale and width.
+  const PixelScale scale = pixelScaleFor(pen_->curWidth, pen_->curHeight);
+  if (scale.sx != releasedScale_.sx || scale.sy != releasedScale_.sy ||
+      pen_->width != releasedWidth_)
+    return false;
+  const FSinglePathDrawer::Paint& paint = singlePathDrawer.paint;
+  FSinglePathDrawer drawer;
+  drawer.paint = paint;
+  if (!drawer.drawsItself(canvas)) return false;
+  const QRect area = FCoverageStrip::drawableArea(canvas);
+  const QTransform toDevice = canvas.deviceTransform();
+  // The round stroke is drawn under a similarity only: its half width in device pixels.
+  const double grow =
+      hasNormalPen() ? paint.strokeWidth / 2 * std::sqrt(std::abs(toDevice.determinant())) : 0;
+  // A stroke inside the clip is drawn whole.
+  const QRectF whole = toDevice.mapRect(releasedBound_).adjusted(-grow, -grow, grow, grow);
+  if (QRectF(area).adjusted(kPartMargin, kPartMargin, -kPartMargin, -kPartMargin).contains(whole))
+    return false;
+
+  std::unique_ptr<Pen> pen;
+  if (hasNormalPen())
+    pen = std::make_unique<NormalBezierPen>();
+  else
+    pen = std::make_unique<FountainPenWithSpeed>();
+  pen->setCanvasSize(pen_->curWidth, pen_->curHeight);
+  pen->width = pen_->width;
+  std::vector<Pen::Piece> pieces;
+  pen->measuring = &pieces;
+  buildPathOf(*pen, points);
+  pen->measuring = nullptr;
+  const std::optional<std::vector<char>> chosen = chooseParts(pieces, toDevice, grow, area);
+  if (!chosen) return false;
+  const size_t drawn = size_t(std::count(chosen->begin(), chosen->end(), char(1)));
+  if (drawn > 0) {
+    pen->chosen = &*chosen;
+    buildPathOf(*pen, points);
+    pen->chosen = nullptr;
+    drawer.path = std::move(pen->path);
+    if (!drawer.drawItself(canvas)) return false;
+  }
+  lastPartDrawn = PartDrawn{pieces.size(), drawn};
+  return true;
+}
+
 void FGraphicTrace::onDraw(QPainter& canvas) {
   if (!shown) return;
   preparePaint();
+  lastPartDrawn.reset();
+  if (drawPart(canvas)) return;
   // A stroke being drawn has its path built piece by piece as its samples arrive; any other is
   // built from its samples at the current pixel scale.
   if (!isDrawing || pathReleased_) buildPath();

@@ -89,6 +89,14 @@ class FGraphicTrace : public FGraphic, public FAutoUpdateColorInterface {
   // After another thread drew it: a committed stroke keeps only the bound of the path drawn.
   void adoptDrawnPath(const QRectF& pathBound);
 
+  // The latest draw that built only the part of the stroke its clip reaches: the pieces of the
+  // stroke, and those drawn. None when the latest draw drew the whole stroke.
+  struct PartDrawn {
+    size_t pieces = 0;
+    size_t drawn = 0;
+  };
+  std::optional<PartDrawn> lastPartDrawn;
+
   int alpha = 255;
   FSinglePathDrawer singlePathDrawer;
   PenPointList points;  // normalised, untransformed, in input order
@@ -104,6 +112,12 @@ class FGraphicTrace : public FGraphic, public FAutoUpdateColorInterface {
   void buildPath();
   // Drops the path of a committed stroke, keeping its bound.
   void releasePath();
+  // Notes the scale and width the released bound holds for.
+  void noteReleasedScale();
+  // A committed stroke whose path was let go, drawn on a painter clipped to part of it: builds
+  // and draws only the pieces that reach the clip, which give the pixels of the whole stroke
+  // there. False, drawing nothing, when the whole stroke is to be drawn.
+  bool drawPart(QPainter& canvas);
 
   struct Refit {
     Matrix4 matrix;
@@ -122,6 +136,8 @@ class FGraphicTrace : public FGraphic, public FAutoUpdateColorInterface {
   bool pathReleased_ = false;
   bool boundPending_ = false;  // released before any path was built
   QRectF releasedBound_;
+  PixelScale releasedScale_{0, 0};
+  double releasedWidth_ = 0;
 
   std::unique_ptr<Pen> pen_;
 };

@@ -7,18 +7,29 @@
 
 void FSinglePathDrawer::draw(QPainter& canvas) const {
   if (!path) return;
-  // Pen strokes, the bulk of a page, skip Qt's stroker and path fill where they can: the
-  // normal pen's round stroke, the fountain pen's outline.
-  if (paint.antiAlias && paint.blendMode == QPainter::CompositionMode_SourceOver) {
-    if (paint.style == Paint::Style::stroke && paint.cap == Qt::RoundCap &&
-        paint.join == Qt::RoundJoin &&
-        FRoundStrokeRasterizer::draw(canvas, *path, paint.strokeWidth, paint.color))
-      return;
-    if (paint.style == Paint::Style::fill &&
-        FOutlineFillRasterizer::fill(canvas, *path, paint.color))
-      return;
-  }
-  drawWithQt(canvas);
+  if (!drawItself(canvas)) drawWithQt(canvas);
+}
+
+// Pen strokes, the bulk of a page, skip Qt's stroker and path fill where they can: the normal
+// pen's round stroke, the fountain pen's outline.
+bool FSinglePathDrawer::ownStroke() const {
+  return paint.style == Paint::Style::stroke && paint.cap == Qt::RoundCap &&
+         paint.join == Qt::RoundJoin;
+}
+
+bool FSinglePathDrawer::drawsItself(const QPainter& canvas) const {
+  if (!paint.antiAlias || paint.blendMode != QPainter::CompositionMode_SourceOver) return false;
+  if (ownStroke()) return FRoundStrokeRasterizer::accepts(canvas, paint.strokeWidth);
+  return paint.style == Paint::Style::fill && FOutlineFillRasterizer::accepts(canvas);
+}
+
+bool FSinglePathDrawer::drawItself(QPainter& canvas) const {
+  if (!path) return true;
+  if (!paint.antiAlias || paint.blendMode != QPainter::CompositionMode_SourceOver) return false;
+  if (ownStroke())
+    return FRoundStrokeRasterizer::draw(canvas, *path, paint.strokeWidth, paint.color);
+  return paint.style == Paint::Style::fill &&
+         FOutlineFillRasterizer::fill(canvas, *path, paint.color);
 }
 
 void FSinglePathDrawer::drawWithQt(QPainter& canvas) const {

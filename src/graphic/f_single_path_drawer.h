@@ -26,7 +26,14 @@ class FSinglePathDrawer {
   void draw(QPainter& canvas) const;
   // The same through Qt's stroker and fill only: what draw's own rasteriser must match.
   void drawWithQt(QPainter& canvas) const;
+  // The same by the own rasterisers only: false, drawing nothing, when they cannot draw it.
+  bool drawItself(QPainter& canvas) const;
+  // Whether drawItself draws with this paint on this painter (a path it declines aside).
+  bool drawsItself(const QPainter& canvas) const;
 
   Paint paint;
   std::optional<QPainterPath> path;
+
+ private:
+  bool ownStroke() const;
 };

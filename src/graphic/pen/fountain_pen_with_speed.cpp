@@ -143,34 +143,86 @@ void appendLoops(QPainterPath& path, const std::vector<QPointF>& polygon, int de
 }
 
 // The piece being built, as the closed polygon of its outline in pixels: curves go in as chords.
-// The points live in one buffer per thread, reused by every piece.
+// The commands are kept as given and turned into chords when first needed, so that a piece a
+// clipped draw leaves out is never flattened. The points live in one buffer per thread, reused
+// by every piece.
 class FountainPiece {
  public:
-  FountainPiece() { points_.clear(); }
-  void moveTo(QPointF p) { points_.assign(1, p); }
-  void lineTo(QPointF p) { points_.push_back(p); }
+  void moveTo(QPointF p) {
+    count_ = 0;
+    add({p, p, p, false});
+  }
+  void lineTo(QPointF p) { add({p, p, p, false}); }
   // As QPainterPath turns a quadratic into a cubic.
   void quadTo(QPointF c, QPointF to) {
-    const QPointF from = points_.back();
+    const QPointF from = commands_[count_ - 1].to;
     cubicTo(QPointF((from.x() + 2 * c.x()) / 3, (from.y() + 2 * c.y()) / 3),
             QPointF((to.x() + 2 * c.x()) / 3, (to.y() + 2 * c.y()) / 3), to);
   }
-  void cubicTo(QPointF c1, QPointF c2, QPointF to) {
-    FCoverageStrip::appendFlattenedCubic(points_, points_.back(), c1, c2, to, kFountainFlatness);
+  void cubicTo(QPointF c1, QPointF c2, QPointF to) { add({c1, c2, to, true}); }
+  QRectF bounds() {
+    flatten();
+    return MathUtils::boundsOf(points_);
   }
-  QRectF bounds() const { return MathUtils::boundsOf(points_); }
+  // Every point the commands hold: the chords lie within it.
+  QRectF controls() const;
   // Pieces turn either way at sharp bends, and a piece whose curve loops turns both ways; under
   // the non-zero rule parts of opposite turning that overlap cancel out and cut a hole. So every
   // piece is added turning the same way, and a looping one as the loops that cover its area.
   void appendTo(QPainterPath& path);
 
  private:
+  struct Command {
+    QPointF c1, c2, to;
+    bool curve;
+  };
+  void add(const Command& command) {
+    if (flattened_ == this) flattened_ = nullptr;
+    if (count_ < commands_.size()) commands_[count_++] = command;
+  }
+  void flatten();
+
+  std::array<Command, 8> commands_{};
+  size_t count_ = 0;
   static thread_local std::vector<QPointF> points_;
+  static thread_local const FountainPiece* flattened_;
 };
 
 thread_local std::vector<QPointF> FountainPiece::points_;
+thread_local const FountainPiece* FountainPiece::flattened_ = nullptr;
+
+void FountainPiece::flatten() {
+  if (flattened_ == this) return;
+  flattened_ = this;
+  points_.clear();
+  for (size_t k = 0; k < count_; ++k) {
+    const Command& c = commands_[k];
+    if (k == 0)
+      points_.assign(1, c.to);
+    else if (!c.curve)
+      points_.push_back(c.to);
+    else
+      FCoverageStrip::appendFlattenedCubic(points_, points_.back(), c.c1, c.c2, c.to,
+                                           kFountainFlatness);
+  }
+}
+
+QRectF FountainPiece::controls() const {
+  double l = INFINITY, t = INFINITY, r = -INFINITY, b = -INFINITY;
+  for (size_t k = 0; k < count_; ++k)
+    for (const QPointF& p : {commands_[k].c1, commands_[k].c2, commands_[k].to}) {
+      if (!std::isfinite(p.x()) || !std::isfinite(p.y())) return QRectF(NAN, NAN, NAN, NAN);
+      l = std::min(l, p.x());
+      r = std::max(r, p.x());
+      t = std::min(t, p.y());
+      b = std::max(b, p.y());
+    }
+  return QRectF(QPointF(l, t), QPointF(r, b));
+}
 
 void FountainPiece::appendTo(QPainterPath& path) {
+  flatten();
+  flattened_ = nullptr;  // the loops below may change the buffer
   if (points_.empty()) return;
   // Qt's path ignores points that are not finite, and the fill could not draw them.
   for (const QPointF& p : points_)
@@ -179,12 +231,17 @@ void FountainPiece::appendTo(QPainterPath& path) {
   appendLoops(path, points_);
 }
 
-void appendTriangle(QPainterPath& path, QPointF a, QPointF b, QPointF c) {
+// Adds the piece unless a clipped draw leaves it out.
+void appendPiece(FountainPenWithSpeed& pen, FountainPiece& piece) {
+  if (!pen.choosing() || pen.takesPiece(piece.controls())) piece.appendTo(pen.path);
+}
+
+void appendTriangle(FountainPenWithSpeed& pen, QPointF a, QPointF b, QPointF c) {
   FountainPiece triangle;
   triangle.moveTo(a);
   triangle.lineTo(b);
   triangle.lineTo(c);
-  triangle.appendTo(path);
+  appendPiece(pen, triangle);
 }
 
 }  // namespace
@@ -236,8 +293,8 @@ QRectF FountainPenWithSpeed::moveTo(const PenPoint& sample) {
   piece.quadTo(QPointF(c.x() - h, c.y() + 0.65 * h), v[1]);
   piece.quadTo(QPointF(c.x() + 0.15 * h, c.y() + 0.65 * h), v[2]);
   piece.quadTo(QPointF(c.x() + 0.15 * h, c.y() - h), v[0]);
-  const QRectF bounds = piece.bounds();
-  piece.appendTo(path);
+  const QRectF bounds = choosing() ? QRectF() : piece.bounds();
+  appendPiece(*this, piece);
   lastNib = optionalOf(v);
   return bounds;
 }
@@ -298,12 +355,12 @@ QRectF FountainPenWithSpeed::lineTo(const PenPoint& sample) {
     piece.lineTo(avg[e1]);
     piece.quadTo(k, last[s1]);
   }
-  const QRectF bounds = piece.bounds();
-  piece.appendTo(path);
+  const QRectF bounds = choosing() ? QRectF() : piece.bounds();
+  appendPiece(*this, piece);
 
   // The outline turned to another pair of edges: fill the corner with the whole nib.
   if (lastEndIndex1 != -1 && lastEndIndex2 != -1 && !samePair(lastEndIndex1, lastEndIndex2, s1, s2))
-    appendTriangle(path, last[0], last[1], last[2]);
+    appendTriangle(*this, last[0], last[1], last[2]);
 
   lastEndIndex1 = e1;
   lastEndIndex2 = e2;
@@ -320,7 +377,7 @@ void FountainPenWithSpeed::end() {
   const Nib last = valuesOf(lastNib);
   const int e1 = lastEndIndex1, e2 = lastEndIndex2;
   if (lastStartIndex1 != e1 || lastStartIndex2 != e2)
-    appendTriangle(path, last[e1], last[e2], last[(e2 + 1) % 3]);
+    appendTriangle(*this, last[e1], last[e2], last[(e2 + 1) % 3]);
   // The cap closes the half sample the outline lags behind the input.
   const QPointF k1 = raw[e1] + (raw[e1] - last[e1]);
   const QPointF k2 = raw[e2] + (raw[e2] - last[e2]);
@@ -330,5 +387,5 @@ void FountainPenWithSpeed::end() {
   cap.lineTo(raw[e2]);
   cap.cubicTo(k2, k1, raw[e1]);
   cap.lineTo(last[e1]);
-  cap.appendTo(path);
+  appendPiece(*this, cap);
 }

@@ -24,6 +24,12 @@ class FountainPenWithSpeed : public Pen {
   static std::pair<int, int> getSelectedLineIndex(const Nib& reference, const Nib& moved);
   // The nib of a sample in pixels: V0, V1, V2.
   Nib nibOf(const PenPoint& sample) const;
+  // Whether a piece built from these points goes into the path. Each piece is a closed subpath
+  // of its own, and the fill sums pieces in any order: leaving out one that does not reach a
+  // clip changes nothing inside it.
+  bool takesPiece(const QRectF& controls) {
+    return takePiece(controls, controls.center(), controls.center(), true);
+  }
 
   OptionalNib rawNib;   // the latest sample's nib, not averaged
   OptionalNib lastNib;  // where the drawn outline currently ends

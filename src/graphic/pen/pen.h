@@ -3,7 +3,11 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
 #include <optional>
+#include <vector>
 
 #include "graphic/f_graphic.h"
 #include "graphic/pen/pen_point.h"
@@ -24,6 +28,8 @@ class Pen {
     path = QPainterPath();
     path.setFillRule(Qt::WindingFill);
     ++pathGeneration_;
+    nextPiece_ = 0;
+    lastTaken_ = false;
   }
   // Changes whenever the path starts anew; between two changes it only grows at its end.
   quint64 pathGeneration() const { return pathGeneration_; }
@@ -42,8 +48,52 @@ class Pen {
   // meanwhile, so the copy takes the scale it was made at.
   std::optional<PixelScale> fixedPixelScale;
 
+  // A draw clipped to a small area builds only the pieces of the stroke that reach it: a first
+  // build with `measuring` set adds nothing and lists every piece the pen would add, a second
+  // with `chosen` set (one flag per piece) adds the chosen ones alone. The pen's state runs
+  // through every sample either way, so each chosen piece is the one the whole path holds.
+  struct Piece {
+    QRectF controls;  // every point the piece is built from (curves by their control points)
+    QPointF from, to;
+    bool startsSubpath = false;  // the whole path starts a subpath with it too
+  };
+  std::vector<Piece>* measuring = nullptr;
+  const std::vector<char>* chosen = nullptr;
+  bool choosing() const { return measuring || chosen; }
+
  private:
   quint64 pathGeneration_ = 0;
+  size_t nextPiece_ = 0;
+  bool lastTaken_ = false;
+
+ protected:
+  // Whether the next piece goes into the path (always when not choosing); afterGap tells that
+  // the piece before it was left out, so a piece that continues a subpath must move first.
+  bool takePiece(const QRectF& controls, QPointF from, QPointF to, bool startsSubpath,
+                 bool* afterGap = nullptr) {
+    if (afterGap) *afterGap = false;
+    if (measuring) {
+      measuring->push_back({controls, from, to, startsSubpath});
+      return false;
+    }
+    if (!chosen) return true;
+    const bool take = nextPiece_ < chosen->size() && (*chosen)[nextPiece_];
+    ++nextPiece_;
+    if (afterGap) *afterGap = !lastTaken_;
+    lastTaken_ = take;
+    return take;
+  }
+  static QRectF boundOf(std::initializer_list<QPointF> points) {
+    double l = INFINITY, t = INFINITY, r = -INFINITY, b = -INFINITY;
+    for (const QPointF& p : points) {
+      if (!std::isfinite(p.x()) || !std::isfinite(p.y())) return QRectF(NAN, NAN, NAN, NAN);
+      l = std::min(l, p.x());
+      r = std::max(r, p.x());
+      t = std::min(t, p.y());
+      b = std::max(b, p.y());
+    }
+    return QRectF(QPointF(l, t), QPointF(r, b));
+  }
 
  protected:
   // The pixel scale is read anew at every operation, unless the copy carries its own.

@@ -135,9 +135,13 @@ void accumulateEdge(const OutlineEdge& edge, int left, int top, int rows, int st
   if (!(y0 < y1)) return;
   // From the edge's own start, so that each crossing is the same wherever the strips begin.
   const double dxdy = (edge.b.x() - edge.a.x()) / (edge.b.y() - edge.a.y());
-  const double ax = edge.a.x() - left, bx = edge.b.x() - left;
+  // Crossings are taken on the image and then shifted by a whole column, which is exact: the
+  // pixels do not depend on where the columns begin, which a fill of only some pieces moves.
   const auto xAt = [&](double y) {
-    return y == edge.b.y() ? bx : y == edge.a.y() ? ax : ax + (y - edge.a.y()) * dxdy;
+    const double x = y == edge.b.y()   ? edge.b.x()
+                     : y == edge.a.y() ? edge.a.x()
+                                       : edge.a.x() + (y - edge.a.y()) * dxdy;
+    return x - left;
   };
   const double width = stride - 2;
   for (int y = int(std::floor(y0)); y < int(std::ceil(y1)); ++y) {
@@ -218,6 +222,11 @@ class EdgesByStrip {
 };
 
 }  // namespace
+
+bool FOutlineFillRasterizer::accepts(const QPainter& canvas) {
+  return !FCoverageStrip::drawableArea(canvas).isEmpty() &&
+         canvas.deviceTransform().type() <= QTransform::TxShear;
+}
 
 bool FOutlineFillRasterizer::fill(QPainter& canvas, const QPainterPath& path, const QColor& color) {
   const QRect drawable = FCoverageStrip::drawableArea(canvas);

@@ -15,4 +15,6 @@ class FOutlineFillRasterizer {
   // perspective transform, the odd-even rule, coordinates that are not finite): the caller then
   // fills the path itself.
   static bool fill(QPainter& canvas, const QPainterPath& path, const QColor& color);
+  // Whether fill draws on this painter (a path that fill declines aside).
+  static bool accepts(const QPainter& canvas);
 };

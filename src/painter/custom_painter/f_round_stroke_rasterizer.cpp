@@ -213,6 +213,12 @@ void rasterizeStrip(const std::vector<RoundStrokeSegment>& segments, double stro
 
 }  // namespace
 
+bool FRoundStrokeRasterizer::accepts(const QPainter& canvas, double width) {
+  if (!(width > 0) || FCoverageStrip::drawableArea(canvas).isEmpty()) return false;
+  const double scale = similarityScale(canvas.deviceTransform());
+  return scale > 0 && std::isfinite(width * scale);
+}
+
 bool FRoundStrokeRasterizer::draw(QPainter& canvas, const QPainterPath& path, double width,
                                   const QColor& color) {
   QRect area = FCoverageStrip::drawableArea(canvas);

@@ -16,4 +16,6 @@ class FRoundStrokeRasterizer {
   // painter, a transform other than rotation, uniform scale and shift, coordinates that are not
   // finite): the caller then strokes the path itself.
   static bool draw(QPainter& canvas, const QPainterPath& path, double width, const QColor& color);
+  // Whether draw strokes on this painter (a path that draw declines aside).
+  static bool accepts(const QPainter& canvas, double width);
 };
