@@ -208,16 +208,11 @@ void FountainPiece::flatten() {
 }
 
 QRectF FountainPiece::controls() const {
-  double l = INFINITY, t = INFINITY, r = -INFINITY, b = -INFINITY;
+  std::array<QPointF, 3 * std::tuple_size_v<decltype(commands_)>> points;
+  size_t n = 0;
   for (size_t k = 0; k < count_; ++k)
-    for (const QPointF& p : {commands_[k].c1, commands_[k].c2, commands_[k].to}) {
-      if (!std::isfinite(p.x()) || !std::isfinite(p.y())) return QRectF(NAN, NAN, NAN, NAN);
-      l = std::min(l, p.x());
-      r = std::max(r, p.x());
-      t = std::min(t, p.y());
-      b = std::max(b, p.y());
-    }
-  return QRectF(QPointF(l, t), QPointF(r, b));
+    for (const QPointF& p : {commands_[k].c1, commands_[k].c2, commands_[k].to}) points[n++] = p;
+  return Pen::boundOf(std::span<const QPointF>(points.data(), n));
 }
 
 void FountainPiece::appendTo(QPainterPath& path) {

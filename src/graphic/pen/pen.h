@@ -7,6 +7,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "graphic/f_graphic.h"
@@ -48,6 +49,22 @@ class Pen {
   // meanwhile, so the copy takes the scale it was made at.
   std::optional<PixelScale> fixedPixelScale;
 
+  // Not finite as a whole where any point is not.
+  static QRectF boundOf(std::span<const QPointF> points) {
+    double l = INFINITY, t = INFINITY, r = -INFINITY, b = -INFINITY;
+    for (const QPointF& p : points) {
+      if (!std::isfinite(p.x()) || !std::isfinite(p.y())) return QRectF(NAN, NAN, NAN, NAN);
+      l = std::min(l, p.x());
+      r = std::max(r, p.x());
+      t = std::min(t, p.y());
+      b = std::max(b, p.y());
+    }
+    return QRectF(QPointF(l, t), QPointF(r, b));
+  }
+  static QRectF boundOf(std::initializer_list<QPointF> points) {
+    return boundOf(std::span<const QPointF>(points.begin(), points.size()));
+  }
+
   // A draw clipped to a small area builds only the pieces of the stroke that reach it: a first
   // build with `measuring` set adds nothing and lists every piece the pen would add, a second
   // with `chosen` set (one flag per piece) adds the chosen ones alone. The pen's state runs
@@ -82,17 +99,6 @@ class Pen {
     if (afterGap) *afterGap = !lastTaken_;
     lastTaken_ = take;
     return take;
-  }
-  static QRectF boundOf(std::initializer_list<QPointF> points) {
-    double l = INFINITY, t = INFINITY, r = -INFINITY, b = -INFINITY;
-    for (const QPointF& p : points) {
-      if (!std::isfinite(p.x()) || !std::isfinite(p.y())) return QRectF(NAN, NAN, NAN, NAN);
-      l = std::min(l, p.x());
-      r = std::max(r, p.x());
-      t = std::min(t, p.y());
-      b = std::max(b, p.y());
-    }
-    return QRectF(QPointF(l, t), QPointF(r, b));
   }
 
  protected:
