@@ -142,6 +142,14 @@ class RedisBackendTest : public ::testing::Test {
     return {std::move(owner), std::move(sender)};
   }
 
+  // The log holds the two joins, then what the sender sent, each once and in order.
+  void expectStoredOnceAfterTheJoins(const std::vector<std::string>& sent) {
+    RawLink admin(server_.port(), "", "");
+    const std::vector<std::string> stored = admin.dataOf("wb:{s1}:log");
+    ASSERT_EQ(stored.size(), sent.size() + 2);
+    EXPECT_EQ(std::vector<std::string>(stored.begin() + 2, stored.end()), sent);
+  }
+
   // An owner, a guest signed in as "bob" and a witness; after the owner's `first` reached the
   // guest, the guest is cut and its reconnection refused until letBackIn().
   struct KeptAway {
@@ -433,10 +441,7 @@ TEST_F(RedisBackendTest, ABurstWhoseReplyIsLostIsStoredOnceAndInOrder) {
   ASSERT_TRUE(owner->port.waitForCommands("syncActionData", sent.size()));
   EXPECT_EQ(proxy.dropped(), 1);
   EXPECT_EQ(owner->actions(), sent);
-  RawLink admin(server_.port(), "", "");
-  std::vector<std::string> stored = admin.dataOf("wb:{s1}:log");
-  ASSERT_EQ(stored.size(), sent.size() + 2);  // after the two joins
-  EXPECT_EQ(std::vector<std::string>(stored.begin() + 2, stored.end()), sent);
+  expectStoredOnceAfterTheJoins(sent);
 }
 
 // Members of one process signed in alike share one writer link, whatever their session; a
@@ -492,10 +497,7 @@ TEST_F(RedisBackendTest, ASenderAheadOfALaggingRedisIsSlowedAndNothingIsLostOrDo
   EXPECT_GT(dorvak::pacingCounts().slowed, before.slowed);
   ASSERT_TRUE(owner->port.waitForCommands("syncActionData", sent.size()));
   EXPECT_EQ(owner->actions(), sent);
-  RawLink admin(server_.port(), "", "");
-  const std::vector<std::string> stored = admin.dataOf("wb:{s1}:log");
-  ASSERT_EQ(stored.size(), sent.size() + 2);  // after the two joins
-  EXPECT_EQ(std::vector<std::string>(stored.begin() + 2, stored.end()), sent);
+  expectStoredOnceAfterTheJoins(sent);
 }
 
 // Cut off, a sender's backlog grows past the bound without any send waiting; once the link is
@@ -517,10 +519,7 @@ TEST_F(RedisBackendTest, SendsWhileTheLinkIsCutNeverWaitAndArriveOnceWhenItIsBac
   proxy.restore();
   ASSERT_TRUE(owner->port.waitForCommands("syncActionData", sent.size()));
   EXPECT_EQ(owner->actions(), sent);
-  RawLink admin(server_.port(), "", "");
-  const std::vector<std::string> stored = admin.dataOf("wb:{s1}:log");
-  ASSERT_EQ(stored.size(), sent.size() + 2);  // after the two joins
-  EXPECT_EQ(std::vector<std::string>(stored.begin() + 2, stored.end()), sent);
+  expectStoredOnceAfterTheJoins(sent);
 }
 
 TEST_F(RedisBackendTest, AJoinerAfterAScreenChangeGetsOnlyWhatFollowsIt) {
