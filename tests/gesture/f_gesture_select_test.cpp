@@ -645,13 +645,7 @@ TEST_F(SelectGestureTest, AStrokeSelectionStartsFromTheRaisesPictureAndMatchesAF
     addRect(QRectF(rng.bounded(360), rng.bounded(260), 20, 20), QColor(0, 120, 0, 150));
   painter->onStart();
   settle();
-  const QRectF lasso(140, 95, 110, 75);
-  down(lasso.topLeft());
-  move(lasso.topRight());
-  move(lasso.bottomRight());
-  move(lasso.bottomLeft());
-  up(lasso.bottomLeft());
-  settle();
+  lassoAround(QRectF(160, 115, 70, 35));  // the lasso runs 20 px outside it
   ASSERT_TRUE(gesture->selectAction);
   ASSERT_EQ(*gesture->selectAction->selectedList, strokes);
   auto* drawer = transformDrawer();
