@@ -13,20 +13,36 @@
 -- entries: a failed write stops the loop (pcall) and the number stays at the last entry stored
 -- with its proof, so a resend stores nothing twice that a reader takes (a log entry whose proof
 -- failed is nobody's). Answers the connection's last number, or the error that stopped it.
+-- The most a board's call carries (the library's batch); a bigger call is no board's, and would
+-- hold every client of the Redis for as long as its writes take.
+local MAX_ENTRIES, MAX_FIELDS = 256, 16
+
+-- Whether the entries from ARGV[2] on are whole: every count even, within bounds and within the
+-- call, every number a number. Each step moves on by at least three, so it ends.
+local function wellFormed(args)
+  if #args < 1 or #args > 1 + MAX_ENTRIES * (3 + MAX_FIELDS) then return false end
+  local i, entries = 2, 0
+  while i <= #args do
+    local seq, prev, count = tonumber(args[i]), tonumber(args[i + 1]), tonumber(args[i + 2])
+    if not (seq and prev and count) or count < 0 or count > MAX_FIELDS or count % 2 ~= 0 then
+      return false
+    end
+    entries = entries + 1
+    if entries > MAX_ENTRIES or i + 2 + count > #args then return false end
+    i = i + 3 + count
+  end
+  return true
+end
+
 local function append(keys, args)
-  if #keys ~= 3 or #args < 1 then return redis.error_reply('ERR malformed append') end
+  if #keys ~= 3 or not wellFormed(args) then return redis.error_reply('ERR malformed append') end
   local stored = tonumber(redis.call('HGET', keys[3], args[1])) or 0
   local last, failed = stored, nil
   local i = 2
   while i <= #args do
-    local seq, prev, count = tonumber(args[i]), tonumber(args[i + 1]), tonumber(args[i + 2])
-    -- A whole, even, non-negative count within the call moves the loop on by at least three.
-    if not (seq and prev and count) or count < 0 or count % 2 ~= 0 or i + 2 + count > #args then
-      failed = redis.error_reply('ERR malformed append')
-      break
-    end
+    local seq, count = tonumber(args[i]), tonumber(args[i + 2])
     if seq > last then
-      if prev ~= last then break end
+      if tonumber(args[i + 1]) ~= last then break end
       local id = redis.pcall('XADD', keys[1], '*', unpack(args, i + 3, i + 2 + count))
       if type(id) == 'table' then failed = id break end
       local proof = redis.pcall('XADD', keys[2], id, 's', args[i])

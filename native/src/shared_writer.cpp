@@ -12,6 +12,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The append function refuses a call of more entries (MAX_ENTRIES in session_functions.lua).
 constexpr size_t kMemberEntries = 256;
 constexpr size_t kMemberBytes = 1 << 20;
 constexpr size_t kRoundBytes = 8 << 20;

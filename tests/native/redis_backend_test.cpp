@@ -704,17 +704,25 @@ TEST_F(RedisBackendTest, AMemberMayRunNoCodeButTheSessionsOwnFunctions) {
   // The session's own append ends at once on arguments no board sends.
   const std::vector<std::string> own{"FCALL",          "dorvak_append_1",    "3", "wb:{s1}:log",
                                      "wb:{s1}:m:3003", "wb:{s1}:m:3003:seq", "c"};
-  for (const std::vector<std::string>& entry :
-       std::vector<std::vector<std::string>>{{"1", "0", "-3", "k", "x"},
-                                             {"1", "0", "1", "k"},
-                                             {"1", "0", "2.5", "k", "x"},
-                                             {"1", "0", "4", "k", "x"},
-                                             {"1", "0", "nan", "k", "x"},
-                                             {"x", "0", "2", "k", "x"}}) {
+  for (const std::vector<std::string>& entry : std::vector<std::vector<std::string>>{
+           {"1", "0", "-3", "k", "x"},
+           {"1", "0", "1", "k"},
+           {"1", "0", "2.5", "k", "x"},
+           {"1", "0", "4", "k", "x"},
+           {"1", "0", "nan", "k", "x"},
+           {"x", "0", "2", "k", "x"},
+           {"1", "0", "18", "a", "1", "b", "2", "c", "3", "d", "4",
+            "e", "5", "f",  "6", "g", "7", "h", "8", "i", "9"}}) {
     std::vector<std::string> args = own;
     args.insert(args.end(), entry.begin(), entry.end());
     EXPECT_EQ(raw.run(args).rfind("ERR", 0), 0u) << entry[2];
   }
+  // Nor does it write more entries in one call than a board sends: none of them is stored.
+  std::vector<std::string> many = own;
+  for (int seq = 1; seq <= 257; ++seq)
+    many.insert(many.end(), {std::to_string(seq), std::to_string(seq - 1), "2", "k", "x"});
+  EXPECT_EQ(raw.run(many).rfind("ERR", 0), 0u);
+  EXPECT_EQ(server_.command({"EXISTS", "wb:{s1}:log"}), "0");
 }
 
 TEST_F(RedisBackendTest, LaserMovesWrittenInAnotherMembersNameAreNotShown) {
