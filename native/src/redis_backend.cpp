@@ -92,8 +92,9 @@ class RedisBackend : public Backend {
         slot_(keySlot(logKey_)),
         node_{url.host, url.port},
         out_(std::make_shared<WriterMember>(
-            WriterMember::Keys{logKey_, laserKey_, proofKey(info.qxNumber),
-                               proofKey(info.qxNumber) + ":seq", connId_},
+            WriterMember::Keys{logKey_, laserKey_, proofKeyOf(prefix_, info.qxNumber),
+                               proofKeyOf(prefix_, info.qxNumber) + ":seq", connId_,
+                               proofKeyOf(prefix_, info.qxNumber, true)},
             node_, poster_, [this](const RedisNode& moved) { moveTo(moved); })),
         writer_(SharedWriter::forUrl(url)) {}
 
@@ -147,7 +148,6 @@ class RedisBackend : public Backend {
   }
 
  private:
-  std::string proofKey(const std::string& user) const { return prefix_ + "m:" + user; }
   OwnLink ownLink() const { return {info_.qxNumber, connId_}; }
 
   // ---- links
@@ -358,11 +358,11 @@ class RedisBackend : public Backend {
     return Outcome::ok;
   }
 
-  // Keeps the entries whose writer Redis vouches for (see kAppendScript) and that are not this
-  // link's own. An entry without its proof was written past the script, by whoever could write
-  // the log: nobody's, so no board applies it, live or loading the history.
-  Outcome vouched(redisContext* c, std::vector<Entry>& entries) {
-    const std::vector<ProofRead> reads = proofReads(entries);
+  // Keeps the entries whose writer Redis vouches for (see session_functions.lua) and that are not
+  // this link's own. An entry without its proof was written past the functions, by whoever could
+  // write the stream: nobody's, so no board applies it, live or loading the history.
+  Outcome vouched(redisContext* c, std::vector<Entry>& entries, bool laser = false) {
+    const std::vector<ProofRead> reads = proofReads(entries, laser);
     // One round trip for all writers; a redirected read is asked again once the rest is in.
     for (const auto& read : reads) appendArgv(c, read.second);
     std::vector<Reply> replies;
@@ -382,10 +382,10 @@ class RedisBackend : public Backend {
 
   // Drops the link's own entries (skipped unread: one that only claims to be is nobody's, so
   // none applies it) and answers the proof reads the rest need, one per writer.
-  std::vector<ProofRead> proofReads(std::vector<Entry>& entries) const {
+  std::vector<ProofRead> proofReads(std::vector<Entry>& entries, bool laser = false) const {
     const OwnLink own = ownLink();
     std::erase_if(entries, [&](const Entry& e) { return e.isOf(own); });
-    return proofReadsOf(entries, prefix_);
+    return proofReadsOf(entries, prefix_, laser);
   }
 
   Outcome gather(redisContext* c, std::string from, std::string& lastId, Gathered& out) {
@@ -528,9 +528,11 @@ class RedisBackend : public Backend {
         std::vector<Entry> entries = entriesOf(stream->element[1], &own);
         if (entries.empty()) continue;
         if (str(stream->element[0]) == laserKey_) {
-          laserId = entries.back().id;
-          for (const auto& e : entries)
-            if (!e.isOf(own)) poster_->command("laserPen", e.data, false);
+          const std::string last = entries.back().id;
+          // A laser move shows only as its writer's: vouched for as the log's entries are.
+          if (auto o = vouched(c, entries, true); o != Outcome::ok) return o;
+          laserId = last;
+          for (const auto& e : entries) poster_->command("laserPen", e.data, false);
           continue;
         }
         readFrom = entries.back().id;

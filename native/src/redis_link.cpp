@@ -136,7 +136,12 @@ std::vector<Entry> entriesOf(const redisReply* list, const OwnLink* own) {
   return out;
 }
 
-std::vector<ProofRead> proofReadsOf(const std::vector<Entry>& entries, const std::string& prefix) {
+std::string proofKeyOf(const std::string& prefix, const std::string& user, bool laser) {
+  return prefix + "m:" + user + (laser ? ":laser" : "");
+}
+
+std::vector<ProofRead> proofReadsOf(const std::vector<Entry>& entries, const std::string& prefix,
+                                    bool laser) {
   std::map<std::string, std::pair<std::string, std::string>> spans;  // user: first, last id
   for (const auto& e : entries) {
     auto [it, fresh] = spans.try_emplace(e.user, e.id, e.id);
@@ -145,7 +150,8 @@ std::vector<ProofRead> proofReadsOf(const std::vector<Entry>& entries, const std
   std::vector<ProofRead> reads;
   for (const auto& [user, span] : spans)
     if (!user.empty())
-      reads.push_back({user, {"XREVRANGE", prefix + "m:" + user, span.second, span.first}});
+      reads.push_back(
+          {user, {"XREVRANGE", proofKeyOf(prefix, user, laser), span.second, span.first}});
   return reads;
 }
 

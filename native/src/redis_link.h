@@ -72,14 +72,18 @@ struct Entry {
 
 std::vector<Entry> entriesOf(const redisReply* list, const OwnLink* own = nullptr);
 
-// Proofs: an entry counts only when its writer's own proof stream holds its id (see the append
-// script). One read per writer of a stretch of entries, from the newest end: a proof stream
-// packs many small entries per node, which a forward read walks from the node's start.
+// Proofs: an entry counts only when its writer's own proof stream holds its id (see
+// session_functions.lua); a laser move's proofs are a stream of their own. One read per writer of
+// a stretch of entries, from the newest end: a proof stream packs many small entries per node,
+// which a forward read walks from the node's start.
 using ProofRead = std::pair<std::string, std::vector<std::string>>;  // user, command
 using Proven = std::set<std::pair<std::string, std::string>>;        // user, id
 
-// `prefix` is the session's key prefix ("wb:{id}:").
-std::vector<ProofRead> proofReadsOf(const std::vector<Entry>& entries, const std::string& prefix);
+// `prefix` is the session's key prefix ("wb:{id}:"); `laser`: the entries are laser moves.
+std::vector<ProofRead> proofReadsOf(const std::vector<Entry>& entries, const std::string& prefix,
+                                    bool laser = false);
+// Where a member's proofs of its log entries, or of its laser moves, are kept.
+std::string proofKeyOf(const std::string& prefix, const std::string& user, bool laser = false);
 // Takes a proof read's answer; false when it is not one (lost, redirected or refused). A key of
 // another type holds no proofs.
 bool addProofs(const std::string& user, const redisReply* r, Proven& proven);

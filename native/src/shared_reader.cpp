@@ -196,7 +196,7 @@ Outcome SharedReader::readRound(redisContext* c, Subscriptions& subs, RoundRead&
   const Outcome o =
       cluster_ ? readEach(c, subs, sessions, read) : readAllAtOnce(c, subs, sessions, read);
   if (o != Outcome::ok) return o;
-  if (read.log)
+  if (read.any)
     if (const Outcome v = vouchAll(c, sessions); v != Outcome::ok) return v;
   handOut(sessions);
   return Outcome::ok;
@@ -304,21 +304,32 @@ void SharedReader::takeStreams(const redisReply* r, Sessions& sessions, RoundRea
   }
 }
 
-// The proofs of every session's new entries, in one round trip.
+// The proofs of every session's new entries and laser moves, in one round trip.
 Outcome SharedReader::vouchAll(redisContext* c, Sessions& sessions) {
-  std::vector<std::pair<Session*, ProofRead>> reads;
+  struct Read {
+    Session* session;
+    bool laser;
+    ProofRead proof;
+  };
+  std::vector<Read> reads;
   for (auto& [prefix, session] : sessions)
-    for (auto& read : proofReadsOf(session.log, prefix)) reads.emplace_back(&session, read);
-  for (const auto& read : reads) appendArgv(c, read.second.second);
-  std::map<Session*, Proven> proven;
-  for (const auto& [session, read] : reads) {
+    for (const bool laser : {false, true})
+      for (auto& read : proofReadsOf(laser ? session.laser : session.log, prefix, laser))
+        reads.push_back({&session, laser, std::move(read)});
+  for (const auto& read : reads) appendArgv(c, read.proof.second);
+  std::map<std::pair<Session*, bool>, Proven> proven;
+  for (const auto& read : reads) {
     const Reply r = nextReply(c);
     if (!r) return Outcome::lost;
-    if (!addProofs(read.first, r.get(), proven[session]) && session->outcome == Outcome::ok)
+    Session* session = read.session;
+    if (!addProofs(read.proof.first, r.get(), proven[{session, read.laser}]) &&
+        session->outcome == Outcome::ok)
       session->outcome = sessionFailure(r.get(), "XREVRANGE");
   }
-  for (auto& [prefix, session] : sessions)
-    if (!session.log.empty()) keepVouched(session.log, proven[&session]);
+  for (auto& [prefix, session] : sessions) {
+    if (!session.log.empty()) keepVouched(session.log, proven[{&session, false}]);
+    if (!session.laser.empty()) keepVouched(session.laser, proven[{&session, true}]);
+  }
   return Outcome::ok;
 }
 

@@ -17,8 +17,8 @@ namespace dorvak {
 // A stretch of one session's stream as the shared reader read it.
 struct ReadBatch {
   bool laser = false;
-  // The log's vouched for by their writers' proofs (each member checks the authors they name,
-  // on its own thread); laser moves as read.
+  // Vouched for by their writers' proofs (each member checks the authors the log's name, on its
+  // own thread).
   std::shared_ptr<const std::vector<Entry>> entries;
   std::string lastRead;  // the stream's place after it, past entries dropped unproven too
 };

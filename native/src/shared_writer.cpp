@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "log.h"
+#include "session_functions.h"
 
 namespace dorvak {
 
@@ -11,6 +12,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The append function refuses a call of more entries (MAX_ENTRIES in session_functions.lua).
 constexpr size_t kMemberEntries = 256;
 constexpr size_t kMemberBytes = 1 << 20;
 constexpr size_t kRoundBytes = 8 << 20;
@@ -24,43 +26,9 @@ constexpr size_t kWriterBoundBytes = 2 * kRoundBytes;
 // The board calls from its UI thread: it never waits longer than this for one send.
 constexpr auto kSendWait = 100ms;
 constexpr int kWriterIoSeconds = 10;
-constexpr int kWriterLaserMaxLen = 1000;
 // A laser move that could not be sent is sent again while it is this fresh; an older one is
 // dropped (and counted in the log): the pointer has moved on, and newer moves supersede it.
 constexpr auto kLaserFresh = 1s;
-
-// Appends entries to the session's log exactly once, and vouches for their writer. KEYS: the
-// log, the writer's own proof stream, the writer's own sequence hash; ARGV: connection, then per
-// entry its sequence number, the number before it, its field count and its fields. An entry is
-// stored only when its number follows the last one stored for the connection, so a resend of a
-// stored entry is skipped, and the call stops at one whose predecessor is missing. The proof
-// holds the log entry's id in a key that only the writer may write (Redis checks the caller's key
-// permissions on every call), which is what lets the readers believe the entry's "u". The last
-// number is stored once per call, after the entries: a failed write stops the loop (pcall) and
-// the number stays at the last entry stored with its proof, so a resend stores nothing twice
-// that a reader takes (a log entry whose proof failed is nobody's). Answers the connection's last
-// number, or the error that stopped it. One call carries a member's whole batch: its cost per
-// call is most of an append's.
-constexpr const char* kAppendScript = R"lua(
-local stored = tonumber(redis.call('HGET', KEYS[3], ARGV[1])) or 0
-local last, failed = stored, nil
-local i = 2
-while i <= #ARGV do
-  local seq, count = tonumber(ARGV[i]), tonumber(ARGV[i + 2])
-  if seq > last then
-    if tonumber(ARGV[i + 1]) ~= last then break end
-    local id = redis.pcall('XADD', KEYS[1], '*', unpack(ARGV, i + 3, i + 2 + count))
-    if type(id) == 'table' then failed = id break end
-    local proof = redis.pcall('XADD', KEYS[2], id, 's', ARGV[i])
-    if type(proof) == 'table' then failed = proof break end
-    last = seq
-  end
-  i = i + 3 + count
-end
-if last ~= stored then redis.call('HSET', KEYS[3], ARGV[1], last) end
-if failed then return failed end
-return last
-)lua";
 
 std::string nodeKey(const RedisNode& node) { return node.host + ':' + std::to_string(node.port); }
 
@@ -74,6 +42,7 @@ size_t Outgoing::size() const {
 
 // One call of a batch: its command and the entries it carries.
 struct SharedWriter::Call {
+  bool append = false;  // to the log; otherwise a laser move
   std::vector<std::string> args;
   std::vector<size_t> entries;  // the batch's entries it carries
 };
@@ -308,7 +277,10 @@ void SharedWriter::sendRound(std::vector<Batch>& round) {
   std::map<std::string, std::vector<Batch*>> byNode;
   for (Batch& batch : round) {
     const WriterMember::Keys& keys = batch.member->keys;
-    Call append{{"EVALSHA", "", "3", keys.log, keys.proofs, keys.seq, keys.conn}, {}};
+    // Through the session's functions (session_functions.lua): they vouch for the writer, and
+    // they are the only code a provisioned member may run.
+    Call append{
+        true, {"FCALL", kAppendFunction, "3", keys.log, keys.proofs, keys.seq, keys.conn}, {}};
     uint64_t prev = batch.member->lastStored;
     for (size_t i = 0; i < batch.entries.size(); ++i) {
       const Outgoing& o = batch.entries[i];
@@ -322,7 +294,7 @@ void SharedWriter::sendRound(std::vector<Batch>& round) {
     if (!append.entries.empty()) batch.calls.push_back(std::move(append));
     for (size_t i = 0; i < batch.entries.size(); ++i) {
       if (batch.entries[i].seq != 0) continue;
-      Call laser{{"XADD", keys.laser, "MAXLEN", "~", std::to_string(kWriterLaserMaxLen), "*"}, {i}};
+      Call laser{false, {"FCALL", kLaserFunction, "2", keys.laser, keys.laserProofs}, {i}};
       laser.args.insert(laser.args.end(), batch.entries[i].fields.begin(),
                         batch.entries[i].fields.end());
       batch.calls.push_back(std::move(laser));
@@ -337,7 +309,6 @@ void SharedWriter::sendRound(std::vector<Batch>& round) {
     for (Batch* batch : batches) {
       for (Call& call : batch->calls) {
         if (batch->asking) appendArgv(c, {"ASKING"});
-        if (call.args[0] == "EVALSHA") call.args[1] = scriptSha_;
         appendArgv(c, call.args);
       }
     }
@@ -351,25 +322,30 @@ void SharedWriter::sendRound(std::vector<Batch>& round) {
   for (auto& [c, batches] : sent) readReplies(c, *batches);
 }
 
-// A link to the node on which the append script is known; nothing (and said) when it cannot be
-// had, in which case the batches wait for the next round, or are dropped when refused for good.
+// A link to the node, on which the session's functions are loaded when a call found them
+// missing; nothing (and said) when it cannot be had, in which case the batches wait for the next
+// round, or are dropped when refused for good.
 redisContext* SharedWriter::linkTo(const RedisNode& node, std::vector<Batch*>& batches) {
-  Link& link = links_[nodeKey(node)];
-  if (link) return link.get();
-  Outcome outcome;
+  const std::string key = nodeKey(node);
+  Link& link = links_[key];
+  Outcome outcome = Outcome::ok;
   std::string why;
-  link = openRedisNode(node, url_, "dorvak-writer", kWriterIoSeconds, &outcome, &why);
+  if (!link) link = openRedisNode(node, url_, "dorvak-writer", kWriterIoSeconds, &outcome, &why);
+  if (link && !unloaded_.count(key)) return link.get();
   if (link) {
-    Reply sha = command(link.get(), {"SCRIPT", "LOAD", kAppendScript});
-    if (sha && sha->type == REDIS_REPLY_STRING) {
-      scriptSha_ = str(sha.get());
+    // Where members may not load code, the administrator has loaded it (provision-session).
+    Reply loaded = command(link.get(), {"FUNCTION", "LOAD", kSessionFunctions});
+    if (loaded && (loaded->type == REDIS_REPLY_STRING ||
+                   str(loaded.get()).find("already exists") != std::string::npos)) {
+      unloaded_.erase(key);
       return link.get();
     }
-    outcome = sha ? Outcome::refused : Outcome::lost;
-    why = "SCRIPT LOAD " + (sha ? "refused: " + str(sha.get()) : std::string("failed"));
+    outcome = loaded ? Outcome::refused : Outcome::lost;
+    why = "the session's functions are not loaded, and FUNCTION LOAD " +
+          (loaded ? "was refused: " + str(loaded.get()) : std::string("failed"));
     link.reset();
   }
-  links_.erase(nodeKey(node));
+  links_.erase(key);
   logLine("cannot send to the session: " + why);
   unreached_ = true;
   for (Batch* batch : batches) {
@@ -393,7 +369,7 @@ void SharedWriter::readReplies(redisContext* c, std::vector<Batch*>& batches) {
         lost = true;
         continue;
       }
-      const bool append = call.args[0] == "EVALSHA";
+      const bool append = call.append;
       if (append && r->type == REDIS_REPLY_INTEGER) {
         const uint64_t last = static_cast<uint64_t>(std::max<long long>(r->integer, 0));
         if (last < m.lastStored)
@@ -413,8 +389,11 @@ void SharedWriter::readReplies(redisContext* c, std::vector<Batch*>& batches) {
           m.node = redirect->node;
           m.moved(redirect->node);
         }
+      } else if (str(r.get()).starts_with("ERR Function not found")) {
+        // A fresh Redis, or one restarted without its data: loaded before the next round.
+        unloaded_.insert(nodeKey(batch->to));
+        slowDown_ = true;
       } else if (isTransient(r.get())) {
-        if (str(r.get()).starts_with("NOSCRIPT")) lost = true;
         slowDown_ = true;
       } else if (append) {
         // Refused for good (permissions, a malformed entry): said, and the rest moves on.

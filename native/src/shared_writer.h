@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,7 +33,7 @@ struct Outgoing {
 // the shared writer it belongs to empties it.
 struct WriterMember {
   struct Keys {
-    std::string log, laser, proofs, seq, conn;
+    std::string log, laser, proofs, seq, conn, laserProofs;
   };
 
   WriterMember(Keys keys, const RedisNode& node, std::shared_ptr<PortPoster> poster,
@@ -69,7 +70,7 @@ struct WriterMember {
 
 // One thread that sends the entries of every member of the process that signs in with the same
 // credentials, in pipelined rounds: each member's pending entries go in one append call (see
-// the script in shared_writer.cpp), and the calls of all members go out together on one link per
+// session_functions.lua), and the calls of all members go out together on one link per
 // node, so Redis reads and answers many at once. Members with different credentials cannot
 // share a link (Redis vouches for the writer by the link's user), so each such member has a
 // writer of its own. Writers are shared through forUrl() and end with their last member.
@@ -124,7 +125,7 @@ class SharedWriter {
   bool stop_ = false;
   std::deque<std::shared_ptr<WriterMember>> ready_;
   std::map<std::string, Link> links_;  // per node, "host:port"; writer thread only
-  std::string scriptSha_;              // writer thread only
+  std::set<std::string> unloaded_;     // nodes a call found without the functions; writer only
   int failures_ = 0;                   // writer thread only
   bool unreached_ = false;             // writer thread only: a node could not be had this round
   bool slowDown_ = false;              // writer thread only: Redis said to try again later

@@ -25,6 +25,8 @@
 namespace {
 
 constexpr const char* kOwnerNumber = "1001";
+// What the tests' administrator signs in with once a session is provisioned.
+constexpr const char* kAdminPassword = "the-administrators-secret";
 
 // One board's long link, with the port it reports to.
 struct RedisMember {
@@ -82,14 +84,21 @@ class RawLink {
   bool ok_ = true;
 };
 
-// The long-link URLs that scripts/provision-session gives a session's members.
+// The long-link URLs that scripts/provision-session gives a session's members; none when it
+// fails. The administrator's password is `adminPassword` (none: not given).
 std::map<std::string, std::string> provision(int port, const std::string& session,
-                                             const QStringList& members) {
+                                             const QStringList& members,
+                                             const QString& adminPassword = kAdminPassword) {
   const std::string here = __FILE__;
   const QString scripts =
       QString::fromStdString(here.substr(0, here.rfind("tests/native/")) + "scripts");
   QTemporaryDir dir;
   QProcess script;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("REDISCLI_AUTH");
+  env.remove("REDISCLI_USER");
+  if (!adminPassword.isEmpty()) env.insert("REDISCLI_AUTH", adminPassword);
+  script.setProcessEnvironment(env);
   script.start(scripts + "/provision-session",
                QStringList{"-n", "127.0.0.1:" + QString::number(port), "-o", dir.path(),
                            QString::fromStdString(session)} +
@@ -412,7 +421,7 @@ TEST_F(RedisBackendTest, AnAppendWhoseReplyIsLostIsSentAgainAndStoredOnce) {
   auto [owner, sender] = ownerAndSenderThrough(proxy);
   ASSERT_FALSE(HasFailure());
 
-  proxy.arm("EVALSHA");
+  proxy.arm("FCALL");
   sender->sendAction("once");
   ASSERT_TRUE(owner->port.waitForCommands("syncActionData", 1));
   sender->sendAction("after");
@@ -436,7 +445,7 @@ TEST_F(RedisBackendTest, ABurstWhoseReplyIsLostIsStoredOnceAndInOrder) {
 
   std::vector<std::string> sent;
   for (int i = 0; i < 300; ++i) sent.push_back("burst " + std::to_string(i));
-  proxy.arm("EVALSHA");
+  proxy.arm("FCALL");
   for (const auto& text : sent) sender->sendAction(text);
   ASSERT_TRUE(owner->port.waitForCommands("syncActionData", sent.size()));
   EXPECT_EQ(proxy.dropped(), 1);
@@ -466,7 +475,7 @@ TEST_F(RedisBackendTest, MembersShareOneWriterAndALostRoundIsStoredOnceAndInOrde
   for (int i = 0; i < 200; ++i)
     for (int s = 0; s < 2; ++s)
       sent[s].push_back("s" + std::to_string(s + 1) + " " + std::to_string(i));
-  proxy.arm("EVALSHA");
+  proxy.arm("FCALL");
   for (int i = 0; i < 200; ++i)
     for (int s = 0; s < 2; ++s) senders[s]->sendAction(sent[s][i]);
   RawLink admin(server_.port(), "", "");
@@ -599,11 +608,10 @@ TEST_F(RedisBackendTest, AMembersCredentialsWriteNothingTakenAsAnotherMembers) {
         std::string::npos);
   // Another member's keys are out of reach, also to the append script.
   EXPECT_EQ(raw.run({"XADD", "wb:{s1}:m:1001", "*", "s", "1"}).rfind("NOPERM", 0), 0u);
-  const std::string sha = raw.run({"SCRIPT", "LOAD", "return 1"});
-  EXPECT_EQ(
-      raw.run({"EVALSHA", sha, "3", log, "wb:{s1}:m:1001", "wb:{s1}:m:1001:seq", "x", "1", "0"})
-          .rfind("NOPERM", 0),
-      0u);
+  EXPECT_EQ(raw.run({"FCALL", "dorvak_append_1", "3", log, "wb:{s1}:m:1001", "wb:{s1}:m:1001:seq",
+                     "x", "1", "0", "0"})
+                .rfind("NOPERM", 0),
+            0u);
   EXPECT_EQ(raw.run({"DEL", log}).rfind("NOPERM", 0), 0u);
   // Through its own link: the library vouches for it, so what names another author goes nowhere.
   attacker->sendAction(stroke);
@@ -635,6 +643,157 @@ TEST_F(RedisBackendTest, AMembersCredentialsWriteNothingTakenAsAnotherMembers) {
   EXPECT_EQ(RecordingPort::countEvents(late->port.posts(), DORVAK_EVENT_CLOSED), 0u);
   owner->client.close();
   ASSERT_TRUE(guest->port.waitForEvent(DORVAK_EVENT_CLOSED));
+}
+
+TEST_F(RedisBackendTest, AProvisionedRedisLetsInNobodyButItsUsers) {
+  // Without the administrator's password the script would leave the default user open.
+  EXPECT_TRUE(provision(server_.port(), "s1", {"1001"}, "").empty());
+  const auto urls = provision(server_.port(), "s1", {"1001", "2002"});
+  ASSERT_EQ(urls.size(), 2u) << "scripts/provision-session failed";
+
+  // Redis drops an unauthenticated link that sends more than ten arguments: these stay under.
+  RawLink outsider(server_.port(), "", "");
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"PING"},
+           {"XADD", "wb:{s1}:m:1001", "*", "s", "1"},
+           {"XADD", "wb:{s1}:log", "*", "k", "close", "u", "1001", "c", "x"},
+           {"EVAL", "return 1", "0"},
+           {"FUNCTION", "LOAD", "#!lua name=x\nredis.register_function('x', function() end)"}})
+    EXPECT_EQ(outsider.run(args).rfind("NOAUTH", 0), 0u) << args[0];
+  EXPECT_NE(outsider.run({"AUTH", "not-it"}), "OK");
+  EXPECT_EQ(outsider.run({"AUTH", kAdminPassword}), "OK");
+  EXPECT_EQ(outsider.run({"EXISTS", "wb:{s1}:m:1001", "wb:{s1}:log"}), "0");
+
+  auto owner = memberAt(urls.at("1001"), kOwnerNumber, 0);
+  ASSERT_TRUE(owner->join());
+  auto guest = memberAt(urls.at("2002"), "2002", 1);
+  ASSERT_TRUE(guest->join());
+  owner->sendAction(actionBy(kOwnerNumber, 0, "stroke"));
+  ASSERT_TRUE(guest->port.waitForCommands("syncActionData", 1));
+}
+
+TEST_F(RedisBackendTest, AMemberMayRunNoCodeButTheSessionsOwnFunctions) {
+  // Code the administrator loaded for something else is no member's to run either.
+  ASSERT_EQ(server_.command({"FUNCTION", "LOAD",
+                             "#!lua name=other\nredis.register_function('spin', function() "
+                             "local i = 0 while i < 10 do i = i + 1 end return i end)"}),
+            "other");
+  const auto urls = provision(server_.port(), "s1", {"1001", "3003"});
+  ASSERT_EQ(urls.size(), 2u) << "scripts/provision-session failed";
+  const auto [user, password] = credentialsOf(urls.at("3003"));
+  RawLink raw(server_.port(), user, password);
+  ASSERT_TRUE(raw.ok());
+  const std::string busy = "local i = 0 while i < 1500000000 do i = i + 1 end return i";
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"SCRIPT", "LOAD", busy},
+           {"EVALSHA", "0123456789012345678901234567890123456789", "0"},
+           {"EVALSHA_RO", "0123456789012345678901234567890123456789", "0"},
+           {"EVAL", busy, "0"},
+           {"EVAL_RO", busy, "0"},
+           {"FUNCTION", "LOAD", "#!lua name=mine\nredis.register_function('mine', function() end)"},
+           {"FUNCTION", "DELETE", "dorvak_wb_1"},
+           {"FUNCTION", "FLUSH"},
+           {"FUNCTION", "RESTORE", "x"},
+           {"FUNCTION", "KILL"},
+           {"SCRIPT", "KILL"},
+           {"SCRIPT", "FLUSH"},
+           {"FCALL", "spin", "0"},
+           {"FCALL_RO", "spin", "0"},
+           {"FCALL_RO", "dorvak_append_1", "0"}})
+    EXPECT_EQ(raw.run(args).rfind("NOPERM", 0), 0u) << args[0] << " " << args[1];
+  // The session's own append ends at once on arguments no board sends.
+  const std::vector<std::string> own{"FCALL",          "dorvak_append_1",    "3", "wb:{s1}:log",
+                                     "wb:{s1}:m:3003", "wb:{s1}:m:3003:seq", "c"};
+  for (const std::vector<std::string>& entry : std::vector<std::vector<std::string>>{
+           {"1", "0", "-3", "k", "x"},
+           {"1", "0", "1", "k"},
+           {"1", "0", "2.5", "k", "x"},
+           {"1", "0", "4", "k", "x"},
+           {"1", "0", "nan", "k", "x"},
+           {"x", "0", "2", "k", "x"},
+           {"1", "0", "18", "a", "1", "b", "2", "c", "3", "d", "4",
+            "e", "5", "f",  "6", "g", "7", "h", "8", "i", "9"}}) {
+    std::vector<std::string> args = own;
+    args.insert(args.end(), entry.begin(), entry.end());
+    EXPECT_EQ(raw.run(args).rfind("ERR", 0), 0u) << entry[2];
+  }
+  // Nor does it write more entries in one call than a board sends: none of them is stored.
+  std::vector<std::string> many = own;
+  for (int seq = 1; seq <= 257; ++seq)
+    many.insert(many.end(), {std::to_string(seq), std::to_string(seq - 1), "2", "k", "x"});
+  EXPECT_EQ(raw.run(many).rfind("ERR", 0), 0u);
+  EXPECT_EQ(server_.command({"EXISTS", "wb:{s1}:log"}), "0");
+}
+
+TEST_F(RedisBackendTest, LaserMovesWrittenInAnotherMembersNameAreNotShown) {
+  const auto urls = provision(server_.port(), "s1", {"1001", "2002", "3003"});
+  ASSERT_EQ(urls.size(), 3u) << "scripts/provision-session failed";
+  auto owner = memberAt(urls.at("1001"), kOwnerNumber, 0);
+  ASSERT_TRUE(owner->join());
+  auto guest = memberAt(urls.at("2002"), "2002", 1);
+  ASSERT_TRUE(guest->join());
+  auto attacker = memberAt(urls.at("3003"), "3003", 1);
+  ASSERT_TRUE(attacker->join());
+  const auto [user, password] = credentialsOf(urls.at("3003"));
+  RawLink raw(server_.port(), user, password);
+  ASSERT_TRUE(raw.ok());
+
+  const std::string laser = "wb:{s1}:laser";
+  for (int i = 0; i < 50; ++i)
+    EXPECT_NE(raw.run({"XADD", laser, "*", "k", "laser", "u", kOwnerNumber, "c", "x", "d",
+                       "forged " + std::to_string(i)})
+                  .find('-'),
+              std::string::npos);
+  // Past the functions even in its own name, and through them only with its own proofs.
+  raw.run({"XADD", laser, "*", "k", "laser", "u", "3003", "c", "x", "d", "unproven"});
+  EXPECT_EQ(raw.run({"FCALL", "dorvak_laser_1", "2", laser, "wb:{s1}:m:1001:laser", "k", "laser",
+                     "u", kOwnerNumber, "c", "x", "d", "forged"})
+                .rfind("NOPERM", 0),
+            0u);
+  attacker->client.send(dorvak::EntryKind::laser, "its own move");
+  owner->client.send(dorvak::EntryKind::laser, "the owner's move");
+
+  auto both = [](const std::vector<Posted>& p) {
+    const auto got = RecordingPort::commands(p, "laserPen");
+    return std::count(got.begin(), got.end(), "its own move") == 1 &&
+           std::count(got.begin(), got.end(), "the owner's move") == 1;
+  };
+  ASSERT_TRUE(guest->port.waitFor(both));
+  auto seen = RecordingPort::commands(guest->port.posts(), "laserPen");
+  std::sort(seen.begin(), seen.end());  // the two links are not ordered with each other
+  EXPECT_EQ(seen, (std::vector<std::string>{"its own move", "the owner's move"}));
+}
+
+TEST_F(RedisBackendTest, AnAppendRedisRefusesIsSaidAsALostLink) {
+  const auto urls = provision(server_.port(), "s1", {"1001", "2002", "3003"});
+  ASSERT_EQ(urls.size(), 3u) << "scripts/provision-session failed";
+  auto owner = memberAt(urls.at("1001"), kOwnerNumber, 0);
+  ASSERT_TRUE(owner->join());
+  auto guest = memberAt(urls.at("2002"), "2002", 1);
+  ASSERT_TRUE(guest->join());
+  const auto [user, password] = credentialsOf(urls.at("3003"));
+  RawLink raw(server_.port(), user, password);
+  ASSERT_TRUE(raw.ok());
+  // The last id there is: Redis refuses every append after it.
+  raw.run({"XADD", "wb:{s1}:log", "18446744073709551615-18446744073709551615", "k", "x"});
+  const size_t before = RecordingPort::countEvents(owner->port.posts(), DORVAK_EVENT_FAILED);
+  owner->sendAction(actionBy(kOwnerNumber, 0, "refused"));
+  ASSERT_TRUE(owner->port.waitForEvent(DORVAK_EVENT_FAILED, before + 1));
+}
+
+TEST_F(RedisBackendTest, AppendsGoOnOnARedisThatLostTheSessionsFunctions) {
+  auto owner = member(kOwnerNumber, 0);
+  ASSERT_TRUE(owner->join());
+  auto guest = member("2002", 1);
+  ASSERT_TRUE(guest->join());
+  owner->sendAction("before");
+  ASSERT_TRUE(guest->port.waitForCommands("syncActionData", 1));
+  ASSERT_EQ(server_.command({"FUNCTION", "FLUSH"}), "OK");
+  owner->sendAction("after");
+  owner->client.send(dorvak::EntryKind::laser, "a move");
+  ASSERT_TRUE(guest->port.waitForCommands("syncActionData", 2));
+  ASSERT_TRUE(guest->port.waitForCommands("laserPen", 1));
+  EXPECT_EQ(guest->actions(), (std::vector<std::string>{"before", "after"}));
 }
 
 TEST(RedisBackendDurabilityTest, AnAppendOnlyRedisKeepsTheSessionAcrossARestart) {
