@@ -51,6 +51,8 @@ FActionRectErasure::FActionRectErasure(const std::shared_ptr<FPage>& page)
   isSend2Remote = true;
   cursorRect->setRect(QRectF(0, 0, 70, 50));
   cursorRect->rectDrawer.paint.color = QColor(150, 150, 150, 0);
+  // The outline follows the sweep until its end: every frame meanwhile shows it.
+  cursorRect->layerKind = FGraphic::kLayerDrawing;
 }
 
 int FActionRectErasure::getType() const { return FActionType::action_recterasure; }
@@ -212,6 +214,7 @@ std::optional<QRectF> FActionRectErasure::updateEnd() {
     self.pendingPoints.clear();
   });
   for (auto* e : engines()) e->stop();
+  cursorRect->layerKind = FGraphic::kLayerNormal;
   const QRectF e = inflated(cursorRect->getBound(), 5);
   widenDirty(e);
   return e;

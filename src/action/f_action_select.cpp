@@ -129,7 +129,11 @@ std::optional<QRectF> FActionSelect::updateDoing() {
 std::optional<QRectF> FActionSelect::updateEnd() {
   std::optional<QRectF> area;
   if (selectedUI) area = selectedUI->getBound();
-  if (lasso) area = area ? area->united(lasso->getBound()) : lasso->getBound();
+  if (lasso) {
+    area = area ? area->united(lasso->getBound()) : lasso->getBound();
+    // Drawn no more: the frames after this one leave it off.
+    lasso->layerKind = FGraphic::kLayerNormal;
+  }
   return area;
 }
 

@@ -219,6 +219,11 @@ QRectF FCacheRenderer::takeDirtyArea() {
   return area;
 }
 
+void FCacheRenderer::noteDrawnElsewhere(const QRectF& area) {
+  // Someone else's write: ownKey_ stays, so that the pixels kept under the labels are dropped.
+  dirty_ = MathUtils::uniteAreas(dirty_, area);
+}
+
 void FCacheRenderer::markDirty(const FSimpleDrawLayer& cache, const QRect& device) {
   dirty_ = MathUtils::uniteAreas(dirty_, logicalRect(cache, device));
   ownKey_ = cache.picture() ? cache.picture()->cacheKey() : 0;

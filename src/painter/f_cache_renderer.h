@@ -144,6 +144,8 @@ class FCacheRenderer {
   const FTiledRecorder::Stats& lastRebuildStats() const { return lastStats_; }
   // The union of what changed in the cache since the last take, logical pixels; for repaints.
   QRectF takeDirtyArea();
+  // Someone else drew into the cache picture inside the area: the next take includes it.
+  void noteDrawnElsewhere(const QRectF& area);
 
   // The drawn bound of a graphic as filed in the index: its bound grown by the fringe.
   static QRectF drawnBound(FGraphic& g);

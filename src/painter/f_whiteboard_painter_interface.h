@@ -75,6 +75,9 @@ class FWhiteboardPainterInterface {
                              FSimpleDrawLayer& target, FLiftedPicture& lifted) = 0;
   // The graphics are drawn in the cache where they are now: a drawer drew them there itself.
   virtual void refileGraphics(const std::vector<FGraphicPtr>& graphics) = 0;
+  // A drawer changed the cache picture itself inside the area (logical pixels): the window
+  // repaints it with the next frame.
+  virtual void cacheDrawnBy(const QRectF& area) { (void)area; }
   // Where each graphic of the page in the cache lies.
   virtual const FGraphicSpatialIndex& graphicIndex() const = 0;
 };

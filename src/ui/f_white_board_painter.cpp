@@ -378,9 +378,17 @@ FGraphicPtr FWhiteBoardPainter::liveGraphicOf(const std::optional<FRedrawModel>&
   return nullptr;
 }
 
+FGraphicPtr FWhiteBoardPainter::frameLive(const std::optional<FRedrawModel>& model) const {
+  if (FGraphicPtr g = liveGraphicOf(model)) return g;
+  // A frame for something else (a name label's expiry, a peer's edit, a full redraw) keeps
+  // what a gesture is still drawing: its next step may be long in coming, the button held still.
+  const FGraphicPtr held = screenLive_.lock();
+  return held && held->shown && held->layerKind == FGraphic::kLayerDrawing ? held : nullptr;
+}
+
 std::optional<QRectF> FWhiteBoardPainter::repaintArea(const std::optional<FRedrawModel>& model,
                                                       bool shouldRedraw, bool shouldResize) {
-  const FGraphicPtr live = liveGraphicOf(model);
+  const FGraphicPtr live = frameLive(model);
   const FGraphicPtr onScreen = screenLive_.lock();
   QRectF area = MathUtils::uniteAreas(renderer_.takeDirtyArea(), liveOwed_);
   liveOwed_ = QRectF();
@@ -410,9 +418,8 @@ void FWhiteBoardPainter::paintFrame(QPainter& canvas, const QSizeF& size) {
                                << "model:" << redrawModel_.has_value() << "state shouldResize:"
                                << (whiteboardStatus_ && whiteboardStatus_->shouldResize());
   // A frame without the graphic in progress wipes it wherever it paints.
-  const bool drawsLive =
-      !shouldResize_ && !layerSize_.isNull() && !shouldRedraw_ && liveGraphicOf(redrawModel_);
-  if (!drawsLive) screenLive_.reset();
+  frameLive_ = layerSize_.isNull() ? nullptr : frameLive(redrawModel_);
+  screenLive_ = frameLive_;
   canvas.save();
   // Within what the caller clips to already (a frame that repaints part of the canvas).
   canvas.setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
@@ -422,6 +429,7 @@ void FWhiteBoardPainter::paintFrame(QPainter& canvas, const QSizeF& size) {
   } catch (const std::exception& e) {
     qDebug().noquote() << "painter: frame failed:" << e.what();
   }
+  frameLive_.reset();
   redrawModel_.reset();
   shouldRedraw_ = false;
   shouldResize_ = false;
@@ -436,15 +444,11 @@ void FWhiteBoardPainter::clearRepaintValues() {
 void FWhiteBoardPainter::redraw(QPainter& canvas, const QSizeF& size) {
   if (shouldResize_ || layerSize_.isNull()) {
     resizeDraw(size, canvas);
-    return;
-  }
-  if (shouldRedraw_) {
+  } else if (shouldRedraw_) {
     onStart();
     drawCache(canvas, size);
     clearRepaintValues();
-    return;
-  }
-  if (redrawModel_) {
+  } else if (redrawModel_) {
     switch (redrawModel_->drawerType) {
       case FDrawerType::start:
         _onStartDraw(canvas, size);
@@ -456,9 +460,10 @@ void FWhiteBoardPainter::redraw(QPainter& canvas, const QSizeF& size) {
         _allRedraw(canvas, size);
     }
     clearRepaintValues();
-    return;
+  } else {
+    drawCache(canvas, size);
   }
-  drawCache(canvas, size);
+  if (frameLive_) drawLive(canvas, size, frameLive_);
 }
 
 void FWhiteBoardPainter::drawCache(QPainter& canvas, const QSizeF& size) const {
@@ -503,16 +508,14 @@ void FWhiteBoardPainter::drawLive(QPainter& canvas, const QSizeF& size, const FG
   g->draw(canvas);
 }
 
+// The task's graphic follows in redraw, as the frame's live graphic (never the eraser's swept
+// area at its start).
 void FWhiteBoardPainter::_onStartDraw(QPainter& canvas, const QSizeF& size) {
   drawCache(canvas, size);
-  const auto& g = redrawModel_->graphic;
-  // The eraser's swept area is never shown at its start.
-  if (g && g->getType() != FGraphicType::typePathRect) drawLive(canvas, size, g);
 }
 
 void FWhiteBoardPainter::_onDoingDraw(QPainter& canvas, const QSizeF& size) {
   drawCache(canvas, size);
-  if (const auto& g = redrawModel_->graphic) drawLive(canvas, size, g);
 }
 
 void FWhiteBoardPainter::_allRedraw(QPainter& canvas, const QSizeF& size) {

@@ -85,6 +85,7 @@ class FWhiteBoardPainter : public FWhiteboardPainterInterface,
     renderer_.refile(graphics);
   }
   const FGraphicSpatialIndex& graphicIndex() const override { return renderer_.index(); }
+  void cacheDrawnBy(const QRectF& area) override { renderer_.noteDrawnElsewhere(area); }
   // What the next frame for these repaint values changes on the canvas (logical pixels of the
   // canvas); none: everything. Called once per rebuild of the view.
   std::optional<QRectF> repaintArea(const std::optional<FRedrawModel>& model, bool shouldRedraw,
@@ -105,6 +106,8 @@ class FWhiteBoardPainter : public FWhiteboardPainterInterface,
   void installRebuild();
   // The graphic a frame for this model draws live, none for the cache alone.
   static FGraphicPtr liveGraphicOf(const std::optional<FRedrawModel>& model);
+  // That graphic, else the one the screen shows live while it is still being drawn.
+  FGraphicPtr frameLive(const std::optional<FRedrawModel>& model) const;
   // The graphic in progress over the cache; a stroke through its layer.
   void drawLive(QPainter& canvas, const QSizeF& size, const FGraphicPtr& graphic);
   double canvasRatio() const;
@@ -139,6 +142,8 @@ class FWhiteBoardPainter : public FWhiteboardPainterInterface,
   qint64 cacheKeyAtRebuild_ = 0;
   // What the frames asked for so far show live.
   std::weak_ptr<FGraphic> screenLive_;
+  // What the frame being painted draws live.
+  FGraphicPtr frameLive_;
   QRectF screenLiveBound_;
   // The stroke in progress, and what changed in it when a frame brought it up to date (the
   // next frame repaints that too).

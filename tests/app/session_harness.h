@@ -209,6 +209,18 @@ class SessionBoard {
     return QImage(path).convertToFormat(QImage::Format_ARGB32);
   }
 
+  // The canvas as the window last painted it, and the board's own widgets shown over it.
+  QImage screen(std::vector<QRect>* covered = nullptr) {
+    const QString path = QStringLiteral("%1/screen-%2.png").arg(snapDir_).arg(++snapshots_);
+    const Json over = Json::parse(ask("screen " + path).toStdString(), nullptr, false);
+    if (!over.is_array()) return {};
+    for (const Json& r : over) {
+      if (covered && r.is_array() && r.size() == 4)
+        covered->emplace_back(r[0].get<int>(), r[1].get<int>(), r[2].get<int>(), r[3].get<int>());
+    }
+    return QImage(path).convertToFormat(QImage::Format_ARGB32);
+  }
+
   QString ask(const QString& line) {
     if (feeder_.state() != QLocalSocket::ConnectedState) return {};
     feeder_.write((line + "\n").toUtf8());

@@ -140,6 +140,35 @@ class Simulation {
     return ok;
   }
 
+  // Each window shows the page it exports: once its name labels are gone, the canvas it last
+  // painted is its SnapShot, outside the board's own widgets over it (an alert banner).
+  bool windowsShowTheirPages(const std::vector<SessionBoard*>& boards) {
+    bool ok = true;
+    for (SessionBoard* board : boards) {
+      const auto noLabels = [](const Json& s) { return s.value("labels", 1) == 0; };
+      if (!board->waitFor(noLabels, "without name labels")) return false;
+      std::vector<QRect> covered;
+      QImage shown = board->screen(&covered);
+      QImage page = board->snapShot();
+      if (shown.isNull() || page.isNull()) {
+        ADD_FAILURE() << name(*board).toStdString() << ": no picture of its window";
+        return false;
+      }
+      for (QImage* image : {&shown, &page}) {
+        QPainter p(image);
+        for (const QRect& r : covered) p.fillRect(r, Qt::black);
+      }
+      const int differing = session_test::pixelsBeyondAntialiasing(page, shown);
+      if (differing != 0) {
+        ADD_FAILURE() << name(*board).toStdString()
+                      << "'s window shows another picture than it exports: " << differing
+                      << " pixels differ";
+        ok = false;
+      }
+    }
+    return ok;
+  }
+
   void note(const QString& what) { steps_ << what; }
   QString steps() const { return steps_.join("\n"); }
   void setNames(const std::vector<QString>& names) { names_ = names; }
@@ -448,7 +477,8 @@ class SessionSimulationTest : public session_test::SessionTest {
       ok = !failedHere();
     }
     const std::vector<SessionBoard*> all{a.get(), b.get(), c.get(), d.get()};
-    if (ok) ok = sim.converged(*a, all) && sim.samePictures(*a, all);
+    if (ok)
+      ok = sim.converged(*a, all) && sim.samePictures(*a, all) && sim.windowsShowTheirPages(all);
     if (!ok) {
       ADD_FAILURE() << "seed " << seed << " failed; its steps:\n" << sim.steps().toStdString();
     }

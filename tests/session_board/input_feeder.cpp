@@ -24,6 +24,7 @@
 #include "page/f_page_manager.h"
 #include "parser/page/f_simple_saver4_remote.h"
 #include "parser/parser_utils.h"
+#include "tests/board_screen_check.h"
 #include "tests/session_board/board_probe.h"
 #include "ui/f_white_board_painter.h"
 #include "ui/f_white_board_status_state.h"
@@ -124,6 +125,19 @@ std::string InputFeeder::answer(const QString& line) {
   if (verb == QLatin1String("grab")) {
     return root_.board()->grab().toImage().save(rest, "PNG") ? "ok" : "cannot save";
   }
+  if (verb == QLatin1String("screen")) {
+    FWhiteboardStatus& view = *root_.board();
+    const QRect box = view.canvasRect().toAlignedRect();
+    const QImage shown = board_screen::shownPixels(view);
+    if (shown.isNull() || !shown.copy(box).save(rest, "PNG")) return "cannot save";
+    Json covered = Json::array();
+    for (QWidget* child : view.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (!child->isVisible()) continue;
+      const QRect r = child->geometry().translated(-box.topLeft());
+      covered.push_back({r.x(), r.y(), r.width(), r.height()});
+    }
+    return covered.dump();
+  }
   if (verb == QLatin1String("button")) {
     for (QWidget* widget : QApplication::allWidgets()) {
       auto* button = qobject_cast<QAbstractButton*>(widget);
@@ -183,7 +197,7 @@ std::string InputFeeder::page() const {
 // order ([type, gid]); "pages": page ids in order; "current": the current index; "selection":
 // the selection's frame [x, y, width, height] while there is one; "handles": where its handles
 // answer a press, x and y of its corners TL, TR, BR, BL and of the rotation handle, while it
-// has them.
+// has them; "labels": the name labels shown.
 std::string InputFeeder::stats() const {
   const FWhiteBoardStatusState& s = root_.board()->state();
   Json out = Json::object();
@@ -220,6 +234,10 @@ std::string InputFeeder::stats() const {
     }
   }
   out["graphics"] = graphics;
+  int labels = 0;
+  if (const auto page = s.activePage(); page && page->graphicManager)
+    for (const auto& label : page->graphicManager->nameLabelList) labels += label->shown;
+  out["labels"] = labels;
   const auto dispatcher = s.localDispatcher();
   out["tool"] = dispatcher ? dispatcher->activeIndex() : -1;
   out["draw"] = s.isDrawEnabled();

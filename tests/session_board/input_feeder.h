@@ -19,6 +19,9 @@ class MyApp;
 //   type TEXT                commits TEXT to the focused text field ("no field" without one)
 //   stats                    a JSON object describing the board (see InputFeeder::stats)
 //   grab PATH                saves what the window shows as PNG
+//   screen PATH              saves the canvas as the window last painted it (no new paint) as
+//                            PNG; answers the board's own widgets shown over it, in canvas
+//                            pixels: a JSON list of [x, y, width, height]
 //   button NAME              clicks the shown button of that object name (the selection's
 //                            toolbar: "Copy", "Top", "Bottom", "Delete", "Color"); "no button"
 //                            without one

@@ -8,7 +8,9 @@
 #include "action/f_action_transform_graphic.h"
 #include "graphic/f_graphic_manager.h"
 #include "message/trn_drawer_message_type.h"
+#include "model/math_utils.h"
 #include "page/f_page.h"
+#include "painter/f_cache_renderer.h"
 #include "painter/f_painter_host.h"
 
 namespace {
@@ -107,9 +109,11 @@ void FActionTransformGraphicDrawer::redrawPhase(const FDrawerPhase& phase, const
   }
   if (phase.code == T::transformgraphic_end) {
     if (area || action->startRect) {
+      // Queued after the drawing: the window takes what changed when the task is shown.
+      const bool waits = waitForRecording(action, true);
+      if (!waits) drawLastStep(action);
       queueRedraw(FDrawerType::transform, action->selectedUI);
-      if (waitForRecording(action, true)) return;
-      drawLastStep(action);
+      if (waits) return;
     }
     releaseLayers();
     return;
@@ -219,6 +223,8 @@ void FActionTransformGraphicDrawer::drawStepToCacheLayer(
     belowOwner_ = action;
     belowGraphics_ = below;
     ++belowRecords_;
+    // Where the selection was drawn before this drag is not known here: the whole picture.
+    stepDrawn_ = QRectF(0, 0, cache->width(), cache->height());
   }
   // Painted over the picture it had: a new picture each step would be fresh memory, and the
   // first touch of fresh pages costs the UI thread more than the whole step.
@@ -237,6 +243,16 @@ void FActionTransformGraphicDrawer::drawStepToCacheLayer(
   cache->endRecord();
   cacheKey_ = cache->picture() ? cache->picture()->cacheKey() : 0;
   cacheDrawn_ = true;
+  // The picture changed where the moving part was drawn by the last step and where it is now;
+  // the window repaints only what it is told of.
+  QRectF drawn;
+  for (const auto& g : moving) drawn = MathUtils::uniteAreas(drawn, FCacheRenderer::drawnBound(*g));
+  if (frameLast)
+    drawn = MathUtils::uniteAreas(drawn, FCacheRenderer::drawnBound(*action->selectedUI));
+  for (const auto& label : store.nameLabelList)
+    drawn = MathUtils::uniteAreas(drawn, FCacheRenderer::drawnBound(*label));
+  whiteboardPainter->cacheDrawnBy(MathUtils::uniteAreas(stepDrawn_, drawn));
+  stepDrawn_ = drawn;
 }
 
 void FActionTransformGraphicDrawer::releaseLayers() {

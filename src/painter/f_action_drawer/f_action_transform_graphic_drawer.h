@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRectF>
 #include <memory>
 #include <vector>
 
@@ -72,4 +73,6 @@ class FActionTransformGraphicDrawer : public FActionNormalDrawer {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // This drag drew into the cache: the painter's index no longer says where the selection is.
   bool cacheDrawn_ = false;
+  // Where the last step drew the part that moves (logical pixels).
+  QRectF stepDrawn_;
 };
