@@ -69,9 +69,11 @@ class FAction : public std::enable_shared_from_this<FAction> {
   virtual void release() {}
   // False for an action that is applied but never enters its author's history.
   virtual bool entersHistory() const { return true; }
-  // An edit the factory put into the history before it had anything to act on, and still
-  // without anything: it may end with nothing and leave the history without reaching any peer.
-  virtual bool isEmptyEdit() const { return false; }
+  // Put into the history before it is known to reach any peer (an edit with nothing yet to act
+  // on, a shape still being drawn): it may still leave the history unsent, so taking it in
+  // leaves its author's redo list alone. It drops that list when it commits, as every peer does
+  // when it reads the action.
+  virtual bool awaitsCommit() const { return false; }
   // The graphic the action made as its own (a drawing action's shape, stroke or text), if any.
   virtual std::shared_ptr<FGraphic> getGraphic() const { return nullptr; }
   // Gives a drawing action the graphic a peer's message names; false when the action holds no

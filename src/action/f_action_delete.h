@@ -27,7 +27,7 @@ class FActionDelete : public FAction {
   std::optional<QRectF> updateRedo() override;
   // A label retirement is applied but never enters the history.
   bool entersHistory() const override { return !isDeleteGraphic; }
-  bool isEmptyEdit() const override { return graphics.empty(); }
+  bool awaitsCommit() const override { return graphics.empty(); }
 
   void setGraphics(std::vector<FGraphicPtr> list) { graphics = std::move(list); }
   // The union of the graphics' bounds grown by 5 on every side; none for an empty list.

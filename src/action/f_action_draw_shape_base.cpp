@@ -93,6 +93,10 @@ void FActionDrawShape::onDoing(const FActionData& data) {
 
 void FActionDrawShape::onEnd(const FActionData&) {
   if (const FGraphicPtr shape = getGraphic()) shape->isDrawing = false;
+  // Committed: it goes to the peers, which leave its author's undone actions behind on reading it.
+  // A peer's replay finds that done already.
+  const auto page = getPage();
+  if (page && page->actionManager) page->actionManager->dropRedoList(shared_from_this());
   sendTRNDrawerMessage(codes.end);
   if (!userInfo || userInfo->isRemoteMode) return;
   if (!nameLabel) return;

@@ -62,6 +62,8 @@ class FActionDrawShape : public FAction {
   std::optional<QRectF> updateRedo() override;
   // Hides the shape like undo: the action has already taken it out of the page.
   std::optional<QRectF> updateInvalidate() override;
+  // From the press to its end: a shape too small is dropped at the release, unsent.
+  bool awaitsCommit() const override { return !state || *state == kStateDoing; }
 
   // Posts one message of the member's own class with the code.
   virtual void sendTRNDrawerMessage(int code) = 0;

@@ -46,6 +46,7 @@ void FActionDrawTrace::onStart(const FActionData& data) {
   if (!sample) return;
   if (traceGraphic) {
     traceGraphic->isDrawing = true;
+    pathLength = 0;
     traceGraphic->addPoint(*sample);
     traceGraphic->moveTo(*sample);
   }
@@ -61,20 +62,38 @@ void FActionDrawTrace::onStart(const FActionData& data) {
   nameLabel = label;
 }
 
+bool FActionDrawTrace::acceptsSample(const PenPoint& sample) const {
+  if (!lastPoint) return true;
+  if (Utils::distanceOf(lastPoint->point, sample.point) < kMinDistance) return false;
+  return !(sample.eventTime > 0 && sample.eventTime - lastPoint->eventTime < kMinInterval);
+}
+
+bool FActionDrawTrace::outgrowsWith(const PenPoint& sample) const {
+  if (!traceGraphic || traceGraphic->points.size() < 2 || state == kStateInvalidated) return false;
+  if (!acceptsSample(sample)) return false;
+  if (traceGraphic->points.size() + 1 > FGraphicTrace::kMaxSentPoints) return true;
+  const double length =
+      pathLength + FGraphicTrace::segmentLength(traceGraphic->points.vector().back(), sample);
+  return !(length <= FGraphicTrace::kMaxSentLength);
+}
+
 void FActionDrawTrace::onDoing(const FActionData& data) {
   const PenPoint* given = penPointOf(data);
   if (!given) return;
   PenPoint sample = *given;
+  if (!acceptsSample(sample)) return;
   if (lastPoint) {
-    if (Utils::distanceOf(lastPoint->point, sample.point) < kMinDistance) return;
-    if (sample.eventTime > 0 && sample.eventTime - lastPoint->eventTime < kMinInterval) return;
     if (traceGraphic && traceGraphic->hasNormalPen())
       sample.pressure = lastPoint->pressure;
     else
       calculatePressure(sample);
   }
   lastPoint = sample.clone();
-  if (traceGraphic) traceGraphic->addPoint(sample);
+  if (traceGraphic) {
+    if (!traceGraphic->points.empty())
+      pathLength += FGraphicTrace::segmentLength(traceGraphic->points.vector().back(), sample);
+    traceGraphic->addPoint(sample);
+  }
   underLock([sample](FActionDrawTrace& self) { self.pendingPoints.push_back(sample); });
   sendTRNDrawerMessage(TRNDrawerMessageType::drawtrace_drawing);
 }

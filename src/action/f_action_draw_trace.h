@@ -45,6 +45,11 @@ class FActionDrawTrace : public FAction {
 
   // Fast movement since the last accepted sample thins the fountain nib, slow movement widens it.
   void calculatePressure(PenPoint& sample);
+  // Whether the doing step takes the sample: far and late enough after the last accepted one.
+  bool acceptsSample(const PenPoint& sample) const;
+  // Whether taking the sample would make the stroke one that every peer refuses to read (more
+  // samples or a longer path than it reads); a stroke of one sample goes on whatever comes.
+  bool outgrowsWith(const PenPoint& sample) const;
   void sendTRNDrawerMessage(int code);
 
   FGraphicTracePtr traceGraphic;
@@ -52,6 +57,8 @@ class FActionDrawTrace : public FAction {
   std::optional<PenPoint> endPoint;     // the pointer-up sample, handed to the trace at the end
   std::optional<PenPoint> lastPoint;    // a clone of the latest sample that passed the filter
   std::vector<PenPoint> pendingPoints;  // accepted, not yet given to the pen
+  // Of the trace's samples, in page sides, summed in their order as a peer sums them.
+  double pathLength = 0;
   const std::shared_ptr<FActionLock> lock;
 
  private:

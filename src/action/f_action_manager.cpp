@@ -88,9 +88,10 @@ bool FActionManager::addAction(const FActionPtr& action) {
   if (!action || !action->userInfo) return false;
   if (!isAdded2List(action)) return false;
   FUserActionQueue& queue = queueFor(action->userInfo->qxNumber);
-  // The factory adds a deletion or an erasure before it knows its graphics: that must not
-  // discard what its author had undone. It does so when it ends with graphics to act on.
-  if (!action->isEmptyEdit()) dropRedoList(queue);
+  // The factory adds a deletion or an erasure before it knows its graphics, and a shape at the
+  // press: neither may discard what its author had undone before it is known to reach the
+  // peers. Each does so when it commits.
+  if (!action->awaitsCommit()) dropRedoList(queue);
   while (!queue.undoList.empty() && static_cast<long long>(queue.undoList.size()) >= limit)
     queue.undoList.erase(queue.undoList.begin());
   queue.undoList.push_back(action);
@@ -101,8 +102,9 @@ bool FActionManager::addAction(const FActionPtr& action) {
 void FActionManager::dropRedoList(const FActionPtr& action) {
   if (!action || !action->userInfo) return;
   FUserActionQueue* queue = findQueue(action->userInfo->qxNumber);
-  // Only while it is its author's newest action: what was undone after it stays undone.
-  if (!queue || queue->undoList.empty() || queue->undoList.back() != action) return;
+  if (!queue) return;
+  const auto& undo = queue->undoList;
+  if (std::find(undo.begin(), undo.end(), action) == undo.end()) return;
   dropRedoList(*queue);
 }
 

@@ -29,8 +29,9 @@ class FActionManager {
   // whose id is there already.
   bool addAction(const FActionPtr& action);
   void removeAction(const FActionPtr& action);
-  // What the action's author had undone can no longer be redone: released and forgotten, while
-  // the action is its author's newest.
+  // The action committed: what its author had undone can no longer be redone, released and
+  // forgotten, as on every peer when it reads the action. Nothing while the action is not in its
+  // author's undo list (it left the history, or was undone meanwhile).
   void dropRedoList(const FActionPtr& action);
 
   // The local user's last action / next undone action; failure carries no id.

@@ -47,7 +47,7 @@ class FActionRectErasure : public FAction {
   // is hidden.
   void applyReceived();
   void applyAcceptedEdit() override { applyReceived(); }
-  bool isEmptyEdit() const override { return deletedGraphics.empty() && newGraphics.empty(); }
+  bool awaitsCommit() const override { return deletedGraphics.empty() && newGraphics.empty(); }
 
   // What the engines hid since the last call (bounds grown by 5), for the drawer's repaint.
   std::optional<QRectF> takeErasedArea();

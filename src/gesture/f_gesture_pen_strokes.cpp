@@ -29,7 +29,9 @@ bool FGesturePenStrokes::onTouchEvent(const FPointerEvent& event, QObject*) {
 }
 
 PenPoint FGesturePenStrokes::penPointOf(const FPointerEvent& event) {
-  return PenPoint(event.timeStamp / 1000, normalisedPoint(event.position), event.pressure, 1);
+  // The stroke holds its samples as its peers will read them, so that it is drawn alike there.
+  return PenPoint(event.timeStamp / 1000, normalisedPoint(event.position), event.pressure, 1)
+      .asSent();
 }
 
 std::shared_ptr<FActionDrawTrace> FGesturePenStrokes::strokeOf(int pointer) const {
@@ -59,29 +61,59 @@ void FGesturePenStrokes::handlePointerDown(const FPointerEvent& event) {
   // so it is neither left open nor overwritten.
   if (auto open = takeStroke(event.pointer)) open->end();
 
+  auto trace = FGraphicAppGenerator::generateGraphicAs<FGraphicTrace>(FGraphicType::typeTrace);
+  if (trace) configurePenAttributes(*trace, event);
+  openStroke(event.pointer, trace, penPointOf(event), normalisedPoint(event.position));
+}
+
+std::shared_ptr<FActionDrawTrace> FGesturePenStrokes::openStroke(
+    int pointer, const std::shared_ptr<FGraphicTrace>& trace, const PenPoint& sample,
+    QPointF labelStart) {
   auto action =
       std::dynamic_pointer_cast<FActionDrawTrace>(FActionAppGenerator::generateActionWithUserInfo(
           page, FActionType::action_normal_trace, userInfo ? userInfo->clone() : nullptr));
-  auto trace = FGraphicAppGenerator::generateGraphicAs<FGraphicTrace>(FGraphicType::typeTrace);
   if (!action || !trace) {
     qDebug().noquote() << "pen gesture: no trace action or graphic";
-    return;
+    return nullptr;
   }
   trace->userInfo = userInfo ? userInfo->clone() : nullptr;
-  configurePenAttributes(*trace, event);
   const auto& g = GlobalDataManager::instance();
   trace->setCanvasSize(g.screenWidth, g.screenHeight);
   trace->layerKind = FGraphic::kLayerDrawing;
   trace->index = page->graphicManager ? page->graphicManager->addGraphic(trace) - 1 : -1;
   action->traceGraphic = trace;
-  const QPointF p = normalisedPoint(event.position);
-  trace->setNameLabelStartPointF(p.x(), p.y());
-  openStrokes.emplace_back(event.pointer, action);
-  action->start(penPointOf(event));
+  trace->setNameLabelStartPointF(labelStart.x(), labelStart.y());
+  openStrokes.emplace_back(pointer, action);
+  action->start(sample);
+  return action;
+}
+
+std::shared_ptr<FActionDrawTrace> FGesturePenStrokes::continueStroke(int pointer) {
+  const auto done = takeStroke(pointer);
+  if (!done || !done->traceGraphic || done->traceGraphic->points.empty() || !page) return done;
+  const FGraphicTrace& old = *done->traceGraphic;
+  const PenPoint from = old.points.vector().back();
+  auto trace = FGraphicAppGenerator::generateGraphicAs<FGraphicTrace>(FGraphicType::typeTrace);
+  if (trace) {
+    // The look the stroke took at its press, whatever the tool says by now.
+    trace->setPen(old.penType());
+    trace->setPenColor(old.getPenColor());
+    trace->setPenSize(old.penSize);
+    trace->modify(Json{{"alpha", old.alpha}});
+  }
+  done->end();
+  auto next = openStroke(pointer, trace, from, from.point);
+  // It goes on as the old one would have: the same filter and speed for the next sample.
+  if (next) next->lastPoint = done->lastPoint;
+  return next;
 }
 
 void FGesturePenStrokes::handlePointerMove(const FPointerEvent& event) {
-  if (auto action = strokeOf(event.pointer)) action->doing(penPointOf(event));
+  auto action = strokeOf(event.pointer);
+  if (!action) return;
+  const PenPoint sample = penPointOf(event);
+  if (action->outgrowsWith(sample)) action = continueStroke(event.pointer);
+  if (action) action->doing(sample);
 }
 
 void FGesturePenStrokes::handlePointerUp(const FPointerEvent& event) {

@@ -30,9 +30,17 @@ class FGesturePenStrokes : public FGestureTrace {
   std::vector<std::pair<int, std::shared_ptr<FActionDrawTrace>>> openStrokes;
   Json props = Json::object();
 
+  // The event's sample as the stroke's message will carry it (PenPoint::asSent).
   static PenPoint penPointOf(const FPointerEvent& event);
 
  private:
+  // A new stroke of the trace for the pointer, started at the sample.
+  std::shared_ptr<FActionDrawTrace> openStroke(int pointer,
+                                               const std::shared_ptr<FGraphicTrace>& trace,
+                                               const PenPoint& sample, QPointF labelStart);
+  // Ends the pointer's stroke where it stands and goes on with a new one of the same look from
+  // its last sample: a stroke its peers would refuse to read is never made.
+  std::shared_ptr<FActionDrawTrace> continueStroke(int pointer);
   void endOpenStrokes();
   std::shared_ptr<FActionDrawTrace> takeStroke(int pointer);
   std::shared_ptr<FActionDrawTrace> strokeOf(int pointer) const;

@@ -14,6 +14,17 @@
 
 FGraphicTrace::FGraphicTrace() { setPen(PenType::NORMALPEN); }
 
+double FGraphicTrace::segmentLength(const PenPoint& from, const PenPoint& to) {
+  const QPointF d = to.point - from.point;
+  return std::hypot(d.x(), d.y());
+}
+
+double FGraphicTrace::pathLength(const std::vector<PenPoint>& samples) {
+  double length = 0;
+  for (size_t i = 1; i < samples.size(); ++i) length += segmentLength(samples[i - 1], samples[i]);
+  return length;
+}
+
 int FGraphicTrace::getType() const { return FGraphicType::typeTrace; }
 
 void FGraphicTrace::setPen(PenType type) {

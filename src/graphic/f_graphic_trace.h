@@ -18,6 +18,16 @@
 // stroke follows the window size and the size ratio.
 class FGraphicTrace : public FGraphic, public FAutoUpdateColorInterface {
  public:
+  // The most a peer reads of a stroke: more samples, or a longer path (the sum of its segments in
+  // page sides, normalised units), and the stroke is refused. Qt strokes a long path that crosses
+  // itself in time that grows far faster than its length.
+  static constexpr size_t kMaxSentPoints = 20000;
+  static constexpr double kMaxSentLength = 32.0;
+  // The length of the polyline through the samples, in normalised units, summed in their order.
+  static double pathLength(const std::vector<PenPoint>& samples);
+  // What the segment to the next sample adds to that length.
+  static double segmentLength(const PenPoint& from, const PenPoint& to);
+
   FGraphicTrace();
 
   int getType() const override;

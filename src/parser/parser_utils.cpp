@@ -51,8 +51,8 @@ bool ParserUtils::isUsableMatrix(const Matrix4& m) {
 Json ParserUtils::penPoint2FloatArray(const std::vector<PenPoint>& points) {
   Json out = Json::array();
   for (const auto& p : points) {
-    Json entry = Json::array(
-        {MathUtils::keepDecimal(4, p.point.x()), MathUtils::keepDecimal(4, p.point.y())});
+    Json entry = Json::array({MathUtils::keepDecimal(PenPoint::kSentDecimals, p.point.x()),
+                              MathUtils::keepDecimal(PenPoint::kSentDecimals, p.point.y())});
     if (p.pressure && *p.pressure > 0) entry.push_back(*p.pressure);
     out.push_back(std::move(entry));
   }

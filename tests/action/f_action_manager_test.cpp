@@ -495,4 +495,23 @@ TEST_F(FActionManagerTest, EmptyDeletionReachedByUndoOrRedoIsGoneForGood) {
   EXPECT_THAT(idsOf(history().getActions()), ElementsAre("a1"));
 }
 
+// Every peer drops its author's redo list when it reads a deletion or an erasure, whatever came
+// before it: the author does so too when one commits, be it its newest action or not.
+TEST_F(FActionManagerTest, ACommittingEditDropsItsAuthorsRedoListAsEveryPeerDoes) {
+  auto graphic = std::make_shared<FGraphicNameLabel>();
+  history().addAction(makeAction(page, "a1", makeUser("100")));
+  history().undoAction();
+  auto first = FActionAppGenerator::generateActionWithUserInfo(page, FActionType::action_delete,
+                                                               makeUser("100"));
+  auto second = FActionAppGenerator::generateActionWithUserInfo(page, FActionType::action_delete,
+                                                                makeUser("100"));
+  ASSERT_TRUE(first && second);
+  EXPECT_THAT(idsOf(history().queueOf("100")->redoList), ElementsAre("a1"));
+  static_cast<FActionDelete&>(*first).setGraphics({graphic});
+  first->start();
+  first->doing();
+  first->end();
+  EXPECT_THAT(idsOf(history().queueOf("100")->redoList), IsEmpty());
+}
+
 }  // namespace

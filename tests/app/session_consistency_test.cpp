@@ -2,7 +2,9 @@
 
 #include <QDateTime>
 #include <QStringList>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include "tests/app/session_harness.h"
 
@@ -14,6 +16,7 @@ using session_test::differingPixels;
 using session_test::kLate;
 using session_test::kOwner;
 using session_test::kPeer;
+using session_test::lassoAround;
 using session_test::line;
 using session_test::pageDifference;
 using session_test::SessionBoard;
@@ -52,6 +55,27 @@ class SessionConsistencyTest : public session_test::SessionTest {
     ASSERT_FALSE(pa.isNull());
     ASSERT_FALSE(pb.isNull());
     EXPECT_LE(differingPixels(pa, pb), pa.width() * pa.height() / 2000);
+  }
+
+  // Waits until the board shows no name label: they go 3 s after their stroke, on every board.
+  static bool waitForNoLabels(SessionBoard& board) {
+    const bool gone = QTest::qWaitFor(
+        [&] {
+          const Json s = Json::parse(board.ask("settled").toStdString(), nullptr, false);
+          return s.is_object() && s.value("labels", -1) == 0;
+        },
+        session_test::kWaitMs);
+    if (!gone) ADD_FAILURE() << "name labels stay";
+    return gone;
+  }
+
+  // Pixels that differ at all.
+  static int pixelsApart(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return -1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
   }
 
   static void drawShape(SessionBoard& board, const char* shape, QPointF from, QPointF to) {
@@ -191,6 +215,103 @@ TEST_F(SessionConsistencyTest, AnEditWithStaleIndexesStillApplies) {
     EXPECT_EQ(page[1]["g"]["pc"], "#00FF00") << page.dump();
   }
   ASSERT_TRUE(waitForSameBoard(*a, *b, 2));
+}
+
+// A stroke drawn by its author looks on its author's board exactly as on every peer's, whatever
+// the pen: the peers draw what the stroke's message carries, and so does the author.
+TEST_F(SessionConsistencyTest, AnAuthorsStrokesArePixelForPixelThoseOfItsPeers) {
+  auto a = join("a", kOwner);
+  auto b = join("b", kPeer);
+  ASSERT_FALSE(HasFailure());
+  const auto curve = [](double top) {
+    std::vector<QPointF> points;
+    for (int i = 0; i <= 24; ++i)
+      points.emplace_back(201.3 + 47.7 * i, top + 60 * std::sin(i * 0.45) + 0.37 * i);
+    return points;
+  };
+  a->command(R"(tool_pen {"color":"#FF0000","size":"l","brush":"normal"})");
+  ASSERT_TRUE(a->barrier());
+  a->drag(curve(150));
+  a->command(R"(tool_pen {"color":"#2196F3","size":"l","brush":"pressure"})");
+  ASSERT_TRUE(a->barrier());
+  a->drag(curve(330));
+  a->command(R"(tool_pen {"color":"#FFEB3B","size":"ml","brush":"normal"})");
+  ASSERT_TRUE(a->barrier());
+  std::vector<double> pressures;
+  for (int i = 0; i <= 24; ++i) pressures.push_back(0.2 + 0.03 * i);
+  a->drag(curve(510), pressures);  // a stylus
+  a->command(R"(tool_highlightpen {"color":"#00BF50","size":"l"})");
+  ASSERT_TRUE(a->barrier());
+  a->drag(curve(690));
+  ASSERT_TRUE(waitForSameBoard(*a, *b, 4));
+  ASSERT_TRUE(waitForNoLabels(*a));
+  ASSERT_TRUE(waitForNoLabels(*b));
+  ASSERT_TRUE(a->waitFor([](const Json&) { return true; }, "idle"));
+  ASSERT_TRUE(b->waitFor([](const Json&) { return true; }, "idle"));
+
+  const QImage pa = a->snapShot(), pb = b->snapShot();
+  ASSERT_FALSE(pa.isNull());
+  EXPECT_EQ(pixelsApart(pa, pb), 0);
+  const QImage wa = a->grab(), wb = b->grab();
+  ASSERT_FALSE(wa.isNull());
+  EXPECT_EQ(pixelsApart(wa, wb), 0);
+}
+
+// Forty zigzags of shading across the page make a stroke longer than a peer reads: the author's
+// pen goes on with a new stroke at that bound, and every board shows all of it.
+TEST_F(SessionConsistencyTest, ShadingLongerThanAPeerReadsShowsOnEveryBoard) {
+  auto a = join("a", kOwner);
+  auto b = join("b", kPeer);
+  ASSERT_FALSE(HasFailure());
+  std::vector<QPointF> zigzags;
+  for (int sweep = 0; sweep < 40; ++sweep) {
+    for (int i = 0; i <= 6; ++i) {
+      const double x = sweep % 2 ? 1560 - 250 * i : 40 + 250 * i;
+      zigzags.emplace_back(x, 60 + 19 * sweep + 3 * i);
+    }
+  }
+  a->command(R"(tool_pen {"color":"#9C27B0","size":"m","brush":"normal"})");
+  ASSERT_TRUE(a->barrier());
+  a->drag(zigzags);
+  size_t drawn = 0;
+  ASSERT_TRUE(a->waitFor(
+      [&](const Json& s) {
+        drawn = s["graphics"].size();
+        return drawn > 0;
+      },
+      "drawn"));
+  EXPECT_GE(drawn, 2u);
+  ASSERT_TRUE(waitForSameBoard(*a, *b, drawn));
+  expectSamePixels(*a, *b);
+}
+
+// A shape click draws nothing and sends nothing: what its author had undone stays redoable
+// there as on its peers. A peer that brings back a stroke of the author's through the undo of
+// its deletion then brings back the same stroke on every board.
+TEST_F(SessionConsistencyTest, AShapeClickLeavesTheAuthorsUndoneStrokeAsOnItsPeers) {
+  auto a = join("a", kOwner);
+  auto b = join("b", kPeer);
+  ASSERT_FALSE(HasFailure());
+  drawStroke(*a, {300, 300}, {700, 420});
+  ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
+  b->command("tool_select");
+  ASSERT_TRUE(b->barrier());
+  b->drag(lassoAround(QRectF(250, 250, 500, 220)));
+  ASSERT_TRUE(b->clickButton("Delete"));
+  ASSERT_TRUE(waitForSameBoard(*b, *a, 0));
+
+  const QString noRedo = QStringLiteral(R"(redoEnableCompleteCallback {"message":false})");
+  a->command("tool_undo");
+  ASSERT_TRUE(a->waitForOutput(QStringLiteral(R"(redoEnableCompleteCallback {"message":true})")));
+  const int noRedoBefore = a->countOutput(noRedo);
+  a->command(R"(tool_shape {"color":"#2196F3","shape":"rect","style":"stroke","size":"m"})");
+  ASSERT_TRUE(a->barrier());
+  a->click({900, 600});
+  ASSERT_TRUE(a->barrier());
+
+  b->command("tool_undo");
+  ASSERT_TRUE(waitForSameBoard(*b, *a, 1));
+  EXPECT_EQ(a->countOutput(noRedo), noRedoBefore);
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 
 #include "action/f_action_manager.h"
 #include "graphic/f_graphic_manager.h"
+#include "message/trn_drawer_message_type.h"
 #include "model/global_data_manager.h"
 #include "page/f_page.h"
+#include "tests/action/plain_action.h"
 #include "tests/painter/recording_draw_requester.h"
 #include "tests/test_support.h"
 
@@ -125,6 +127,51 @@ TEST_F(ShapeGestureSizeTest, ShapesBelowTheirMinimumAreDiscardedAndTheRestKept) 
     EXPECT_FALSE(g->openAction);
     // Still among the graphics being drawn: this painter only records.
     EXPECT_EQ(page->graphicManager->drawingList.size(), c.kept ? 1u : 0u);
+  }
+}
+
+// What its author had undone stays redoable through a shape too small to keep: nothing of it
+// reaches the peers, which keep it redoable too. A shape that is kept leaves it behind, as every
+// peer does on reading the shape.
+TEST_F(ShapeGestureSizeTest, OnlyAKeptShapeLeavesItsAuthorsUndoneActionsBehind) {
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<FGestureDrawShape>(ShapeGestureTest&)> make;
+  };
+  const std::vector<Case> cases = {
+      {"line", of<FGestureDrawLine>()},
+      {"arrow", of<FGestureDrawArrowLine>()},
+      {"parallelogram", of<FGestureDrawParallelogram>()},
+      {"capsule", of<FGestureDrawCapsule>()},
+      {"rhombus", of<FGestureDrawRhombus>()},
+      {"hexagon", of<FGestureDrawHexagon>()},
+      {"circle", of<FGestureDrawCircle>()},
+      {"triangle", of<FGestureDrawTriangle>()},
+      {"rect", of<FGestureDrawRect>()},
+      {"pentagon", of<FGestureDrawPentagon>()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    page->reset();
+    auto undone = std::make_shared<PlainAction>(page);
+    undone->id = "undone";
+    undone->userInfo = user;
+    page->actionManager->addAction(undone);
+    ASSERT_TRUE(page->actionManager->undoAction().success);
+    painter->clear();
+    const auto redoList = [&] { return page->actionManager->queueOf("7")->redoList.size(); };
+
+    auto g = c.make(*this);
+    g->onTouchEvent(ev(K::down, {400, 300}), nullptr);
+    g->onTouchEvent(ev(K::up, {400, 300}), nullptr);
+    EXPECT_EQ(historySize(), 1u);  // the undone action alone
+    EXPECT_EQ(redoList(), 1u);
+    EXPECT_FALSE(undone->released);
+    EXPECT_TRUE(painter->simpleOfType(TRNDrawerMessageType::update_graphic).empty());
+
+    drag(*g, {400, 300}, {600, 450});
+    EXPECT_EQ(redoList(), 0u);
+    EXPECT_EQ(painter->simpleOfType(TRNDrawerMessageType::update_graphic).size(), 1u);
   }
 }
 

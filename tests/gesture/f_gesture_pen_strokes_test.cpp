@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "action/f_action.h"
 #include "action/f_action_app_generator.h"
 #include "action/f_action_draw_trace.h"
@@ -13,6 +18,7 @@
 #include "graphic/pen/pen_type.h"
 #include "model/global_data_manager.h"
 #include "page/f_page.h"
+#include "parser/graphic/f_graphic_trace_codec.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -40,6 +46,15 @@ class PenStrokesTest : public WbTest {
     gesture->color = QColor(0, 0, 0);
     gesture->size = 3;
   }
+  // The brushes that draw with the fountain pen.
+  void pressureBrush() {
+    pen();
+    gesture->penType = PenType(PenType::PRESSURES).pt();
+  }
+  void fountain() {
+    pen();
+    gesture->penType = PenType(PenType::FUNTAINPEN).pt();
+  }
   void marker() {
     gesture->alpha = 127;
     gesture->penType = PenType(PenType::NORMALPEN).pt();
@@ -52,6 +67,22 @@ class PenStrokesTest : public WbTest {
     }
     return nullptr;
   }
+  // The strokes of the page's history, oldest first.
+  std::vector<FGraphicTracePtr> strokes() const {
+    std::vector<FGraphicTracePtr> out;
+    for (const auto& a : page->actionManager->getActions())
+      if (const auto trace = std::dynamic_pointer_cast<FActionDrawTrace>(a))
+        out.push_back(trace->traceGraphic);
+    return out;
+  }
+  // The stroke as a peer reads it from the stroke's message; none when it refuses it.
+  static FGraphicTracePtr asPeersRead(FGraphicTrace& trace) {
+    const std::optional<Json> sent = FGraphicTraceSaver().save4Remote(trace);
+    if (!sent) return nullptr;
+    return std::dynamic_pointer_cast<FGraphicTrace>(
+        FGraphicTraceLoader().load4Remote(Json::parse(sent->dump())));
+  }
+
   std::shared_ptr<FPage> page;
   FGestureDispatcher dispatcher;
   std::shared_ptr<FGestureMultiTouch> gesture = std::make_shared<FGestureMultiTouch>();
@@ -178,6 +209,110 @@ TEST_F(PenStrokesTest, SelectingThePenThroughTheDispatcherRoutesStrokes) {
   // Leaving the tool ends the stroke.
   dispatcher.setActiveGesture(0);
   EXPECT_TRUE(gesture->openStrokes.empty());
+}
+
+struct PenKind {
+  const char* name;
+  void (PenStrokesTest::*tool)();
+  FPointerDevice device;
+};
+
+class PenKindsTest : public PenStrokesTest {
+ protected:
+  const std::vector<PenKind> kinds = {
+      {"pen", &PenKindsTest::pen, FPointerDevice::mouse},
+      {"highlighter", &PenKindsTest::marker, FPointerDevice::mouse},
+      {"pressure brush", &PenKindsTest::pressureBrush, FPointerDevice::mouse},
+      {"fountain pen", &PenKindsTest::fountain, FPointerDevice::mouse},
+      {"stylus", &PenKindsTest::pen, FPointerDevice::stylus},
+  };
+  // One stroke of the pointer through the points, 20 ms apart; the stylus presses from 0 up.
+  void draw(const PenKind& kind, const std::vector<QPointF>& path) {
+    (this->*kind.tool)();
+    int64_t t = 100000;
+    for (size_t i = 0; i < path.size(); ++i) {
+      const K k = i == 0 ? K::down : i + 1 == path.size() ? K::up : K::move;
+      const double pressure = kind.device == FPointerDevice::stylus ? 0.1 * double(i % 10) : 1.0;
+      gesture->onTouchEvent(ev(k, 1, path[i].x(), path[i].y(), t, kind.device, pressure), nullptr);
+      t += 20000;
+    }
+  }
+};
+
+// A peer draws a stroke from the samples its message carries: the author's stroke holds exactly
+// those, so that it looks alike on every board.
+TEST_F(PenKindsTest, EveryPenHoldsTheSamplesItsPeersRead) {
+  std::vector<QPointF> path;
+  for (int i = 0; i < 30; ++i)
+    path.emplace_back(333.3 + 17.77 * i, 211.7 + 9.31 * i + 40 * std::sin(i * 0.7));
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    page->reset();
+    draw(kind, path);
+    const auto made = strokes();
+    ASSERT_EQ(made.size(), 1u);
+    const auto read = asPeersRead(*made[0]);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->hasNormalPen(), made[0]->hasNormalPen());
+    const auto& mine = made[0]->points.vector();
+    const auto& theirs = read->points.vector();
+    ASSERT_EQ(theirs.size(), mine.size());
+    for (size_t i = 0; i < mine.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(theirs[i].point, mine[i].point);
+      EXPECT_EQ(theirs[i].pressure.value_or(1.0), mine[i].pressure.value_or(1.0));
+    }
+  }
+}
+
+// Peers refuse a stroke of more samples or a longer path than they read. The author's pen ends
+// its stroke at the bound and goes on with a new one from where it stands, so that every peer
+// takes every piece and nothing the author drew is missing there.
+TEST_F(PenKindsTest, APenStrokeNeverOutgrowsWhatItsPeersRead) {
+  struct Gesture {
+    const char* name;
+    std::vector<QPointF> path;
+  };
+  std::vector<Gesture> gestures(2);
+  gestures[0].name = "40 zigzags of shading across the page";
+  for (int sweep = 0; sweep < 40; ++sweep)
+    for (int i = 0; i <= 8; ++i) {
+      const double x = sweep % 2 ? 1580 - 195 * i : 20 + 195 * i;
+      gestures[0].path.emplace_back(x, 40 + 20 * sweep + 2.5 * i);
+    }
+  gestures[1].name = "25 000 short steps";
+  for (int i = 0; i < 25000; ++i) gestures[1].path.emplace_back(800 + 2.5 * (i % 2), 450);
+
+  for (const auto& g : gestures) {
+    for (const auto& kind : kinds) {
+      SCOPED_TRACE(std::string(g.name) + ", " + kind.name);
+      page->reset();
+      draw(kind, g.path);
+      const auto made = strokes();
+      ASSERT_GE(made.size(), 2u);
+      for (size_t i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LE(made[i]->points.size(), FGraphicTrace::kMaxSentPoints);
+        EXPECT_LE(FGraphicTrace::pathLength(made[i]->points), FGraphicTrace::kMaxSentLength);
+        EXPECT_TRUE(asPeersRead(*made[i]));
+        EXPECT_EQ(made[i]->alpha, made[0]->alpha);
+        EXPECT_EQ(made[i]->hasNormalPen(), made[0]->hasNormalPen());
+        EXPECT_EQ(made[i]->getPenColor(), made[0]->getPenColor());
+        EXPECT_EQ(made[i]->penSize, made[0]->penSize);
+        // Each piece goes on where the one before ended.
+        if (i > 0) {
+          EXPECT_EQ(made[i]->points.vector().front().point,
+                    made[i - 1]->points.vector().back().point);
+        }
+      }
+      // Up to the last sample before the release.
+      const QPointF last = g.path[g.path.size() - 2];
+      EXPECT_EQ(made.back()->points.vector().back().point,
+                QPointF(PenPoint::sentCoordinate(last.x() / 1600),
+                        PenPoint::sentCoordinate(last.y() / 900)));
+      EXPECT_TRUE(gesture->openStrokes.empty());
+    }
+  }
 }
 
 }  // namespace

@@ -41,6 +41,15 @@ class PenPoint {
 
   // A copy that always carries a pressure (1.0 when the source has none) and tool type 1.
   PenPoint clone() const;
+
+  // Decimals a coordinate keeps on the wire (cut toward zero).
+  static constexpr int kSentDecimals = 4;
+  // The coordinate cut to the wire's decimals, and one that cutting again keeps as it is: what
+  // the wire then carries is the value itself.
+  static double sentCoordinate(double v);
+  // The sample as every peer reads it back: its point on the wire's grid and a pressure in
+  // (0, 1], none or one not above 0 being read as 1.0. The time and tool type stay.
+  PenPoint asSent() const;
   std::string toString() const;
 
   int64_t eventTime = 0;

@@ -50,15 +50,6 @@ void logRefusedStroke(const Json& map, size_t points, double length) {
 
 }  // namespace
 
-double FGraphicTraceLoader::pathLength(const std::vector<PenPoint>& samples) {
-  double length = 0;
-  for (size_t i = 1; i < samples.size(); ++i) {
-    const QPointF d = samples[i].point - samples[i - 1].point;
-    length += std::hypot(d.x(), d.y());
-  }
-  return length;
-}
-
 FGraphicTraceLoader::Samples FGraphicTraceLoader::readSamples(const Json& points) {
   const Json& entries = ParserUtils::requireList(points, "points");
   Samples samples;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "graphic/f_graphic_trace.h"
 #include "graphic/pen/pen_point.h"
 #include "parser/graphic/f_graphic_loader.h"
 #include "parser/graphic/f_graphic_saver.h"
@@ -15,15 +16,17 @@ class FGraphicTraceSaver : public FGraphicSaver {
 
 // A peer's stroke beyond either bound is refused with a log line: Qt strokes a long path that
 // crosses itself in time that grows far faster than its length (a few dozen strokes across the
-// page take a second), and every board and every later joiner would pay it. A hand-drawn stroke
-// stays well inside both.
+// page take a second), and every board and every later joiner would pay it. The pen of this
+// board ends a stroke at the bound and goes on with a new one, so that its peers take it all.
 class FGraphicTraceLoader : public FGraphicLoader {
  public:
-  static constexpr size_t kMaxRemotePoints = 20000;
+  static constexpr size_t kMaxRemotePoints = FGraphicTrace::kMaxSentPoints;
   // The sum of the segments' lengths, in page sides (normalised units).
-  static constexpr double kMaxRemoteLength = 32.0;
+  static constexpr double kMaxRemoteLength = FGraphicTrace::kMaxSentLength;
   // The length of the polyline through the samples, in normalised units.
-  static double pathLength(const std::vector<PenPoint>& samples);
+  static double pathLength(const std::vector<PenPoint>& samples) {
+    return FGraphicTrace::pathLength(samples);
+  }
 
   // The samples of "points" (as clones) and their path length, read on a worker.
   struct Samples : FGraphicPrepared {
