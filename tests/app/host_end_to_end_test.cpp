@@ -221,4 +221,55 @@ TEST_F(HostEndToEndTest, TheHostJoinsWithTheIdentityAndHostItIsGiven) {
   EXPECT_EQ(refused.exitCode(), 2);
 }
 
+// Started by hand, as the README's recipes start it: no per-move lines unless the logging rules
+// ask for them, and no word from Qt about a missing runtime directory, with wbhost or without.
+TEST_F(HostEndToEndTest, TheBoardIsQuietUnlessAskedToTalk) {
+  QFile script(dir.filePath("draw.txt"));
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write("tool_shape {\"color\":\"#F44336\",\"shape\":\"rect\",\"style\":\"fill\"}\n");
+  script.write("tool_undo\ntool_redo\ntool_clear\n");
+  script.write(
+      QStringLiteral("SnapShot {\"filePath\":\"%1\"}\n").arg(dir.filePath("quiet.png")).toUtf8());
+  script.close();
+  QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
+  bare.remove("QT_LOGGING_RULES");
+  bare.remove("XDG_RUNTIME_DIR");
+  bare.insert("QT_QPA_PLATFORM", "offscreen");
+  const QString shot = snapShotLine(dir.filePath("quiet.png"));
+  const auto logOf = [&](const QProcessEnvironment& env) {
+    QProcess run;
+    QString out;
+    QObject::connect(&run, &QProcess::readyReadStandardOutput,
+                     [&] { out += QString::fromUtf8(run.readAllStandardOutput()); });
+    run.setProcessEnvironment(env);
+    run.start(WB_HOST_EXE, {"--board", WB_BOARD_EXE, "--script", script.fileName()});
+    EXPECT_TRUE(run.waitForStarted(10000));
+    // The whole script has run once the snapshot is heard of.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return out.contains(shot); }, 60000)) << out.toStdString();
+    run.closeWriteChannel();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return run.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(run.exitCode(), 0);
+    return out + QString::fromUtf8(run.readAllStandardError());
+  };
+  const QString quiet = logOf(bare);
+  EXPECT_FALSE(quiet.contains("wb.verbose")) << quiet.toStdString();
+  EXPECT_FALSE(quiet.contains("XDG_RUNTIME_DIR")) << quiet.toStdString();
+  EXPECT_FALSE(quiet.contains("QStandardPaths")) << quiet.toStdString();
+
+  QProcessEnvironment talkative = bare;
+  talkative.insert("QT_LOGGING_RULES", "wb.verbose=true");
+  EXPECT_TRUE(logOf(talkative).contains("wb.verbose: ")) << "the rules still turn them on";
+
+  // The board alone, with nobody at the end of its channel: it starts and closes.
+  QProcess board;
+  board.setProcessEnvironment(bare);
+  board.start(WB_BOARD_EXE, {"10001", "123456", "M", "10001", "0", "x", "--host-channel",
+                             dir.filePath("nobody-listens")});
+  ASSERT_TRUE(board.waitForStarted(10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return board.state() == QProcess::NotRunning; }, 30000));
+  const QString alone = QString::fromUtf8(board.readAllStandardError());
+  EXPECT_FALSE(alone.contains("XDG_RUNTIME_DIR")) << alone.toStdString();
+  EXPECT_FALSE(alone.contains("wb.verbose")) << alone.toStdString();
+}
+
 }  // namespace

@@ -22,6 +22,7 @@
 #include "plugins/host_messenger.h"
 #include "plugins/method_channel.h"
 #include "plugins/pelorin_plugin.h"
+#include "utils/private_runtime_dir.h"
 
 namespace {
 
@@ -188,6 +189,8 @@ class Host {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Made here, the board shares it and it goes once the board has ended.
+  const PrivateRuntimeDir runtimeDir;
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("wbhost"));
 
