@@ -20,6 +20,7 @@
 #include "gesture/f_gesture_set.h"
 #include "gesture/f_gesture_text_input.h"
 #include "gesture/f_gesture_trace.h"
+#include "mars/mars_connection.h"
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message_type.h"
 #include "model/color_constants.h"
@@ -296,6 +297,11 @@ void FWhiteBoardStatusToolbar::joinWhiteBoard(const Json& m) {
   const std::string sessionId = requireText(m, "sessionId");
   const std::string ownerNumber = requireText(m, "owerNumber");
   const std::string marsHost = requireText(m, "marsHost");
+  if (const auto refusal = MarsConnection::sessionIdRefusal(marsHost, sessionId)) {
+    throw std::invalid_argument(*refusal +
+                                ", which a session through Redis cannot take; the board "
+                                "does not join");
+  }
   const FRoleType role = isNumberZero(m, "role") ? FRoleType::owner : FRoleType::participant;
   const bool isInfinity = !isNumberZero(m, "isInfinity");
 

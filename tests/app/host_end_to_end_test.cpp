@@ -272,4 +272,38 @@ TEST_F(HostEndToEndTest, TheBoardIsQuietUnlessAskedToTalk) {
   EXPECT_FALSE(alone.contains("wb.verbose")) << alone.toStdString();
 }
 
+// What the board refuses after it has answered the host reaches wbhost's user while the board is
+// still up, in the same words as the other refusals.
+TEST_F(HostEndToEndTest, TheHostSaysARefusedSessionOrSnapShotAtOnce) {
+  QString log;
+  QObject::connect(&host, &QProcess::readyReadStandardError,
+                   [&] { log += QString::fromUtf8(host.readAllStandardError()); });
+  const auto waitForWarning = [&](const QString& text) {
+    const bool seen = QTest::qWaitFor([&] { return log.contains(text); }, 30000);
+    EXPECT_TRUE(seen) << text.toStdString() << "\n" << log.toStdString();
+    EXPECT_EQ(host.state(), QProcess::Running) << "said while the board is up";
+  };
+  // Refused before any connection is tried: no Redis is needed at that port.
+  host.start(WB_HOST_EXE,
+             {"--board", WB_BOARD_EXE, "--mars-host", "redis://127.0.0.1:1", "--session", ""});
+  ASSERT_TRUE(host.waitForStarted(10000));
+  waitForWarning("wbhost: the board warns about JoinWhiteBoard: the session id is empty");
+  host.write(
+      R"(JoinWhiteBoard {"number":"1","role":0,"nickName":"A","sessionId":"a{b}","owerNumber":"1","isInfinity":0,"marsHost":"redis://127.0.0.1:1"})"
+      "\n");
+  waitForWarning("wbhost: the board warns about JoinWhiteBoard: the session id holds '{' or '}'");
+
+  const QString missing = dir.filePath("no/such/folder/page.png");
+  host.write(QStringLiteral("SnapShot {\"filePath\":\"%1\"}\n").arg(missing).toUtf8());
+  waitForWarning(
+      QStringLiteral("wbhost: the board warns about SnapShot: cannot write %1: ").arg(missing));
+  host.write(QStringLiteral("SnapShot {\"filePath\":\"%1\"}\n").arg(dir.path()).toUtf8());
+  waitForWarning(
+      QStringLiteral("wbhost: the board warns about SnapShot: cannot write %1: ").arg(dir.path()));
+  EXPECT_FALSE(output.contains("snapShotSaveSucCallback")) << output.toStdString();
+  EXPECT_FALSE(log.contains("命令出错")) << "said once, by the host";
+  host.closeWriteChannel();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host.state() == QProcess::NotRunning; }, 30000));
+}
+
 }  // namespace

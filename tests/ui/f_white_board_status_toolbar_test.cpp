@@ -368,6 +368,10 @@ TEST_F(ToolCommandTest, AJoinWithABadFieldChangesNothing) {
       R"({"number":"7","role":0,"nickName":"A","sessionId":"s","owerNumber":["7"],"marsHost":"h"})",
       R"(["JoinWhiteBoard"])",
       "{",
+      // Through Redis a session id is a hash tag of its own.
+      R"({"number":"7","role":0,"nickName":"A","sessionId":"","owerNumber":"7","marsHost":"redis://127.0.0.1:1"})",
+      R"({"number":"7","role":0,"nickName":"A","sessionId":"a{b","owerNumber":"7","marsHost":"redis://127.0.0.1:1"})",
+      R"({"number":"7","role":0,"nickName":"A","sessionId":"}","owerNumber":"7","marsHost":"redis://127.0.0.1:1"})",
   };
   for (const auto& message : bad) {
     SCOPED_TRACE(message);
@@ -384,6 +388,55 @@ TEST_F(ToolCommandTest, AJoinWithABadFieldChangesNothing) {
     EXPECT_TRUE(state->localDispatcher()->gestures().empty());
     EXPECT_TRUE(state->mars().session().marsHost.empty());
     EXPECT_FALSE(log.contains("捕获到异常: "));  // no connection was tried
+  }
+}
+
+// The host is answered before the command runs: a refused session id is a refusal line, the
+// form in which wbhost tells its user at once.
+TEST_F(ToolCommandTest, ARefusedSessionIdIsSaidAsARefusal) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "the session id is empty"},
+      {"room{1}", "the session id holds '{' or '}'"},
+  };
+  for (const auto& [sessionId, reason] : cases) {
+    SCOPED_TRACE(sessionId);
+    LogCapture log;
+    const Json join{{"number", "7"},
+                    {"role", 0},
+                    {"nickName", "A"},
+                    {"sessionId", sessionId},
+                    {"owerNumber", "7"},
+                    {"isInfinity", 0},
+                    {"marsHost", "redis://127.0.0.1:1"}};
+    host->call("JoinWhiteBoard", join.dump());
+    const QString line = QString::fromStdString("命令出错 type: JoinWhiteBoard -> " + reason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(line); }, 10000));
+    for (const auto& l : log.lines()) {
+      if (!l.contains(line)) continue;
+      const auto refusal = PelorinPlugin::refusalOf(l.toStdString());
+      ASSERT_TRUE(refusal.has_value());
+      EXPECT_EQ(refusal->first, "JoinWhiteBoard");
+      EXPECT_NE(refusal->second.find("the board does not join"), std::string::npos);
+    }
+    EXPECT_TRUE(state->mars().session().marsHost.empty());
+    EXPECT_TRUE(state->localDispatcher()->gestures().empty());
+  }
+}
+
+// A board of its own keeps its session in memory: any id will do, the empty one too.
+TEST_F(ToolCommandTest, ABoardOfItsOwnTakesAnySessionId) {
+  for (const std::string host : {"", "local"}) {
+    for (const std::string sessionId : {"", "a{b}"}) {
+      SCOPED_TRACE(host + " " + sessionId);
+      TearDown();
+      SetUp();
+      const Json join{{"number", "7"},          {"role", 0},         {"nickName", "A"},
+                      {"sessionId", sessionId}, {"owerNumber", "7"}, {"isInfinity", 0},
+                      {"marsHost", host}};
+      run("JoinWhiteBoard", join.dump());
+      EXPECT_EQ(state->mars().userManager().currentUserInfo->sessionId, sessionId);
+      EXPECT_EQ(state->localDispatcher()->gestures().size(), 15u);
+    }
   }
 }
 
