@@ -94,7 +94,9 @@ TEST_F(WhiteboardRepositoryTest, OnlyACompleteTwoHundredPictureIsCached) {
     repo.receiveTimeoutMs = stalls ? 400 : ApiClient::kReceiveTimeoutMs;
     Outcome& o = request(c.path);
     ASSERT_TRUE(waitFor(o));
-    if (stalls) EXPECT_TRUE(o.error && o.error->contains("no data received"));
+    if (stalls) {
+      EXPECT_TRUE(o.error && o.error->contains("no data received"));
+    }
     const QString file =
         QDir(folder()).filePath(WhiteboardRepository::cacheFileName(server.url(c.path)));
     EXPECT_EQ(o.path.has_value(), c.cached);
