@@ -306,4 +306,27 @@ TEST_F(HostEndToEndTest, TheHostSaysARefusedSessionOrSnapShotAtOnce) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return host.state() == QProcess::NotRunning; }, 30000));
 }
 
+// The help names every command the board takes, with the words of its message.
+TEST_F(HostEndToEndTest, TheHelpListsEveryCommandAndWord) {
+  host.start(WB_HOST_EXE, {"--help"});
+  ASSERT_TRUE(host.waitForFinished(10000));
+  EXPECT_EQ(host.exitCode(), 0);
+  const QString help = QString::fromUtf8(host.readAllStandardOutput());
+  for (const char* type :
+       {"JoinWhiteBoard", "LeaveWhiteBoard", "tool_select", "tool_mouse", "tool_pen",
+        "tool_highlightpen", "tool_laserpen", "tool_shape", "tool_text", "tool_eraser", "tool_undo",
+        "tool_redo", "tool_clear", "tool_setting", "tool_save", "WindowResized",
+        "ChangeScreenSource", "SnapShot"}) {
+    EXPECT_TRUE(help.contains(QStringLiteral("\n  %1").arg(type))) << type;
+  }
+  for (const char* word :
+       {"line",     "solidArrow", "solidDArrow", "hollowArrow", "hollowDArrow", "parallelogram",
+        "capsule",  "rhombus",    "hexagon",     "circle",      "triangle",     "rect",
+        "pentagon", "fill",       "translucent", "normal,",     "pressure;",    "s 2,",
+        "sm 3,",    "m 4,",       "ml 5,",       "l 6",         "s 20,",        "sm 24,",
+        "m 28,",    "l 32",       "--script",    "--mars-host"}) {
+    EXPECT_TRUE(help.contains(QString::fromUtf8(word))) << word;
+  }
+}
+
 }  // namespace

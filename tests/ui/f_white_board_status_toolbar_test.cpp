@@ -595,3 +595,61 @@ TEST_F(UndoRedoCommandTest, UndoStopsTheStrokeInProgress) {
 }
 
 }  // namespace
+
+#include <set>
+#include <sstream>
+
+#include "tests/log_capture.h"
+#include "ui/host_command_reference.h"
+
+namespace {
+
+class HostCommandReferenceTest : public HostCommandTest {};
+
+// The reference names each command the board takes once, and the board takes each it names.
+TEST_F(HostCommandReferenceTest, EveryCommandListedIsOneTheBoardTakes) {
+  std::set<std::string> types;
+  for (const auto& c : hostCommands()) {
+    EXPECT_TRUE(types.insert(c.type).second) << c.type << " twice";
+    if (!c.message.empty()) {
+      const auto parsed = Json::parse(c.message, nullptr, false);
+      EXPECT_TRUE(parsed.is_object()) << c.type << ": " << c.message;
+    }
+  }
+  EXPECT_EQ(types, (std::set<std::string>{
+                       "JoinWhiteBoard", "LeaveWhiteBoard", "tool_select", "tool_mouse", "tool_pen",
+                       "tool_highlightpen", "tool_laserpen", "tool_shape", "tool_text",
+                       "tool_eraser", "tool_undo", "tool_redo", "tool_clear", "tool_setting",
+                       "tool_save", "WindowResized", "ChangeScreenSource", "SnapShot"}));
+  join();
+  for (const auto& c : hostCommands()) {
+    // Those would reach a Redis or write a file of the machine's.
+    if (c.type == "JoinWhiteBoard" || c.type == "LeaveWhiteBoard" || c.type == "SnapShot") continue;
+    SCOPED_TRACE(c.type);
+    LogCapture log;
+    EXPECT_NO_THROW(run(c.type, c.message));
+    EXPECT_FALSE(log.contains("命令出错")) << "the example is taken whole";
+  }
+}
+
+// The words the help lists are those the tool commands take.
+TEST_F(HostCommandReferenceTest, TheWordsAreTheToolbarsOwn) {
+  const std::string text = hostCommandReference();
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 100u + (line.find("JoinWhiteBoard {") != std::string::npos ? 100 : 0))
+        << line;
+  }
+  for (const auto& [word, type] : FWhiteBoardStatusToolbar::shapeWords()) {
+    EXPECT_NE(text.find(" " + word), std::string::npos) << word;
+    EXPECT_TRUE(FWhiteBoardStatusToolbar::lineTypeOfWord(word).has_value());
+  }
+  EXPECT_EQ(FWhiteBoardStatusToolbar::shapeWords().size(), 13u);
+  EXPECT_NE(text.find("size   s 2, sm 3, m 4, ml 5, l 6 (pixels)"), std::string::npos) << text;
+  EXPECT_NE(text.find("tool_text: s 20, sm 24, m 28, l 32"), std::string::npos) << text;
+  EXPECT_NE(text.find("style  fill, translucent; any other or none: not filled"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("brush  normal, pressure;"), std::string::npos) << text;
+}
+
+}  // namespace
