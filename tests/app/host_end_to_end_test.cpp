@@ -311,7 +311,7 @@ TEST_F(HostEndToEndTest, TheHelpListsEveryCommandAndWord) {
   host.start(WB_HOST_EXE, {"--help"});
   ASSERT_TRUE(host.waitForFinished(10000));
   EXPECT_EQ(host.exitCode(), 0);
-  const QString help = QString::fromUtf8(host.readAllStandardOutput());
+  const QString help = output + QString::fromUtf8(host.readAllStandardOutput());
   for (const char* type :
        {"JoinWhiteBoard", "LeaveWhiteBoard", "tool_select", "tool_mouse", "tool_pen",
         "tool_highlightpen", "tool_laserpen", "tool_shape", "tool_text", "tool_eraser", "tool_undo",

@@ -621,7 +621,9 @@ TEST_F(HostCommandReferenceTest, EveryCommandListedIsOneTheBoardTakes) {
                        "tool_highlightpen", "tool_laserpen", "tool_shape", "tool_text",
                        "tool_eraser", "tool_undo", "tool_redo", "tool_clear", "tool_setting",
                        "tool_save", "WindowResized", "ChangeScreenSource", "SnapShot"}));
-  join();
+  // Infinite, where the window's size counts.
+  join(
+      R"({"number":"10001","role":0,"nickName":"Host","sessionId":"s1","owerNumber":"10001","isInfinity":1,"marsHost":""})");
   for (const auto& c : hostCommands()) {
     // Those would reach a Redis or write a file of the machine's.
     if (c.type == "JoinWhiteBoard" || c.type == "LeaveWhiteBoard" || c.type == "SnapShot") continue;
