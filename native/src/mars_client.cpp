@@ -64,7 +64,7 @@ int32_t MarsClient::start() {
   } else {
     std::string error;
     auto url = RedisUrl::parse(info.marsHost, &error);
-    if (url && !validSessionId(info.sessionId)) error = "session id holds '{' or '}'";
+    if (url && !validSessionId(info.sessionId)) error = "session id is empty or holds '{' or '}'";
     if (!url || !error.empty()) {
       logLine("cannot start: " + error);
       poster->integer(DORVAK_EVENT_START_CONNECT);

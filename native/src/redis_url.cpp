@@ -90,7 +90,8 @@ std::optional<RedisUrl> RedisUrl::parse(const std::string& text, std::string* er
 }
 
 bool validSessionId(const std::string& sessionId) {
-  return sessionId.find_first_of("{}") == std::string::npos;
+  // The keys' hash tag is {sessionId}: an empty tag would spread them over a cluster's slots.
+  return !sessionId.empty() && sessionId.find_first_of("{}") == std::string::npos;
 }
 
 }  // namespace dorvak

@@ -8,8 +8,10 @@
 #include "painter/f_cache_renderer.h"
 #include "plugins/host_messenger.h"
 #include "ui/cursor_indicator/custom_cursor_manager.h"
+#include "utils/private_runtime_dir.h"
 
 int boardMain(int argc, char** argv, const std::function<void(MyApp&)>& extend) {
+  const PrivateRuntimeDir runtimeDir;
   QApplication app(argc, argv);
   // Declared after the application, so it runs once the window is gone and before the
   // application (and its fonts) go: page recordings still on the workers end first.

@@ -37,6 +37,15 @@ QString MarsConnection::libraryPath() {
   return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libDorvakMars.so"));
 }
 
+std::optional<std::string> MarsConnection::sessionIdRefusal(const std::string& marsHost,
+                                                            const std::string& sessionId) {
+  // A board of its own keeps its session in the library's memory, under any id.
+  if (marsHost.empty() || marsHost == "local") return std::nullopt;
+  if (sessionId.empty()) return "the session id is empty";
+  if (sessionId.find_first_of("{}") != std::string::npos) return "the session id holds '{' or '}'";
+  return std::nullopt;
+}
+
 MarsConnection::MarsConnection() : MarsConnection(libraryPath()) {}
 
 MarsConnection::MarsConnection(const QString& path) {

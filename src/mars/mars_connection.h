@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -30,6 +31,13 @@ class MarsConnection {
   // WB_MARS_LIBRARY when set (it must be absolute), else libDorvakMars.so next to the program;
   // never a path relative to the working directory.
   static QString libraryPath();
+
+  // Why the library would refuse this session id for this host, or nothing. A session shared
+  // through Redis keeps its keys under the hash tag {sessionId}: an empty id would give every
+  // such board the same session and spread its keys over a cluster's slots, and a brace would
+  // end the tag early.
+  static std::optional<std::string> sessionIdRefusal(const std::string& marsHost,
+                                                     const std::string& sessionId);
 
   void setInfo(const std::string& nickName, const std::string& qxNumber, int32_t role,
                const std::string& sessionId, const std::string& ownerQxNumber,

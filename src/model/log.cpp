@@ -1,6 +1,7 @@
 #include "model/log.h"
 
-Q_LOGGING_CATEGORY(wbVerbose, "wb.verbose")
+// Off unless the logging rules turn it on: a board started by hand stays readable.
+Q_LOGGING_CATEGORY(wbVerbose, "wb.verbose", QtInfoMsg)
 
 #include <QRegularExpression>
 

@@ -2,8 +2,8 @@
 
 #include <QLoggingCategory>
 
-// Lines printed on every pointer move or queued message; silence with
-// QT_LOGGING_RULES=wb.verbose=false.
+// Lines printed on every pointer move or queued message; off by default, on with
+// QT_LOGGING_RULES=wb.verbose=true.
 Q_DECLARE_LOGGING_CATEGORY(wbVerbose)
 
 #include <QString>

@@ -17,12 +17,14 @@
 #include "message/trn_drawer_message_type.h"
 #include "model/color_constants.h"
 #include "model/global_data_manager.h"
+#include "model/log.h"
 #include "model/wb_bg_type.h"
 #include "page/f_page.h"
 #include "page/f_page_manager.h"
 #include "page/interface/page_manager_switch_listener.h"
 #include "painter/custom_painter/dot_drawable.h"
 #include "painter/custom_painter/empty_bg_drawable.h"
+#include "plugins/pelorin_plugin.h"
 #include "ui/f_white_board_painter.h"
 #include "ui/f_white_board_status_state.h"
 #include "ui/f_whiteboard_status.h"
@@ -175,7 +177,7 @@ QCoro::Task<std::optional<std::string>> FWhiteBoardStatusPage::exportSinglePage(
   QPointer<FWhiteBoardStatusState> state(&s_);
   const auto page = s_.activePage();
   if (!page) {
-    qDebug().noquote() << "SnapShot: no current page";
+    PelorinPlugin::logRefusal("SnapShot", "the board has no current page; nothing is exported");
     co_return std::nullopt;
   }
   const auto& g = GlobalDataManager::instance();
@@ -185,7 +187,10 @@ QCoro::Task<std::optional<std::string>> FWhiteBoardStatusPage::exportSinglePage(
       co_await writeSnapShotOnWorker(std::move(copy), path, saveFileFactory());
   if (state) --state->pages().exporting_;
   if (!result.written) {
-    qDebug().noquote() << "SnapShot: cannot write" << path << ":" << result.error;
+    // Said as a refusal: the host was answered long ago, and its user learns it only here.
+    PelorinPlugin::logRefusal("SnapShot", "cannot write " +
+                                              logExcerpt(path.toStdString()).toStdString() + ": " +
+                                              result.error.toStdString());
     co_return std::nullopt;
   }
   const std::string written = path.toStdString();

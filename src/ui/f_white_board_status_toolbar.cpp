@@ -3,11 +3,11 @@
 #include <QDebug>
 #include <QPointer>
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "action/f_action.h"
 #include "action/f_action_app_generator.h"
@@ -20,6 +20,7 @@
 #include "gesture/f_gesture_set.h"
 #include "gesture/f_gesture_text_input.h"
 #include "gesture/f_gesture_trace.h"
+#include "mars/mars_connection.h"
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message_type.h"
 #include "model/color_constants.h"
@@ -38,8 +39,8 @@
 
 namespace {
 
-template <typename T, size_t N>
-std::optional<T> wordValue(const std::array<std::pair<const char*, T>, N>& table,
+template <typename T>
+std::optional<T> wordValue(const std::vector<std::pair<std::string, T>>& table,
                            const std::string& word) {
   for (const auto& [name, value] : table) {
     if (word == name) return value;
@@ -87,20 +88,20 @@ double requireNumber(const Json& object, const char* key) {
 
 }  // namespace
 
-std::optional<int> FWhiteBoardStatusToolbar::strokeSizeOfWord(const std::string& word) {
-  static const std::array<std::pair<const char*, int>, 5> table{
-      {{"s", 2}, {"sm", 3}, {"m", 4}, {"ml", 5}, {"l", 6}}};
-  return wordValue(table, word);
+const std::vector<std::pair<std::string, int>>& FWhiteBoardStatusToolbar::strokeSizeWords() {
+  static const std::vector<std::pair<std::string, int>> table{
+      {"s", 2}, {"sm", 3}, {"m", 4}, {"ml", 5}, {"l", 6}};
+  return table;
 }
 
-std::optional<int> FWhiteBoardStatusToolbar::textSizeOfWord(const std::string& word) {
-  static const std::array<std::pair<const char*, int>, 4> table{
-      {{"s", 20}, {"sm", 24}, {"m", 28}, {"l", 32}}};
-  return wordValue(table, word);
+const std::vector<std::pair<std::string, int>>& FWhiteBoardStatusToolbar::textSizeWords() {
+  static const std::vector<std::pair<std::string, int>> table{
+      {"s", 20}, {"sm", 24}, {"m", 28}, {"l", 32}};
+  return table;
 }
 
-std::optional<LineType> FWhiteBoardStatusToolbar::lineTypeOfWord(const std::string& word) {
-  static const std::array<std::pair<const char*, LineType>, 13> table{{
+const std::vector<std::pair<std::string, LineType>>& FWhiteBoardStatusToolbar::shapeWords() {
+  static const std::vector<std::pair<std::string, LineType>> table{
       {"line", LineType::LINE},
       {"solidArrow", LineType::SOLID_SINGLE},
       {"solidDArrow", LineType::SOLID_DOUBLE},
@@ -114,20 +115,42 @@ std::optional<LineType> FWhiteBoardStatusToolbar::lineTypeOfWord(const std::stri
       {"triangle", LineType::TRIANGLE},
       {"rect", LineType::RECT},
       {"pentagon", LineType::PENTAGON},
-  }};
-  return wordValue(table, word);
+  };
+  return table;
+}
+
+const std::vector<std::pair<std::string, FShapeTransparentType>>&
+FWhiteBoardStatusToolbar::styleWords() {
+  static const std::vector<std::pair<std::string, FShapeTransparentType>> table{
+      {"fill", FShapeTransparentType::solid},
+      {"translucent", FShapeTransparentType::semiTransparent}};
+  return table;
+}
+
+const std::vector<std::pair<std::string, PenType>>& FWhiteBoardStatusToolbar::brushWords() {
+  static const std::vector<std::pair<std::string, PenType>> table{{"normal", PenType::NORMALPEN},
+                                                                  {"pressure", PenType::PRESSURES}};
+  return table;
+}
+
+std::optional<int> FWhiteBoardStatusToolbar::strokeSizeOfWord(const std::string& word) {
+  return wordValue(strokeSizeWords(), word);
+}
+
+std::optional<int> FWhiteBoardStatusToolbar::textSizeOfWord(const std::string& word) {
+  return wordValue(textSizeWords(), word);
+}
+
+std::optional<LineType> FWhiteBoardStatusToolbar::lineTypeOfWord(const std::string& word) {
+  return wordValue(shapeWords(), word);
 }
 
 FShapeTransparentType FWhiteBoardStatusToolbar::fillOfWord(const std::string& word) {
-  if (word == "fill") return FShapeTransparentType::solid;
-  if (word == "translucent") return FShapeTransparentType::semiTransparent;
-  return FShapeTransparentType::fullyTransparent;
+  return wordValue(styleWords(), word).value_or(FShapeTransparentType::fullyTransparent);
 }
 
 std::optional<PenType> FWhiteBoardStatusToolbar::penTypeOfWord(const std::string& word) {
-  if (word == "normal") return PenType::NORMALPEN;
-  if (word == "pressure") return PenType::PRESSURES;
-  return std::nullopt;
+  return wordValue(brushWords(), word);
 }
 
 namespace {
@@ -165,7 +188,7 @@ bool isStrokeSizeWord(const std::string& w) { return Toolbar::strokeSizeOfWord(w
 bool isTextSizeWord(const std::string& w) { return Toolbar::textSizeOfWord(w).has_value(); }
 bool isShapeWord(const std::string& w) { return Toolbar::lineTypeOfWord(w).has_value(); }
 bool isBrushWord(const std::string& w) { return Toolbar::penTypeOfWord(w).has_value(); }
-bool isStyleWord(const std::string& w) { return w == "fill" || w == "translucent"; }
+bool isStyleWord(const std::string& w) { return wordValue(Toolbar::styleWords(), w).has_value(); }
 
 }  // namespace
 
@@ -296,6 +319,11 @@ void FWhiteBoardStatusToolbar::joinWhiteBoard(const Json& m) {
   const std::string sessionId = requireText(m, "sessionId");
   const std::string ownerNumber = requireText(m, "owerNumber");
   const std::string marsHost = requireText(m, "marsHost");
+  if (const auto refusal = MarsConnection::sessionIdRefusal(marsHost, sessionId)) {
+    throw std::invalid_argument(*refusal +
+                                ", which a session through Redis cannot take; the board "
+                                "does not join");
+  }
   const FRoleType role = isNumberZero(m, "role") ? FRoleType::owner : FRoleType::participant;
   const bool isInfinity = !isNumberZero(m, "isInfinity");
 

@@ -4,6 +4,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "graphic/pen/f_shape_transparent_type.h"
 #include "graphic/pen/line_type.h"
@@ -83,6 +85,13 @@ class FWhiteBoardStatusToolbar {
 
   // The gesture index that selectLineTool picks for a line type.
   static int gestureIndexOfLineType(LineType type);
+
+  // The words of the tool commands and what each selects, in the order the help lists them.
+  static const std::vector<std::pair<std::string, int>>& strokeSizeWords();
+  static const std::vector<std::pair<std::string, int>>& textSizeWords();
+  static const std::vector<std::pair<std::string, LineType>>& shapeWords();
+  static const std::vector<std::pair<std::string, FShapeTransparentType>>& styleWords();
+  static const std::vector<std::pair<std::string, PenType>>& brushWords();
 
   // "s" 2, "sm" 3, "m" 4, "ml" 5, "l" 6: pen, marker and shape sizes.
   static std::optional<int> strokeSizeOfWord(const std::string& word);

@@ -185,8 +185,9 @@ TEST_F(CollisionEngineTest, ShapesAndTextsOfTheListEngine) {
 TEST_F(CollisionEngineTest, FarOffBoundsKeepTheGridSmall) {
   auto near = addLine(QPointF(50, 100), QPointF(250, 100), me);
   auto across = addLine(QPointF(-1e15, -1e15), QPointF(1e15, 1e15), me);
-  auto far = addLine(QPointF(1e15, 1e15), QPointF(2e15, 3e15), other);
-  auto scaled = addLine(QPointF(300, 300), QPointF(320, 300), other);
+  // All the eraser's own: another user's graphics stay shown whatever the grid finds.
+  auto far = addLine(QPointF(1e15, 1e15), QPointF(2e15, 3e15), me);
+  auto scaled = addLine(QPointF(300, 300), QPointF(320, 300), me);
   scaled->transform(Matrix4::diagonal3Values(2e10, 2e10));
   scaled->transformEnd();
   const auto cells = Engine::cellRangeOf(QRectF(QPointF(-1e300, -1e300), QPointF(1e300, 1e300)));

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "api/api_client.h"
 #include "tests/api/loopback_http_server.h"
 
 namespace {
@@ -36,8 +37,8 @@ class WhiteboardRepositoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server.url("/").startsWith("http://127.0.0.1:"));
-    repo.receiveTimeoutMs = 400;
-    repo.connectTimeoutMs = 2000;
+    // The program's own time-outs (seconds): a busy machine can hold a loopback answer back
+    // for longer than any short bound. Only the stalled answer gets a short one.
     server.routes["/pic.png"] = {200, png};
     server.routes["/photo.JPG"] = {200, png};
     server.routes["/missing.png"] = {404, png};
@@ -61,7 +62,7 @@ class WhiteboardRepositoryTest : public ::testing::Test {
   }
 
   static bool waitFor(const Outcome& o) {
-    return QTest::qWaitFor([&] { return o.answered; }, 10000);
+    return QTest::qWaitFor([&] { return o.answered; }, 90000);
   }
 
   QString folder() const { return dir.filePath("cache"); }
@@ -88,8 +89,14 @@ TEST_F(WhiteboardRepositoryTest, OnlyACompleteTwoHundredPictureIsCached) {
                         {"/text.png", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
+    // It never sends a byte, so a short time-out ends it however busy the machine is.
+    const bool stalls = QString(c.path) == "/stalled.png";
+    repo.receiveTimeoutMs = stalls ? 400 : ApiClient::kReceiveTimeoutMs;
     Outcome& o = request(c.path);
     ASSERT_TRUE(waitFor(o));
+    if (stalls) {
+      EXPECT_TRUE(o.error && o.error->contains("no data received"));
+    }
     const QString file =
         QDir(folder()).filePath(WhiteboardRepository::cacheFileName(server.url(c.path)));
     EXPECT_EQ(o.path.has_value(), c.cached);

@@ -221,4 +221,112 @@ TEST_F(HostEndToEndTest, TheHostJoinsWithTheIdentityAndHostItIsGiven) {
   EXPECT_EQ(refused.exitCode(), 2);
 }
 
+// Started by hand, as the README's recipes start it: no per-move lines unless the logging rules
+// ask for them, and no word from Qt about a missing runtime directory, with wbhost or without.
+TEST_F(HostEndToEndTest, TheBoardIsQuietUnlessAskedToTalk) {
+  QFile script(dir.filePath("draw.txt"));
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write("tool_shape {\"color\":\"#F44336\",\"shape\":\"rect\",\"style\":\"fill\"}\n");
+  script.write("tool_undo\ntool_redo\ntool_clear\n");
+  script.write(
+      QStringLiteral("SnapShot {\"filePath\":\"%1\"}\n").arg(dir.filePath("quiet.png")).toUtf8());
+  script.close();
+  QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
+  bare.remove("QT_LOGGING_RULES");
+  bare.remove("XDG_RUNTIME_DIR");
+  bare.insert("QT_QPA_PLATFORM", "offscreen");
+  const QString shot = snapShotLine(dir.filePath("quiet.png"));
+  const auto logOf = [&](const QProcessEnvironment& env) {
+    QProcess run;
+    QString out;
+    QObject::connect(&run, &QProcess::readyReadStandardOutput,
+                     [&] { out += QString::fromUtf8(run.readAllStandardOutput()); });
+    run.setProcessEnvironment(env);
+    run.start(WB_HOST_EXE, {"--board", WB_BOARD_EXE, "--script", script.fileName()});
+    EXPECT_TRUE(run.waitForStarted(10000));
+    // The whole script has run once the snapshot is heard of.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return out.contains(shot); }, 60000)) << out.toStdString();
+    run.closeWriteChannel();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return run.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(run.exitCode(), 0);
+    return out + QString::fromUtf8(run.readAllStandardError());
+  };
+  const QString quiet = logOf(bare);
+  EXPECT_FALSE(quiet.contains("wb.verbose")) << quiet.toStdString();
+  EXPECT_FALSE(quiet.contains("XDG_RUNTIME_DIR")) << quiet.toStdString();
+  EXPECT_FALSE(quiet.contains("QStandardPaths")) << quiet.toStdString();
+
+  QProcessEnvironment talkative = bare;
+  talkative.insert("QT_LOGGING_RULES", "wb.verbose=true");
+  EXPECT_TRUE(logOf(talkative).contains("wb.verbose: ")) << "the rules still turn them on";
+
+  // The board alone, with nobody at the end of its channel: it starts and closes.
+  QProcess board;
+  board.setProcessEnvironment(bare);
+  board.start(WB_BOARD_EXE, {"10001", "123456", "M", "10001", "0", "x", "--host-channel",
+                             dir.filePath("nobody-listens")});
+  ASSERT_TRUE(board.waitForStarted(10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return board.state() == QProcess::NotRunning; }, 30000));
+  const QString alone = QString::fromUtf8(board.readAllStandardError());
+  EXPECT_FALSE(alone.contains("XDG_RUNTIME_DIR")) << alone.toStdString();
+  EXPECT_FALSE(alone.contains("wb.verbose")) << alone.toStdString();
+}
+
+// What the board refuses after it has answered the host reaches wbhost's user while the board is
+// still up, in the same words as the other refusals.
+TEST_F(HostEndToEndTest, TheHostSaysARefusedSessionOrSnapShotAtOnce) {
+  QString log;
+  QObject::connect(&host, &QProcess::readyReadStandardError,
+                   [&] { log += QString::fromUtf8(host.readAllStandardError()); });
+  const auto waitForWarning = [&](const QString& text) {
+    const bool seen = QTest::qWaitFor([&] { return log.contains(text); }, 30000);
+    EXPECT_TRUE(seen) << text.toStdString() << "\n" << log.toStdString();
+    EXPECT_EQ(host.state(), QProcess::Running) << "said while the board is up";
+  };
+  // Refused before any connection is tried: no Redis is needed at that port.
+  host.start(WB_HOST_EXE,
+             {"--board", WB_BOARD_EXE, "--mars-host", "redis://127.0.0.1:1", "--session", ""});
+  ASSERT_TRUE(host.waitForStarted(10000));
+  waitForWarning("wbhost: the board warns about JoinWhiteBoard: the session id is empty");
+  host.write(
+      R"(JoinWhiteBoard {"number":"1","role":0,"nickName":"A","sessionId":"a{b}","owerNumber":"1","isInfinity":0,"marsHost":"redis://127.0.0.1:1"})"
+      "\n");
+  waitForWarning("wbhost: the board warns about JoinWhiteBoard: the session id holds '{' or '}'");
+
+  const QString missing = dir.filePath("no/such/folder/page.png");
+  host.write(QStringLiteral("SnapShot {\"filePath\":\"%1\"}\n").arg(missing).toUtf8());
+  waitForWarning(
+      QStringLiteral("wbhost: the board warns about SnapShot: cannot write %1: ").arg(missing));
+  host.write(QStringLiteral("SnapShot {\"filePath\":\"%1\"}\n").arg(dir.path()).toUtf8());
+  waitForWarning(
+      QStringLiteral("wbhost: the board warns about SnapShot: cannot write %1: ").arg(dir.path()));
+  EXPECT_FALSE(output.contains("snapShotSaveSucCallback")) << output.toStdString();
+  EXPECT_FALSE(log.contains("命令出错")) << "said once, by the host";
+  host.closeWriteChannel();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host.state() == QProcess::NotRunning; }, 30000));
+}
+
+// The help names every command the board takes, with the words of its message.
+TEST_F(HostEndToEndTest, TheHelpListsEveryCommandAndWord) {
+  host.start(WB_HOST_EXE, {"--help"});
+  ASSERT_TRUE(host.waitForFinished(10000));
+  EXPECT_EQ(host.exitCode(), 0);
+  const QString help = output + QString::fromUtf8(host.readAllStandardOutput());
+  for (const char* type :
+       {"JoinWhiteBoard", "LeaveWhiteBoard", "tool_select", "tool_mouse", "tool_pen",
+        "tool_highlightpen", "tool_laserpen", "tool_shape", "tool_text", "tool_eraser", "tool_undo",
+        "tool_redo", "tool_clear", "tool_setting", "tool_save", "WindowResized",
+        "ChangeScreenSource", "SnapShot"}) {
+    EXPECT_TRUE(help.contains(QStringLiteral("\n  %1").arg(type))) << type;
+  }
+  for (const char* word :
+       {"line",     "solidArrow", "solidDArrow", "hollowArrow", "hollowDArrow", "parallelogram",
+        "capsule",  "rhombus",    "hexagon",     "circle",      "triangle",     "rect",
+        "pentagon", "fill",       "translucent", "normal,",     "pressure;",    "s 2,",
+        "sm 3,",    "m 4,",       "ml 5,",       "l 6",         "s 20,",        "sm 24,",
+        "m 28,",    "l 32",       "--script",    "--mars-host"}) {
+    EXPECT_TRUE(help.contains(QString::fromUtf8(word))) << word;
+  }
+}
+
 }  // namespace

@@ -98,7 +98,8 @@ TEST_F(SessionConsistencyTest, AParticipantJoiningAfterTheOwnerDrewGetsTheStroke
   auto b = join("b", kPeer);
   ASSERT_FALSE(HasFailure());
   ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
-  expectSamePixels(*a, *b);
+  // Until the owner's canvas size reaches it, the joiner draws at the default ratio.
+  ASSERT_TRUE(waitForSamePicture(*a, *b));
 }
 
 // A participant draws before the owner is there; the owner then joins, and a third board last:

@@ -47,9 +47,9 @@ TEST(RedisUrlTest, RefusesWhatItCannotUseWithoutRepeatingTheSecret) {
   }
 }
 
-TEST(RedisUrlTest, SessionIdsMayNotHoldTheHashTagBraces) {
+TEST(RedisUrlTest, SessionIdsAreATagOfTheirOwn) {
   EXPECT_TRUE(dorvak::validSessionId("room-42_会议"));
-  EXPECT_TRUE(dorvak::validSessionId(""));
+  EXPECT_FALSE(dorvak::validSessionId(""));
   EXPECT_FALSE(dorvak::validSessionId("a}b"));
   EXPECT_FALSE(dorvak::validSessionId("{a"));
 }

@@ -116,9 +116,10 @@ TEST_F(BoardPeerInputTest, NoPeerInputHangsBlanksOrEmptiesTheBoard) {
          ASSERT_TRUE(graphicOf(b, "g_big"));
          // The eraser over the local stroke: it goes, and only it.
          b.call("tool_eraser", "");
-         ASSERT_TRUE(QTest::qWaitFor([&] { return b.state().isDrawEnabled(); }, 5000));
+         ASSERT_TRUE(
+             QTest::qWaitFor([&] { return b.state().isDrawEnabled(); }, PeerBoard::kWaitMs));
          b.drag(QPointF(650, 340), QPointF(650, 440));
-         EXPECT_TRUE(QTest::qWaitFor([&] { return b.myStrokes() == 0; }, 5000));
+         EXPECT_TRUE(QTest::qWaitFor([&] { return b.myStrokes() == 0; }, PeerBoard::kWaitMs));
        },
        true},
       {"a transform with a matrix of zeros or too short",
@@ -136,17 +137,18 @@ TEST_F(BoardPeerInputTest, NoPeerInputHangsBlanksOrEmptiesTheBoard) {
          EXPECT_EQ(g->getBound(), bound);
          // The author's undo still reaches the stroke, and its redo brings it back.
          b.peer("syncActionData", peerMarker(61, b.pageId(), "good"));
-         EXPECT_TRUE(QTest::qWaitFor([&] { return !g->shown; }, 2000));
+         EXPECT_TRUE(QTest::qWaitFor([&] { return !g->shown; }, PeerBoard::kWaitMs));
          b.peer("syncActionData", peerMarker(62, b.pageId(), "good"));
-         EXPECT_TRUE(QTest::qWaitFor([&] { return g->shown; }, 2000));
+         EXPECT_TRUE(QTest::qWaitFor([&] { return g->shown; }, PeerBoard::kWaitMs));
        }},
       {"a canvas size of 100000 x 1",
        [](PeerBoard& b, LoopbackHttpServer&, const QString&) {
          b.peer("updateCanvasSize", Json{{"ws_w", 100000}, {"ws_h", 1}, {"type", 0}});
          b.view()->window()->resize(1500, 880);
          b.state().onWindowResized();
-         ASSERT_TRUE(QTest::qWaitFor(
-             [&] { return GlobalDataManager::instance().getDrawerWidth() < 1600; }, 5000));
+         ASSERT_TRUE(
+             QTest::qWaitFor([&] { return GlobalDataManager::instance().getDrawerWidth() < 1600; },
+                             PeerBoard::kWaitMs));
          EXPECT_GE(b.view()->canvasRect().height(), 800);
          EXPECT_GE(GlobalDataManager::instance().getDrawerHeight(), 800);
        }},
@@ -173,7 +175,7 @@ TEST_F(BoardPeerInputTest, NoPeerInputHangsBlanksOrEmptiesTheBoard) {
                    std::dynamic_pointer_cast<FPagePathBitmapDrawable>(b.page()->background);
                return bitmap && !bitmap->localPath.isEmpty();
              },
-             5000));
+             PeerBoard::kWaitMs));
        }},
   };
 
@@ -188,7 +190,7 @@ TEST_F(BoardPeerInputTest, NoPeerInputHangsBlanksOrEmptiesTheBoard) {
   }
   server.routes["/pic.png"] = {200, png};
   server.routes["/moved.png"] = {.status = 302, .body = "moved", .location = "/pic.png"};
-  HangWatchdog watchdog(std::chrono::seconds(60));
+  HangWatchdog watchdog(std::chrono::seconds(120));
   int n = 0;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

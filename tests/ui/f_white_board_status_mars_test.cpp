@@ -181,7 +181,10 @@ TEST_F(PortHandlerTest, ANewScreenSizeRatioDrawsThePageAgain) {
       {"owner sends it again", true, 1600, 900, false},
       {"peer sends another size", false, 3840, 2160, true},
       {"peer sends the same", false, 3840, 2160, false},
-      {"peer sends a refused size", false, 100000, 1, false},
+      // Each refused for one reason alone: both sides in bounds, then a ratio within 8:1.
+      {"peer sends a ratio beyond 8:1", false, 9000, 1000, false},
+      {"peer sends a side over the bound", false, 20000, 10000, false},
+      {"peer sends a side under the bound", false, 60, 100, false},
   };
   auto& g = GlobalDataManager::instance();
   g.userInfo = std::make_shared<FUserInfo>("1", FRoleType::owner, "A", false, "1", "s");
@@ -272,9 +275,13 @@ class PeerStrokeBoundTest : public DrawingBoardTest {
     const QString path = dir.filePath(file);
     callbacksAfterDelivery();
     run("SnapShot", Json{{"filePath", path.toStdString()}}.dump());
+    // A status callback of the drawing may come late, next to the export's.
     const auto heard = callbacksAfterDelivery();
-    ASSERT_EQ(heard.size(), 1u);
-    EXPECT_EQ(heard[0].method, "snapShotSaveSucCallback");
+    const auto saved = std::count_if(heard.begin(), heard.end(), [&](const MethodCall& c) {
+      return c.method == "snapShotSaveSucCallback" &&
+             c.arguments == Json{{"message", path.toStdString()}};
+    });
+    ASSERT_EQ(saved, 1);
     const QImage png(path);
     ASSERT_EQ(png.size(), QSize(1600, 900));
     const auto red = [](QRgb px) { return qRed(px) > 200 && qGreen(px) < 60 && qBlue(px) < 60; };

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -410,7 +411,12 @@ TEST_F(SnapShotTest, ADiskThatFillsUpPartWayKeepsTheOldFileAndReportsNothing) {
     SCOPED_TRACE(room);
     FWhiteBoardStatusPage::setSaveFileFactory(
         [room](const QString& p) { return std::make_unique<FillingUpSaveFile>(p, room); });
+    LogCapture log;
     EXPECT_TRUE(snapShot(Json{{"filePath", path.toStdString()}}).empty());
+    // The host heard nothing: the refusal line is how its user learns of it.
+    EXPECT_TRUE(log.contains(QStringLiteral("命令出错 type: SnapShot -> cannot write %1: No space "
+                                            "left on device")
+                                 .arg(path)));
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), before);
     old.close();
@@ -424,26 +430,32 @@ TEST_F(SnapShotTest, NothingIsWrittenOrReportedWhenItCannotBeDone) {
     const char* name;
     Json message;
     QString path;
+    QString refusal;  // the reason the log gives, after "命令出错 type: SnapShot -> "
   };
   const QString unreadable = dir.filePath("bad-bg.png");
+  const QString folder = dir.filePath("a-folder");
+  ASSERT_TRUE(QDir().mkpath(folder));
   const std::vector<Case> cases = {
       {"bgImg not Base64", Json{{"filePath", unreadable.toStdString()}, {"bgImg", "@@@"}},
-       unreadable},
+       unreadable, "bgImg is not a Base64 image"},
       {"bgImg not an image", Json{{"filePath", unreadable.toStdString()}, {"bgImg", "aGVsbG8="}},
-       unreadable},
+       unreadable, "bgImg is not a Base64 image"},
       {"folder missing", Json{{"filePath", dir.filePath("no/such/dir/p.png").toStdString()}},
-       dir.filePath("no/such/dir/p.png")},
-      {"empty path", Json{{"filePath", ""}}, QString()},
-      {"no path", Json::object(), QString()},
+       dir.filePath("no/such/dir/p.png"),
+       QStringLiteral("cannot write %1: ").arg(dir.filePath("no/such/dir/p.png"))},
+      {"a directory", Json{{"filePath", folder.toStdString()}}, QString(),
+       QStringLiteral("cannot write %1: ").arg(folder)},
+      {"empty path", Json{{"filePath", ""}}, QString(), "no \"filePath\""},
+      {"no path", Json::object(), QString(), "no \"filePath\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     LogCapture log;
-    try {
-      run("SnapShot", c.message.dump());
-    } catch (const std::exception&) {
-      // a bad background ends the command; the plug-in logs it
-    }
+    // Through the channel, as the host sends it: the plug-in logs what the command throws.
+    host->call("SnapShot", c.message.dump());
+    const QString refusal = "命令出错 type: SnapShot -> " + c.refusal;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.contains(refusal); }, 30000))
+        << refusal.toStdString();
     EXPECT_TRUE(callbacksAfterDelivery().empty());
     if (!c.path.isEmpty()) {
       EXPECT_FALSE(QFile::exists(c.path));
@@ -451,6 +463,7 @@ TEST_F(SnapShotTest, NothingIsWrittenOrReportedWhenItCannotBeDone) {
   }
   EXPECT_TRUE(
       QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+  EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
 }  // namespace

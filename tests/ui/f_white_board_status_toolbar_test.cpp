@@ -368,6 +368,10 @@ TEST_F(ToolCommandTest, AJoinWithABadFieldChangesNothing) {
       R"({"number":"7","role":0,"nickName":"A","sessionId":"s","owerNumber":["7"],"marsHost":"h"})",
       R"(["JoinWhiteBoard"])",
       "{",
+      // Through Redis a session id is a hash tag of its own.
+      R"({"number":"7","role":0,"nickName":"A","sessionId":"","owerNumber":"7","marsHost":"redis://127.0.0.1:1"})",
+      R"({"number":"7","role":0,"nickName":"A","sessionId":"a{b","owerNumber":"7","marsHost":"redis://127.0.0.1:1"})",
+      R"({"number":"7","role":0,"nickName":"A","sessionId":"}","owerNumber":"7","marsHost":"redis://127.0.0.1:1"})",
   };
   for (const auto& message : bad) {
     SCOPED_TRACE(message);
@@ -384,6 +388,55 @@ TEST_F(ToolCommandTest, AJoinWithABadFieldChangesNothing) {
     EXPECT_TRUE(state->localDispatcher()->gestures().empty());
     EXPECT_TRUE(state->mars().session().marsHost.empty());
     EXPECT_FALSE(log.contains("捕获到异常: "));  // no connection was tried
+  }
+}
+
+// The host is answered before the command runs: a refused session id is a refusal line, the
+// form in which wbhost tells its user at once.
+TEST_F(ToolCommandTest, ARefusedSessionIdIsSaidAsARefusal) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "the session id is empty"},
+      {"room{1}", "the session id holds '{' or '}'"},
+  };
+  for (const auto& [sessionId, reason] : cases) {
+    SCOPED_TRACE(sessionId);
+    LogCapture log;
+    const Json join{{"number", "7"},
+                    {"role", 0},
+                    {"nickName", "A"},
+                    {"sessionId", sessionId},
+                    {"owerNumber", "7"},
+                    {"isInfinity", 0},
+                    {"marsHost", "redis://127.0.0.1:1"}};
+    host->call("JoinWhiteBoard", join.dump());
+    const QString line = QString::fromStdString("命令出错 type: JoinWhiteBoard -> " + reason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(line); }, 10000));
+    for (const auto& l : log.lines()) {
+      if (!l.contains(line)) continue;
+      const auto refusal = PelorinPlugin::refusalOf(l.toStdString());
+      ASSERT_TRUE(refusal.has_value());
+      EXPECT_EQ(refusal->first, "JoinWhiteBoard");
+      EXPECT_NE(refusal->second.find("the board does not join"), std::string::npos);
+    }
+    EXPECT_TRUE(state->mars().session().marsHost.empty());
+    EXPECT_TRUE(state->localDispatcher()->gestures().empty());
+  }
+}
+
+// A board of its own keeps its session in memory: any id will do, the empty one too.
+TEST_F(ToolCommandTest, ABoardOfItsOwnTakesAnySessionId) {
+  for (const std::string host : {"", "local"}) {
+    for (const std::string sessionId : {"", "a{b}"}) {
+      SCOPED_TRACE(host + " " + sessionId);
+      TearDown();
+      SetUp();
+      const Json join{{"number", "7"},          {"role", 0},         {"nickName", "A"},
+                      {"sessionId", sessionId}, {"owerNumber", "7"}, {"isInfinity", 0},
+                      {"marsHost", host}};
+      run("JoinWhiteBoard", join.dump());
+      EXPECT_EQ(state->mars().userManager().currentUserInfo->sessionId, sessionId);
+      EXPECT_EQ(state->localDispatcher()->gestures().size(), 15u);
+    }
   }
 }
 
@@ -539,6 +592,66 @@ TEST_F(UndoRedoCommandTest, UndoStopsTheStrokeInProgress) {
   run("tool_redo");  // it was undone: it can be redone
   ASSERT_EQ(pendingMarkers<FActionRedo4Remote>().size(), 1u);
   EXPECT_EQ(pendingMarkers<FActionRedo4Remote>()[0]->redoActionId, actions.front()->id);
+}
+
+}  // namespace
+
+#include <set>
+#include <sstream>
+
+#include "tests/log_capture.h"
+#include "ui/host_command_reference.h"
+
+namespace {
+
+class HostCommandReferenceTest : public HostCommandTest {};
+
+// The reference names each command the board takes once, and the board takes each it names.
+TEST_F(HostCommandReferenceTest, EveryCommandListedIsOneTheBoardTakes) {
+  std::set<std::string> types;
+  for (const auto& c : hostCommands()) {
+    EXPECT_TRUE(types.insert(c.type).second) << c.type << " twice";
+    if (!c.message.empty()) {
+      const auto parsed = Json::parse(c.message, nullptr, false);
+      EXPECT_TRUE(parsed.is_object()) << c.type << ": " << c.message;
+    }
+  }
+  EXPECT_EQ(types, (std::set<std::string>{
+                       "JoinWhiteBoard", "LeaveWhiteBoard", "tool_select", "tool_mouse", "tool_pen",
+                       "tool_highlightpen", "tool_laserpen", "tool_shape", "tool_text",
+                       "tool_eraser", "tool_undo", "tool_redo", "tool_clear", "tool_setting",
+                       "tool_save", "WindowResized", "ChangeScreenSource", "SnapShot"}));
+  // Infinite, where the window's size counts.
+  join(
+      R"({"number":"10001","role":0,"nickName":"Host","sessionId":"s1","owerNumber":"10001","isInfinity":1,"marsHost":""})");
+  for (const auto& c : hostCommands()) {
+    // Those would reach a Redis or write a file of the machine's.
+    if (c.type == "JoinWhiteBoard" || c.type == "LeaveWhiteBoard" || c.type == "SnapShot") continue;
+    SCOPED_TRACE(c.type);
+    LogCapture log;
+    EXPECT_NO_THROW(run(c.type, c.message));
+    EXPECT_FALSE(log.contains("命令出错")) << "the example is taken whole";
+  }
+}
+
+// The words the help lists are those the tool commands take.
+TEST_F(HostCommandReferenceTest, TheWordsAreTheToolbarsOwn) {
+  const std::string text = hostCommandReference();
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 100u + (line.find("JoinWhiteBoard {") != std::string::npos ? 100 : 0))
+        << line;
+  }
+  for (const auto& [word, type] : FWhiteBoardStatusToolbar::shapeWords()) {
+    EXPECT_NE(text.find(" " + word), std::string::npos) << word;
+    EXPECT_TRUE(FWhiteBoardStatusToolbar::lineTypeOfWord(word).has_value());
+  }
+  EXPECT_EQ(FWhiteBoardStatusToolbar::shapeWords().size(), 13u);
+  EXPECT_NE(text.find("size   s 2, sm 3, m 4, ml 5, l 6 (pixels)"), std::string::npos) << text;
+  EXPECT_NE(text.find("tool_text: s 20, sm 24, m 28, l 32"), std::string::npos) << text;
+  EXPECT_NE(text.find("style  fill, translucent; any other or none: not filled"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("brush  normal, pressure;"), std::string::npos) << text;
 }
 
 }  // namespace

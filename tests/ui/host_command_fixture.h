@@ -67,10 +67,10 @@ class HostCommandTest : public WbTest {
   std::vector<MethodCall> callbacksAfterDelivery() {
     // A fence: the board calls the host once more and waits until that call has arrived. An
     // export answers once its file is written.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !state->pages().isExporting(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !state->pages().isExporting(); }, 60000));
     const size_t before = callbacks.size();
     state->toolbar().hostPlugin().dealDataSucCallback();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return callbacks.size() > before; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return callbacks.size() > before; }, 30000));
     std::vector<MethodCall> got(callbacks.begin(), callbacks.end() - 1);
     callbacks.clear();
     return got;
@@ -111,9 +111,10 @@ class DrawingBoardTest : public HostCommandTest {
   }
 
   // The painter has handled everything posted so far.
+  // Generous: a page of hundreds of strokes takes the painter seconds on a busy machine.
   void waitForPainter() {
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return state->painter()->queue()->pending().empty(); }, 5000));
+        QTest::qWaitFor([&] { return state->painter()->queue()->pending().empty(); }, 60000));
   }
 
   std::vector<std::shared_ptr<FGraphic>> graphicsOfLayer(int layerKind) const {

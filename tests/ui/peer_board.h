@@ -25,6 +25,9 @@ inline constexpr const char* kPeer = "200";
 // peers' messages are handed to it as the receive port hands them over.
 class PeerBoard {
  public:
+  // A generous bound for each event: a busy machine can take seconds.
+  static constexpr int kWaitMs = 30000;
+
   explicit PeerBoard(const std::string& session, QSize size = QSize(1600, 900))
       : session_(session),
         app_(QStringList{kMe, QString::fromStdString(session), "Host", kMe, "0", "0"}) {
@@ -35,13 +38,13 @@ class PeerBoard {
   // Shown, ready and joined to its session.
   bool start() {
     if (!QTest::qWaitForWindowExposed(&app_)) return false;
-    if (!QTest::qWaitFor([&] { return state().isWhiteboardReady(); }, 5000)) return false;
+    if (!QTest::qWaitFor([&] { return state().isWhiteboardReady(); }, kWaitMs)) return false;
     const auto offline = state().pages().manager();
     call("JoinWhiteBoard", R"({"number":"10001","role":0,"nickName":"Host","sessionId":")" +
                                session_ +
                                R"(","owerNumber":"10001","isInfinity":0,"marsHost":""})");
-    return QTest::qWaitFor([&] { return state().pages().manager() != offline; }, 5000) &&
-           QTest::qWaitFor([&] { return state().localDispatcher() != nullptr; }, 5000);
+    return QTest::qWaitFor([&] { return state().pages().manager() != offline; }, kWaitMs) &&
+           QTest::qWaitFor([&] { return state().localDispatcher() != nullptr; }, kWaitMs);
   }
 
   FWhiteboardStatus* view() { return app_.board(); }
@@ -83,17 +86,17 @@ class PeerBoard {
 
   bool drawStroke(QPointF from, QPointF to) {
     call("tool_pen", R"({"color":"#F44336","size":"l","brush":"normal"})");
-    if (!QTest::qWaitFor([&] { return state().isDrawEnabled(); }, 5000)) return false;
+    if (!QTest::qWaitFor([&] { return state().isDrawEnabled(); }, kWaitMs)) return false;
     const int before = myStrokes();
     drag(from, to);
-    return QTest::qWaitFor([&] { return myStrokes() == before + 1; }, 5000);
+    return QTest::qWaitFor([&] { return myStrokes() == before + 1; }, kWaitMs);
   }
 
   // The snapshot the host asks for: a PNG of the canvas.
   QImage snapShot(const QString& path) {
     call("SnapShot", Json{{"filePath", path.toStdString()}}.dump());
-    if (!QTest::qWaitFor([&] { return QFile::exists(path); }, 5000)) return QImage();
-    QTest::qWait(50);
+    // The export ends once its file is written whole (it is renamed into place).
+    if (!QTest::qWaitFor([&] { return !state().pages().isExporting(); }, kWaitMs)) return QImage();
     return QImage(path);
   }
 

@@ -22,6 +22,8 @@
 #include "plugins/host_messenger.h"
 #include "plugins/method_channel.h"
 #include "plugins/pelorin_plugin.h"
+#include "ui/host_command_reference.h"
+#include "utils/private_runtime_dir.h"
 
 namespace {
 
@@ -188,6 +190,8 @@ class Host {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Made here, the board shares it and it goes once the board has ended.
+  const PrivateRuntimeDir runtimeDir;
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("wbhost"));
 
@@ -195,7 +199,7 @@ int main(int argc, char** argv) {
   parser.setApplicationDescription(QStringLiteral(
       "Starts the whiteboard, joins it and sends it the commands read from a script and then "
       "from standard input, one per line: <type> <message>. Prints every callback."));
-  parser.addHelpOption();
+  const QCommandLineOption helpOption = parser.addHelpOption();
   const QCommandLineOption boardOption(
       QStringLiteral("board"),
       QStringLiteral("The board executable (default: whiteboard next to wbhost)."),
@@ -241,6 +245,12 @@ int main(int argc, char** argv) {
                      "the long-link host. Default: an owner on a board of its own. The options "
                      "above replace single items."),
       QStringLiteral("[ownerNumber sessionId nickName number role extra [marsHost]]"));
+  // The help ends with the commands and their words.
+  if (parser.parse(QCoreApplication::arguments()) && parser.isSet(helpOption)) {
+    const std::string help = (parser.helpText() + QLatin1Char('\n')).toStdString();
+    std::fputs((help + hostCommandReference()).c_str(), stdout);
+    return 0;
+  }
   parser.process(app);
 
   QStringList launch = parser.positionalArguments();

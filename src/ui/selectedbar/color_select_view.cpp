@@ -14,7 +14,8 @@ constexpr double kCell = 46;
 constexpr double kTop = 10;
 }  // namespace
 
-ColorSelectView::ColorSelectView(QWidget* parent) : QWidget(parent) {
+// The fade is the view's child, so that it can be found (and its clock driven) from outside.
+ColorSelectView::ColorSelectView(QWidget* parent) : QWidget(parent), haloFade_(this) {
   setFixedSize(SelectedGraphicController::kPanelSize.toSize());
   setAttribute(Qt::WA_TranslucentBackground);
   setMouseTracking(true);

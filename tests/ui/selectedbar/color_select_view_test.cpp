@@ -5,6 +5,9 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
+#include <QVariantAnimation>
+#include <utility>
+#include <vector>
 
 #include "tests/test_support.h"
 
@@ -42,6 +45,23 @@ TEST_F(ColorSelectViewTest, TheHoverHaloFadesInOnEachSwatch) {
   EXPECT_EQ(haloGrey(6), 255) << "the halo leaves with the mouse";
   EXPECT_EQ(haloGrey(7), 255) << "and fades in again on the next swatch";
   QTRY_COMPARE_WITH_TIMEOUT(haloGrey(7), 225, 5000);
+}
+
+// The fade's own clock, held and set: the halo darkens evenly and is whole at 180 ms.
+TEST_F(ColorSelectViewTest, TheHaloTakesOneHundredAndEightyMillisecondsToFadeIn) {
+  view.setCurrent(QColor(0xFFE62222));
+  auto* fade = view.findChild<QVariantAnimation*>();
+  ASSERT_NE(fade, nullptr);
+  EXPECT_EQ(fade->duration(), 180);
+  moveTo(6);
+  ASSERT_EQ(fade->state(), QAbstractAnimation::Running);
+  fade->pause();
+  // Black at 30 of 255 over white, in proportion to the time.
+  for (const auto& [ms, grey] :
+       std::vector<std::pair<int, int>>{{0, 255}, {45, 247}, {90, 240}, {135, 232}, {180, 225}}) {
+    fade->setCurrentTime(ms);
+    EXPECT_EQ(haloGrey(6), grey) << ms << " ms";
+  }
 }
 
 }  // namespace
