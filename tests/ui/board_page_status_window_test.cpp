@@ -15,6 +15,13 @@
 
 namespace {
 
+// The in-process long link keeps each session's history for the whole test program: every
+// board joins a session no earlier board of the program used.
+std::string freshStatusSession(const std::string& name) {
+  static int made = 0;
+  return name + "-" + std::to_string(++made);
+}
+
 struct StatusCase {
   const char* name;
   // The status's pages; "mine" stands for the board's page before the status.
@@ -43,10 +50,9 @@ TEST_F(BoardPageStatusWindowTest, TheWindowShowsThePageAPeersStatusSwitchesTo) {
       {"a page put before the board's own at its place", {"p_before", "mine"}, 0},
   };
   HangWatchdog watchdog(std::chrono::seconds(120));
-  int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    PeerBoard board("page-status-window-" + std::to_string(++n));
+    PeerBoard board(freshStatusSession("page-status-window"));
     ASSERT_TRUE(board.start());
     // The board's page, which the session knows from the board's own status.
     ASSERT_TRUE(board.drawStroke({300, 300}, {1000, 475}));

@@ -22,6 +22,13 @@
 
 namespace {
 
+// The in-process long link keeps each session's history for the whole test program: every
+// board joins a session no earlier board of the program used.
+std::string freshToolSession(const std::string& name) {
+  static int made = 0;
+  return name + "-" + std::to_string(++made);
+}
+
 // The committed, shown graphics of the current page that were drawn (no labels, no frames).
 std::vector<FGraphicPtr> drawnGraphics(PeerBoard& b) {
   std::vector<FGraphicPtr> out;
@@ -116,10 +123,9 @@ TEST_F(BoardToolChangeWindowTest, ACommandDuringAPressEndsItsGestureAsItStands) 
        }},
   };
   HangWatchdog watchdog(std::chrono::seconds(120));
-  int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    PeerBoard board("tool-change-window-" + std::to_string(++n));
+    PeerBoard board(freshToolSession("tool-change-window"));
     ASSERT_TRUE(board.start());
     call(board, c.tool);
     ASSERT_TRUE(QTest::qWaitFor([&] { return board.state().isDrawEnabled(); }, 5000));
@@ -143,7 +149,7 @@ TEST_F(BoardToolChangeWindowTest, ACommandDuringAPressEndsItsGestureAsItStands) 
 // The tool chosen during a press draws from the next press on, with its own look.
 TEST_F(BoardToolChangeWindowTest, TheNextPressDrawsWithTheNewTool) {
   HangWatchdog watchdog(std::chrono::seconds(60));
-  PeerBoard board("tool-change-next-press");
+  PeerBoard board(freshToolSession("tool-change-next-press"));
   ASSERT_TRUE(board.start());
   call(board, R"(tool_shape {"color":"#F44336","shape":"solidDArrow","size":"l"})");
   FWhiteboardStatus* view = board.view();
