@@ -216,6 +216,8 @@ void FWhiteBoardStatusMars::sendActionDataAsync(FAction& action, int64_t timesta
 void FWhiteBoardStatusMars::sendWBStatusDataAsync() {
   const std::string text = Utils::convertComplexMapToJson(
       saverOf(session_).saveWBStatus4Remote(s_.pages().manager().get()));
+  // The peers know these pages by these ids from now on, drawn as this board shows them.
+  loaderOf(session_).keepPageIds();
   logLine(QStringLiteral("打印一下 ---> ") + logExcerpt(text));
   if (isLive()) session_.marsConnection->sendWBStatus4Remote(text);
 }

@@ -478,6 +478,8 @@ void FWhiteBoardStatusState::onPointerDown(const FPointerEvent& event) {
   mars_.finishHistoryReplay();
   isPointerDown_ = true;
   edgeExits_.erase(event.pointer);  // a new press of this pointer
+  cutPointers_.erase(event.pointer);
+  pressedPointers_.insert(event.pointer);
   if (isEraserActive()) {
     qDebug().noquote() << "eraser down: pressed-eraser cursor";
     disableCustomCursor();
@@ -527,7 +529,7 @@ bool FWhiteBoardStatusState::hasLeftDrawingArea(QPointF p, QPointF* edge) const 
 
 void FWhiteBoardStatusState::onPointerMove(const FPointerEvent& event) {
   if (isLaserMode_) return;  // the laser pointer takes the moves
-  if (!isDrawEnabled_ || !isPointerDown_) return;
+  if (!isDrawEnabled_ || !isPointerDown_ || cutPointers_.count(event.pointer)) return;
   if (GlobalDataManager::instance().isInfinity) {
     dispatchToLocal(event);
     return;
@@ -566,6 +568,12 @@ void FWhiteBoardStatusState::finishPressAtEdge(FPointerEvent edgeEvent) {
 }
 
 void FWhiteBoardStatusState::onPointerUp(const FPointerEvent& event) {
+  pressedPointers_.erase(event.pointer);
+  // Its gesture was ended by a tool command; the tool chosen since never saw its press.
+  if (cutPointers_.erase(event.pointer)) {
+    isPointerDown_ = false;
+    return;
+  }
   if (!isDrawEnabled_) return;
   isPointerDown_ = false;
   // The press was ended at the edge: its own up would end the stroke a second time.
@@ -580,4 +588,24 @@ void FWhiteBoardStatusState::onPointerUp(const FPointerEvent& event) {
   }
   dispatchToLocal(event);
   restoreEraserCursorAfterFrame();
+}
+
+void FWhiteBoardStatusState::endPressesForToolChange() {
+  std::set<int> inProgress = pressedPointers_;
+  for (const auto& [pointer, exit] : edgeExits_) {
+    if (!exit.syntheticUpDone) inProgress.insert(pointer);
+  }
+  if (inProgress.empty()) return;
+  const auto d = localDispatcher();
+  const auto gesture = d ? std::dynamic_pointer_cast<FGestureTrace>(d->activeGesture()) : nullptr;
+  // The select tool ends its own drags when it is left.
+  if (!gesture) return;
+  qDebug().noquote() << "tool command during a press: its gesture ends as it stands";
+  gesture->stop();
+  for (const int pointer : inProgress) {
+    cutPointers_.insert(pointer);
+    edgeExits_.erase(pointer);
+  }
+  pressedPointers_.clear();
+  isPointerDown_ = false;
 }

@@ -9,8 +9,10 @@
 #include <QTimer>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -180,6 +182,9 @@ class FWhiteBoardStatusState : public QObject,
   void onPointerDown(const FPointerEvent& event);
   void onPointerMove(const FPointerEvent& event);
   void onPointerUp(const FPointerEvent& event);
+  // A tool command while a press goes on: the press's gesture ends as it stands, with the tool,
+  // colour, size and kind it started with, and the rest of that press reaches no gesture.
+  void endPressesForToolChange();
 
   // The gesture dispatchers the current page is attached to, the local user's among them;
   // registered by setGestureDispatcher alone.
@@ -266,6 +271,10 @@ class FWhiteBoardStatusState : public QObject,
   bool initialized_ = false;
   bool disposed_ = false;
   std::map<int, EdgeExit> edgeExits_;
+  // Pointers pressed on the board and not yet released.
+  std::set<int> pressedPointers_;
+  // Pointers whose press a tool command ended: their moves and release are dropped.
+  std::set<int> cutPointers_;
   // Pace the redraw tasks; owned here so that nothing fires after the state is gone.
   QTimer redrawPaceTimer_;
   RedrawState redraw_;

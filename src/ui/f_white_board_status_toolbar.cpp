@@ -237,9 +237,11 @@ void FWhiteBoardStatusToolbar::onHostCommand(const std::string& type, const std:
     joinWhiteBoard(parseObject(message));
   } else if (type == "tool_select") {
     enableDrawingWith(s_.selectCursor);
+    s_.endPressesForToolChange();
     selectSelectTool();
   } else if (type == "tool_mouse") {
     s_.setDrawEnabled(false);
+    s_.endPressesForToolChange();
     if (const auto d = s_.localDispatcher()) d->stopGesture();
     s_.disableCustomCursor();
   } else if (type == "tool_pen") {
@@ -253,6 +255,7 @@ void FWhiteBoardStatusToolbar::onHostCommand(const std::string& type, const std:
     if (const auto size =
             strokeSizeOfWord(toolWordOf(type, m, "size", isStrokeSizeWord, kSizeStays)))
       tools_.penStrokeWidth = *size;
+    s_.endPressesForToolChange();
     s_.selectPenTool();
   } else if (type == "tool_highlightpen") {
     qDebug().noquote() << "tool_highlightpen:" << logExcerpt(message);
@@ -262,8 +265,10 @@ void FWhiteBoardStatusToolbar::onHostCommand(const std::string& type, const std:
     if (const auto size =
             strokeSizeOfWord(toolWordOf(type, m, "size", isStrokeSizeWord, kSizeStays)))
       tools_.markerStrokeWidth = *size;
+    s_.endPressesForToolChange();
     s_.selectMarkerPenTool();
   } else if (type == "tool_laserpen") {
+    s_.endPressesForToolChange();
     s_.enableCustomCursor();
   } else if (type == "tool_shape") {
     qDebug().noquote() << "tool_shape:" << logExcerpt(message);
@@ -278,6 +283,7 @@ void FWhiteBoardStatusToolbar::onHostCommand(const std::string& type, const std:
     if (const auto size =
             strokeSizeOfWord(toolWordOf(type, m, "size", isStrokeSizeWord, kSizeStays)))
       tools_.lineStrokeWidth = *size;
+    s_.endPressesForToolChange();
     selectLineTool();
   } else if (type == "tool_text") {
     enableDrawingWith(s_.textCursor);
@@ -285,9 +291,11 @@ void FWhiteBoardStatusToolbar::onHostCommand(const std::string& type, const std:
     if (const auto c = toolColorOf(type, m)) tools_.textColor = *c;
     if (const auto size = textSizeOfWord(toolWordOf(type, m, "size", isTextSizeWord, kSizeStays)))
       tools_.textFontSize = *size;
+    s_.endPressesForToolChange();
     selectTextTool();
   } else if (type == "tool_eraser") {
     enableDrawingWith(s_.eraserCursor);
+    s_.endPressesForToolChange();
     selectEraserTool();
   } else if (type == "tool_undo") {
     undo();

@@ -22,6 +22,7 @@
 #include "model/matrix4.h"
 #include "page/f_page.h"
 #include "page/f_page_manager.h"
+#include "parser/page/f_simple_loader4_remote.h"
 #include "parser/page/f_simple_saver4_remote.h"
 #include "parser/parser_utils.h"
 #include "tests/board_screen_check.h"
@@ -163,6 +164,17 @@ std::string InputFeeder::answer(const QString& line) {
       return "ok";
     }
     return "no panel";
+  }
+  if (verb == QLatin1String("pages")) {
+    // The board's page list becomes the given status, and the board tells the session, as a
+    // member whose pages changed does.
+    FWhiteBoardStatusState& s = root_.board()->state();
+    const Json status = Json::parse(rest.toStdString(), nullptr, false);
+    FSimpleLoader4Remote* loader = s.mars().session().loader4Remote.get();
+    if (!status.is_object() || !loader || !s.pages().manager()) return "cannot";
+    loader->loadDataForWBStatus(status, *s.pages().manager());
+    s.mars().sendWBStatusDataAsync();
+    return "ok";
   }
   if (verb == QLatin1String("stats")) return stats();
   if (verb == QLatin1String("page")) return page();

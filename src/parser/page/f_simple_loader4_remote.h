@@ -57,6 +57,10 @@ class FSimpleLoader4Remote : public FSimplePageLoader {
   void resetTimestamp() { lastTimestamp_ = -1; }
   int64_t lastTimestamp() const { return lastTimestamp_; }
 
+  // The board has told the session its pages: they keep their ids, and no later status takes
+  // one of them over as a stand-in.
+  void keepPageIds() { standIn_.reset(); }
+
   FPageManagerLoader fPageManagerLoader{this};
   // Where peers' background pictures are cached; empty: the per-user default.
   QString imageFolder;

@@ -1,0 +1,72 @@
+// A participant's page status with a new page list, over Redis: every board, the owner among
+// them, and a member who joins later show the same current page with the same graphics.
+#include <QDateTime>
+#include <QImage>
+
+#include "tests/app/session_harness.h"
+
+namespace session_test {
+namespace {
+
+class SessionPageStatusTest : public SessionTest {
+ protected:
+  // The boards hold the page list and show its first page with the graphics `owner` shows.
+  static void expectSamePages(const std::vector<SessionBoard*>& boards, const Json& pages,
+                              size_t graphics) {
+    SessionBoard& owner = *boards.front();
+    Json want;
+    ASSERT_TRUE(owner.waitFor(
+        [&](const Json& s) {
+          want = graphicsOf(s);
+          return s.value("pages", Json()) == pages && want.size() == graphics;
+        },
+        "on the new pages with " + std::to_string(graphics) + " graphics"));
+    for (SessionBoard* b : boards) {
+      ASSERT_TRUE(b->waitFor(
+          [&](const Json& s) {
+            return s.value("pages", Json()) == pages && s.value("current", -1) == 0 &&
+                   graphicsOf(s) == want;
+          },
+          "showing " + want.dump() + " on " + pages.dump()));
+    }
+    const QImage first = owner.snapShot();
+    ASSERT_FALSE(first.isNull());
+    for (SessionBoard* b : boards) {
+      // The author draws its own stroke a little differently at the edges.
+      EXPECT_LE(differingPixels(first, b->snapShot()), first.width() * first.height() / 2000);
+    }
+  }
+};
+
+TEST_F(SessionPageStatusTest, AParticipantsNewPageListShowsAlikeOnEveryBoard) {
+  session = QStringLiteral("page-status");
+  auto owner = join("owner", kOwner);
+  auto peer = join("peer", kPeer);
+  auto other = join("other", kFourth);
+  drawStroke(*owner, {300, 300}, {1000, 500});
+  drawStroke(*peer, {300, 600}, {1100, 250});
+  ASSERT_TRUE(waitForSamePage(*owner, *peer, 2));
+  ASSERT_TRUE(waitForSamePage(*owner, *other, 2));
+
+  const Json pages = Json::array({"p_fresh_one", "p_fresh_two"});
+  const Json status = {
+      {"ts", QDateTime::currentMSecsSinceEpoch()},
+      {"cp", 0},
+      {"pd", Json::array({Json{{"id", "p_fresh_one"}}, Json{{"id", "p_fresh_two"}}})}};
+  ASSERT_EQ(peer->ask("pages " + QString::fromStdString(status.dump())), "ok");
+  expectSamePages({owner.get(), peer.get(), other.get()}, pages, 0);
+  // What the windows show: the new page, empty, on every board.
+  const QImage shown = owner->grab();
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_EQ(differingPixels(shown, peer->grab()), 0);
+  EXPECT_EQ(differingPixels(shown, other->grab()), 0);
+
+  // The owner's next stroke lands on that page alone, and a member who joins now sees the same.
+  drawStroke(*owner, {400, 200}, {900, 700});
+  expectSamePages({owner.get(), peer.get(), other.get()}, pages, 1);
+  auto late = join("late", kLate);
+  expectSamePages({owner.get(), peer.get(), other.get(), late.get()}, pages, 1);
+}
+
+}  // namespace
+}  // namespace session_test
