@@ -476,6 +476,13 @@ void FWhiteBoardStatusState::onPointerDown(const FPointerEvent& event) {
   if (!isDrawEnabled_ || !isWhiteboardReady()) return;
   // A stroke begun after a history arrived belongs on the history's pages.
   mars_.finishHistoryReplay();
+  refusedPresses_.erase(event.pointer);
+  // Until the session's history is in, it would replace whatever this press drew.
+  if (mars_.session().awaitingHistory) {
+    refusedPresses_.insert(event.pointer);
+    mars_.onPressBeforeHistory();
+    return;
+  }
   isPointerDown_ = true;
   edgeExits_.erase(event.pointer);  // a new press of this pointer
   if (isEraserActive()) {
@@ -527,7 +534,7 @@ bool FWhiteBoardStatusState::hasLeftDrawingArea(QPointF p, QPointF* edge) const 
 
 void FWhiteBoardStatusState::onPointerMove(const FPointerEvent& event) {
   if (isLaserMode_) return;  // the laser pointer takes the moves
-  if (!isDrawEnabled_ || !isPointerDown_) return;
+  if (!isDrawEnabled_ || !isPointerDown_ || refusedPresses_.count(event.pointer)) return;
   if (GlobalDataManager::instance().isInfinity) {
     dispatchToLocal(event);
     return;
@@ -566,6 +573,7 @@ void FWhiteBoardStatusState::finishPressAtEdge(FPointerEvent edgeEvent) {
 }
 
 void FWhiteBoardStatusState::onPointerUp(const FPointerEvent& event) {
+  if (refusedPresses_.erase(event.pointer)) return;
   if (!isDrawEnabled_) return;
   isPointerDown_ = false;
   // The press was ended at the edge: its own up would end the stroke a second time.

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,8 @@ class FWhiteBoardStatusState : public QObject,
   bool initialized_ = false;
   bool disposed_ = false;
   std::map<int, EdgeExit> edgeExits_;
+  // Pointers whose press was refused before the session's history: their moves and up too.
+  std::set<int> refusedPresses_;
   // Pace the redraw tasks; owned here so that nothing fires after the state is gone.
   QTimer redrawPaceTimer_;
   RedrawState redraw_;
