@@ -134,6 +134,7 @@ void FWhiteBoardStatusMars::initMarsConnect() {
   finishHistoryReplay();
   // A session still running is ended first: one connection, one port, one monitor at a time.
   if (isLive()) endSession(/*catchErrors=*/true);
+  session_.awaitingHistory = false;
   loaderOf(session_).resetTimestamp();
   try {
     auto connection = std::make_shared<MarsConnection>();
@@ -159,7 +160,8 @@ void FWhiteBoardStatusMars::initMarsConnect() {
           !state->mars().session_.isMarsConnectionEnded)
         c->sendLaserPen(json);
     };
-    connection->startConnection();
+    // A link that did not start brings no history: the board stays usable offline.
+    session_.awaitingHistory = connection->startConnection() == 0;
     session_.networkMonitor = std::make_unique<NetworkMonitor>();
     QObject::connect(session_.networkMonitor.get(), &NetworkMonitor::onStatusChanged, &s_,
                      [state](const NetworkStatus& st) { state->mars().onNetworkStatus(st); });
@@ -183,6 +185,7 @@ void FWhiteBoardStatusMars::onWindowClose() {
 void FWhiteBoardStatusMars::endSession(bool catchErrors) {
   try {
     finishHistoryReplay();
+    session_.awaitingHistory = false;
     if (session_.networkMonitor) session_.networkMonitor->dispose();
     if (isLive()) {
       session_.isMarsConnectionEnded = true;
@@ -522,6 +525,7 @@ void FWhiteBoardStatusMars::handleRecord(MessageContentPair record,
 // ---- full history, in slices --------------------------------------------------------------------
 
 void FWhiteBoardStatusMars::startHistoryReplay(std::string status, std::vector<std::string> texts) {
+  session_.awaitingHistory = false;
   auto replay = std::make_shared<FHistoryReplay>();
   replay->preparer = loaderOf(session_).historyPreparer();
   if (status.size() < kWorkerParseBytes) {
@@ -620,6 +624,14 @@ void FWhiteBoardStatusMars::endHistoryReplay() {
 
 void FWhiteBoardStatusMars::onSomeCallback(const std::string& text) {
   alertMessage_.setValue(AlertMessage::warning(text));
+}
+
+void FWhiteBoardStatusMars::onPressBeforeHistory() {
+  const bool down = session_.connectionStatus == ConnectionStatus::disConnected ||
+                    session_.connectionStatus == ConnectionStatus::failed;
+  const QString text = down ? QString::fromUtf8(ToastUtils::kText) : q(statusText_.value());
+  logLine(QStringLiteral("press not drawn, the session's history is not in yet: ") + text);
+  if (s_.view()) ToastUtils::showToast(s_.view(), text);
 }
 
 void FWhiteBoardStatusMars::_updateOrShowDialog(const std::string& text) {

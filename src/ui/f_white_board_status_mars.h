@@ -79,6 +79,9 @@ struct SessionLink {
   ConnectionStatus connectionStatus = ConnectionStatus::closed;
   // Set by the end of a session: nothing more goes into the library.
   bool isMarsConnectionEnded = false;
+  // From the start of a link until its first full history arrives: that history replaces the
+  // board's pages, so what would be drawn meanwhile would vanish and reach nobody.
+  bool awaitingHistory = false;
   std::unique_ptr<FSimpleSaver4Remote> saver4Remote;
   std::unique_ptr<FSimpleLoader4Remote> loader4Remote;
   // The full history being replayed in slices, if any.
@@ -137,6 +140,8 @@ class FWhiteBoardStatusMars {
   // peers' dot follows it. A message without a boolean "is_active" is dropped.
   void onLaserPen(const std::string& content);
   void onSomeCallback(const std::string& text);
+  // A press refused while the session's history is not in yet: the user is told why.
+  void onPressBeforeHistory();
   // The progress of joining goes to statusText (and the log).
   void _updateOrShowDialog(const std::string& text);
 

@@ -476,9 +476,15 @@ void FWhiteBoardStatusState::onPointerDown(const FPointerEvent& event) {
   if (!isDrawEnabled_ || !isWhiteboardReady()) return;
   // A stroke begun after a history arrived belongs on the history's pages.
   mars_.finishHistoryReplay();
+  droppedPointers_.erase(event.pointer);  // a new press of this pointer
+  // Until the session's history is in, it would replace whatever this press drew.
+  if (mars_.session().awaitingHistory) {
+    droppedPointers_.insert(event.pointer);
+    mars_.onPressBeforeHistory();
+    return;
+  }
   isPointerDown_ = true;
   edgeExits_.erase(event.pointer);  // a new press of this pointer
-  cutPointers_.erase(event.pointer);
   pressedPointers_.insert(event.pointer);
   if (isEraserActive()) {
     qDebug().noquote() << "eraser down: pressed-eraser cursor";
@@ -529,7 +535,7 @@ bool FWhiteBoardStatusState::hasLeftDrawingArea(QPointF p, QPointF* edge) const 
 
 void FWhiteBoardStatusState::onPointerMove(const FPointerEvent& event) {
   if (isLaserMode_) return;  // the laser pointer takes the moves
-  if (!isDrawEnabled_ || !isPointerDown_ || cutPointers_.count(event.pointer)) return;
+  if (!isDrawEnabled_ || !isPointerDown_ || droppedPointers_.count(event.pointer)) return;
   if (GlobalDataManager::instance().isInfinity) {
     dispatchToLocal(event);
     return;
@@ -569,9 +575,9 @@ void FWhiteBoardStatusState::finishPressAtEdge(FPointerEvent edgeEvent) {
 
 void FWhiteBoardStatusState::onPointerUp(const FPointerEvent& event) {
   pressedPointers_.erase(event.pointer);
-  // Its gesture was ended by a tool command; the tool chosen since never saw its press.
-  if (cutPointers_.erase(event.pointer)) {
-    isPointerDown_ = false;
+  // No gesture holds this press: it was refused, or a tool command ended its gesture.
+  if (droppedPointers_.erase(event.pointer)) {
+    isPointerDown_ = !pressedPointers_.empty();
     return;
   }
   if (!isDrawEnabled_) return;
@@ -603,7 +609,7 @@ void FWhiteBoardStatusState::endPressesForToolChange() {
   qDebug().noquote() << "tool command during a press: its gesture ends as it stands";
   gesture->stop();
   for (const int pointer : inProgress) {
-    cutPointers_.insert(pointer);
+    droppedPointers_.insert(pointer);
     edgeExits_.erase(pointer);
   }
   pressedPointers_.clear();

@@ -273,8 +273,9 @@ class FWhiteBoardStatusState : public QObject,
   std::map<int, EdgeExit> edgeExits_;
   // Pointers pressed on the board and not yet released.
   std::set<int> pressedPointers_;
-  // Pointers whose press a tool command ended: their moves and release are dropped.
-  std::set<int> cutPointers_;
+  // Pointers whose press was refused before the session's history, or whose gesture a tool
+  // command ended: their moves and release are dropped.
+  std::set<int> droppedPointers_;
   // Pace the redraw tasks; owned here so that nothing fires after the state is gone.
   QTimer redrawPaceTimer_;
   RedrawState redraw_;

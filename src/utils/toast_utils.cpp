@@ -11,13 +11,16 @@ constexpr int kPaddingY = 14;
 constexpr qreal kRadius = 10;
 }  // namespace
 
-void ToastUtils::showToast(QWidget* context) {
+void ToastUtils::showToast(QWidget* context) { showToast(context, QString::fromUtf8(kText)); }
+
+void ToastUtils::showToast(QWidget* context, const QString& text) {
   if (timer_) timer_->stop();
   if (shown_ && entry_) {
+    if (auto* toast = dynamic_cast<ToastContent*>(entry_.data())) toast->setText(text);
     entry_->update();
   } else if (context && context->window()) {
     shown_ = true;
-    auto* toast = new ToastContent(context->window());  // owned by the window
+    auto* toast = new ToastContent(context->window(), text);  // owned by the window
     toast->show();
     toast->raise();
     entry_ = toast;
@@ -52,16 +55,20 @@ void ToastUtils::resetForTests() {
   durationMs_ = kDurationMs;
 }
 
-ToastContent::ToastContent(QWidget* window)
-    : QWidget(window), text_(QString::fromUtf8(ToastUtils::kText)) {
+ToastContent::ToastContent(QWidget* window, const QString& text) : QWidget(window) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_TranslucentBackground);
   QFont f = font();
   f.setPixelSize(16);
   setFont(f);
-  const QFontMetrics fm(f);
-  resize(fm.horizontalAdvance(text_) + 2 * kPaddingX, fm.height() + 2 * kPaddingY);
   window->installEventFilter(this);
+  setText(text);
+}
+
+void ToastContent::setText(const QString& text) {
+  text_ = text;
+  const QFontMetrics fm(font());
+  resize(fm.horizontalAdvance(text_) + 2 * kPaddingX, fm.height() + 2 * kPaddingY);
   place();
 }
 

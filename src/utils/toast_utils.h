@@ -4,8 +4,9 @@
 #include <QTimer>
 #include <QWidget>
 
-// The short notice in the middle of the window when the server cannot be reached. At most one
-// toast exists; each showToast keeps it up until 3 s after that call.
+// The short notice in the middle of the window when the server cannot be reached, or why the
+// board does not take input yet. At most one toast exists; each showToast keeps it up until 3 s
+// after that call, with the text of that call.
 class ToastUtils {
  public:
   static constexpr const char* kText = "服务器连接失败";
@@ -13,6 +14,7 @@ class ToastUtils {
 
   // Shows the toast over the window that holds the context, or keeps the shown one.
   static void showToast(QWidget* context);
+  static void showToast(QWidget* context, const QString& text);
 
   static bool isShown() { return shown_; }
   // The toast's view while it is shown.
@@ -37,9 +39,10 @@ class ToastUtils {
 // its window. It lets pointer input through to the board.
 class ToastContent : public QWidget {
  public:
-  explicit ToastContent(QWidget* window);
+  ToastContent(QWidget* window, const QString& text);
 
   QString text() const { return text_; }
+  void setText(const QString& text);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

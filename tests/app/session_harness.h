@@ -355,8 +355,8 @@ inline int differingPixels(const QImage& a, const QImage& b, QRect area = {}) {
 // of a thin line or the edges of two graphics that cross (each edge sweeps at most sqrt(2) times
 // the move on a 1600 x 900 page of the pixel, of the step across it), both ways round. A graphic
 // missing, added, recoloured or drawn in another order still counts where it covers a pixel whole.
-inline int pixelsBeyondAntialiasing(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return -1;
+// One flag per pixel of pictures of one size, row by row: true where the pixel differs so.
+inline std::vector<bool> antialiasingMismatches(const QImage& a, const QImage& b) {
   const double kEdgeSweep = 2 * std::sqrt(2.0) * std::hypot(0.5e-4 * 1600, 0.5e-4 * 900);
   const auto channels = [](QRgb p) {
     return std::array<int, 4>{qRed(p), qGreen(p), qBlue(p), qAlpha(p)};
@@ -379,11 +379,47 @@ inline int pixelsBeyondAntialiasing(const QImage& a, const QImage& b) {
     }
     return true;
   };
-  int n = 0;
+  std::vector<bool> out(size_t(a.width()) * size_t(a.height()), false);
   for (int y = 0; y < a.height(); ++y) {
     for (int x = 0; x < a.width(); ++x) {
-      if (!withinAround(b, x, y, a.pixel(x, y)) || !withinAround(a, x, y, b.pixel(x, y))) ++n;
+      out[size_t(y) * a.width() + x] =
+          !withinAround(b, x, y, a.pixel(x, y)) || !withinAround(a, x, y, b.pixel(x, y));
     }
+  }
+  return out;
+}
+
+inline int pixelsBeyondAntialiasing(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return -1;
+  const std::vector<bool> differ = antialiasingMismatches(a, b);
+  return int(std::count(differ.begin(), differ.end(), true));
+}
+
+// Pixels where a user sees two pictures of one page differ: those beyond the antialiasing rule
+// above that touch at least two others beyond it (patches of three or more, corners touching).
+// Antialiased edges that cross, and sharp corners, round apart on a pixel or two alone; a
+// graphic missing, added, recoloured, moved or stacked in another order differs over a patch.
+inline int visibleDifferences(const QImage& a, const QImage& b, int smallestPatch = 3) {
+  if (a.size() != b.size()) return -1;
+  std::vector<bool> left = antialiasingMismatches(a, b);
+  const int w = a.width(), h = a.height();
+  int n = 0;
+  std::vector<int> patch;
+  for (int start = 0; start < w * h; ++start) {
+    if (!left[start]) continue;
+    left[start] = false;
+    patch.assign(1, start);
+    for (size_t i = 0; i < patch.size(); ++i) {
+      const int x = patch[i] % w, y = patch[i] / w;
+      for (int v = std::max(0, y - 1); v <= std::min(h - 1, y + 1); ++v) {
+        for (int u = std::max(0, x - 1); u <= std::min(w - 1, x + 1); ++u) {
+          if (!left[v * w + u]) continue;
+          left[v * w + u] = false;
+          patch.push_back(v * w + u);
+        }
+      }
+    }
+    if (int(patch.size()) >= smallestPatch) n += int(patch.size());
   }
   return n;
 }

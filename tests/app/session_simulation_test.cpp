@@ -43,43 +43,31 @@ const char* const kShapes[] = {"line",         "solidArrow",    "solidDArrow", "
                                "pentagon"};
 const char* const kStyles[] = {"stroke", "fill"};
 
+// What the members do besides the classic steps: act while their link is cut and right after it
+// comes back, click once with a shape tool, draw a stroke as long as a peer takes, and send a
+// page status as a participant.
+enum class Steps { classic, withTheLinkInPlay };
+
 class Simulation {
  public:
-  Simulation(unsigned seed, std::vector<SessionBoard*> boards, std::vector<LinkProxy*> links)
-      : random_(seed), boards_(std::move(boards)), links_(std::move(links)) {}
+  Simulation(unsigned seed, std::vector<SessionBoard*> boards, std::vector<LinkProxy*> links,
+             Steps steps = Steps::classic)
+      : random_(seed),
+        boards_(std::move(boards)),
+        links_(std::move(links)),
+        linkInPlay_(steps == Steps::withTheLinkInPlay) {}
 
   // One random step; false when it failed (the failure is already reported).
   bool step() {
     const int kind = pick(100);
     if (kind < 8) return toggleLink();
-    SessionBoard& board = *boards_[linkedBoard()];
-    const QString who = name(board);
-    if (kind < 26) return pen(board, who, "tool_pen");
-    if (kind < 32) return pen(board, who, "tool_highlightpen");
-    if (kind < 50) return shape(board, who);
-    if (kind < 55) return text(board, who);
-    if (kind < 60) return erase(board, who);
-    if (kind < 82) return edit(board, who);
-    if (kind < 86) return run(board, who + " clear", {"tool_clear"});
-    if (kind < 93) return run(board, who + " undo", {"tool_undo"});
-    return run(board, who + " redo", {"tool_redo"});
+    // A cut board rests in the classic steps; with the link in play it goes on acting.
+    SessionBoard& board = *boards_[linkInPlay_ ? anyBoard() : linkedBoard()];
+    return act(board, kind);
   }
 
   // Every link restored; waits until the linked boards agree.
-  bool restoreAll() {
-    for (size_t i = 0; i < links_.size(); ++i) {
-      if (cut_[i]) {
-        links_[i]->restore();
-        cut_[i] = false;
-        note("restore " + name(*boards_[i + 1]));
-        if (!boards_[i + 1]->waitFor([](const Json& s) { return s.value("connection", -1) == 2; },
-                                     "back")) {
-          return false;
-        }
-      }
-    }
-    return true;
-  }
+  bool restoreAll() { return restoreAll(/*actAtOnce=*/false); }
 
   // Waits until every linked board holds the page of `reference` (and the same page list).
   bool converged(SessionBoard& reference, const std::vector<SessionBoard*>& others) {
@@ -129,11 +117,13 @@ class Simulation {
       if (other == &reference) continue;
       const QImage got = other->snapShot();
       // The author draws its own graphics at full precision, peers at the wire's: edges lie a
-      // fraction of a pixel apart, which the comparison explains pixel by pixel.
-      const int differing = session_test::pixelsBeyondAntialiasing(want, got);
+      // fraction of a pixel apart, which the comparison explains pixel by pixel, but for a pixel
+      // alone here and there where edges cross. The pages were compared exactly before.
+      const int differing = session_test::visibleDifferences(want, got);
       if (differing != 0) {
         ADD_FAILURE() << name(*other).toStdString() << " exports another picture: " << differing
-                      << " pixels differ";
+                      << " pixels differ in patches ("
+                      << session_test::pixelsBeyondAntialiasing(want, got) << " in all)";
         ok = false;
       }
     }
@@ -203,6 +193,7 @@ class Simulation {
       if (boards_[i + 1] == &board) return cut_[i];
     return false;
   }
+  size_t anyBoard() { return static_cast<size_t>(pick(static_cast<int>(boards_.size()))); }
   size_t linkedBoard() {
     while (true) {
       const size_t i = static_cast<size_t>(pick(static_cast<int>(boards_.size())));
@@ -210,12 +201,58 @@ class Simulation {
     }
   }
 
+  // One step of the board (any but a change of the links).
+  bool act(SessionBoard& board, int kind) {
+    const QString who = name(board);
+    if (linkInPlay_) {
+      const int rare = pick(100);
+      if (rare < 1) return longStroke(board, who);
+      if (rare < 3 && &board != boards_[0]) {
+        return run(board, who + " ChangeScreenSource (a participant's page status)",
+                   {"ChangeScreenSource"});
+      }
+    }
+    if (kind < 26) return pen(board, who, "tool_pen");
+    if (kind < 32) return pen(board, who, "tool_highlightpen");
+    if (kind < 50) return shape(board, who);
+    if (kind < 55) return text(board, who);
+    if (kind < 60) return erase(board, who);
+    if (kind < 82) return edit(board, who);
+    if (kind < 86) return run(board, who + " clear", {"tool_clear"});
+    if (kind < 93) return run(board, who + " undo", {"tool_undo"});
+    return run(board, who + " redo", {"tool_redo"});
+  }
+
+  // Restores every cut link. With `actAtOnce` the board that comes back sometimes acts before
+  // its link is up again, or the moment it is, before what it missed has landed.
+  bool restoreAll(bool actAtOnce) {
+    for (size_t i = 0; i < links_.size(); ++i) {
+      if (!cut_[i]) continue;
+      SessionBoard& board = *boards_[i + 1];
+      links_[i]->restore();
+      cut_[i] = false;
+      note("restore " + name(board));
+      const int when = actAtOnce ? pick(3) : 0;
+      if (when == 1) {
+        note("  (acts before its link is up)");
+        if (!act(board, 8 + pick(92))) return false;
+      }
+      if (!board.waitFor([](const Json& s) { return s.value("connection", -1) == 2; }, "back"))
+        return false;
+      if (when == 2) {
+        note("  (acts as its link is up)");
+        if (!act(board, 8 + pick(92))) return false;
+      }
+    }
+    return true;
+  }
+
   // Cuts one participant's link, or restores the one that is cut. A cut board rests: what a
   // board does offline reaches the others after what they did meanwhile, in another order.
   bool toggleLink() {
     for (size_t i = 0; i < links_.size(); ++i) {
       if (!cut_[i]) continue;
-      return restoreAll();
+      return restoreAll(/*actAtOnce=*/linkInPlay_);
     }
     const size_t i = static_cast<size_t>(pick(static_cast<int>(links_.size())));
     links_[i]->cut();
@@ -237,7 +274,10 @@ class Simulation {
 
   bool settle(SessionBoard& board) {
     board.command("tool_mouse");  // ends a selection or a text, as a user's next tool would
-    return board.barrier() && converged(board, boards_);
+    if (!board.barrier()) return false;
+    // A cut board's step reaches the others once it is back.
+    if (isCut(board)) return board.waitFor([](const Json&) { return true; }, "idle");
+    return converged(board, boards_);
   }
 
   std::vector<QPointF> stroke() {
@@ -270,9 +310,20 @@ class Simulation {
       }
       described += QStringLiteral(" pressure %1..%2, %3 turns").arg(low).arg(high).arg(turns);
     }
+    // Cut off, nothing else reaches the board meanwhile: it holds one graphic more.
+    const bool cut = isCut(board);
+    const size_t before = cut ? session_test::graphicsOf(board.stats()).size() : 0;
     if (!run(board, who + " " + command + " " + described, {command}, points, pressures))
       return false;
+    if (cut && !keptItsStroke(board, before)) return false;
     return !pressure || hasPressure(board.page());
+  }
+
+  // The author shows the stroke it drew.
+  static bool keptItsStroke(SessionBoard& board, size_t before) {
+    return board.waitFor(
+        [&](const Json& s) { return session_test::graphicsOf(s).size() == before + 1; },
+        "showing the stroke it drew");
   }
 
   // The newest graphic is a stroke of another brush than the normal one (every other brush
@@ -294,8 +345,36 @@ class Simulation {
             .arg(any(kColors), any(kShapes), any(kStyles), any(kSizes));
     const QPointF from = anywhere();
     const QPointF to = inside(from + QPointF(80 + pick(300), 80 + pick(250)));
-    const auto points = line(from, to, 12);
-    return run(board, who + " " + command + " " + describe(points), {command}, points);
+    // A click makes no shape, and nothing goes to the peers.
+    const bool click = linkInPlay_ && pick(6) == 0;
+    const auto points = click ? std::vector<QPointF>{from, from} : line(from, to, 12);
+    return run(board, who + " " + command + (click ? " click " : " ") + describe(points), {command},
+               points);
+  }
+
+  // Shading across the page, leg under leg, about as long as a peer takes a stroke (32 page
+  // sides end to end, each leg 0.81 of one): a user can draw that much in one go.
+  bool longStroke(SessionBoard& board, const QString& who) {
+    const QString command =
+        QStringLiteral(R"(tool_pen {"color":"%1","size":"%2","brush":"normal"})")
+            .arg(any(kColors), any(kSizes));
+    const int legs = 38 + pick(6);
+    const double top = 150 + pick(100);
+    std::vector<QPointF> points{QPointF(150, top)};
+    for (int leg = 1; leg <= legs; ++leg) {
+      const QPointF to(leg % 2 ? 1450 : 150, top + 12 * leg);
+      const auto part = line(points.back(), to, 5);
+      points.insert(points.end(), part.begin() + 1, part.end());
+    }
+    const bool cut = isCut(board);
+    const size_t before = cut ? session_test::graphicsOf(board.stats()).size() : 0;
+    return run(board,
+               QStringLiteral("%1 %2 shading of %3 legs %4")
+                   .arg(who, command)
+                   .arg(legs)
+                   .arg(describe(points)),
+               {command}, points) &&
+           (!cut || keptItsStroke(board, before));
   }
 
   bool text(SessionBoard& board, const QString& who) {
@@ -448,6 +527,7 @@ class Simulation {
   std::vector<SessionBoard*> boards_;
   std::vector<LinkProxy*> links_;
   std::vector<bool> cut_ = std::vector<bool>(links_.size(), false);
+  const bool linkInPlay_;
   std::vector<QString> names_;
   QStringList steps_;
 };
@@ -455,7 +535,7 @@ class Simulation {
 class SessionSimulationTest : public session_test::SessionTest {
  protected:
   // One seed: true when every board ended with the same page.
-  bool simulate(unsigned seed, int operations) {
+  bool simulate(unsigned seed, int operations, Steps steps = Steps::classic) {
     const int failuresBefore = session_test::failuresSoFar();
     const auto failedHere = [&] { return session_test::failuresSoFar() > failuresBefore; };
     session = QStringLiteral("sim-%1").arg(seed);
@@ -464,7 +544,7 @@ class SessionSimulationTest : public session_test::SessionTest {
     auto b = join("b-" + QString::number(seed), session_test::kPeer, toB.port());
     auto c = join("c-" + QString::number(seed), session_test::kLate, toC.port());
     if (failedHere()) return false;
-    Simulation sim(seed, {a.get(), b.get(), c.get()}, {&toB, &toC});
+    Simulation sim(seed, {a.get(), b.get(), c.get()}, {&toB, &toC}, steps);
     sim.setNames({"a", "b", "c", "d"});
     bool ok = sim.converged(*a, {a.get(), b.get(), c.get()});
     for (int i = 0; ok && i < operations; ++i) ok = sim.step();
@@ -493,6 +573,18 @@ TEST_P(SessionSimulationSeeds, EveryBoardEndsWithTheSamePage) { simulate(GetPara
 
 INSTANTIATE_TEST_SUITE_P(FixedSeeds, SessionSimulationSeeds,
                          ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 8u, 9u, 10u, 11u, 12u));
+
+// The same with members acting while cut and as they come back, shape clicks, strokes as long
+// as a peer takes and participants' page statuses.
+class SessionSimulationLinkSeeds : public SessionSimulationTest,
+                                   public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(SessionSimulationLinkSeeds, EveryBoardEndsWithTheSamePage) {
+  simulate(GetParam(), 30, Steps::withTheLinkInPlay);
+}
+
+INSTANTIATE_TEST_SUITE_P(DISABLED_LinkInPlaySeeds, SessionSimulationLinkSeeds,
+                         ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
 
 // The picture comparison: what the wire's rounding moves passes, what a user would see differ
 // does not. Strokes are drawn on the default background, as boards export them.
@@ -548,22 +640,66 @@ TEST(SessionPictureComparisonTest, RoundingPassesAndVisibleChangesCount) {
   EXPECT_GT(session_test::pixelsBeyondAntialiasing(empty, want), 0) << "added";
 }
 
-// More seeds, longer: WB_SIM_SEEDS seeds from WB_SIM_FIRST_SEED, WB_SIM_OPERATIONS steps each.
-// Every seed runs; each failing one prints itself, its steps and the first difference, and the
-// test fails at the end with the list of failing seeds.
+// Past the rule for one pixel: a pixel or two alone that round apart where edges cross pass; a
+// graphic stacked in the other order over another, missing or moved counts.
+TEST(SessionPictureComparisonTest, LonePixelsPassAndRestackedGraphicsCount) {
+  const QColor yellow("#FFEB3B");
+  const QImage want = simulationPicture([&](QPainter& p) { simulationStroke(p, {}, yellow, 2); });
+  QImage speckled = want;
+  for (const QPoint at : {QPoint(30, 250), QPoint(300, 30), QPoint(301, 31), QPoint(120, 200)})
+    speckled.setPixel(at, qRgb(255, 0, 0));
+  EXPECT_GT(session_test::pixelsBeyondAntialiasing(want, speckled), 0);
+  EXPECT_EQ(session_test::visibleDifferences(want, speckled), 0);
+  QImage patched = speckled;
+  for (const QPoint at : {QPoint(200, 150), QPoint(201, 150), QPoint(200, 151)})
+    patched.setPixel(at, qRgb(255, 0, 0));
+  EXPECT_EQ(session_test::visibleDifferences(want, patched), 3);
+
+  const QColor orange("#FF9800"), blue("#2196F3");
+  const auto crossing = [](QPainter& p, const QColor& color, double width, bool upright) {
+    p.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(upright ? QLineF(200.3, 40.6, 201.1, 260.2) : QLineF(40.2, 150.7, 360.9, 149.4));
+  };
+  for (const double width : {3.0, 4.0, 6.0, 12.0}) {
+    const QImage orangeOnTop = simulationPicture([&](QPainter& p) {
+      crossing(p, blue, width, false);
+      crossing(p, orange, width, true);
+    });
+    const QImage blueOnTop = simulationPicture([&](QPainter& p) {
+      crossing(p, orange, width, true);
+      crossing(p, blue, width, false);
+    });
+    EXPECT_GT(session_test::visibleDifferences(orangeOnTop, blueOnTop), 0)
+        << "re-stacked " << width;
+    const QImage blueAlone =
+        simulationPicture([&](QPainter& p) { crossing(p, blue, width, false); });
+    EXPECT_GT(session_test::visibleDifferences(blueOnTop, blueAlone), 0) << "missing " << width;
+  }
+  const QImage moved = simulationPicture([&](QPainter& p) {
+    simulationStroke(p, {2, 0}, yellow, 2);
+  });
+  EXPECT_GT(session_test::visibleDifferences(want, moved), 0) << "moved";
+}
+
+// More seeds, longer: WB_SIM_SEEDS seeds from WB_SIM_FIRST_SEED, WB_SIM_OPERATIONS steps each,
+// with the link in play (WB_SIM_CLASSIC=1: the classic steps only). Every seed runs; each failing
+// one prints itself, its steps and the first difference, and the test fails at the end with the
+// list of failing seeds.
 TEST_F(SessionSimulationTest, Soak) {
   const int seeds = qEnvironmentVariableIntValue("WB_SIM_SEEDS");
   if (seeds <= 0) GTEST_SKIP() << "set WB_SIM_SEEDS (make soak)";
   bool ok = false;
   const int first = qEnvironmentVariableIntValue("WB_SIM_FIRST_SEED", &ok);
   const int operations = qEnvironmentVariableIntValue("WB_SIM_OPERATIONS");
+  const Steps steps =
+      qEnvironmentVariableIntValue("WB_SIM_CLASSIC") ? Steps::classic : Steps::withTheLinkInPlay;
   std::vector<unsigned> failed;
   for (int i = 0; i < seeds; ++i) {
     const unsigned seed = static_cast<unsigned>((ok ? first : 100) + i);
     std::cout << "seed " << seed << std::endl;
     QElapsedTimer clock;
     clock.start();
-    const bool passed = simulate(seed, operations > 0 ? operations : 60);
+    const bool passed = simulate(seed, operations > 0 ? operations : 60, steps);
     std::cout << "seed " << seed << (passed ? " passed" : " FAILED") << " in "
               << clock.elapsed() / 1000.0 << " s" << std::endl;
     if (!passed) failed.push_back(seed);

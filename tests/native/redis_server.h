@@ -50,6 +50,13 @@ class RedisServer {
   RedisServer& operator=(const RedisServer&) = delete;
 
   bool ready() const { return ready_; }
+  // Stops the server until restart(), which starts it again on the same port.
+  void halt() {
+    redisFree(admin_);
+    admin_ = nullptr;
+    stop();
+    ready_ = false;
+  }
   // Stops the server and starts it again on the same port, with the same data directory.
   bool restart() {
     redisFree(admin_);

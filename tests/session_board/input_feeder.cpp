@@ -31,6 +31,7 @@
 #include "ui/f_white_board_status_state.h"
 #include "ui/f_whiteboard_status.h"
 #include "ui/selectedbar/color_select_view.h"
+#include "utils/toast_utils.h"
 
 InputFeeder::InputFeeder(MyApp& root, const QString& socketName)
     : QObject(&root), root_(root), probe_(new BoardProbe(root)) {
@@ -209,7 +210,7 @@ std::string InputFeeder::page() const {
 // order ([type, gid]); "pages": page ids in order; "current": the current index; "selection":
 // the selection's frame [x, y, width, height] while there is one; "handles": where its handles
 // answer a press, x and y of its corners TL, TR, BR, BL and of the rotation handle, while it
-// has them; "labels": the name labels shown.
+// has them; "labels": the name labels shown; "toast": the text of the toast shown, "" without one.
 std::string InputFeeder::stats() const {
   const FWhiteBoardStatusState& s = root_.board()->state();
   Json out = Json::object();
@@ -259,5 +260,7 @@ std::string InputFeeder::stats() const {
   const QPointF dot = s.toolbar().cursorController().position.value();
   out["peerDotAt"] = {dot.x(), dot.y()};
   out["peerDotGliding"] = s.toolbar().cursorController().isGliding();
+  const auto* toast = dynamic_cast<const ToastContent*>(ToastUtils::entry());
+  out["toast"] = ToastUtils::isShown() && toast ? toast->text().toStdString() : "";
   return out.dump();
 }

@@ -61,6 +61,19 @@ TEST_F(ToastUtilsTest, RepeatedFailuresKeepOneToastUntilTheLastOnesTimeIsUp) {
   EXPECT_EQ(ToastUtils::remainingTime(), -1);
 }
 
+// The board also tells why it takes no input yet: the shown toast then says the newest text.
+TEST_F(ToastUtilsTest, AToastWithAnotherTextReplacesTheShownText) {
+  ToastUtils::showToast(board);
+  ToastUtils::showToast(board, QStringLiteral("开始链接服务器"));
+  EXPECT_EQ(toastsIn(window), 1);
+  auto* toast = dynamic_cast<ToastContent*>(ToastUtils::entry());
+  ASSERT_NE(toast, nullptr);
+  EXPECT_EQ(toast->text(), QStringLiteral("开始链接服务器"));
+  EXPECT_EQ(toast->geometry().center(), window.rect().center());
+  ToastUtils::showToast(board);
+  EXPECT_EQ(toast->text(), QStringLiteral("服务器连接失败"));
+}
+
 TEST_F(ToastUtilsTest, AGoneWindowDoesNotKeepTheToastAlive) {
   {
     QWidget other;
