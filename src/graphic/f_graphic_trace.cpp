@@ -90,10 +90,9 @@ void FGraphicTrace::sharePointListOf(const FGraphicTrace& source) {
   singlePathDrawer.path = pen_->path;
   pathReleased_ = true;
   boundPending_ = true;
-  if (source.pathReleased_ && !source.boundPending_ &&
-      source.releasedScale_.sx == pixelScaleFor(pen_->curWidth, pen_->curHeight).sx &&
-      source.releasedScale_.sy == pixelScaleFor(pen_->curWidth, pen_->curHeight).sy &&
-      source.releasedWidth_ == pen_->width) {
+  const PixelScale scale = pixelScaleFor(pen_->curWidth, pen_->curHeight);
+  if (source.pathReleased_ && !source.boundPending_ && source.releasedScale_.sx == scale.sx &&
+      source.releasedScale_.sy == scale.sy && source.releasedWidth_ == pen_->width) {
     releasedBound_ = source.releasedBound_;
     boundPending_ = false;
     noteReleasedScale();
