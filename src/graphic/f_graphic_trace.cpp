@@ -93,6 +93,23 @@ void FGraphicTrace::adoptPointListUnbuilt(std::vector<PenPoint> clones) {
   boundPending_ = true;
 }
 
+void FGraphicTrace::sharePointListOf(const FGraphicTrace& source) {
+  applyRefit();
+  ownTransformedPoints();
+  points = source.points.sharedCopy();
+  pen_->resetPath();
+  singlePathDrawer.path = pen_->path;
+  pathReleased_ = true;
+  boundPending_ = true;
+  const PixelScale scale = pixelScaleFor(pen_->curWidth, pen_->curHeight);
+  if (source.pathReleased_ && !source.boundPending_ && source.releasedScale_.sx == scale.sx &&
+      source.releasedScale_.sy == scale.sy && source.releasedWidth_ == pen_->width) {
+    releasedBound_ = source.releasedBound_;
+    boundPending_ = false;
+    noteReleasedScale();
+  }
+}
+
 void FGraphicTrace::buildPathOf(Pen& pen, const std::vector<PenPoint>& samples) {
   pen.resetPath();
   // The points are clones already: each carries a pressure and tool type 1.
@@ -417,7 +434,7 @@ FGraphicPtr FGraphicTrace::clone() {
   copy->setPen(penType());
   copy->setPenSize(penSize);
   copy->setPenColor(getPenColor());
-  copy->setPointList(points);
+  copy->sharePointListOf(*this);
   copy->setTransformMatrix(transformMatrix);
   copy->setRelativeMatrix(relativeMatrix);
   copy->layerKind = kLayerCommitted;

@@ -62,6 +62,9 @@ class FGraphicTrace : public FGraphic, public FAutoUpdateColorInterface {
   void setPointListUnbuilt(const std::vector<PenPoint>& list);
   // The same with samples that are clones already, taken as they are.
   void adoptPointListUnbuilt(std::vector<PenPoint> clones);
+  // The source's samples, shared until either changes them, without building the path: a copy
+  // costs no samples of its own. The source's bound is taken when it holds for this stroke.
+  void sharePointListOf(const FGraphicTrace& source);
   // The transformed points become clones of the points.
   void setTransformedPointList();
   void transformPoints();

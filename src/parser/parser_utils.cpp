@@ -5,6 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "graphic/f_graphic_trace.h"
 #include "model/math_utils.h"
 #include "model/utils.h"
 #include "parser/format_error.h"
@@ -141,4 +142,9 @@ double ParserUtils::clampStrokeSize(double size) {
 
 double ParserUtils::clampFontSize(double size) {
   return std::clamp(size, kMinFontSize, kMaxFontSize);
+}
+
+size_t ParserUtils::madePointsOf(const FGraphic& graphic) {
+  const auto* trace = dynamic_cast<const FGraphicTrace*>(&graphic);
+  return trace ? std::max<size_t>(1, trace->points.size()) : 1;
 }

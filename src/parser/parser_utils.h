@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "graphic/f_graphic.h"
 #include "graphic/pen/pen_point.h"
 #include "model/json_types.h"
 #include "model/matrix4.h"
@@ -18,6 +19,14 @@ class ParserUtils {
   // Most items one list of a peer message may hold: a stroke of an hour at the pen's sampling
   // rate stays well below it, and a peer cannot make us copy an unbounded list.
   static constexpr size_t kMaxListItems = 100000;
+  // What one peer message may make, all its graphics together (a copy's clones, an eraser's
+  // pieces): so many graphics, holding so many samples (a shape or text counts as one). Each
+  // sample made is drawn on every board and by every later joiner, so a short list of ids must
+  // not turn into millions of them; a person's copy of a large selection stays inside both.
+  static constexpr size_t kMaxMadeGraphics = 5000;
+  static constexpr size_t kMaxMadePoints = 200000;
+  // The samples a graphic counts for against kMaxMadePoints.
+  static size_t madePointsOf(const FGraphic& graphic);
   // Stroke and font sizes outside these are clamped: no tool makes them, and a huge width would
   // make every repaint of the page crawl. A text's font size is a fraction of the drawer height
   // (a tool size of 24 is stored as 24 / 918): from about a pixel to the board's height.

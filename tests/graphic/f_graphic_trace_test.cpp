@@ -383,6 +383,34 @@ TEST_F(FGraphicTraceTest, CloneIsACommittedCopy) {
   EXPECT_TRUE(plainCopy->transformMatrix->isIdentity());
 }
 
+// A copy holds its source's samples, not samples of its own, until either changes them; a move
+// of the copy maps its own hit-test points and leaves the source's as they were.
+TEST_F(FGraphicTraceTest, CloneSharesTheSamplesUntilEitherChanges) {
+  auto source = makeTrace(PenType::NORMALPEN, {px(100, 100), px(150, 120), px(200, 100)});
+  const QRectF bound = source->getBound();
+  auto copy = std::dynamic_pointer_cast<FGraphicTrace>(source->clone());
+  ASSERT_TRUE(copy);
+  EXPECT_TRUE(copy->points.sharesWith(source->points));
+  EXPECT_EQ(copy->getBound(), bound);
+  copy->transform(Matrix4::translationValues(40, 0));
+  copy->transformEnd();
+  EXPECT_NEAR(copy->transformedPoints()[0].point.x(), 140.0 / 400, 1e-12);
+  EXPECT_NEAR(source->transformedPoints()[0].point.x(), 100.0 / 400, 1e-12);
+  EXPECT_TRUE(copy->points.sharesWith(source->points));
+
+  copy->addPoint(px(260, 100));
+  EXPECT_FALSE(copy->points.sharesWith(source->points));
+  EXPECT_EQ(copy->points.size(), 4u);
+  EXPECT_EQ(source->points.size(), 3u);
+  auto second = std::dynamic_pointer_cast<FGraphicTrace>(source->clone());
+  source->setPointList({px(5, 5)});
+  ASSERT_EQ(second->points.size(), 3u);
+  EXPECT_EQ(second->points[2].point, px(200, 100).point);
+  // The copy draws what its source drew when it was made.
+  EXPECT_GT(alphaAt(render(*second), {150, 110}), 0);
+  EXPECT_EQ(alphaAt(render(*source), {150, 110}), 0);
+}
+
 TEST_F(FGraphicTraceTest, ReleaseDropsTheSamples) {
   auto trace = makeTrace(PenType::NORMALPEN, {px(100, 100), px(200, 100)});
   trace->release();

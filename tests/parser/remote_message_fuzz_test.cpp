@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -441,6 +442,76 @@ std::vector<std::pair<std::string, Json>> peerMessageCorpus(const std::string& p
   return out;
 }
 
+// Whether the board has done all it does for what it was given: long texts are parsed on a
+// worker and applied after it, a history in slices, and a page is recorded on the workers.
+bool boardSettled(PeerBoard& board) {
+  auto& state = board.state();
+  const auto& session = state.mars().session();
+  if (session.historyReplay || (session.portInbox && !session.portInbox->waiting.empty()))
+    return false;
+  const auto& painter = state.painter();
+  return !painter || (state.redrawTasks().empty() && painter->queue()->pending().empty() &&
+                      !painter->isRebuilding());
+}
+
+// One peer input through the receive port's handler, the loader, the history, the painter and a
+// frame, until the board has settled: what the input costs is spent here, under its own name,
+// and not during whichever input comes next. False when the board does not settle.
+bool applyPeerInput(PeerBoard& board, const std::string& command, const std::string& text) {
+  board.peer(command, text);
+  auto& state = board.state();
+  const auto settle = [&] {
+    return QTest::qWaitFor(
+        [&] {
+          if (state.painter()) state.painter()->queue()->drainNow();
+          return boardSettled(board);
+        },
+        600000);
+  };
+  if (!settle()) return false;
+  if (command == "updateCanvasSize") state.onWindowResized();
+  board.view()->repaint();
+  QCoreApplication::processEvents();
+  return settle();
+}
+
+// What an input sets going is done within its own step: a long message parsed on a worker is
+// applied, and a new canvas size or background recorded on the workers is shown.
+TEST(RemoteMessageFuzzBoard, AnInputIsDoneWithinItsOwnStep) {
+  resetBoardState();
+  PeerBoard board("fuzz-board-step", QSize(480, 270));
+  ASSERT_TRUE(board.start());
+  const std::string pageId = board.pageId();
+  FSimpleSaver4Remote saver;
+  const Json stroke = peerActionCorpus(saver).front();
+  std::vector<std::pair<std::string, Json>> inputs;
+  for (int n = 0; n < 40; ++n) {
+    Json m = stroke;
+    m["a_cp_id"] = pageId;
+    m["a"]["gid"] = m["g"]["id"] = "g_long_" + std::to_string(n);
+    Json points = Json::array();
+    for (int i = 0; i < 1500; ++i) points.push_back({0.1 + 0.0005 * i, 0.02 * n, 0.5});
+    m["g"]["points"] = points;
+    inputs.emplace_back("syncActionData", std::move(m));
+  }
+  inputs.emplace_back("updateCanvasSize", Json{{"ws_w", 1920}, {"ws_h", 1080}, {"type", 0}});
+  inputs.emplace_back(
+      "updateWbStatus",
+      Json{{"ts", 5},
+           {"cp", 0},
+           {"pd",
+            {{{"id", pageId}, {"bgt", 8}, {"bg", {{"c", "#FF202020"}, {"dc", "#FF808080"}}}}}}});
+  for (const auto& [command, message] : inputs) {
+    SCOPED_TRACE(command);
+    const std::string text = message.dump();
+    ASSERT_TRUE(applyPeerInput(board, command, text));
+    EXPECT_TRUE(boardSettled(board));
+  }
+  ASSERT_GT(inputs.front().second.dump().size(), size_t(16 * 1024)) << "parsed on a worker";
+  EXPECT_TRUE(board.page()->graphicManager->getGraphicById("g_long_39"));
+  HostMessenger::resetForTests();
+}
+
 // Extreme messages replayed on a shown board, each through the receive port's handler, the
 // loader, the page's history, the painter and a frame, under a time limit: a hang ends the run
 // naming its input. After each input the board has a current page and a canvas; each board
@@ -487,14 +558,7 @@ TEST(RemoteMessageFuzzBoard, ExtremeMessagesNeverHangBlankOrEmptyABoard) {
     const std::string text = message.dump();
     const std::string input = "seed " + std::to_string(seed) + " iteration " + std::to_string(i) +
                               ": " + command + " " + text.substr(0, 4000);
-    watchdog.run(input, [&] {
-      board->peer(command, text);
-      auto& state = board->state();
-      if (state.painter()) state.painter()->queue()->drainNow();
-      if (command == "updateCanvasSize") state.onWindowResized();
-      board->view()->repaint();
-      QCoreApplication::processEvents();
-    });
+    watchdog.run(input, [&] { EXPECT_TRUE(applyPeerInput(*board, command, text)) << input; });
     ASSERT_TRUE(board->page()) << "no current page after " << input;
     ASSERT_FALSE(board->view()->canvasRect().isEmpty()) << "no canvas after " << input;
   }

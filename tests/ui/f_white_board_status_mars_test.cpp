@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <unordered_set>
+#include <utility>
 
 #include "action/f_action_copy.h"
 #include "action/f_action_delete.h"
@@ -325,6 +327,119 @@ TEST_F(PeerStrokeBoundTest, AHugeStrokeIsRefusedLiveAndInTheHistory) {
       [&] { return state->pages().manager() != before && peersStrokesOnly(); }, 10000));
   EXPECT_TRUE(log.contains("FGraphicTraceLoader: stroke g_peer_huge_45k refused"));
   boardStaysUsable("history.png");
+}
+
+// A peer's 19 999-point stroke, inside both stroke bounds, and one small copy action naming 600
+// copies of it: 12 million samples to clone and draw from 15 KB. The copy is refused live and in
+// a joiner's history; a copy a person makes of a selection still works, and shares its samples.
+class PeerCopyBoundTest : public PeerStrokeBoundTest {
+ protected:
+  static constexpr int kLongPoints = 19999;
+  Json longMessage() {
+    Json m = strokeMessage("long", 0.35);
+    m["a"]["gid"] = m["g"]["id"] = "g_peer_long";
+    Json points = Json::array();
+    // Back and forth along a short line: about 12 page sides end to end.
+    for (int i = 0; i < kLongPoints; ++i)
+      points.push_back({0.3 + 0.0006 * (i % 1000), 0.35 + 0.0001 * (i % 2)});
+    m["g"]["points"] = points;
+    return m;
+  }
+  Json copyMessage(const std::string& id, const std::string& source, int copies) {
+    Json ids = Json::array();
+    for (int i = 0; i < copies; ++i) ids.push_back(source + "_c_" + std::to_string(i));
+    return Json{{"a",
+                 {{"id", id},
+                  {"type", 9},
+                  {"state", 2},
+                  {"a_u_info", peer->toMap()},
+                  {"curWidth", 3840.0},
+                  {"curHeight", 2160.0},
+                  {"offset_ratio_x", 0.0},
+                  {"offset_ratio_y", 0.05},
+                  {"g_cp", ids}}},
+                {"ts", 1000},
+                {"a_cp_id", state->activePage()->id}};
+  }
+  // The graphics on the page and the samples they hold, each shared buffer counted once.
+  std::pair<size_t, size_t> graphicsAndPoints() {
+    std::unordered_set<const void*> buffers;
+    size_t points = 0;
+    const auto& list = state->activePage()->graphicManager->mainList;
+    for (const auto& g : list) {
+      const auto trace = std::dynamic_pointer_cast<FGraphicTrace>(g);
+      if (!trace) continue;
+      const auto buffer = trace->points.share();
+      if (buffer && buffers.insert(buffer.get()).second) points += buffer->size();
+    }
+    return {list.size(), points};
+  }
+};
+
+TEST_F(PeerCopyBoundTest, ACopyPastTheBoundIsRefusedLiveAndInTheHistory) {
+  FWhiteBoardStatusMars& mars = state->mars();
+  const std::vector<Json> messages = {strokeMessage("1", 0.25), strokeMessage("2", 0.5),
+                                      longMessage(),
+                                      copyMessage("a_peer_attack", "g_peer_long", 600)};
+  const auto expectBounded = [&] {
+    ASSERT_TRUE(peersStrokesOnly());
+    ASSERT_TRUE(peerGraphic("g_peer_long"));
+    EXPECT_FALSE(peerGraphic("g_peer_long_c_0"));
+    const auto [graphics, points] = graphicsAndPoints();
+    EXPECT_LT(graphics, 20u);
+    EXPECT_LT(points, size_t(kLongPoints) + 2000);
+  };
+  {
+    LogCapture log;
+    for (const auto& m : messages) mars.onCommand("syncActionData", m.dump(), false);
+    expectBounded();
+    EXPECT_TRUE(log.contains("FActionCopyLoader: action a_peer_attack refused, 11 copies of"))
+        << "the bound is found before anything is cloned";
+  }
+  boardStaysUsable("live.png");
+
+  // A later joiner gets the same four in its history.
+  std::vector<std::string> texts;
+  for (const auto& m : messages) texts.push_back(m.dump());
+  std::vector<const char*> pointers;
+  for (const auto& t : texts) pointers.push_back(t.c_str());
+  const std::string status =
+      R"({"ts":5,"cp":0,"pd":[{"id":")" + state->activePage()->id + R"("}]})";
+  const auto before = state->pages().manager();
+  LogCapture log;
+  const auto bytes = syncRecord(pointers.data(), int64_t(pointers.size()), status.c_str(), 0);
+  mars._handleNativeMessage(MessageContentPair::read(bytes.data(), bytes.size()));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return state->pages().manager() != before && peerGraphic("g_peer_long"); }, 10000));
+  expectBounded();
+  EXPECT_TRUE(log.contains("FActionCopyLoader: action a_peer_attack refused"));
+  boardStaysUsable("history.png");
+}
+
+TEST_F(PeerCopyBoundTest, ACopyOfASelectionIsMadeAndSharesItsSourcesSamples) {
+  FWhiteBoardStatusMars& mars = state->mars();
+  for (const auto& m : {strokeMessage("1", 0.25), strokeMessage("2", 0.5), longMessage()})
+    mars.onCommand("syncActionData", m.dump(), false);
+  const auto [graphicsBefore, pointsBefore] = graphicsAndPoints();
+  Json copy = copyMessage("a_peer_copy", "g_peer_long", 3);
+  copy["a"]["g_cp"].push_back("g_peer_1_c_0");
+  copy["a"]["g_cp"].push_back("g_peer_1_c_0");  // named twice, made once
+  mars.onCommand("syncActionData", copy.dump(), false);
+  waitForPainter();
+  const auto source = std::dynamic_pointer_cast<FGraphicTrace>(peerGraphic("g_peer_long"));
+  ASSERT_TRUE(source);
+  for (const char* id : {"g_peer_long_c_0", "g_peer_long_c_1", "g_peer_long_c_2"}) {
+    SCOPED_TRACE(id);
+    const auto made = std::dynamic_pointer_cast<FGraphicTrace>(peerGraphic(id));
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->shown);
+    EXPECT_TRUE(made->points.sharesWith(source->points));
+    EXPECT_EQ(made->points.size(), size_t(kLongPoints));
+  }
+  ASSERT_TRUE(peerGraphic("g_peer_1_c_0"));
+  const auto [graphics, points] = graphicsAndPoints();
+  EXPECT_EQ(graphics, graphicsBefore + 4);
+  EXPECT_EQ(points, pointsBefore);
 }
 
 // A long history is replayed in slices; whatever the port delivers meanwhile waits for it.

@@ -47,12 +47,23 @@ class PenPointList {
   void push_back(const PenPoint& p) { mutableVector().push_back(p); }
   void reserve(size_t n) { mutableVector().reserve(n); }
   void clear() { data_.reset(); }
+  // Samples shared with another list stay as they are: trimming them would copy them whole.
   void shrink_to_fit() {
-    if (data_ && data_->capacity() != data_->size()) mutableVector().shrink_to_fit();
+    if (data_ && data_.use_count() == 1 && data_->capacity() != data_->size())
+      mutableVector().shrink_to_fit();
   }
 
   // The samples as they are now, for a reader on another thread; they stay as they are.
   std::shared_ptr<const std::vector<PenPoint>> share() const { return data_; }
+  // A list holding the same samples without copying them: a change to either copies them first,
+  // so neither ever sees the other's.
+  PenPointList sharedCopy() const {
+    PenPointList out;
+    out.data_ = data_;
+    return out;
+  }
+  // Whether both hold the very same samples.
+  bool sharesWith(const PenPointList& other) const { return data_ && data_ == other.data_; }
 
  private:
   static const std::vector<PenPoint>& none() {

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "action/f_action_clear_all.h"
 #include "action/f_action_copy.h"
@@ -85,6 +87,21 @@ double offsetRatioOf(const Json& map, const char* key) {
   return std::clamp(v, -FActionCopyLoader::kMaxOffsetRatio, FActionCopyLoader::kMaxOffsetRatio);
 }
 
+// An action that would make more than one message may: nothing of it is made.
+void logRefusedMaking(const char* loader, const Json& map, const char* what, size_t graphics,
+                      size_t points) {
+  const Json* id = ParserUtils::find(map, "id");
+  const std::string aid = id ? Utils::textOf(*id) : std::string();
+  qDebug().noquote() << QStringLiteral(
+                            "%1: action %2 refused, %3 %4 of %5 points so far (at most %6 "
+                            "graphics of %7 points)")
+                            .arg(QString::fromUtf8(loader), QString::fromStdString(aid),
+                                 QString::number(graphics), QString::fromUtf8(what),
+                                 QString::number(points))
+                            .arg(ParserUtils::kMaxMadeGraphics)
+                            .arg(ParserUtils::kMaxMadePoints);
+}
+
 bool drawnBy(const FGraphicPtr& g, const FUserInfoPtr& author) {
   return g && g->userInfo && author && g->userInfo->qxNumber == author->qxNumber;
 }
@@ -123,10 +140,16 @@ FActionPtr FActionRectErasureLoader::loadChildToAction4Remote(const Json& map,
   erasure->userInfo = fetchUserInfoData(map);
   if (const Json* created = ParserUtils::find(map, "g_create"); created && created->is_array()) {
     FGraphicTraceLoader traceLoader;
+    size_t pieces = 0, points = 0;
     for (const auto& entry : ParserUtils::requireList(*created, "g_create")) {
       if (!entry.is_object()) continue;
       FGraphicPtr piece = traceLoader.load4Remote(entry);
       if (!piece) throw FormatError("g_create", "an entry that is no stroke");
+      points += ParserUtils::madePointsOf(*piece);
+      if (++pieces > ParserUtils::kMaxMadeGraphics || points > ParserUtils::kMaxMadePoints) {
+        logRefusedMaking("FActionRectErasureLoader", map, "pieces", pieces, points);
+        return nullptr;
+      }
       // A piece whose id is taken would never reach the page.
       if (graphicOnPage(page, piece->gid)) continue;
       piece->shown = true;
@@ -298,14 +321,30 @@ FActionPtr FActionCopyLoader::loadChildToAction(const Json& map, const FPagePtr&
     if (!entry.is_string()) throw FormatError("g_cp", "an entry that is not text");
     ids.push_back(entry.get<std::string>());
   }
-  std::vector<FGraphicPtr> clones;
+  // The sources first: past the bound nothing is made at all.
+  std::vector<std::pair<const std::string*, FGraphicPtr>> sources;
+  std::unordered_set<std::string_view> named;
+  size_t points = 0;
   for (const auto& id : ids) {
+    // A copy named twice is made once, as the page would keep only one of them.
+    if (!named.insert(id).second) continue;
     const auto sourceId = FActionCopy::sourceIdOf(id);
     if (!sourceId || graphicOnPage(page, id)) continue;
-    const FGraphicPtr source = graphicOnPage(page, *sourceId);
-    FGraphicPtr clone = source ? source->clone() : nullptr;
+    FGraphicPtr source = graphicOnPage(page, *sourceId);
+    if (!source) continue;
+    points += ParserUtils::madePointsOf(*source);
+    sources.emplace_back(&id, std::move(source));
+    if (sources.size() > ParserUtils::kMaxMadeGraphics || points > ParserUtils::kMaxMadePoints) {
+      logRefusedMaking("FActionCopyLoader", map, "copies", sources.size(), points);
+      return nullptr;
+    }
+  }
+  std::vector<FGraphicPtr> clones;
+  clones.reserve(sources.size());
+  for (const auto& [id, source] : sources) {
+    FGraphicPtr clone = source->clone();
     if (!clone) continue;
-    clone->gid = id;
+    clone->gid = *id;
     clones.push_back(std::move(clone));
   }
   copy->justSetCopyList(clones);

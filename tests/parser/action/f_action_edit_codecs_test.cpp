@@ -15,6 +15,7 @@
 #include "page/f_page_manager.h"
 #include "parser/page/f_simple_loader4_remote.h"
 #include "parser/page/f_simple_saver4_remote.h"
+#include "parser/parser_utils.h"
 #include "tests/log_capture.h"
 #include "tests/test_support.h"
 
@@ -393,6 +394,60 @@ TEST_F(EditCodecsTest, AnIdNamedAgainIsTakenOnce) {
       std::dynamic_pointer_cast<FActionTransformGraphic>(read(7, {{"g_id_list", repeated}}));
   ASSERT_TRUE(transform);
   EXPECT_EQ(*transform->graphics, (FGraphicList{bobs, anns}));
+}
+
+// What one message makes, all its graphics together, stays inside the bound: a copy is checked
+// before anything is cloned, an eraser's pieces as they are read; past it no action comes out.
+TEST_F(EditCodecsTest, WhatOneMessageMakesIsBounded) {
+  std::vector<PenPoint> long_;
+  for (int i = 0; i < 19999; ++i) long_.push_back(PenPoint(0, {0.1 + 0.00002 * i, 0.5}));
+  bobs->setPointList(long_);
+  const auto ids = [](const std::string& source, size_t n) {
+    Json out = Json::array();
+    for (size_t i = 0; i < n; ++i) out.push_back(source + "_c_" + std::to_string(i));
+    return out;
+  };
+  const auto pieces = [&](size_t n, size_t points) {
+    Json samples = Json::array();
+    for (size_t i = 0; i < points; ++i) samples.push_back({0.1 + 0.00001 * i, 0.2});
+    Json out = Json::array();
+    for (size_t i = 0; i < n; ++i)
+      out.push_back({{"id", "p" + std::to_string(i)}, {"type", 1}, {"points", samples}});
+    return out;
+  };
+  const size_t most = ParserUtils::kMaxMadePoints / 19999;
+  struct Case {
+    const char* name;
+    int type;
+    Json typed;
+    size_t made;  // 0: refused
+  };
+  const Case cases[] = {
+      {"copies of a long stroke inside the bound", 9, {{"g_cp", ids("b1", most)}}, most},
+      {"600 copies of a long stroke", 9, {{"g_cp", ids("b1", 600)}}, 0},
+      {"one copy named 600 times", 9, {{"g_cp", std::vector<std::string>(600, "b1_c_0")}}, 1},
+      {"copies of a short stroke past the graphics",
+       9,
+       {{"g_cp", ids("a1", ParserUtils::kMaxMadeGraphics + 1)}},
+       0},
+      {"pieces inside the bound", 1, {{"g_create", pieces(10, 2000)}}, 10},
+      {"pieces past the points", 1, {{"g_create", pieces(101, 2000)}}, 0},
+      {"pieces past the graphics",
+       1,
+       {{"g_create", pieces(ParserUtils::kMaxMadeGraphics + 1, 2)}},
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    const FActionPtr action = read(c.type, c.typed);
+    const size_t made =
+        !action       ? 0
+        : c.type == 9 ? std::dynamic_pointer_cast<FActionCopy>(action)->copyList.size()
+                      : std::dynamic_pointer_cast<FActionRectErasure>(action)->newGraphics.size();
+    EXPECT_EQ(made, c.made);
+    EXPECT_EQ(log.contains("refused"), c.made == 0);
+  }
 }
 
 }  // namespace
