@@ -366,24 +366,28 @@ class RedisBackend : public Backend {
   }
 
   // The increment in log order: the member's own actions stored meanwhile go between the parts
-  // of the others' that they fall between. The first part, with the status, always goes.
+  // of the others' that they fall between. The status goes with the first part posted, and an
+  // increment of nothing is posted all the same.
   void postIncrement(const Gathered& missed) {
+    std::optional<std::string> status = missed.status;
+    bool posted = false;
     size_t from = 0;
-    const auto part = [&](size_t to) {
-      return std::vector<std::string>(missed.actions.begin() + static_cast<std::ptrdiff_t>(from),
-                                      missed.actions.begin() + static_cast<std::ptrdiff_t>(to));
-    };
-    const size_t firstOwn =
-        missed.ownActions.empty() ? missed.actions.size() : missed.ownActions.front().first;
-    poster_->history(part(firstOwn), missed.status, 1);
-    from = firstOwn;
-    for (size_t i = 0; i < missed.ownActions.size(); ++i) {
-      poster_->command(kOwnActionStored, missed.ownActions[i].second, false);
-      const size_t to =
-          i + 1 < missed.ownActions.size() ? missed.ownActions[i + 1].first : missed.actions.size();
-      if (to > from) poster_->history(part(to), std::nullopt, 1);
+    const auto postPart = [&](size_t to) {
+      if (to <= from) return;
+      poster_->history(
+          std::vector<std::string>(missed.actions.begin() + static_cast<std::ptrdiff_t>(from),
+                                   missed.actions.begin() + static_cast<std::ptrdiff_t>(to)),
+          status, 1);
+      status.reset();
+      posted = true;
       from = to;
+    };
+    for (const auto& [before, text] : missed.ownActions) {
+      postPart(before);
+      poster_->command(kOwnActionStored, text, false);
     }
+    postPart(missed.actions.size());
+    if (!posted) poster_->history({}, status, 1);
   }
 
   // Keeps the entries whose writer Redis vouches for (see kAppendScript) and that are not this

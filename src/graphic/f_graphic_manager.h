@@ -61,7 +61,6 @@ class FGraphicManager {
   // stacks a page in the log's order.
   void markUnlogged(const std::vector<FGraphicPtr>& graphics);
   void markLogged(const std::vector<FGraphicPtr>& graphics);
-  bool isUnlogged(const FGraphicPtr& g) const { return unlogged_.count(g.get()) > 0; }
   // Moves graphics the log brought from above the lowest unlogged graphic to right under it, in
   // the order they stand.
   void placeUnderUnlogged(const std::vector<FGraphicPtr>& graphics);

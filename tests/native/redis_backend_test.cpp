@@ -341,11 +341,15 @@ TEST_F(RedisBackendTest, AMemberKeptAwayGetsExactlyWhatItMissedAsAnIncrement) {
   ASSERT_NO_FATAL_FAILURE(letBackIn(k));
 
   ASSERT_TRUE(guest->port.waitForHistory(1));
-  const auto increment = RecordingPort::histories(guest->port.posts(), 1).at(0);
-  EXPECT_EQ(increment.actions, (std::vector<std::string>{"missed 1", "missed 2"}));
-  EXPECT_EQ(increment.status, std::optional<std::string>(R"({"cp":3})"));
   owner->sendAction("live again");
   ASSERT_TRUE(guest->port.waitForCommands("syncActionData", 2));
+  // Its own action, stored while it was away, may split the increment where the log holds it.
+  const auto increments = RecordingPort::histories(guest->port.posts(), 1);
+  std::vector<std::string> missed;
+  for (const auto& part : increments)
+    missed.insert(missed.end(), part.actions.begin(), part.actions.end());
+  EXPECT_EQ(missed, (std::vector<std::string>{"missed 1", "missed 2"}));
+  EXPECT_EQ(increments.at(0).status, std::optional<std::string>(R"({"cp":3})"));
   EXPECT_EQ(guest->actions(), (std::vector<std::string>{"seen", "live again"}));
 }
 

@@ -92,7 +92,7 @@ void FActionNormalDrawer::drawCommittedToCacheLayer(const FActionPtr& action,
     drawNameLabelToCacheLayer(action, graphic);
     return;
   }
-  // What came after it lies over it: drawn over the picture it would cover that.
+  // What came after it lies over it, and drawing it over the picture would cover that.
   updateVisibilityInCacheLayer(action, graphic, graphic->getBound());
   drawNameLabelToCacheLayer(action);
 }
