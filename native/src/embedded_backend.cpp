@@ -48,13 +48,18 @@ class EmbeddedBackend : public Backend {
   void send(EntryKind kind, std::string data) override {
     if (kind != EntryKind::action && kind != EntryKind::status) return;
     auto& store = Store::instance();
-    std::lock_guard lock(store.mutex);
-    if (ended_) return;
-    auto& session = store.sessions[sessionId_];
-    if (kind == EntryKind::action)
-      session.actions.push_back(std::move(data));
-    else
-      session.status = std::move(data);
+    {
+      std::lock_guard lock(store.mutex);
+      if (ended_) return;
+      auto& session = store.sessions[sessionId_];
+      if (kind == EntryKind::status) {
+        session.status = std::move(data);
+        return;
+      }
+      session.actions.push_back(data);
+    }
+    // Stored at once, on top of the log: the board hears so, as from any session.
+    poster_->command("ownActionStored", data, false);
   }
 
   void close() override {}

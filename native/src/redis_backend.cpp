@@ -34,6 +34,8 @@ constexpr int kBlockMs = 5000;
 constexpr int kAttemptsBeforeFailed = 4;
 constexpr int kMaxRedirects = 5;
 constexpr std::chrono::milliseconds kTryAgainDelay{100};
+// Tells the board where one of its own actions stands in the log: its text, as the board sent it.
+constexpr const char* kOwnActionStored = "ownActionStored";
 
 std::string randomId() {
   std::random_device device;
@@ -72,6 +74,8 @@ const char* kindName(EntryKind kind) {
 // What a stretch of the session's log holds for the board.
 struct Gathered {
   std::vector<std::string> actions;
+  // The member's own actions among them: each after that many of the others'.
+  std::vector<std::pair<size_t, std::string>> ownActions;
   std::optional<std::string> status;
   std::optional<std::string> canvas;
   bool screenChanged = false;
@@ -348,7 +352,10 @@ class RedisBackend : public Backend {
     if (auto o = latestLaserId(c, laserId); o != Outcome::ok) return o;
     lastId = id;
     // Past a screen change the page starts over: a whole history from there, not an increment.
-    poster_->history(missed.actions, missed.status, missed.screenChanged ? 0 : 1);
+    if (missed.screenChanged)
+      poster_->history(missed.actions, missed.status, 0);
+    else
+      postIncrement(missed);
     if (missed.canvas) poster_->command("updateCanvasSize", *missed.canvas, false);
     if (missed.participantJoined && info_.isOwner()) poster_->integer(DORVAK_EVENT_MEMBER_JOINED);
     if (missed.closed) {
@@ -356,6 +363,31 @@ class RedisBackend : public Backend {
       return Outcome::closed;
     }
     return Outcome::ok;
+  }
+
+  // The increment in log order: the member's own actions stored meanwhile go between the parts
+  // of the others' that they fall between. The status goes with the first part posted, and an
+  // increment of nothing is posted all the same.
+  void postIncrement(const Gathered& missed) {
+    std::optional<std::string> status = missed.status;
+    bool posted = false;
+    size_t from = 0;
+    const auto postPart = [&](size_t to) {
+      if (to <= from) return;
+      poster_->history(
+          std::vector<std::string>(missed.actions.begin() + static_cast<std::ptrdiff_t>(from),
+                                   missed.actions.begin() + static_cast<std::ptrdiff_t>(to)),
+          status, 1);
+      status.reset();
+      posted = true;
+      from = to;
+    };
+    for (const auto& [before, text] : missed.ownActions) {
+      postPart(before);
+      poster_->command(kOwnActionStored, text, false);
+    }
+    postPart(missed.actions.size());
+    if (!posted) poster_->history({}, status, 1);
   }
 
   // Keeps the entries whose writer Redis vouches for (see session_functions.lua) and that are not
@@ -380,11 +412,11 @@ class RedisBackend : public Backend {
     return Outcome::ok;
   }
 
-  // Drops the link's own entries (skipped unread: one that only claims to be is nobody's, so
-  // none applies it) and answers the proof reads the rest need, one per writer.
+  // Drops the link's own entries but its actions (skipped unread: one that only claims to be is
+  // nobody's, so none applies it) and answers the proof reads the rest need, one per writer.
   std::vector<ProofRead> proofReads(std::vector<Entry>& entries, bool laser = false) const {
     const OwnLink own = ownLink();
-    std::erase_if(entries, [&](const Entry& e) { return e.isOf(own); });
+    std::erase_if(entries, [&](const Entry& e) { return e.isOf(own) && e.kind != "action"; });
     return proofReadsOf(entries, prefix_, laser);
   }
 
@@ -398,7 +430,9 @@ class RedisBackend : public Backend {
       if (!entries.empty()) lastId = entries.back().id;
       if (auto o = vouched(c, entries); o != Outcome::ok) return o;
       for (auto& e : entries) {
-        if (e.kind == "action") {
+        if (e.kind == "action" && e.isOf(own)) {
+          out.ownActions.emplace_back(out.actions.size(), std::move(e.data));
+        } else if (e.kind == "action") {
           out.actions.push_back(std::move(e.data));
         } else if (e.kind == "status") {
           out.status = std::move(e.data);
@@ -407,6 +441,7 @@ class RedisBackend : public Backend {
         } else if (e.kind == "screen") {
           // Every page starts over here; what follows is all a joiner needs.
           out.actions.clear();
+          out.ownActions.clear();
           out.status.reset();
           out.screenChanged = true;
         } else if (e.kind == "join") {
@@ -458,7 +493,11 @@ class RedisBackend : public Backend {
         StreamId& at = batch.laser ? laserAt : logAt;
         for (const Entry& e : *batch.entries) {
           // A stretch read again for a member who joined behind this one.
-          if (StreamId::of(e.id) <= at || e.isOf(own)) continue;
+          if (StreamId::of(e.id) <= at) continue;
+          if (e.isOf(own)) {
+            if (!batch.laser) deliverOwn(e);
+            continue;
+          }
           if (batch.laser)
             poster_->command("laserPen", e.data, false);
           else if (!namesItsWriter(e))
@@ -561,7 +600,15 @@ class RedisBackend : public Backend {
     return Outcome::ok;
   }
 
+  void deliverOwn(const Entry& e) {
+    if (e.kind == "action") poster_->command(kOwnActionStored, e.data, false);
+  }
+
   Outcome deliverLive(const Entry& e) {
+    if (e.isOf(ownLink())) {
+      deliverOwn(e);
+      return Outcome::ok;
+    }
     if (e.kind == "action") {
       poster_->command("syncActionData", e.data, false);
     } else if (e.kind == "status") {

@@ -121,7 +121,7 @@ Entry Entry::from(const redisReply* item, const OwnLink* own) {
     else if (name == "v")
       e.version = std::move(value);
   }
-  if (!own || !e.isOf(*own)) e.data = str(data);
+  if (!own || !e.isOf(*own) || e.kind == "action") e.data = str(data);
   return e;
 }
 

@@ -65,7 +65,8 @@ struct Entry {
   std::string id;
   std::string kind, user, conn, data, version;
 
-  // The payload of the reader's own entries is not copied: they are dropped unread.
+  // The payload of the reader's own entries is not copied (they are dropped unread), but for its
+  // actions: the board learns from them where they stand in the log.
   static Entry from(const redisReply* item, const OwnLink* own = nullptr);
   bool isOf(const OwnLink& own) const { return user == own.user && conn == own.conn; }
 };

@@ -176,16 +176,19 @@ std::optional<QRectF> FActionDrawTrace::updateEnd() {
   if (!traceGraphic) return std::nullopt;
   traceGraphic->end(endPoint);
   const auto page = getPage();
-  if (page && page->graphicManager) {
-    // Re-filed by its new layer kind: from the being-drawn list into the drawing order.
+  const bool beingDrawn = traceGraphic->layerKind == FGraphic::kLayerDrawing;
+  if (beingDrawn && page && page->graphicManager) {
+    // Re-filed by its new layer kind: from the being-drawn list to the top of the drawing order.
     page->graphicManager->removeGraphic(traceGraphic);
     traceGraphic->layerKind = FGraphic::kLayerCommitted;
     page->graphicManager->addGraphic(traceGraphic);
-    // Black or white follows the background here as on every peer.
-    page->graphicManager->updateAutoColorGraphic(traceGraphic, page.get());
   } else {
+    // A peer's stroke stays where it was filed when it arrived, under what came after it.
     traceGraphic->layerKind = FGraphic::kLayerCommitted;
   }
+  // Black or white follows the background here as on every peer.
+  if (page && page->graphicManager)
+    page->graphicManager->updateAutoColorGraphic(traceGraphic, page.get());
   return grown(traceGraphic->getBound(), 5);
 }
 

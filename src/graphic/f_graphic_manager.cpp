@@ -95,6 +95,7 @@ int FGraphicManager::addGraphic(const FGraphicPtr& g) {
 void FGraphicManager::removeGraphic(const FGraphicPtr& g) {
   if (!g) return;
   idSet.erase(g->gid);
+  unlogged_.erase(g.get());
   switch (g->layerKind) {
     case FGraphic::kLayerNameLabel:
       if (eraseFirst(nameLabelList, g)) g->shown = false;
@@ -306,6 +307,42 @@ void FGraphicManager::clearRestoreFlags(const std::vector<FGraphicPtr>& graphics
                 [&](const auto& entry) { return !restorePositions.count(entry.first); });
 }
 
+void FGraphicManager::markUnlogged(const std::vector<FGraphicPtr>& graphics) {
+  for (const auto& g : graphics)
+    if (g && isFiled(g, false)) unlogged_.insert(g.get());
+}
+
+void FGraphicManager::markLogged(const std::vector<FGraphicPtr>& graphics) {
+  for (const auto& g : graphics)
+    if (g) unlogged_.erase(g.get());
+}
+
+void FGraphicManager::placeUnderUnlogged(const std::vector<FGraphicPtr>& graphics) {
+  if (unlogged_.empty() || graphics.empty()) return;
+  // They stand near the top: looked for from there.
+  size_t lowest = mainList.size();
+  size_t found = 0;
+  for (size_t i = mainList.size(); i-- > 0 && found < unlogged_.size();) {
+    if (!unlogged_.count(mainList[i].get())) continue;
+    lowest = i;
+    ++found;
+  }
+  if (lowest == mainList.size()) return;
+  const auto moving = setOf(graphics);
+  List moved;
+  for (size_t i = lowest; i < mainList.size();) {
+    const FGraphicPtr& g = mainList[i];
+    if (!moving.count(g.get()) || unlogged_.count(g.get())) {
+      ++i;
+      continue;
+    }
+    moved.push_back(g);
+    mainList.erase(mainList.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  mainList.insert(mainList.begin() + static_cast<std::ptrdiff_t>(lowest), moved.begin(),
+                  moved.end());
+}
+
 bool FGraphicManager::canBeAdd2AutoUpdateColorSet(const FGraphicPtr& g) {
   auto* c = autoColorOf(g);
   if (!c) return false;
@@ -381,4 +418,5 @@ void FGraphicManager::clearAll() {
   insertionList.clear();
   idSet.clear();
   autoColorSet.clear();
+  unlogged_.clear();
 }

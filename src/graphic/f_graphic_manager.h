@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "graphic/f_graphic.h"
@@ -54,6 +55,15 @@ class FGraphicManager {
   std::vector<FGraphicPtr> orderBeforeRaise() const;
   // Forgets remembered positions of graphics with the same index (after a permanent move).
   void clearRestoreFlags(const std::vector<FGraphicPtr>& graphics);
+
+  // Graphics of this board's own actions that the session's log has not given back yet. What
+  // the log brings meanwhile was stored before them, so it goes under them: every board then
+  // stacks a page in the log's order.
+  void markUnlogged(const std::vector<FGraphicPtr>& graphics);
+  void markLogged(const std::vector<FGraphicPtr>& graphics);
+  // Moves graphics the log brought from above the lowest unlogged graphic to right under it, in
+  // the order they stand.
+  void placeUnderUnlogged(const std::vector<FGraphicPtr>& graphics);
 
   // Auto colour: a content graphic added exactly black or white turns black on the light
   // background and white on any other.
@@ -111,4 +121,5 @@ class FGraphicManager {
   void unfile(const FGraphicPtr& g, bool drawing);
   bool isFiled(const FGraphicPtr& g, bool drawing) const;
   std::unordered_multimap<std::string, Filed> byId_;
+  std::unordered_set<const FGraphic*> unlogged_;  // each also in mainList
 };

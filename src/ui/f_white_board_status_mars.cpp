@@ -7,12 +7,16 @@
 #include <QTimer>
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "action/f_action.h"
+#include "action/f_action_copy.h"
+#include "graphic/f_graphic_manager.h"
 #include "mars/json_parse_job.h"
 #include "mars/mars_connection.h"
 #include "mars/mars_receive_port.h"
@@ -23,6 +27,7 @@
 #include "model/json_types.h"
 #include "model/log.h"
 #include "model/utils.h"
+#include "page/f_page.h"
 #include "page/f_page_manager.h"
 #include "painter/f_cache_renderer.h"
 #include "parser/page/f_simple_loader4_remote.h"
@@ -136,6 +141,8 @@ void FWhiteBoardStatusMars::initMarsConnect() {
   if (isLive()) endSession(/*catchErrors=*/true);
   session_.awaitingHistory = false;
   loaderOf(session_).resetTimestamp();
+  // A new link: the library gives back only what is sent through it.
+  forgetUnlogged();
   try {
     auto connection = std::make_shared<MarsConnection>();
     session_.marsConnection = connection;
@@ -213,7 +220,55 @@ void FWhiteBoardStatusMars::sendActionDataAsync(FAction& action, int64_t timesta
   const std::string text =
       Utils::convertComplexMapToJson(saverOf(session_).saveAction4Remote(action, timestamp));
   qCDebug(wbVerbose).noquote() << QStringLiteral("打印一下 -> ") + logExcerpt(text);
-  if (isLive()) session_.marsConnection->sendAction4Remote(text);
+  if (!isLive()) return;
+  noteUnlogged(action, text);
+  session_.marsConnection->sendAction4Remote(text);
+}
+
+void FWhiteBoardStatusMars::noteUnlogged(FAction& action, const std::string& text) {
+  FUnloggedAction sent{std::hash<std::string>{}(text), text.size(), action.getPage(), {}};
+  std::vector<FGraphicPtr> graphics;
+  if (const auto* copy = dynamic_cast<const FActionCopy*>(&action)) {
+    graphics = copy->copyList;
+  } else if (const auto g = action.getGraphic()) {
+    graphics.push_back(g);
+  }
+  if (const auto page = sent.page.lock(); page && page->graphicManager)
+    page->graphicManager->markUnlogged(graphics);
+  for (const auto& g : graphics) sent.graphics.push_back(g);
+  session_.unloggedActions.push_back(std::move(sent));
+}
+
+void FWhiteBoardStatusMars::onOwnActionStored(const std::string& text) {
+  auto& sent = session_.unloggedActions;
+  const size_t hash = std::hash<std::string>{}(text);
+  const auto it = std::find_if(sent.begin(), sent.end(), [&](const FUnloggedAction& a) {
+    return a.textSize == text.size() && a.textHash == hash;
+  });
+  if (it == sent.end()) {
+    logLine(QStringLiteral("ownActionStored: not an action this board is waiting for"));
+    return;
+  }
+  // One sent before it and never given back is not waited for any longer either.
+  for (auto done = sent.begin(); done != std::next(it); ++done) {
+    const auto page = done->page.lock();
+    if (!page || !page->graphicManager) continue;
+    std::vector<FGraphicPtr> graphics;
+    for (const auto& weak : done->graphics)
+      if (const auto g = weak.lock()) graphics.push_back(g);
+    page->graphicManager->markLogged(graphics);
+  }
+  sent.erase(sent.begin(), std::next(it));
+}
+
+void FWhiteBoardStatusMars::forgetUnlogged() {
+  for (const auto& a : session_.unloggedActions) {
+    const auto page = a.page.lock();
+    if (!page || !page->graphicManager) continue;
+    for (const auto& weak : a.graphics)
+      if (const auto g = weak.lock()) page->graphicManager->markLogged({g});
+  }
+  session_.unloggedActions.clear();
 }
 
 void FWhiteBoardStatusMars::sendWBStatusDataAsync() {
@@ -396,6 +451,10 @@ void FWhiteBoardStatusMars::onCommand(const std::string& command, const std::str
                                       (flag ? QStringLiteral("true") : QStringLiteral("false"));
   if (command == "laserPen") {
     onLaserPen(content);
+    return;
+  }
+  if (command == "ownActionStored") {
+    onOwnActionStored(content);
     return;
   }
   if (command == "changeScreenSource") {

@@ -19,6 +19,8 @@
 
 class BoardStateTestPeer;
 class FAction;
+class FGraphic;
+class FPage;
 class FPageManager;
 class FSimpleLoader4Remote;
 class FSimpleSaver4Remote;
@@ -63,6 +65,14 @@ struct FPortInbox {
   bool pumpPosted = false;
 };
 
+// One of this board's actions sent to the session and not yet seen in its log, known by its text.
+struct FUnloggedAction {
+  size_t textHash = 0;
+  size_t textSize = 0;
+  std::weak_ptr<FPage> page;
+  std::vector<std::weak_ptr<FGraphic>> graphics;  // what it put on the page
+};
+
 // The long-link session: what the session part joins, sends with and receives on. Empty before
 // the first join; kept after the end so that the library's closing events still arrive on the
 // port.
@@ -88,6 +98,8 @@ struct SessionLink {
   std::shared_ptr<FHistoryReplay> historyReplay;
   // Port messages waiting for the ones before them (a long parse, a replay).
   std::shared_ptr<FPortInbox> portInbox;
+  // This board's actions sent and not yet seen in the log, oldest first.
+  std::deque<FUnloggedAction> unloggedActions;
 };
 
 // The board's long-link session: joining, what the library reports on the receive port, what
@@ -192,6 +204,11 @@ class FWhiteBoardStatusMars {
   // The shared screen size, this board's own or a peer's; false when it is refused.
   bool applyScreenSize(int width, int height);
   void endSession(bool catchErrors);
+  // Until the log gives the action back, what it brings from the others goes under its graphics.
+  void noteUnlogged(FAction& action, const std::string& text);
+  // The log gave back one of this board's actions: it stands above all the log brought so far.
+  void onOwnActionStored(const std::string& text);
+  void forgetUnlogged();
 
   FWhiteBoardStatusState& s_;
   // Declared before the session, which outlives none of them.

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QDateTime>
 #include <QStringList>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tests/app/session_harness.h"
@@ -18,6 +21,7 @@ using session_test::kOwner;
 using session_test::kPeer;
 using session_test::lassoAround;
 using session_test::line;
+using session_test::LinkProxy;
 using session_test::pageDifference;
 using session_test::SessionBoard;
 
@@ -313,6 +317,113 @@ TEST_F(SessionConsistencyTest, AShapeClickLeavesTheAuthorsUndoneStrokeAsOnItsPee
   b->command("tool_undo");
   ASSERT_TRUE(waitForSameBoard(*b, *a, 1));
   EXPECT_EQ(a->countOutput(noRedo), noRedoBefore);
+}
+
+// What a cut-off member draws, and what the others draw meanwhile, ends stacked in the session's
+// log order on every board: its own, the others' and a late joiner's.
+class SessionOrderTest : public SessionConsistencyTest {
+ protected:
+  void SetUp() override {
+    SessionConsistencyTest::SetUp();
+    ASSERT_TRUE(proxy.listening());
+  }
+
+  // The owner straight to Redis, the participant through the proxy.
+  void joinBoth() {
+    a = join("a", kOwner);
+    b = join("b", kPeer, proxy.port());
+  }
+
+  void cutB() {
+    proxy.cut();
+    ASSERT_TRUE(b->waitFor([](const Json& s) { return s.value("connection", 2) != 2; }, "cut off"));
+  }
+
+  void restoreB() {
+    proxy.restore();
+    ASSERT_TRUE(b->waitFor([](const Json& s) { return s.value("connection", -1) == 2; }, "back"));
+  }
+
+  static void pen(SessionBoard& board, const char* color, QPointF from, QPointF to) {
+    board.command(
+        QStringLiteral(R"(tool_pen {"color":"%1","size":"l","brush":"normal"})").arg(color));
+    ASSERT_TRUE(board.barrier());
+    board.drag(line(from, to));
+  }
+
+  // The colours of the current page's graphics, bottom first.
+  static std::vector<std::string> colorsOf(SessionBoard& board) {
+    std::vector<std::string> colors;
+    for (const auto& g : board.page()) colors.push_back(g["g"].value("pc", std::string("?")));
+    return colors;
+  }
+
+  // The exported page and the window both show `color` at `at` (the board's view is the page),
+  // or with `shows` false, both show something else there.
+  static void expectAt(SessionBoard& board, QPointF at, const char* color, const char* what,
+                       bool shows = true) {
+    const QColor want(color);
+    for (const QImage& picture : {board.snapShot(), board.grab()}) {
+      ASSERT_FALSE(picture.isNull());
+      const QColor got = picture.pixelColor(at.toPoint());
+      const bool same = std::abs(got.red() - want.red()) <= 8 &&
+                        std::abs(got.green() - want.green()) <= 8 &&
+                        std::abs(got.blue() - want.blue()) <= 8;
+      EXPECT_EQ(same, shows) << what << ": " << got.name().toStdString() << " with " << color;
+    }
+  }
+
+  LinkProxy proxy{redis.port()};
+  std::unique_ptr<SessionBoard> a, b;
+};
+
+// B draws while cut off, A draws across it meanwhile: A's stroke is in the log first, so B's
+// lies on top on every board, B's own included.
+TEST_F(SessionOrderTest, WhatACutOffMemberDrawsLiesOnTopOfWhatOthersDrewMeanwhile) {
+  joinBoth();
+  ASSERT_FALSE(HasFailure());
+  ASSERT_NO_FATAL_FAILURE(cutB());
+  pen(*b, "#FF9800", {800, 200}, {800, 700});
+  const int before = logLength();
+  pen(*a, "#2196F3", {500, 450}, {1100, 450});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() > before; }, session_test::kWaitMs));
+  ASSERT_NO_FATAL_FAILURE(restoreB());
+
+  ASSERT_TRUE(waitForSameBoard(*a, *b, 2));
+  auto c = join("c", kLate);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(waitForSameBoard(*a, *c, 2));
+  const std::vector<std::string> logOrder{"#2196F3", "#FF9800"};
+  for (SessionBoard* board : {a.get(), b.get(), c.get()}) {
+    EXPECT_EQ(colorsOf(*board), logOrder);
+    expectAt(*board, {800, 450}, "#FF9800", "the crossing");
+  }
+}
+
+// A burst of B's strokes and a shape, sent at once when its link comes back: A keeps them in the
+// order they came, as B and a late joiner do.
+TEST_F(SessionOrderTest, ABurstOfStrokesAndShapesKeepsItsOrderOnAPeer) {
+  joinBoth();
+  ASSERT_FALSE(HasFailure());
+  ASSERT_NO_FATAL_FAILURE(cutB());
+  pen(*b, "#F44336", {300, 450}, {1300, 450});
+  b->command(R"(tool_shape {"color":"#00BF50","shape":"triangle","style":"fill","size":"l"})");
+  ASSERT_TRUE(b->barrier());
+  b->drag(line({600, 250}, {1000, 650}));
+  pen(*b, "#2196F3", {300, 300}, {1300, 300});
+  ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].size() == 3; }, "drawn"));
+  ASSERT_NO_FATAL_FAILURE(restoreB());
+
+  ASSERT_TRUE(waitForSameBoard(*b, *a, 3));
+  auto c = join("c", kLate);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(waitForSameBoard(*b, *c, 3));
+  const std::vector<std::string> drawn{"#F44336", "#00BF50", "#2196F3"};
+  for (SessionBoard* board : {a.get(), b.get(), c.get()}) {
+    EXPECT_EQ(colorsOf(*board), drawn);
+    // The triangle's fill lets the red stroke under it show through, tinted.
+    expectAt(*board, {800, 450}, "#F44336", "the triangle over the red stroke", false);
+  }
 }
 
 }  // namespace

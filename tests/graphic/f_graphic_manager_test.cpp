@@ -340,6 +340,64 @@ TEST_F(FGraphicManagerTest, ZOrder) {
 }
 
 // A name label that expires under a raised selection leaves the stroke's place as it was.
+// What the log brings while this board's own graphics wait for their place in it goes under the
+// lowest of them; once they have their place, it goes on top again.
+TEST_F(FGraphicManagerTest, WhatTheLogBringsGoesUnderTheGraphicsItHasNotGivenBack) {
+  using G = const std::vector<FGraphicPtr>&;
+  // g0 g1 g2 g3 stand; each case adds "p" (and "q") as the log brings them.
+  const ZCase cases[] = {
+      {"nothing waits",
+       [](FGraphicManager& s, G) {
+         auto p = content("p");
+         s.addGraphic(p);
+         s.placeUnderUnlogged({p});
+       },
+       {"g0", "g1", "g2", "g3", "p"}},
+      {"under the lowest that waits, in the order they came",
+       [](FGraphicManager& s, G g) {
+         s.markUnlogged({g[3], g[1]});
+         auto p = content("p"), q = content("q");
+         s.addGraphic(p);
+         s.addGraphic(q);
+         s.placeUnderUnlogged({p, q});
+       },
+       {"g0", "p", "q", "g1", "g2", "g3"}},
+      {"given back, no longer waited for",
+       [](FGraphicManager& s, G g) {
+         s.markUnlogged({g[2], g[3]});
+         s.markLogged({g[2]});
+         auto p = content("p");
+         s.addGraphic(p);
+         s.placeUnderUnlogged({p});
+       },
+       {"g0", "g1", "g2", "p", "g3"}},
+      {"a removed graphic waits no more",
+       [](FGraphicManager& s, G g) {
+         s.markUnlogged({g[1]});
+         s.removeGraphic(g[1]);
+         auto p = content("p");
+         s.addGraphic(p);
+         s.placeUnderUnlogged({p});
+       },
+       {"g0", "g2", "g3", "p"}},
+      {"a name label in between stays where it is",
+       [](FGraphicManager& s, G g) {
+         s.markUnlogged({g[3]});
+         s.addGraphic(label("l", "g3"));
+         auto p = content("p");
+         s.addGraphic(p);
+         s.placeUnderUnlogged({p});
+       },
+       {"g0", "g1", "g2", "p", "g3", "l"}},
+  };
+  for (const auto& c : cases) {
+    page = std::make_shared<FPage>();
+    const auto gs = fourGraphics();
+    c.ops(store(), gs);
+    EXPECT_EQ(order(), c.order) << c.name;
+  }
+}
+
 TEST_F(FGraphicManagerTest, AnExpiredLabelBelowDoesNotLiftTheRestoredGraphic) {
   const auto l0 = label("l0", "g0");
   store().addGraphic(l0);

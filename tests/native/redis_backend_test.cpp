@@ -350,12 +350,48 @@ TEST_F(RedisBackendTest, AMemberKeptAwayGetsExactlyWhatItMissedAsAnIncrement) {
   ASSERT_NO_FATAL_FAILURE(letBackIn(k));
 
   ASSERT_TRUE(guest->port.waitForHistory(1));
-  const auto increment = RecordingPort::histories(guest->port.posts(), 1).at(0);
-  EXPECT_EQ(increment.actions, (std::vector<std::string>{"missed 1", "missed 2"}));
-  EXPECT_EQ(increment.status, std::optional<std::string>(R"({"cp":3})"));
   owner->sendAction("live again");
   ASSERT_TRUE(guest->port.waitForCommands("syncActionData", 2));
+  // Its own action, stored while it was away, may split the increment where the log holds it.
+  const auto increments = RecordingPort::histories(guest->port.posts(), 1);
+  std::vector<std::string> missed;
+  for (const auto& part : increments)
+    missed.insert(missed.end(), part.actions.begin(), part.actions.end());
+  EXPECT_EQ(missed, (std::vector<std::string>{"missed 1", "missed 2"}));
+  EXPECT_EQ(increments.at(0).status, std::optional<std::string>(R"({"cp":3})"));
   EXPECT_EQ(guest->actions(), (std::vector<std::string>{"seen", "live again"}));
+}
+
+// A member's own actions come back to it once stored, among the others' in the log's order:
+// inside the increment after it was kept away, and live.
+TEST_F(RedisBackendTest, AMembersOwnActionsComeBackWhereTheLogHoldsThem) {
+  KeptAway k;
+  ASSERT_NO_FATAL_FAILURE(keepGuestAway(k, "seen"));
+  auto& [owner, guest, witness] = k;
+  owner->sendAction("missed 1");
+  guest->sendAction("own 1");
+  ASSERT_TRUE(witness->port.waitForCommands("syncActionData", 2));
+  ASSERT_NO_FATAL_FAILURE(letBackIn(k));
+  owner->sendAction("missed 2");
+  guest->sendAction("own 2");
+  owner->sendAction("live");
+  // What the guest was handed, in the order it was posted.
+  const auto handed = [](const std::vector<Posted>& posts) {
+    std::vector<std::string> out;
+    for (const auto& p : posts) {
+      if (p.isCommand("syncActionData") || p.isCommand("ownActionStored")) out.push_back(p.content);
+      if (p.kind == Posted::bytes) out.insert(out.end(), p.actions.begin(), p.actions.end());
+    }
+    return out;
+  };
+  ASSERT_TRUE(guest->port.waitFor([&](const auto& p) { return handed(p).size() == 6; }));
+  const auto posts = guest->port.posts();
+  EXPECT_EQ(RecordingPort::commands(posts, "ownActionStored"),
+            (std::vector<std::string>{"own 1", "own 2"}));
+  RawLink admin(server_.port(), "", "");
+  std::vector<std::string> logged = admin.dataOf("wb:{s1}:log");
+  std::erase(logged, "");  // the joins
+  EXPECT_EQ(handed(posts), logged);
 }
 
 TEST_F(RedisBackendTest, TheOwnersCloseReachesEveryMemberOnce) {

@@ -49,7 +49,7 @@ void FActionDrawTextDrawer::doingWithDrawTextEnd(const TRNDrawerMessagePtr& mess
   if (!action) return;
   const FGraphicPtr text = action->textGraphic;
   if (!action->updateEnd()) return;
-  drawNameLabelToCacheLayer(action, text);
+  drawCommittedToCacheLayer(action, text);
   queueRedraw(FDrawerType::end, text);
 }
 

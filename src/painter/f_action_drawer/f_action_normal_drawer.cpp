@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <algorithm>
 
+#include "graphic/f_graphic_manager.h"
 #include "model/log.h"
 #include "page/f_page.h"
 #include "painter/f_painter_host.h"
@@ -68,6 +69,32 @@ void FActionNormalDrawer::drawNameLabelToCacheLayer(const FActionPtr& action,
                                                     const FGraphicPtr& graphic) {
   if (!whiteboardPainter) return;
   whiteboardPainter->appendToCache(action ? action->getPage() : nullptr, graphic);
+}
+
+namespace {
+
+// Whether no shown graphic of the drawing order lies over it (name labels are drawn over all).
+bool topsDrawingOrder(const FGraphicManager& store, const FGraphicPtr& graphic) {
+  for (auto it = store.mainList.rbegin(); it != store.mainList.rend(); ++it) {
+    if (*it == graphic) return true;
+    if ((*it)->shown && FGraphicManager::isStacked(*it)) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+void FActionNormalDrawer::drawCommittedToCacheLayer(const FActionPtr& action,
+                                                    const FGraphicPtr& graphic) {
+  const FPagePtr page = action ? action->getPage() : nullptr;
+  const FGraphicManager* store = page ? page->graphicManager.get() : nullptr;
+  if (!graphic || !store || topsDrawingOrder(*store, graphic)) {
+    drawNameLabelToCacheLayer(action, graphic);
+    return;
+  }
+  // What came after it lies over it, and drawing it over the picture would cover that.
+  updateVisibilityInCacheLayer(action, graphic, graphic->getBound());
+  drawNameLabelToCacheLayer(action);
 }
 
 void FActionNormalDrawer::redrawGraphicsInCacheLayer(const FActionPtr& action,

@@ -49,6 +49,9 @@ class FActionNormalDrawer {
   void drawToCacheLayer(const FActionPtr& action);
   // Draws the page's name labels, then the graphic, over the current cache picture.
   void drawNameLabelToCacheLayer(const FActionPtr& action, const FGraphicPtr& graphic = nullptr);
+  // A graphic just committed: drawn over the cache picture when it tops the drawing order, else
+  // recorded again where it lies; the name labels over everything in either case.
+  void drawCommittedToCacheLayer(const FActionPtr& action, const FGraphicPtr& graphic);
   // After graphics of the action's page moved, changed or left it: records again where they were,
   // where they are and the area, then queues the view's redraw task of that kind.
   void redrawGraphicsInCacheLayer(const FActionPtr& action,

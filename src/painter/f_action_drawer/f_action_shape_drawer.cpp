@@ -65,8 +65,9 @@ void FActionShapeDrawer::doingWithDrawLineDoing(FActionDrawShape& action) {
 void FActionShapeDrawer::doingWithDrawLineEnd(FActionDrawShape& action) {
   if (!action.updateEnd()) return;
   const FGraphicPtr shape = action.getGraphic();
-  // Appended: the labels, then the finished shape over everything committed before it.
-  drawNameLabelToCacheLayer(action.shared_from_this(), shape);
+  // The labels, then the finished shape over everything committed before it (a peer's shape
+  // may already lie under what came after it).
+  drawCommittedToCacheLayer(action.shared_from_this(), shape);
   queueRedraw(FDrawerType::end, shape);
 }
 

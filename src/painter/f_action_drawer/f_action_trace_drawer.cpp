@@ -72,7 +72,7 @@ void FActionTraceDrawer::redrawPhase(const FDrawerPhase& phase, const FActionPtr
   // The frame shows the stroke itself after an end or a redo; the others show the cache alone.
   const bool showsTrace = kind == FDrawerType::end || kind == FDrawerType::redo;
   if (kind == FDrawerType::end) {
-    drawNameLabelToCacheLayer(action, trace);
+    drawCommittedToCacheLayer(action, trace);
   } else if (kind == FDrawerType::addName) {
     drawNameLabelToCacheLayer(action);
   } else if (area) {

@@ -181,6 +181,8 @@ void FSimpleLoader4Remote::loadDataForAsync(const Json& message, FPageManager& m
         log(QStringLiteral("FSimpleLoader4Remote: loadDataForAsync fgraphic 创建失败了"));
       } else {
         page->graphicManager->addGraphic(graphic);
+        // Stored before what this board sent and has not seen in the log yet.
+        page->graphicManager->placeUnderUnlogged({graphic});
         if (FGraphicManager::canBeAdd2AutoUpdateColorSet(graphic))
           page->graphicManager->updateAutoColorGraphic(graphic, page.get());
       }
@@ -230,7 +232,10 @@ void FSimpleLoader4Remote::loadDataForAsync(const Json& message, FPageManager& m
         return;
       }
       // Copies join the page in either case; the painter's replay only draws them.
-      if (const auto copy = std::dynamic_pointer_cast<FActionCopy>(action)) copy->addCopiesToPage();
+      if (const auto copy = std::dynamic_pointer_cast<FActionCopy>(action)) {
+        copy->addCopiesToPage();
+        page->graphicManager->placeUnderUnlogged(copy->copyList);
+      }
       if (replay && action->getPainter()) {
         action->async();
       } else {

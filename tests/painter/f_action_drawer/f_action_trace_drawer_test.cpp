@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QTest>
+#include <algorithm>
 
 #include "action/f_action_app_generator.h"
 #include "action/f_action_draw_trace.h"
@@ -30,7 +31,8 @@ class TraceDrawerTest : public DrawerTest {
   }
 
   // A stroke as the pen gesture starts it: a red trace being drawn, its action in the history.
-  FActionDrawTracePtr newStroke(QColor color = Qt::red) {
+  // `layer`: a peer's stroke is filed in the drawing order as it arrives.
+  FActionDrawTracePtr newStroke(QColor color = Qt::red, int layer = FGraphic::kLayerDrawing) {
     auto action = FActionAppGenerator::generateActionAs<FActionDrawTrace>(
         page, FActionType::action_normal_trace, user->clone());
     auto trace = FGraphicAppGenerator::generateGraphicAs<FGraphicTrace>(1);
@@ -38,7 +40,7 @@ class TraceDrawerTest : public DrawerTest {
     trace->setPen(PenType::NORMALPEN);
     trace->setPenSize(60);  // 60 x 400 / 3840: about 6 pixels wide
     trace->setPenColor(color);
-    trace->layerKind = FGraphic::kLayerDrawing;
+    trace->layerKind = layer;
     page->graphicManager->addGraphic(trace);
     action->traceGraphic = trace;
     return action;
@@ -129,6 +131,24 @@ TEST_F(TraceDrawerTest, EndRedrawsNameLabelsThenTheStrokeOverTheOldPicture) {
   painter->onDoingMessage(std::make_shared<TRNDrawerDrawTraceMsg>(T::drawtrace_end, action));
   EXPECT_EQ(cacheAt(160, 130), QColor(Qt::green));
   EXPECT_EQ(cacheAt(200, 150), QColor(Qt::red));
+}
+
+// A peer's stroke lies under what arrived after it, also once its replay ends: in the drawing
+// order and in the cache picture.
+TEST_F(TraceDrawerTest, APeersStrokeEndsUnderWhatArrivedAfterIt) {
+  auto action = newStroke(Qt::red, FGraphic::kLayerNormal);
+  drawAcross(action, 150, 50, 350);
+  settle();
+  auto later = std::make_shared<SolidRectGraphic>(QRectF(180, 120, 40, 60), Qt::blue);
+  later->layerKind = FGraphic::kLayerCommitted;
+  page->graphicManager->addGraphic(later);
+  painter->onDoingMessage(std::make_shared<TRNDrawerDrawTraceMsg>(T::drawtrace_end, action));
+  EXPECT_EQ(action->traceGraphic->layerKind, FGraphic::kLayerCommitted);
+  const auto& order = page->graphicManager->mainList;
+  const auto trace = std::find(order.begin(), order.end(), action->traceGraphic);
+  EXPECT_LT(trace, std::find(order.begin(), order.end(), later));
+  EXPECT_EQ(cacheAt(200, 150), QColor(Qt::blue));
+  EXPECT_EQ(cacheAt(100, 150), QColor(Qt::red));
 }
 
 TEST_F(TraceDrawerTest, PhasesThatNeedAnAreaSkipWithoutTrace) {
