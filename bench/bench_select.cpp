@@ -228,9 +228,18 @@ std::vector<AfterLasso> measureAfterLasso(int strokes, const std::vector<int>& d
   std::vector<AfterLasso> out;
   for (int d : delays) {
     // The lasso ends: the selection is raised with its frame on top, as the select gesture does.
+    // What a lasso takes: the strokes that lie together, here the 20 nearest to a point.
     auto select = std::make_shared<FActionSelect>(page);
-    for (int i = 0; i < kSelected; ++i)
-      select->selectedList->push_back(all[(i * strokes / kSelected + d) % strokes]);
+    const QPointF at(kWidth * (0.3 + d / 1000.0), kHeight * 0.5);
+    std::vector<FGraphicPtr> near = all;
+    const auto distance = [&](const FGraphicPtr& g) {
+      const QPointF c = g->getBound().center() - at;
+      return c.x() * c.x() + c.y() * c.y();
+    };
+    std::partial_sort(
+        near.begin(), near.begin() + kSelected, near.end(),
+        [&](const FGraphicPtr& a, const FGraphicPtr& b) { return distance(a) < distance(b); });
+    for (int i = 0; i < kSelected; ++i) select->selectedList->push_back(near[i]);
     std::optional<QRectF> bound;
     for (const auto& g : *select->selectedList)
       bound = bound ? bound->united(g->getBound()) : g->getBound();
