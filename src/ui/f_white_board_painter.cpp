@@ -42,10 +42,6 @@ int drawerLength(double v) {
   return static_cast<int>(std::min(v, 1.0e6));
 }
 
-// What recording the part under a raised selection out of the old picture may cost, once per
-// drag: more than a frame on a crowded page, far less than waiting for the workers' picture.
-constexpr size_t kMeanwhileBelowCost = 64 * FCacheRenderer::kAsyncFromCost;
-
 }  // namespace
 
 FWhiteBoardPainter::FWhiteBoardPainter(std::optional<FRedrawModel> redrawModel)
@@ -342,7 +338,7 @@ void FWhiteBoardPainter::showRaisedSelectionMeanwhile(const std::shared_ptr<FPag
     auto below = std::make_unique<FSimpleDrawLayer>(cacheLayer_->width(), cacheLayer_->height(),
                                                     cacheLayer_->devicePixelRatio());
     if (!renderer_.recordShownBelow(*cacheLayer_, backgroundLayer_.get(), *store, lift.from, *below,
-                                    kMeanwhileBelowCost))
+                                    kMovedOnUiThreadCost))
       return dropMeanwhile();
     meanwhileBelow_ = std::move(below);
     meanwhileKey_ = key;
