@@ -5,7 +5,11 @@
 // until the first frame of the drag, which must come within 50 ms), the transform drawer's step
 // (graphics moved, cache picture made anew) plus the frame that shows it. A step must cost about
 // the same on both pages and stay under a frame (16 ms); the full rebuild that each step would
-// otherwise be is printed beside it. Page sizes given as arguments replace 100 and 10 000.
+// otherwise be is printed beside it. Then, as the user meets it: a press 0, 100 and 500 ms after
+// the lasso ends (the raise may still be recorded on the workers) until the first frame that
+// shows the selection moved (goal 50 ms), and leaving the selection (a tool change) until the
+// cache is done, with the longest UI slice of each (goal 16 ms). Page sizes given as arguments
+// replace 100 and 10 000.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -30,6 +34,7 @@
 #include "graphic/f_graphic_trace.h"
 #include "graphic/f_graphic_type.h"
 #include "message/f_simple_drawer_msg.h"
+#include "message/queue/f_simple_message_queue.h"
 #include "message/trn_drawer_message_type.h"
 #include "model/global_data_manager.h"
 #include "model/wb_bg_type.h"
@@ -165,6 +170,126 @@ Figures measure(int strokes) {
   return f;
 }
 
+// What the user meets after the lasso ends: a press at a given delay (the raise may still be
+// recorded on the workers) until the first frame that shows the selection moved, and leaving
+// the selection (a tool change) with the longest slice of the UI thread until the cache is done.
+struct AfterLasso {
+  int delayMs;
+  double firstMovedMs;
+  double pressStallMs;
+  double leaveMs;
+  double leaveStallMs;
+};
+
+std::vector<AfterLasso> measureAfterLasso(int strokes, const std::vector<int>& delays) {
+  QRandomGenerator rng(43);
+  BenchPainterHost host(kWidth, kHeight);
+  const FPagePtr page = host.manager->generatePage();
+  host.manager->selectPage(0);
+  std::vector<FGraphicPtr> all;
+  for (int i = 0; i < strokes; ++i) {
+    auto trace = makeStroke(rng);
+    trace->layerKind = FGraphic::kLayerCommitted;
+    page->graphicManager->addGraphic(trace);
+    all.push_back(trace);
+  }
+  auto painter = std::make_shared<FWhiteBoardPainter>();
+  page->setPainter(painter);
+  page->reload();
+  painter->setWhiteboardStatus(&host);
+  QImage screen(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  double stall = 0;
+  const auto paintFrame = [&] {
+    stall =
+        std::max(stall, ms([&] {
+                   QPainter canvas(&screen);
+                   painter->getPainter(FRedrawModel(FDrawerType::transform, nullptr), false, false)
+                       .paint(canvas, QSizeF(kWidth, kHeight));
+                 }));
+  };
+  const auto spin = [&] {
+    stall = std::max(stall, ms([] { QCoreApplication::processEvents(); }));
+    QThread::msleep(1);
+  };
+  const auto settled = [&] {
+    return painter->queue()->pending().empty() && !painter->isRebuilding();
+  };
+  const auto settle = [&] {
+    QElapsedTimer idle;
+    idle.start();
+    while (!settled() || idle.elapsed() < 4 * FSimpleMessageQueue::kIdleWaitMs) {
+      if (!settled()) idle.restart();
+      spin();
+    }
+  };
+  paintFrame();
+  settle();
+  auto user = std::make_shared<FUserInfo>("100", FRoleType::owner, "Ann");
+  std::vector<AfterLasso> out;
+  for (int d : delays) {
+    // The lasso ends: the selection is raised with its frame on top, as the select gesture does.
+    // What a lasso takes: the strokes that lie together, here the 20 nearest to a point.
+    auto select = std::make_shared<FActionSelect>(page);
+    const QPointF at(kWidth * (0.3 + d / 1000.0), kHeight * 0.5);
+    std::vector<FGraphicPtr> near = all;
+    const auto distance = [&](const FGraphicPtr& g) {
+      const QPointF c = g->getBound().center() - at;
+      return c.x() * c.x() + c.y() * c.y();
+    };
+    std::partial_sort(
+        near.begin(), near.begin() + kSelected, near.end(),
+        [&](const FGraphicPtr& a, const FGraphicPtr& b) { return distance(a) < distance(b); });
+    for (int i = 0; i < kSelected; ++i) select->selectedList->push_back(near[i]);
+    std::optional<QRectF> bound;
+    for (const auto& g : *select->selectedList)
+      bound = bound ? bound->united(g->getBound()) : g->getBound();
+    auto frame = std::make_shared<FGraphicSelected>();
+    frame->setCircleRadius(5);
+    frame->setSelectedRect(*bound);
+    select->setSelectedUI(frame);
+    QElapsedTimer sinceLasso;
+    sinceLasso.start();
+    select->selected();
+    page->graphicManager->addGraphic(frame);
+    stall = 0;
+    while (sinceLasso.elapsed() < d) spin();
+    // What the screen shows at the press; the first frame that differs shows the move.
+    paintFrame();
+    const QImage before = screen;
+    // The press and the first move.
+    QElapsedTimer press;
+    press.start();
+    auto action = FActionAppGenerator::generateActionAs<FActionTransformGraphic>(
+        page, FActionType::action_transformgraphic, user);
+    action->setGraphics(select->selectedList);
+    action->setSelectedUI(frame);
+    action->transformType = TransformType::translate;
+    action->start();
+    action->doing(Matrix4::translationValues(4, 2));
+    double firstMoved = -1;
+    while (firstMoved < 0 && press.elapsed() < 60000) {
+      spin();
+      paintFrame();
+      if (screen != before) firstMoved = double(press.nsecsElapsed()) / 1e6;
+    }
+    action->end();
+    settle();
+    const double pressStall = stall;
+    // A tool change leaves the selection.
+    stall = 0;
+    QElapsedTimer leave;
+    leave.start();
+    page->graphicManager->removeGraphic(frame);
+    select->unSelect();
+    settle();
+    paintFrame();
+    const double leaveMs =
+        double(leave.nsecsElapsed()) / 1e6 - 4 * FSimpleMessageQueue::kIdleWaitMs;
+    out.push_back({d, firstMoved, pressStall, leaveMs, stall});
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -190,5 +315,15 @@ int main(int argc, char** argv) {
   if (all.size() == 2)
     std::printf("from %d to %d strokes: step x%.2f\n", all[0].strokes, all[1].strokes,
                 all[1].medianStepMs / all[0].medianStepMs);
+  std::printf("\nafter the lasso ends (%d of %d-point strokes selected), times in ms\n", kSelected,
+              kPointsPerStroke);
+  std::printf("%8s %8s %18s %12s %14s %12s\n", "strokes", "press at", "first moved frame",
+              "press stall", "leave (done)", "leave stall");
+  for (int n : sizes) {
+    for (const AfterLasso& a : measureAfterLasso(n, {0, 100, 500})) {
+      std::printf("%8d %8d %18.1f %12.1f %14.1f %12.1f\n", n, a.delayMs, a.firstMovedMs,
+                  a.pressStallMs, a.leaveMs, a.leaveStallMs);
+    }
+  }
   return 0;
 }

@@ -7,7 +7,9 @@
 //     stroke is on screen, and the time until then, beside parsing the same JSON alone;
 //   - undo and redo of the board's own latest stroke while its name label shows;
 //   - the longest stall while that label expires;
-//   - a lasso around 20 strokes, then the press to the first frame of the drag, and each frame;
+//   - a lasso around 20 strokes, a press 0, 100 and 500 ms after the lasso ends to the first
+//     frame that shows the selection moved, each frame of the drag, and leaving the selection
+//     by a tool change with its longest stall;
 //   - a SnapShot of the joined page: the longest stall, and the time until the host hears of it.
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -37,6 +40,7 @@ constexpr int kPoints = 200;
 constexpr int kSelected = 20;
 constexpr int kCycles = 3;      // own strokes drawn, undone and redone (and one more left alone)
 constexpr int kDragSteps = 30;  // moves after the first
+constexpr int kPressDelaysMs[] = {0, 100, 500};  // after the lasso ends
 constexpr int kSettleMs = 60000;
 // Where only the 20 strokes to select lie (normalised), and the empty band kept around them
 // for the lasso.
@@ -115,7 +119,10 @@ struct Figures {
   double joinStall = -1, joinShown = -1, fromHostStart = -1, parse = -1;
   std::vector<double> undo, redo, expiryStall, dragFrames;
   double plainExpiryStall = -1;  // a label whose stroke was neither undone nor redone
-  double dragStart = -1;
+  // Per press delay: the press to the first frame that shows the selection moved, when the
+  // press came after the lasso's end, the longest stall from the lasso's end to the release,
+  // and leaving the selection with its longest stall.
+  std::vector<double> dragStart, pressedAfter, selectStall, leave, leaveStall;
   double heap = -1, rss = -1;
   double snapShotStall = -1, snapShotDone = -1;
 };
@@ -170,47 +177,58 @@ void undoCycle(SessionBoard& board, int strokesBefore, int k, bool plain, Figure
   }
 }
 
-// Lassoes the box, presses inside the selection and drags it.
+// Lassoes the box and presses inside the selection a given time after the lasso ends (its
+// raise may still be recorded), until the first frame that shows it moved; the first time drags
+// it on. Then leaves the selection by a tool change, until the frame is gone.
 void dragSelection(SessionBoard& board, Figures& f) {
-  board.command("tool_select");
-  if (!board.barrier()) return;
   const double band = kBand / 2;
   const QRectF lasso(toView(kBox.topLeft() - QPointF(band, band)),
                      toView(kBox.bottomRight() + QPointF(band, band)));
-  board.drag(session_test::lassoAround(lasso));
-  Json s = settledWhen(board, [](const Json& j) { return !j["selection"].is_null(); });
-  if (s.is_null()) return;
-  const QRectF frame(s["selection"][0], s["selection"][1], s["selection"][2], s["selection"][3]);
-  // The frame stands as far out to the left, right and bottom of the 20 strokes (the top holds
-  // the rotation handle) unless it holds more.
-  const double margins[] = {boxStrokesArea.left() - frame.left(),
-                            frame.right() - boxStrokesArea.right(),
-                            frame.bottom() - boxStrokesArea.bottom()};
-  if (*std::max_element(margins, margins + 3) - *std::min_element(margins, margins + 3) > 4) {
-    std::fprintf(stderr, "bench_session_board: the selection %s holds more than the box\n",
-                 s["selection"].dump().c_str());
-  }
-  QPointF at = frame.center();
-  Json previous = s["selection"];
-  const auto moveAndWait = [&](int64_t from) {
-    at += QPointF(6, 3);
-    board.ask(QStringLiteral("move %1 %2").arg(at.x()).arg(at.y()));
-    const Json moved = settledWhen(board, [&](const Json& j) {
-      return !j["selection"].is_null() && j["selection"] != previous;
+  for (int delay : kPressDelaysMs) {
+    board.command("tool_select");
+    if (!board.barrier()) return;
+    board.drag(session_test::lassoAround(lasso));
+    const int64_t lassoEnded = steadyNs();
+    board.ask("watch");
+    QTest::qWait(delay);
+    QPointF at = toView(kBox.center());
+    Json previous;
+    const auto moveAndWait = [&](int64_t from) {
+      at += QPointF(6, 3);
+      board.ask(QStringLiteral("move %1 %2").arg(at.x()).arg(at.y()));
+      const Json moved = settledWhen(board, [&](const Json& j) {
+        return !j["selection"].is_null() && j["selection"] != previous &&
+               j["selectionAt"].get<int64_t>() >= from;
+      });
+      if (moved.is_null()) return -1.0;
+      previous = moved["selection"];
+      return msBetween(from, moved["selectionAt"].get<int64_t>());
+    };
+    const int64_t pressed = steadyNs();
+    board.ask(QStringLiteral("press %1 %2").arg(at.x()).arg(at.y()));
+    f.dragStart.push_back(moveAndWait(pressed));
+    f.pressedAfter.push_back(msBetween(lassoEnded, pressed));
+    for (int i = 0; i < kDragSteps && f.dragStart.back() >= 0 && delay == kPressDelaysMs[0]; ++i) {
+      const double ms = moveAndWait(steadyNs());
+      if (ms < 0) break;
+      f.dragFrames.push_back(ms);
+    }
+    board.ask(QStringLiteral("release %1 %2").arg(at.x()).arg(at.y()));
+    if (settledWhen(board, [](const Json& j) { return !j["selection"].is_null(); }).is_null())
+      return;
+    f.selectStall.push_back(askNumber(board, "stall"));
+    // A tool change leaves the selection.
+    board.ask("watch");
+    const int64_t left = steadyNs();
+    board.command(R"(tool_pen {"color":"#FFFFFF","size":"m","brush":"normal"})");
+    const Json gone = settledWhen(board, [&](const Json& j) {
+      return j["selection"].is_null() && j["selectionAt"].get<int64_t>() >= left;
     });
-    if (moved.is_null()) return -1.0;
-    previous = moved["selection"];
-    return msBetween(from, moved["selectionAt"].get<int64_t>());
-  };
-  const int64_t pressed = steadyNs();
-  board.ask(QStringLiteral("press %1 %2").arg(at.x()).arg(at.y()));
-  f.dragStart = moveAndWait(pressed);
-  for (int i = 0; i < kDragSteps && f.dragStart >= 0; ++i) {
-    const double ms = moveAndWait(steadyNs());
-    if (ms < 0) break;
-    f.dragFrames.push_back(ms);
+    if (gone.is_null()) return;
+    QTest::qWait(200);  // what follows counts too
+    f.leave.push_back(msBetween(left, gone["selectionAt"].get<int64_t>()));
+    f.leaveStall.push_back(askNumber(board, "stall"));
   }
-  board.ask(QStringLiteral("release %1 %2").arg(at.x()).arg(at.y()));
 }
 
 Figures measure(RedisServer& redis, const std::string& session, int strokes) {
@@ -299,7 +317,17 @@ int main(int argc, char** argv) {
       most(b.expiryStall), "< 16");
   row("label expiry, stroke left alone: longest UI stall (ms)", a.plainExpiryStall,
       b.plainExpiryStall, "< 16");
-  row("20-stroke selection: press to first drag frame (ms)", a.dragStart, b.dragStart, "< 50");
+  const auto nth = [](const std::vector<double>& v, size_t i) { return i < v.size() ? v[i] : -1; };
+  for (size_t i = 0; i < std::size(kPressDelaysMs); ++i) {
+    const std::string what = "20 strokes lassoed, press " + std::to_string(kPressDelaysMs[i]) +
+                             " ms later: to moved frame (ms)";
+    row(what.c_str(), nth(a.dragStart, i), nth(b.dragStart, i), "< 50");
+    row("  pressed after the lasso's end (ms)", nth(a.pressedAfter, i), nth(b.pressedAfter, i), "");
+    row("  lasso's end to release: longest UI stall (ms)", nth(a.selectStall, i),
+        nth(b.selectStall, i), "< 16");
+    row("  leaving it (tool change) to the frame gone (ms)", nth(a.leave, i), nth(b.leave, i), "");
+    row("  leaving it: longest UI stall (ms)", nth(a.leaveStall, i), nth(b.leaveStall, i), "< 16");
+  }
   row("drag frames: median (ms)", median(a.dragFrames), median(b.dragFrames), "< 16");
   row("  max (ms)", most(a.dragFrames), most(b.dragFrames), "");
   row("SnapShot of the page: longest UI stall (ms)", a.snapShotStall, b.snapShotStall, "< 16");

@@ -378,7 +378,21 @@ void FCacheRenderer::recordArea(FSimpleDrawLayer& cache, const FSimpleDrawLayer*
 bool FCacheRenderer::recordBelow(const FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
                                  const FGraphicManager& store, size_t from,
                                  FSimpleDrawLayer& target) {
-  if (rebuild_ || !describes(cache, &store) || from > store.mainList.size()) return false;
+  if (rebuild_) return false;
+  return recordBelowOf(cache, background, store, from, target, size_t(-1));
+}
+
+bool FCacheRenderer::recordShownBelow(const FSimpleDrawLayer& cache,
+                                      const FSimpleDrawLayer* background,
+                                      const FGraphicManager& store, size_t from,
+                                      FSimpleDrawLayer& target, size_t maxCost) {
+  return recordBelowOf(cache, background, store, from, target, maxCost);
+}
+
+bool FCacheRenderer::recordBelowOf(const FSimpleDrawLayer& cache,
+                                   const FSimpleDrawLayer* background, const FGraphicManager& store,
+                                   size_t from, FSimpleDrawLayer& target, size_t maxCost) {
+  if (!describes(cache, &store) || from > store.mainList.size()) return false;
   std::unordered_set<const FGraphic*> lifted;
   std::vector<QRect> areas;
   for (size_t i = from; i < store.mainList.size(); ++i) {
@@ -400,7 +414,16 @@ bool FCacheRenderer::recordBelow(const FSimpleDrawLayer& cache, const FSimpleDra
   // A graphic crossing several areas is drawn once in each: past the count of a whole
   // recording, that recording is the cheaper one.
   size_t draws = 0;
-  for (const QRect& area : cover) draws += index_.query(logicalRect(cache, area)).size();
+  size_t cost = 0;
+  for (const QRect& area : cover) {
+    for (const auto& g : index_.query(logicalRect(cache, area))) {
+      ++draws;
+      if (maxCost == size_t(-1)) continue;
+      const auto* trace = dynamic_cast<const FGraphicTrace*>(g.get());
+      cost += trace ? trace->points.size() : kCostPerGraphic;
+      if (cost > maxCost) return false;
+    }
+  }
   if (draws > from + lifted.size()) return false;
   target.setPicture(*cache.picture());
   QPainter* canvas = target.beginRecord(true);
@@ -785,6 +808,53 @@ void FCacheRenderer::graphicsChanged(FSimpleDrawLayer& cache, const FSimpleDrawL
   recordArea(cache, background, store, where, labelsOnly);
   for (const auto& g : graphics)
     if (g && !g->shown) drawnLabels_.erase(g.get());
+}
+
+bool FCacheRenderer::restack(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
+                             const FGraphicManager& store, const std::vector<FGraphicPtr>& graphics,
+                             const QRectF& area, size_t maxCost) {
+  if (rebuild_ || !describes(cache, &store)) return false;
+  std::vector<QRect> areas{deviceRect(cache, area)};
+  std::vector<std::pair<FGraphicPtr, QRectF>> now;
+  for (const auto& g : graphics) {
+    if (!g) continue;
+    areas.push_back(deviceRect(cache, indexedBound(g)));  // where it was drawn
+    const QRectF b = drawnBound(*g);
+    g->releaseDrawingData();
+    areas.push_back(deviceRect(cache, b));  // where it is now
+    now.emplace_back(g, b);
+  }
+  const std::vector<QRect> cover = disjointCover(std::move(areas));
+  size_t cost = 0;
+  for (const QRect& device : cover) {
+    for (const auto& g : index_.query(logicalRect(cache, device))) {
+      const auto* trace = dynamic_cast<const FGraphicTrace*>(g.get());
+      cost += trace ? trace->points.size() : kCostPerGraphic;
+      if (cost > maxCost) return false;
+    }
+  }
+  if (!area.isEmpty()) keptBelow_.reset();
+  dropKeptBelowFor(graphics);
+  checkOwnWrites(cache);
+  for (const auto& [g, b] : now) index_.insert(g, b);
+  QPainter* canvas = cache.beginRecord(true);
+  std::vector<FGraphicPtr> drawn;
+  for (const QRect& device : cover) {
+    const auto part = recordClip(*canvas, logicalRect(cache, device), background, store, {}, true);
+    drawn.insert(drawn.end(), part.begin(), part.end());
+  }
+  cache.endRecord();
+  for (const auto& g : drawn) indexGraphic(g);
+  noteDrawnLabels(drawn);
+  noteDrawnLabels(store.nameLabelList);
+  for (const auto& g : graphics)
+    if (g && !g->shown) drawnLabels_.erase(g.get());
+  for (const QRect& device : cover) {
+    dropKeptLabels(device);
+    invalidateSnapshots(device);
+    markDirty(cache, device);
+  }
+  return true;
 }
 
 void FCacheRenderer::keepLabels(const FSimpleDrawLayer& cache,

@@ -62,6 +62,10 @@ class FCacheRenderer {
                     const FGraphicManager* store, bool labelPass, std::function<void()> ready,
                     std::shared_ptr<FPageBgDrawable> backgroundDrawable = nullptr);
   bool isRebuilding() const { return rebuild_ != nullptr; }
+  // Changes were kept for the rebuild's picture: the picture shown meanwhile lacks them.
+  bool changedDuringRebuild() const {
+    return rebuild_ && (!rebuild_->changed.empty() || !rebuild_->area.isEmpty());
+  }
   void cancelRebuild();
   // Whole recordings started so far (on this thread or the workers): one started after a change
   // takes its copies after it, so its picture shows the change.
@@ -90,6 +94,14 @@ class FCacheRenderer {
                        const FGraphicManager& store, const std::vector<FGraphicPtr>& graphics,
                        const QRectF& area = QRectF());
 
+  // As graphicsChanged, after graphics took another place in the drawing order or moved back:
+  // each area apart, only where they were drawn, where they are and the given area. False,
+  // recording nothing, while a rebuild runs, when the cache does not show the page, or when
+  // that would draw more than maxCost (as recordingCost counts).
+  bool restack(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
+               const FGraphicManager& store, const std::vector<FGraphicPtr>& graphics,
+               const QRectF& area, size_t maxCost);
+
   // Records target as a full recording of the page without the graphics from position `from` of
   // its drawing order on and without the label pass, starting from the cache picture: only where
   // those graphics and the labels are drawn is recorded again. False, recording nothing, when
@@ -97,6 +109,12 @@ class FCacheRenderer {
   // recording does.
   bool recordBelow(const FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
                    const FGraphicManager& store, size_t from, FSimpleDrawLayer& target);
+  // As recordBelow, from the picture shown while a whole recording runs on the workers (the
+  // index still describes that picture), and only while the areas draw at most maxCost (as
+  // recordingCost counts).
+  bool recordShownBelow(const FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
+                        const FGraphicManager& store, size_t from, FSimpleDrawLayer& target,
+                        size_t maxCost);
   // Sets target to the picture of what lies below a raised selection, as recordBelow would
   // record it, when one is kept for this page as it is (its size, its background, the graphics
   // before `from`, unchanged since). A whole recording of a page with a raised selection keeps
@@ -159,6 +177,9 @@ class FCacheRenderer {
     QImage picture;
     FLiftedPicture lifted;
   };
+  bool recordBelowOf(const FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
+                     const FGraphicManager& store, size_t from, FSimpleDrawLayer& target,
+                     size_t maxCost);
   // What a recording with this lift keeps, taken before it starts.
   static KeptBelow keptOf(const FGraphicManager& store, FTiledRecorder::Lift lift);
   void keepBelow(const FSimpleDrawLayer* background, KeptBelow kept,

@@ -43,6 +43,10 @@ class FWhiteboardPainterInterface {
   // selection alone for its drag. A large page is recorded on the workers while the old picture
   // shows: this may return before the new picture is in place.
   virtual void raiseSelection(const std::shared_ptr<FPage>& page) { rebuildCache(page); }
+  // While the raise's recording is pending: the frames show the page as it is now, the raised
+  // selection drawn where it lies over the old picture with its own graphics taken out of it,
+  // unless that costs much; the cache picture is not touched. Dropped once the recording is in.
+  virtual void showRaisedSelectionMeanwhile(const std::shared_ptr<FPage>& page) { (void)page; }
   // A whole recording on the workers has yet to reach the cache picture.
   virtual bool cacheRecording() const { return false; }
   // Runs done once no such recording is pending (at once when none is).
@@ -57,6 +61,16 @@ class FWhiteboardPainterInterface {
   virtual void rebuildCacheForGraphics(const std::shared_ptr<FPage>& page,
                                        const std::vector<FGraphicPtr>& graphics,
                                        const QRectF& area = QRectF()) = 0;
+  // As rebuildCacheForGraphics, after graphics changed their place in the drawing order or moved
+  // back (a selection left, a transform undone); where that would record much of a large page,
+  // the whole page is recorded on the workers while the old picture shows.
+  virtual void rebuildCacheWhereMoved(const std::shared_ptr<FPage>& page,
+                                      const std::vector<FGraphicPtr>& graphics,
+                                      const QRectF& area) {
+    (void)graphics;
+    (void)area;
+    rebuildCache(page);
+  }
   // After one graphic was hidden or shown again (undo, redo, invalidate); area as its action
   // reports it.
   virtual void updateCacheForVisibility(const std::shared_ptr<FPage>& page,

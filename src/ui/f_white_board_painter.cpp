@@ -212,6 +212,7 @@ void FWhiteBoardPainter::doingWithSendAction(const TRNDrawerMessage& message) {
 void FWhiteBoardPainter::onStart() { recordLayers(currentPage(), false); }
 
 void FWhiteBoardPainter::recordLayers(const std::shared_ptr<FPage>& page, bool labelPass) {
+  dropMeanwhile();
   const QSizeF size = whiteboardStatus_ ? whiteboardStatus_->canvasSize() : QSizeF(0, 0);
   const double ratio = whiteboardStatus_ ? whiteboardStatus_->devicePixelRatio() : 1.0;
   auto background = std::make_unique<FSimpleDrawLayer>(size.width(), size.height(), ratio);
@@ -268,6 +269,7 @@ void FWhiteBoardPainter::installRebuild() {
   auto background = std::move(pendingBackground_);
   auto cache = std::move(pendingCache_);
   pendingStore_.reset();
+  dropMeanwhile();
   if (stale) {
     qDebug().noquote() << "painter: picture changed during the rebuild, recording again";
     renderer_.reset();
@@ -315,6 +317,78 @@ void FWhiteBoardPainter::rebuildCacheForGraphics(const std::shared_ptr<FPage>& p
   FGraphicManager* store = pageStore(page);
   if (!store) return rebuildCache(page);
   renderer_.graphicsChanged(*cacheLayer_, backgroundLayer_.get(), *store, graphics, area);
+}
+
+void FWhiteBoardPainter::showRaisedSelectionMeanwhile(const std::shared_ptr<FPage>& page) {
+  const FGraphicManager* store = pageStore(page);
+  if (!store || page != currentPage() || !renderer_.isRebuilding() || !cacheLayer_ ||
+      !cacheLayer_->picture())
+    return;
+  const FTiledRecorder::Lift lift = FCacheRenderer::raisedLift(*store);
+  // The old picture must show the page as it is but for the raise.
+  if (lift.from == FCacheRenderer::kNoBelow || renderer_.changedDuringRebuild())
+    return dropMeanwhile();
+  const auto& order = store->mainList;
+  const auto split = order.begin() + static_cast<std::ptrdiff_t>(lift.from);
+  const qint64 key = cacheLayer_->picture()->cacheKey();
+  const bool belowHolds =
+      meanwhileBelow_ && meanwhileKey_ == key &&
+      std::equal(order.begin(), split, meanwhileOrder_.begin(), meanwhileOrder_.end());
+  if (!belowHolds) {
+    auto below = std::make_unique<FSimpleDrawLayer>(cacheLayer_->width(), cacheLayer_->height(),
+                                                    cacheLayer_->devicePixelRatio());
+    if (!renderer_.recordShownBelow(*cacheLayer_, backgroundLayer_.get(), *store, lift.from, *below,
+                                    kMovedOnUiThreadCost))
+      return dropMeanwhile();
+    meanwhileBelow_ = std::move(below);
+    meanwhileKey_ = key;
+    meanwhileOrder_.assign(order.begin(), split);
+  }
+  if (!meanwhile_ || meanwhile_->pixelSize() != meanwhileBelow_->pixelSize()) {
+    meanwhile_ = std::make_unique<FSimpleDrawLayer>(cacheLayer_->width(), cacheLayer_->height(),
+                                                    cacheLayer_->devicePixelRatio());
+  }
+  // Painted over its own pixels: fresh memory each step costs more than the step.
+  QPainter* canvas = meanwhile_->beginRecord(true);
+  canvas->save();
+  canvas->setCompositionMode(QPainter::CompositionMode_Source);
+  meanwhileBelow_->drawPicture(*canvas);
+  canvas->restore();
+  for (auto it = split; it != order.end(); ++it) (*it)->draw(*canvas);
+  for (const auto& label : store->nameLabelList) label->draw(*canvas);
+  meanwhile_->endRecord();
+  meanwhileOwed_ = QRectF(0, 0, cacheLayer_->width(), cacheLayer_->height());
+}
+
+void FWhiteBoardPainter::dropMeanwhile() {
+  if (meanwhile_) meanwhileOwed_ = QRectF(0, 0, meanwhile_->width(), meanwhile_->height());
+  meanwhile_.reset();
+  meanwhileBelow_.reset();
+  meanwhileOrder_.clear();
+  meanwhileKey_ = 0;
+}
+
+const QImage* FWhiteBoardPainter::shownPicture() const {
+  if (meanwhile_ && meanwhile_->picture()) return &*meanwhile_->picture();
+  return cacheLayer_ && cacheLayer_->picture() ? &*cacheLayer_->picture() : nullptr;
+}
+
+void FWhiteBoardPainter::rebuildCacheWhereMoved(const std::shared_ptr<FPage>& page,
+                                                const std::vector<FGraphicPtr>& graphics,
+                                                const QRectF& area) {
+  if (!cacheLayer_ || !page) return;
+  FGraphicManager* store = pageStore(page);
+  if (!store) return rebuildCache(page);
+  // A rebuild under way would not show this: it starts again from the page as it is.
+  if (renderer_.isRebuilding()) return recordLayers(page, true);
+  if (!recordsOnWorkers(store)) {
+    renderer_.graphicsChanged(*cacheLayer_, backgroundLayer_.get(), *store, graphics, area);
+    return;
+  }
+  if (renderer_.restack(*cacheLayer_, backgroundLayer_.get(), *store, graphics, area,
+                        kMovedOnUiThreadCost))
+    return;
+  recordLayers(page, true);
 }
 
 void FWhiteBoardPainter::updateCacheForVisibility(const std::shared_ptr<FPage>& page,
@@ -391,7 +465,9 @@ std::optional<QRectF> FWhiteBoardPainter::repaintArea(const std::optional<FRedra
   const FGraphicPtr live = frameLive(model);
   const FGraphicPtr onScreen = screenLive_.lock();
   QRectF area = MathUtils::uniteAreas(renderer_.takeDirtyArea(), liveOwed_);
+  area = MathUtils::uniteAreas(area, meanwhileOwed_);
   liveOwed_ = QRectF();
+  meanwhileOwed_ = QRectF();
   const bool whole = shouldRedraw || shouldResize || layerSize_.isNull() || !cacheLayer_;
   QRectF liveBound;
   if (live) liveBound = FCacheRenderer::drawnBound(*live);
@@ -468,8 +544,7 @@ void FWhiteBoardPainter::redraw(QPainter& canvas, const QSizeF& size) {
 
 void FWhiteBoardPainter::drawCache(QPainter& canvas, const QSizeF& size) const {
   const QRectF whole(QPointF(0, 0), size);
-  const QImage* picture =
-      cacheLayer_ && cacheLayer_->picture() ? &*cacheLayer_->picture() : nullptr;
+  const QImage* picture = shownPicture();
   canvas.save();
   if (picture && picture->deviceIndependentSize() == size) {
     // What clearing and then drawing the picture gives, in one pass.

@@ -74,6 +74,15 @@ class FWhiteBoardPainter : public FWhiteboardPainterInterface,
   void rebuildCacheForGraphics(const std::shared_ptr<FPage>& page,
                                const std::vector<FGraphicPtr>& graphics,
                                const QRectF& area = QRectF()) override;
+  void showRaisedSelectionMeanwhile(const std::shared_ptr<FPage>& page) override;
+  // The picture the frames show in place of the cache's meanwhile; none without one.
+  const FSimpleDrawLayer* meanwhileLayer() const { return meanwhile_.get(); }
+  void rebuildCacheWhereMoved(const std::shared_ptr<FPage>& page,
+                              const std::vector<FGraphicPtr>& graphics,
+                              const QRectF& area) override;
+  // What an area recording for these graphics may cost on this thread (points, as
+  // FCacheRenderer::recordingCost counts them) before the page is recorded on the workers.
+  static constexpr size_t kMovedOnUiThreadCost = 8 * FCacheRenderer::kAsyncFromCost;
   void updateCacheForVisibility(const std::shared_ptr<FPage>& page, const FGraphicPtr& graphic,
                                 const QRectF& area) override;
   void appendToCache(const std::shared_ptr<FPage>& page, const FGraphicPtr& graphic) override;
@@ -140,6 +149,16 @@ class FWhiteBoardPainter : public FWhiteboardPainterInterface,
   std::unique_ptr<FSimpleDrawLayer> pendingCache_;
   std::shared_ptr<FGraphicManager> pendingStore_;
   qint64 cacheKeyAtRebuild_ = 0;
+  // The raised selection over the old picture while the raise is recorded, what lies below it
+  // there, and what that was taken from.
+  std::unique_ptr<FSimpleDrawLayer> meanwhile_;
+  std::unique_ptr<FSimpleDrawLayer> meanwhileBelow_;
+  qint64 meanwhileKey_ = 0;
+  std::vector<FGraphicPtr> meanwhileOrder_;
+  QRectF meanwhileOwed_;
+  void dropMeanwhile();
+  // The picture the frames show: the cache's, or the one shown meanwhile.
+  const QImage* shownPicture() const;
   // What the frames asked for so far show live.
   std::weak_ptr<FGraphic> screenLive_;
   // What the frame being painted draws live.

@@ -689,4 +689,122 @@ TEST_F(SelectGestureTest, AnotherDrawersRecordingRenewsTheLowerPart) {
   EXPECT_EQ(at(125, 110), QColor(Qt::red));
 }
 
+// The frame painted now, as the board view would paint it, in the cache's pixel format.
+static bool samePixels(const QImage& a, const QImage& b) {
+  return a.convertToFormat(QImage::Format_ARGB32_Premultiplied) ==
+         b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// Leaving a selection (a tool change stops the gesture) puts its graphics back below what covered
+// them: on a large page only where the selection lies is recorded again, on this thread; a
+// selection over most of the page records the whole page on the workers, the old picture shown
+// meanwhile. Either way the cache and the frame are those of a full recording.
+TEST_F(SelectGestureTest, LeavingASelectionLeavesAFullRecording) {
+  const struct {
+    const char* what;
+    bool wholeLasso;  // the lasso takes every graphic
+    bool drags;       // the selection is moved before it is left
+    bool onWorkers;   // the page is recorded whole again
+  } cases[] = {
+      {"a small selection", false, false, false},
+      {"a small selection moved", false, true, false},
+      {"every graphic", true, false, true},
+      {"every graphic moved", true, true, true},
+  };
+  for (const auto& c : cases) {
+    crowdedPage();
+    if (c.wholeLasso) {
+      // More than the area recording may cost on this thread.
+      QRandomGenerator rng(5);
+      for (int i = 0; i < 120; ++i)
+        addRect(QRectF(rng.bounded(360), rng.bounded(260), 20, 20), QColor(90, 0, 160, 90));
+      painter->onStart();
+    }
+    settle();
+    if (c.wholeLasso) {
+      lassoAround(QRectF(25, 25, 350, 250));
+    } else {
+      down({190, 140});
+      up({190, 140});
+      settle();
+    }
+    ASSERT_TRUE(gesture->selectAction && gesture->selectAction->selectedUI) << c.what;
+    if (c.drags) dragOnFrame({190, 140}, {{6, 4}, {5, -3}});
+    const quint64 whole = painter->cacheRecordingsStarted();
+    gesture->stop();
+    settle();
+    EXPECT_EQ(painter->cacheRecordingsStarted() > whole, c.onWorkers) << c.what;
+    EXPECT_TRUE(page->graphicManager->restorePositions.empty()) << c.what;
+    EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording()) << c.what;
+    EXPECT_TRUE(samePixels(paint(), fullRecording())) << c.what;
+  }
+}
+
+// Undoing and redoing a move on a large page records again where the selection was and is.
+TEST_F(SelectGestureTest, UndoAndRedoOfAMoveOnALargePageLeaveAFullRecording) {
+  crowdedPage();
+  settle();
+  down({190, 140});
+  up({190, 140});
+  settle();
+  auto t = dragOnFrame({190, 140}, {{12, 9}});
+  ASSERT_TRUE(t);
+  gesture->stop();
+  settle();
+  const quint64 whole = painter->cacheRecordingsStarted();
+  ASSERT_TRUE(page->actionManager->undoAction().success);
+  settle();
+  EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording());
+  ASSERT_TRUE(page->actionManager->redoAction().success);
+  settle();
+  EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording());
+  EXPECT_EQ(painter->cacheRecordingsStarted(), whole);
+}
+
+// A drag pressed before the raise's pictures are in follows the pointer at once: each frame
+// shows the page as it is, the cache picture stays the old one, and once the pictures are in
+// the cache is the full recording.
+TEST_F(SelectGestureTest, ADragPressedBeforeTheRaiseIsInShowsEveryStepAsAFullRecording) {
+  const struct {
+    const char* what;
+    bool ends;  // the pointer comes up before the pictures are in
+  } cases[] = {{"the drag goes on", false}, {"the drag ended", true}};
+  for (const auto& c : cases) {
+    crowdedPage();
+    settle();
+    {
+      HeldRecordingWorkers held;
+      down({190, 140});
+      up({190, 140});
+      deliver();
+      ASSERT_TRUE(painter->cacheRecording()) << c.what;
+      const QImage old = *painter->cacheLayer()->picture();
+      down({190, 140});
+      for (const QPointF p : {QPointF(196, 144), QPointF(203, 147), QPointF(209, 150)}) {
+        move(p);
+        deliver();
+        EXPECT_TRUE(painter->meanwhileLayer()) << c.what;
+        EXPECT_TRUE(samePixels(paint(), fullRecording())) << c.what << " at " << p.x();
+      }
+      if (c.ends) {
+        up({209, 150});
+        deliver();
+        EXPECT_TRUE(samePixels(paint(), fullRecording())) << c.what;
+      }
+      EXPECT_EQ(*painter->cacheLayer()->picture(), old) << c.what;
+    }
+    settle();
+    EXPECT_FALSE(painter->meanwhileLayer()) << c.what;
+    EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording()) << c.what;
+    EXPECT_TRUE(samePixels(paint(), fullRecording())) << c.what;
+    if (!c.ends) {
+      up({209, 150});
+      settle();
+    }
+    gesture->stop();
+    settle();
+    EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording()) << c.what;
+  }
+}
+
 }  // namespace

@@ -95,9 +95,19 @@ BoardProbe::Shown BoardProbe::shownNow() const {
 }
 
 void BoardProbe::onFrame() {
-  if (!painterIdle()) return;
-  const Shown now = shownNow();
   const int64_t at = probeSteadyNs();
+  if (!painterIdle()) {
+    // A drag shown over the old picture while the raise is recorded shows the selection moved.
+    const FWhiteBoardStatusState& s = root_.board()->state();
+    if (!s.painter() || !s.painter()->meanwhileLayer() || !s.redrawTasks().empty() ||
+        !s.painter()->queue()->pending().empty())
+      return;
+    const auto selection = shownNow().selection;
+    if (selection != shown_.selection) selectionAt_ = at;
+    shown_.selection = selection;
+    return;
+  }
+  const Shown now = shownNow();
   if (now.strokes != shown_.strokes) strokesAt_ = at;
   if (now.labels != shown_.labels) labelsAt_ = at;
   if (now.selection != shown_.selection) selectionAt_ = at;

@@ -1,6 +1,7 @@
 #include "painter/f_action_drawer/f_action_select_drawer.h"
 
 #include <QDebug>
+#include <vector>
 
 #include "action/f_action_select.h"
 #include "message/trn_drawer_message_type.h"
@@ -46,7 +47,12 @@ void FActionSelectDrawer::doingWithMessage(const TRNDrawerMessagePtr& message) {
       const auto frame = action->selectedUI;
       if (!frame) return;
       frame->shown = false;
-      drawToCacheLayer(action);
+      // Only where the selection lies changes: its graphics go back below what covered them.
+      if (whiteboardPainter && action->getPage()) {
+        std::vector<FGraphicPtr> moved = *action->selectedList;
+        moved.push_back(frame);
+        whiteboardPainter->rebuildCacheWhereMoved(action->getPage(), moved, QRectF());
+      }
       queueRedraw(FDrawerType::unSelected, nullptr);
       return;
     }

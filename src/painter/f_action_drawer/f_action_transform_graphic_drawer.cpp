@@ -120,7 +120,12 @@ void FActionTransformGraphicDrawer::redrawPhase(const FDrawerPhase& phase, const
   }
   releaseLayers();
   if (!area) return;
-  drawToCacheLayer(action);
+  // Recorded again where the graphics were and where they are now.
+  if (whiteboardPainter && action->getPage()) {
+    std::vector<FGraphicPtr> moved = *action->graphics;
+    if (action->selectedUI) moved.push_back(action->selectedUI);
+    whiteboardPainter->rebuildCacheWhereMoved(action->getPage(), moved, *area);
+  }
   queueRedraw(*phase.redraw, nullptr);
 }
 
@@ -130,6 +135,8 @@ bool FActionTransformGraphicDrawer::waitForRecording(
   waitingFor_ = action;
   waitingEnded_ = ended;
   waitingSince_ = whiteboardPainter->cacheRecordingsStarted();
+  // The drag follows the pointer over the old picture meanwhile.
+  whiteboardPainter->showRaisedSelectionMeanwhile(action->getPage());
   if (waiting_) return true;
   waiting_ = true;
   std::weak_ptr<bool> alive = alive_;
