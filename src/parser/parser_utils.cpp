@@ -148,3 +148,9 @@ size_t ParserUtils::madePointsOf(const FGraphic& graphic) {
   const auto* trace = dynamic_cast<const FGraphicTrace*>(&graphic);
   return trace ? std::max<size_t>(1, trace->points.size()) : 1;
 }
+
+bool ParserUtils::MadeCount::add(const FGraphic& graphic) {
+  ++graphics;
+  points += madePointsOf(graphic);
+  return graphics <= kMaxMadeGraphics && points <= kMaxMadePoints;
+}

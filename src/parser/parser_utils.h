@@ -22,11 +22,20 @@ class ParserUtils {
   // What one peer message may make, all its graphics together (a copy's clones, an eraser's
   // pieces): so many graphics, holding so many samples (a shape or text counts as one). Each
   // sample made is drawn on every board and by every later joiner, so a short list of ids must
-  // not turn into millions of them; a person's copy of a large selection stays inside both.
+  // not turn into millions of them; a person's copy past either is not made on its own board.
   static constexpr size_t kMaxMadeGraphics = 5000;
   static constexpr size_t kMaxMadePoints = 200000;
   // The samples a graphic counts for against kMaxMadePoints.
   static size_t madePointsOf(const FGraphic& graphic);
+  // What one action makes, counted graphic by graphic against both bounds. A peer's action is
+  // read and the author's own copy is made under the same count, so that no board keeps what
+  // its peers refuse.
+  struct MadeCount {
+    size_t graphics = 0;
+    size_t points = 0;
+    // Counts one more graphic; false once the count is past a bound.
+    bool add(const FGraphic& graphic);
+  };
   // Stroke and font sizes outside these are clamped: no tool makes them, and a huge width would
   // make every repaint of the page crawl. A text's font size is a fraction of the drawer height
   // (a tool size of 24 is stored as 24 / 918): from about a pixel to the board's height.

@@ -140,14 +140,13 @@ FActionPtr FActionRectErasureLoader::loadChildToAction4Remote(const Json& map,
   erasure->userInfo = fetchUserInfoData(map);
   if (const Json* created = ParserUtils::find(map, "g_create"); created && created->is_array()) {
     FGraphicTraceLoader traceLoader;
-    size_t pieces = 0, points = 0;
+    ParserUtils::MadeCount made;
     for (const auto& entry : ParserUtils::requireList(*created, "g_create")) {
       if (!entry.is_object()) continue;
       FGraphicPtr piece = traceLoader.load4Remote(entry);
       if (!piece) throw FormatError("g_create", "an entry that is no stroke");
-      points += ParserUtils::madePointsOf(*piece);
-      if (++pieces > ParserUtils::kMaxMadeGraphics || points > ParserUtils::kMaxMadePoints) {
-        logRefusedMaking("FActionRectErasureLoader", map, "pieces", pieces, points);
+      if (!made.add(*piece)) {
+        logRefusedMaking("FActionRectErasureLoader", map, "pieces", made.graphics, made.points);
         return nullptr;
       }
       // A piece whose id is taken would never reach the page.
@@ -324,7 +323,7 @@ FActionPtr FActionCopyLoader::loadChildToAction(const Json& map, const FPagePtr&
   // The sources first: past the bound nothing is made at all.
   std::vector<std::pair<const std::string*, FGraphicPtr>> sources;
   std::unordered_set<std::string_view> named;
-  size_t points = 0;
+  ParserUtils::MadeCount made;
   for (const auto& id : ids) {
     // A copy named twice is made once, as the page would keep only one of them.
     if (!named.insert(id).second) continue;
@@ -332,12 +331,11 @@ FActionPtr FActionCopyLoader::loadChildToAction(const Json& map, const FPagePtr&
     if (!sourceId || graphicOnPage(page, id)) continue;
     FGraphicPtr source = graphicOnPage(page, *sourceId);
     if (!source) continue;
-    points += ParserUtils::madePointsOf(*source);
-    sources.emplace_back(&id, std::move(source));
-    if (sources.size() > ParserUtils::kMaxMadeGraphics || points > ParserUtils::kMaxMadePoints) {
-      logRefusedMaking("FActionCopyLoader", map, "copies", sources.size(), points);
+    if (!made.add(*source)) {
+      logRefusedMaking("FActionCopyLoader", map, "copies", made.graphics, made.points);
       return nullptr;
     }
+    sources.emplace_back(&id, std::move(source));
   }
   std::vector<FGraphicPtr> clones;
   clones.reserve(sources.size());

@@ -14,6 +14,7 @@
 #include "model/math_utils.h"
 #include "model/utils.h"
 #include "page/f_page.h"
+#include "parser/parser_utils.h"
 
 namespace {
 
@@ -269,6 +270,19 @@ void SelectedGraphicController::copyItemClick(const FActionSelectPtr& select,
                                               FGestureSelect* gesture) {
   if (!select || select->selectedList->empty()) return;
   hideColorPanel(select);
+  // Past what one peer message may make, every peer would refuse the copies: none are made here.
+  ParserUtils::MadeCount made;
+  for (const auto& source : *select->selectedList) {
+    if (!source || made.add(*source)) continue;
+    qDebug().noquote() << QStringLiteral(
+                              "SelectedGraphicController: copy refused, %1 graphics of %2 points "
+                              "so far (at most %3 graphics of %4 points)")
+                              .arg(made.graphics)
+                              .arg(made.points)
+                              .arg(ParserUtils::kMaxMadeGraphics)
+                              .arg(ParserUtils::kMaxMadePoints);
+    return;
+  }
   const auto page = select->getPage();
   auto action = FActionAppGenerator::generateDetachedAs<FActionCopy>(page, FActionType::action_copy,
                                                                      select->userInfo);

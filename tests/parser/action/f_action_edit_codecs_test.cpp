@@ -450,4 +450,22 @@ TEST_F(EditCodecsTest, WhatOneMessageMakesIsBounded) {
   }
 }
 
+// A sweep on its author hides whole graphics and makes no pieces, so its message never meets the
+// bound on what one message makes: an erasure of more graphics than that is read whole.
+TEST_F(EditCodecsTest, AnAuthorsErasureOfManyGraphicsIsNeverRefused) {
+  auto erasure = std::make_shared<FActionRectErasure>(page);
+  erasure->userInfo = bob();
+  erasure->deletedGraphics.push_back(bobs);
+  for (size_t i = 0; i < ParserUtils::kMaxMadeGraphics; ++i)
+    erasure->deletedGraphics.push_back(addStroke("e" + std::to_string(i), bob(), Qt::red));
+  const Json a = saver.saveAction4Remote(*erasure, 1)["a"];
+  EXPECT_EQ(a.at("g_create"), Json::array());
+  LogCapture log;
+  const auto read = std::dynamic_pointer_cast<FActionRectErasure>(
+      loader.getActionLoader(1)->load4Remote(page, a));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->deletedGraphics, erasure->deletedGraphics);
+  EXPECT_FALSE(log.contains("refused"));
+}
+
 }  // namespace

@@ -7,7 +7,12 @@
 #include "action/f_action_copy.h"
 #include "action/f_action_delete.h"
 #include "action/f_action_modify_graphic.h"
+#include "graphic/f_graphic_trace.h"
+#include "parser/page/f_simple_loader4_remote.h"
+#include "parser/page/f_simple_saver4_remote.h"
+#include "parser/parser_utils.h"
 #include "tests/action/edit_test_support.h"
+#include "tests/log_capture.h"
 
 namespace {
 
@@ -153,6 +158,63 @@ TEST_F(ControllerTest, CopyLandsFiftyPixelsOffWithCopyIdsAndIsSelected) {
   page->actionManager->undoAction();
   EXPECT_EQ(settled().pixelColor(200, 200), QColor(Qt::white));
   EXPECT_FALSE(cc->shown);
+}
+
+// The author's copy obeys the bound its peers read it under: inside it both boards hold the
+// copies, past it neither does (the author makes none and sends nothing).
+TEST_F(ControllerTest, ACopyIsMadeOnTheAuthorExactlyWhenItsPeersMakeIt) {
+  constexpr int kLongPoints = 19999;
+  const size_t inside = ParserUtils::kMaxMadePoints / kLongPoints;
+  for (const size_t strokes : {inside, inside + 1}) {
+    SCOPED_TRACE(strokes);
+    // The same long strokes on the author's page and on a peer's.
+    auto peerPage = std::make_shared<FPage>();
+    const std::string prefix = "g_long_" + std::to_string(strokes) + "_";
+    std::vector<FGraphicPtr> selection;
+    std::vector<PenPoint> samples;
+    for (int i = 0; i < kLongPoints; ++i) samples.push_back(PenPoint(0, {0.1 + 0.00002 * i, 0.5}));
+    for (size_t i = 0; i < strokes; ++i) {
+      for (const auto& onPage : {page, peerPage}) {
+        auto t = std::make_shared<FGraphicTrace>();
+        t->gid = prefix + std::to_string(i);
+        t->userInfo = user;
+        t->setPenColor(Qt::black);
+        t->setPenSize(2);
+        t->setPointList(samples);
+        t->layerKind = FGraphic::kLayerCommitted;
+        onPage->graphicManager->addGraphic(t);
+        if (onPage == page) selection.push_back(t);
+      }
+    }
+    const size_t undosBefore = undoCount(user);
+    select(selection);
+    LogCapture log;
+    controller.onCopy();
+    settled();
+    size_t authorCopies = 0;
+    for (const auto& g : page->graphicManager->mainList)
+      if (const auto source = FActionCopy::sourceIdOf(g->gid);
+          g->shown && source && source->starts_with(prefix))
+        ++authorCopies;
+
+    size_t peerCopies = 0;
+    if (undoCount(user) > undosBefore) {
+      const auto copy = std::dynamic_pointer_cast<FActionCopy>(
+          page->actionManager->queueOf(user->qxNumber)->undoList.back());
+      ASSERT_TRUE(copy);
+      const Json message = FSimpleSaver4Remote().saveAction4Remote(*copy, 1);
+      const FActionPtr read = FSimpleLoader4Remote()
+                                  .getActionLoader(FActionType::action_copy)
+                                  ->load4Remote(peerPage, message.at("a"));
+      if (const auto peerCopy = std::dynamic_pointer_cast<FActionCopy>(read))
+        peerCopies = peerCopy->copyList.size();
+    }
+    EXPECT_EQ(authorCopies, peerCopies);
+    EXPECT_EQ(authorCopies, strokes == inside ? strokes : 0u);
+    EXPECT_EQ(log.contains("copy refused"), strokes != inside);
+    gesture->unSelectedAll();
+    settled();
+  }
 }
 
 TEST_F(ControllerTest, ToolbarSitsBelowTheFrameOrAboveItNearTheBottom) {
