@@ -183,6 +183,17 @@ class RedisBackendTest : public ::testing::Test {
     k.guest->client.makesureConnected();
   }
 
+  // The owner and the guest 2002 joined, and the owner's "before" relayed to the guest.
+  void ownerAndGuestPastOneAction(std::unique_ptr<RedisMember>& owner,
+                                  std::unique_ptr<RedisMember>& guest) {
+    owner = member(kOwnerNumber, 0);
+    ASSERT_TRUE(owner->join());
+    guest = member("2002", 1);
+    ASSERT_TRUE(guest->join());
+    owner->sendAction("before");
+    ASSERT_TRUE(guest->port.waitForCommands("syncActionData", 1));
+  }
+
   // A session provisioned for `members`, 1001, 2002 and 3003 among them: the owner 1001 and the
   // guest 2002 joined with their own users, 3003 too when `attackerJoins`, and a raw link to
   // Redis signed in as 3003.
@@ -293,12 +304,8 @@ TEST_F(RedisBackendTest, ALateJoinerGetsTheWholeHistoryInOrderWithTheLatestStatu
 }
 
 TEST_F(RedisBackendTest, ACutLinkComesBackByItselfWithoutLosingOrRepeatingAnything) {
-  auto owner = member(kOwnerNumber, 0);
-  ASSERT_TRUE(owner->join());
-  auto guest = member("2002", 1);
-  ASSERT_TRUE(guest->join());
-  owner->sendAction("before");
-  ASSERT_TRUE(guest->port.waitForCommands("syncActionData", 1));
+  std::unique_ptr<RedisMember> owner, guest;
+  ASSERT_NO_FATAL_FAILURE(ownerAndGuestPastOneAction(owner, guest));
 
   ASSERT_EQ(server_.killClients("dorvak-2002-r"), 1);
   ASSERT_TRUE(guest->port.waitForHistory(1));
@@ -790,12 +797,8 @@ TEST_F(RedisBackendTest, AnAppendRedisRefusesIsSaidAsALostLink) {
 }
 
 TEST_F(RedisBackendTest, AppendsGoOnOnARedisThatLostTheSessionsFunctions) {
-  auto owner = member(kOwnerNumber, 0);
-  ASSERT_TRUE(owner->join());
-  auto guest = member("2002", 1);
-  ASSERT_TRUE(guest->join());
-  owner->sendAction("before");
-  ASSERT_TRUE(guest->port.waitForCommands("syncActionData", 1));
+  std::unique_ptr<RedisMember> owner, guest;
+  ASSERT_NO_FATAL_FAILURE(ownerAndGuestPastOneAction(owner, guest));
   ASSERT_EQ(server_.command({"FUNCTION", "FLUSH"}), "OK");
   owner->sendAction("after");
   owner->client.send(dorvak::EntryKind::laser, "a move");
