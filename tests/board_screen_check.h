@@ -248,16 +248,15 @@ inline ScreenCheck compareScreen(FWhiteboardStatus& view, const std::string& nam
 
 }  // namespace board_screen
 
-// The view shows the board's state at this moment (after it has drawn what it was asked to).
-#define EXPECT_SCREEN_SHOWS_STATE(view, name)                        \
-  do {                                                               \
-    const auto check_ = board_screen::compareScreen(view, name);     \
-    EXPECT_TRUE(check_.idle) << (name) << ": the board is not idle"; \
-    EXPECT_EQ(check_.differing, 0) << check_.description;            \
+// The view shows the board's state at this moment (after it has drawn what it was asked to);
+// the ASSERT form ends the test when it does not.
+#define BOARD_SCREEN_SHOWS_STATE_(view, name, IS_TRUE, IS_EQ)    \
+  do {                                                           \
+    const auto check_ = board_screen::compareScreen(view, name); \
+    IS_TRUE(check_.idle) << (name) << ": the board is not idle"; \
+    IS_EQ(check_.differing, 0) << check_.description;            \
   } while (false)
-#define ASSERT_SCREEN_SHOWS_STATE(view, name)                        \
-  do {                                                               \
-    const auto check_ = board_screen::compareScreen(view, name);     \
-    ASSERT_TRUE(check_.idle) << (name) << ": the board is not idle"; \
-    ASSERT_EQ(check_.differing, 0) << check_.description;            \
-  } while (false)
+#define EXPECT_SCREEN_SHOWS_STATE(view, name) \
+  BOARD_SCREEN_SHOWS_STATE_(view, name, EXPECT_TRUE, EXPECT_EQ)
+#define ASSERT_SCREEN_SHOWS_STATE(view, name) \
+  BOARD_SCREEN_SHOWS_STATE_(view, name, ASSERT_TRUE, ASSERT_EQ)
