@@ -44,11 +44,13 @@
 
 namespace board_screen {
 
-// Nothing waits to be drawn: no draw message, no redraw task, no page recording on the workers.
+// Nothing waits to be drawn: no draw message, no redraw task, no page recording on the workers,
+// and the last frame took every repaint value, so the window shows what it will go on showing.
 inline bool boardIdle(FWhiteboardStatus& view) {
   FWhiteBoardStatusState& s = view.state();
-  return s.painter() && s.painter()->queue()->pending().empty() && s.redrawTasks().empty() &&
-         !s.isProcessingRedraw() && !s.painter()->isRebuilding();
+  return s.painter() && s.painter()->queue() && s.painter()->queue()->pending().empty() &&
+         s.redrawTasks().empty() && !s.isProcessingRedraw() && !s.painter()->isRebuilding() &&
+         !s.shouldRedraw() && !s.shouldResize() && !s.redrawModel();
 }
 
 // Paints what the view asked for: the repaints Qt has gathered, and the overlays placed after a
@@ -119,8 +121,12 @@ inline std::vector<FGraphicPtr> gestureOverlays(FWhiteBoardStatusState& state,
   return out;
 }
 
+// What a recording draws on the canvas: the whole state, or the page's background alone (a new
+// page as every board shows it). The view's own widgets are drawn either way.
+enum class Recorded { wholeState, backgroundAlone };
+
 // The whole view as the board's state says it should look, in the view's own coordinates.
-inline QImage fullRecording(FWhiteboardStatus& view) {
+inline QImage fullRecording(FWhiteboardStatus& view, Recorded what = Recorded::wholeState) {
   FWhiteBoardStatusState& state = view.state();
   const qreal ratio = view.devicePixelRatioF();
   QImage out(view.size() * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -136,6 +142,7 @@ inline QImage fullRecording(FWhiteboardStatus& view) {
     const auto page = state.activePage();
     const FGraphicManager* store = page ? page->graphicManager.get() : nullptr;
     if (page && page->background) page->background->draw(p, box.size());
+    if (what == Recorded::backgroundAlone) store = nullptr;
     if (store) {
       for (const auto& g : store->mainList) g->draw(p);
       for (const auto& label : store->nameLabelList) label->draw(p);
@@ -208,18 +215,22 @@ inline int pixelsOffRecording(const QImage& a, const QImage& b, QRect* where = n
   return n;
 }
 
-// How far what the view shows is from what the state says, with a description for a failure
-// message; both pictures are saved in the temporary directory when they differ.
+// How far what the view shows, once the board has drawn what it was asked to, is from what the
+// state says, with a description for a failure message; both pictures are saved in the
+// temporary directory when they differ.
 struct ScreenCheck {
+  bool idle = false;
   int differing = -1;
   std::string description;
 };
 
-inline ScreenCheck compareScreen(FWhiteboardStatus& view, const std::string& name) {
-  const QImage shown = shownPixels(view);
-  const QImage want = fullRecording(view);
-  QRect where;
+inline ScreenCheck compareScreen(FWhiteboardStatus& view, const std::string& name,
+                                 Recorded what = Recorded::wholeState) {
   ScreenCheck check;
+  check.idle = settle(view);
+  const QImage shown = shownPixels(view);
+  const QImage want = fullRecording(view, what);
+  QRect where;
   check.differing = pixelsOffRecording(shown, want, &where);
   if (check.differing == 0) return check;
   const QString base = QDir(QDir::tempPath())
@@ -237,10 +248,15 @@ inline ScreenCheck compareScreen(FWhiteboardStatus& view, const std::string& nam
 
 }  // namespace board_screen
 
-// The view shows the board's state at this moment (after it has drawn what it was asked to).
-#define EXPECT_SCREEN_SHOWS_STATE(view, name)                                       \
-  do {                                                                              \
-    EXPECT_TRUE(board_screen::settle(view)) << (name) << ": the board is not idle"; \
-    const auto check_ = board_screen::compareScreen(view, name);                    \
-    EXPECT_EQ(check_.differing, 0) << check_.description;                           \
+// The view shows the board's state at this moment (after it has drawn what it was asked to);
+// the ASSERT form ends the test when it does not.
+#define BOARD_SCREEN_SHOWS_STATE_(view, name, IS_TRUE, IS_EQ)    \
+  do {                                                           \
+    const auto check_ = board_screen::compareScreen(view, name); \
+    IS_TRUE(check_.idle) << (name) << ": the board is not idle"; \
+    IS_EQ(check_.differing, 0) << check_.description;            \
   } while (false)
+#define EXPECT_SCREEN_SHOWS_STATE(view, name) \
+  BOARD_SCREEN_SHOWS_STATE_(view, name, EXPECT_TRUE, EXPECT_EQ)
+#define ASSERT_SCREEN_SHOWS_STATE(view, name) \
+  BOARD_SCREEN_SHOWS_STATE_(view, name, ASSERT_TRUE, ASSERT_EQ)

@@ -183,6 +183,41 @@ class RedisBackendTest : public ::testing::Test {
     k.guest->client.makesureConnected();
   }
 
+  // The owner and the guest 2002 joined, and the owner's "before" relayed to the guest.
+  void ownerAndGuestPastOneAction(std::unique_ptr<RedisMember>& owner,
+                                  std::unique_ptr<RedisMember>& guest) {
+    owner = member(kOwnerNumber, 0);
+    ASSERT_TRUE(owner->join());
+    guest = member("2002", 1);
+    ASSERT_TRUE(guest->join());
+    owner->sendAction("before");
+    ASSERT_TRUE(guest->port.waitForCommands("syncActionData", 1));
+  }
+
+  // A session provisioned for `members`, 1001, 2002 and 3003 among them: the owner 1001 and the
+  // guest 2002 joined with their own users, 3003 too when `attackerJoins`, and a raw link to
+  // Redis signed in as 3003.
+  struct Provisioned {
+    std::map<std::string, std::string> urls;
+    std::unique_ptr<RedisMember> owner, guest, attacker;
+    std::unique_ptr<RawLink> raw;
+  };
+  void provisionWithAttacker(Provisioned& p, const QStringList& members, bool attackerJoins) {
+    p.urls = provision(server_.port(), "s1", members);
+    ASSERT_EQ(p.urls.size(), size_t(members.size())) << "scripts/provision-session failed";
+    p.owner = memberAt(p.urls.at("1001"), kOwnerNumber, 0);
+    ASSERT_TRUE(p.owner->join());
+    p.guest = memberAt(p.urls.at("2002"), "2002", 1);
+    ASSERT_TRUE(p.guest->join());
+    if (attackerJoins) {
+      p.attacker = memberAt(p.urls.at("3003"), "3003", 1);
+      ASSERT_TRUE(p.attacker->join());
+    }
+    const auto [user, password] = credentialsOf(p.urls.at("3003"));
+    p.raw = std::make_unique<RawLink>(server_.port(), user, password);
+    ASSERT_TRUE(p.raw->ok());
+  }
+
   // How many links to the server carry this client name.
   size_t linksNamed(const std::string& name) {
     const std::string list = server_.command({"CLIENT", "LIST"});
@@ -269,12 +304,8 @@ TEST_F(RedisBackendTest, ALateJoinerGetsTheWholeHistoryInOrderWithTheLatestStatu
 }
 
 TEST_F(RedisBackendTest, ACutLinkComesBackByItselfWithoutLosingOrRepeatingAnything) {
-  auto owner = member(kOwnerNumber, 0);
-  ASSERT_TRUE(owner->join());
-  auto guest = member("2002", 1);
-  ASSERT_TRUE(guest->join());
-  owner->sendAction("before");
-  ASSERT_TRUE(guest->port.waitForCommands("syncActionData", 1));
+  std::unique_ptr<RedisMember> owner, guest;
+  ASSERT_NO_FATAL_FAILURE(ownerAndGuestPastOneAction(owner, guest));
 
   ASSERT_EQ(server_.killClients("dorvak-2002-r"), 1);
   ASSERT_TRUE(guest->port.waitForHistory(1));
@@ -615,17 +646,11 @@ TEST_F(RedisBackendTest, AMemberAwayOverAScreenChangeGetsAWholeHistoryFromThere)
 }
 
 TEST_F(RedisBackendTest, AMembersCredentialsWriteNothingTakenAsAnotherMembers) {
-  const auto urls = provision(server_.port(), "s1", {"1001", "2002", "3003", "4004"});
-  ASSERT_EQ(urls.size(), 4u) << "scripts/provision-session failed";
-  auto owner = memberAt(urls.at("1001"), kOwnerNumber, 0);
-  ASSERT_TRUE(owner->join());
-  auto guest = memberAt(urls.at("2002"), "2002", 1);
-  ASSERT_TRUE(guest->join());
-  auto attacker = memberAt(urls.at("3003"), "3003", 1);
-  ASSERT_TRUE(attacker->join());
-  const auto [user, password] = credentialsOf(urls.at("3003"));
-  RawLink raw(server_.port(), user, password);
-  ASSERT_TRUE(raw.ok());
+  Provisioned session;
+  ASSERT_NO_FATAL_FAILURE(
+      provisionWithAttacker(session, {"1001", "2002", "3003", "4004"}, /*attackerJoins=*/true));
+  auto& [urls, owner, guest, attacker, link] = session;
+  RawLink& raw = *link;
 
   const std::string log = "wb:{s1}:log";
   const std::string stroke = actionBy(kOwnerNumber, 0, "forged stroke");
@@ -762,17 +787,11 @@ TEST_F(RedisBackendTest, AMemberMayRunNoCodeButTheSessionsOwnFunctions) {
 }
 
 TEST_F(RedisBackendTest, LaserMovesWrittenInAnotherMembersNameAreNotShown) {
-  const auto urls = provision(server_.port(), "s1", {"1001", "2002", "3003"});
-  ASSERT_EQ(urls.size(), 3u) << "scripts/provision-session failed";
-  auto owner = memberAt(urls.at("1001"), kOwnerNumber, 0);
-  ASSERT_TRUE(owner->join());
-  auto guest = memberAt(urls.at("2002"), "2002", 1);
-  ASSERT_TRUE(guest->join());
-  auto attacker = memberAt(urls.at("3003"), "3003", 1);
-  ASSERT_TRUE(attacker->join());
-  const auto [user, password] = credentialsOf(urls.at("3003"));
-  RawLink raw(server_.port(), user, password);
-  ASSERT_TRUE(raw.ok());
+  Provisioned session;
+  ASSERT_NO_FATAL_FAILURE(
+      provisionWithAttacker(session, {"1001", "2002", "3003"}, /*attackerJoins=*/true));
+  auto& [urls, owner, guest, attacker, link] = session;
+  RawLink& raw = *link;
 
   const std::string laser = "wb:{s1}:laser";
   for (int i = 0; i < 50; ++i)
@@ -801,15 +820,11 @@ TEST_F(RedisBackendTest, LaserMovesWrittenInAnotherMembersNameAreNotShown) {
 }
 
 TEST_F(RedisBackendTest, AnAppendRedisRefusesIsSaidAsALostLink) {
-  const auto urls = provision(server_.port(), "s1", {"1001", "2002", "3003"});
-  ASSERT_EQ(urls.size(), 3u) << "scripts/provision-session failed";
-  auto owner = memberAt(urls.at("1001"), kOwnerNumber, 0);
-  ASSERT_TRUE(owner->join());
-  auto guest = memberAt(urls.at("2002"), "2002", 1);
-  ASSERT_TRUE(guest->join());
-  const auto [user, password] = credentialsOf(urls.at("3003"));
-  RawLink raw(server_.port(), user, password);
-  ASSERT_TRUE(raw.ok());
+  Provisioned session;
+  ASSERT_NO_FATAL_FAILURE(
+      provisionWithAttacker(session, {"1001", "2002", "3003"}, /*attackerJoins=*/false));
+  auto& owner = session.owner;
+  RawLink& raw = *session.raw;
   // The last id there is: Redis refuses every append after it.
   raw.run({"XADD", "wb:{s1}:log", "18446744073709551615-18446744073709551615", "k", "x"});
   const size_t before = RecordingPort::countEvents(owner->port.posts(), DORVAK_EVENT_FAILED);
@@ -818,12 +833,8 @@ TEST_F(RedisBackendTest, AnAppendRedisRefusesIsSaidAsALostLink) {
 }
 
 TEST_F(RedisBackendTest, AppendsGoOnOnARedisThatLostTheSessionsFunctions) {
-  auto owner = member(kOwnerNumber, 0);
-  ASSERT_TRUE(owner->join());
-  auto guest = member("2002", 1);
-  ASSERT_TRUE(guest->join());
-  owner->sendAction("before");
-  ASSERT_TRUE(guest->port.waitForCommands("syncActionData", 1));
+  std::unique_ptr<RedisMember> owner, guest;
+  ASSERT_NO_FATAL_FAILURE(ownerAndGuestPastOneAction(owner, guest));
   ASSERT_EQ(server_.command({"FUNCTION", "FLUSH"}), "OK");
   owner->sendAction("after");
   owner->client.send(dorvak::EntryKind::laser, "a move");

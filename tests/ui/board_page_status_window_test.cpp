@@ -7,20 +7,11 @@
 #include <vector>
 
 #include "model/utils.h"
-#include "page/name_label_checker.h"
+#include "tests/board_screen_check.h"
 #include "tests/hang_watchdog.h"
-#include "tests/test_support.h"
-#include "tests/ui/board_window_picture.h"
 #include "tests/ui/peer_board.h"
 
 namespace {
-
-// The in-process long link keeps each session's history for the whole test program: every
-// board joins a session no earlier board of the program used.
-std::string freshStatusSession(const std::string& name) {
-  static int made = 0;
-  return name + "-" + std::to_string(++made);
-}
 
 struct StatusCase {
   const char* name;
@@ -29,18 +20,7 @@ struct StatusCase {
   int cp;
 };
 
-class BoardPageStatusWindowTest : public WbTest {
- protected:
-  void SetUp() override {
-    WbTest::SetUp();
-    // Name labels stay for the whole test: their expiry is not what is looked at here.
-    NameLabelChecker::setClock([] { return int64_t(1'700'000'000'000); });
-  }
-  void TearDown() override {
-    NameLabelChecker::setClock(nullptr);
-    HostMessenger::resetForTests();
-  }
-};
+using BoardPageStatusWindowTest = PeerBoardWindowTest;
 
 TEST_F(BoardPageStatusWindowTest, TheWindowShowsThePageAPeersStatusSwitchesTo) {
   const std::vector<StatusCase> cases = {
@@ -52,12 +32,12 @@ TEST_F(BoardPageStatusWindowTest, TheWindowShowsThePageAPeersStatusSwitchesTo) {
   HangWatchdog watchdog(std::chrono::seconds(120));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    PeerBoard board(freshStatusSession("page-status-window"));
+    PeerBoard board(freshSession("page-status-window"));
     ASSERT_TRUE(board.start());
     // The board's page, which the session knows from the board's own status.
     ASSERT_TRUE(board.drawStroke({300, 300}, {1000, 475}));
     ASSERT_TRUE(board.drawStroke({300, 600}, {1200, 200}));
-    ASSERT_TRUE(board_window::showsState(*board.view())) << "before the status";
+    ASSERT_SCREEN_SHOWS_STATE(*board.view(), std::string(c.name) + ", before the status");
 
     const std::string mine = board.pageId();
     Json pd = Json::array();
@@ -74,16 +54,18 @@ TEST_F(BoardPageStatusWindowTest, TheWindowShowsThePageAPeersStatusSwitchesTo) {
       ASSERT_TRUE(page) << id;
       EXPECT_TRUE(page->graphicManager->mainList.empty()) << id;
     }
-    EXPECT_TRUE(board_window::showsState(*board.view())) << "after the switch";
-    EXPECT_LE(board_window::differingPixels(board_window::shownCanvas(*board.view()),
-                                            board_window::backgroundOnly(board.state())),
-              board_window::kAllowedPixels)
-        << "the window shows more than the new page's background";
+    EXPECT_SCREEN_SHOWS_STATE(*board.view(), std::string(c.name) + ", after the switch");
+    const auto alone = board_screen::compareScreen(
+        *board.view(), std::string(c.name) + ", the new page's background alone",
+        board_screen::Recorded::backgroundAlone);
+    EXPECT_TRUE(alone.idle) << "the board is not idle";
+    EXPECT_EQ(alone.differing, 0) << "the window shows more than the new page's background: "
+                                  << alone.description;
 
     // The next stroke is the page's only graphic, and the window shows it alone.
     ASSERT_TRUE(board.drawStroke({400, 200}, {900, 700}));
     EXPECT_EQ(board.myStrokes(), 1);
-    EXPECT_TRUE(board_window::showsState(*board.view())) << "after the next stroke";
+    EXPECT_SCREEN_SHOWS_STATE(*board.view(), std::string(c.name) + ", after the next stroke");
   }
 }
 

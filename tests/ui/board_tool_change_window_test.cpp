@@ -14,20 +14,11 @@
 #include "graphic/f_graphic_trace.h"
 #include "graphic/f_graphic_type.h"
 #include "model/global_data_manager.h"
-#include "page/name_label_checker.h"
+#include "tests/board_screen_check.h"
 #include "tests/hang_watchdog.h"
-#include "tests/test_support.h"
-#include "tests/ui/board_window_picture.h"
 #include "tests/ui/peer_board.h"
 
 namespace {
-
-// The in-process long link keeps each session's history for the whole test program: every
-// board joins a session no earlier board of the program used.
-std::string freshToolSession(const std::string& name) {
-  static int made = 0;
-  return name + "-" + std::to_string(++made);
-}
 
 // The committed, shown graphics of the current page that were drawn (no labels, no frames).
 std::vector<FGraphicPtr> drawnGraphics(PeerBoard& b) {
@@ -59,18 +50,7 @@ struct ToolChangeCase {
   std::function<void(PeerBoard&, QPointF stood)> check;
 };
 
-class BoardToolChangeWindowTest : public WbTest {
- protected:
-  void SetUp() override {
-    WbTest::SetUp();
-    // Name labels stay for the whole test: their expiry is not what is looked at here.
-    NameLabelChecker::setClock([] { return int64_t(1'700'000'000'000); });
-  }
-  void TearDown() override {
-    NameLabelChecker::setClock(nullptr);
-    HostMessenger::resetForTests();
-  }
-};
+using BoardToolChangeWindowTest = PeerBoardWindowTest;
 
 void call(PeerBoard& b, const std::string& line) {
   const auto blank = line.find(' ');
@@ -125,7 +105,7 @@ TEST_F(BoardToolChangeWindowTest, ACommandDuringAPressEndsItsGestureAsItStands) 
   HangWatchdog watchdog(std::chrono::seconds(120));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    PeerBoard board(freshToolSession("tool-change-window"));
+    PeerBoard board(freshSession("tool-change-window"));
     ASSERT_TRUE(board.start());
     call(board, c.tool);
     ASSERT_TRUE(QTest::qWaitFor([&] { return board.state().isDrawEnabled(); }, 5000));
@@ -140,16 +120,16 @@ TEST_F(BoardToolChangeWindowTest, ACommandDuringAPressEndsItsGestureAsItStands) 
     for (int i = 1; i <= 10; ++i)
       sendLeftMouse(view, QEvent::MouseMove, stood + (to - stood) * (i / 10.0), t += 20);
     sendLeftMouse(view, QEvent::MouseButtonRelease, to, t += 20);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return board_window::settled(board.state()); }, 10000));
+    ASSERT_TRUE(board_screen::settle(*view));
     c.check(board, stood);
-    EXPECT_TRUE(board_window::showsState(*view));
+    EXPECT_SCREEN_SHOWS_STATE(*view, c.name);
   }
 }
 
 // The tool chosen during a press draws from the next press on, with its own look.
 TEST_F(BoardToolChangeWindowTest, TheNextPressDrawsWithTheNewTool) {
   HangWatchdog watchdog(std::chrono::seconds(60));
-  PeerBoard board(freshToolSession("tool-change-next-press"));
+  PeerBoard board(freshSession("tool-change-next-press"));
   ASSERT_TRUE(board.start());
   call(board, R"(tool_shape {"color":"#F44336","shape":"solidDArrow","size":"l"})");
   FWhiteboardStatus* view = board.view();
@@ -167,7 +147,7 @@ TEST_F(BoardToolChangeWindowTest, TheNextPressDrawsWithTheNewTool) {
   EXPECT_EQ(first->lineType, LineType::SOLID_DOUBLE);
   EXPECT_EQ(second->lineType, LineType::HOLLOW_SINGLE);
   EXPECT_EQ(second->getStrokeColor().rgb(), QColor("#2196F3").rgb());
-  EXPECT_TRUE(board_window::showsState(*view));
+  EXPECT_SCREEN_SHOWS_STATE(*view, "the next press");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QImage>
 #include <QTest>
@@ -11,7 +13,9 @@
 #include "mars/mars_receive_port.h"
 #include "model/utils.h"
 #include "page/f_page.h"
+#include "page/name_label_checker.h"
 #include "plugins/host_messenger.h"
+#include "tests/test_support.h"
 #include "tests/window_test_support.h"
 #include "ui/f_white_board_status_mars.h"
 #include "ui/f_white_board_status_state.h"
@@ -107,4 +111,25 @@ class PeerBoard {
   InProcessHost host_;
   MyApp app_;
   quint64 t_ = 100000;
+};
+
+// Tests of boards in windows whose name labels stay for the whole test: their expiry is not what
+// such a test looks at.
+class PeerBoardWindowTest : public WbTest {
+ protected:
+  void SetUp() override {
+    WbTest::SetUp();
+    NameLabelChecker::setClock([] { return int64_t(1'700'000'000'000); });
+  }
+  void TearDown() override {
+    NameLabelChecker::setClock(nullptr);
+    HostMessenger::resetForTests();
+  }
+
+  // The in-process long link keeps each session's history for the whole test program: every
+  // board joins a session no earlier board of the program used.
+  static std::string freshSession(const std::string& name) {
+    static int made = 0;
+    return name + "-" + std::to_string(++made);
+  }
 };
