@@ -88,22 +88,34 @@ struct Figures {
   double fullRebuildMs;
 };
 
-Figures measure(int strokes) {
-  QRandomGenerator rng(42);
-  BenchPainterHost host(kWidth, kHeight);
-  const FPagePtr page = host.manager->generatePage();
-  host.manager->selectPage(0);
-  std::vector<FGraphicPtr> all;
-  for (int i = 0; i < strokes; ++i) {
-    auto trace = makeStroke(rng);
-    trace->layerKind = FGraphic::kLayerCommitted;
-    page->graphicManager->addGraphic(trace);
-    all.push_back(trace);
+// A page of random committed strokes with its painter, recorded once.
+struct StrokePage {
+  StrokePage(int strokes, quint32 seed) : host(kWidth, kHeight) {
+    QRandomGenerator rng(seed);
+    page = host.manager->generatePage();
+    host.manager->selectPage(0);
+    for (int i = 0; i < strokes; ++i) {
+      auto trace = makeStroke(rng);
+      trace->layerKind = FGraphic::kLayerCommitted;
+      page->graphicManager->addGraphic(trace);
+      all.push_back(trace);
+    }
+    painter = std::make_shared<FWhiteBoardPainter>();
+    page->setPainter(painter);
+    page->reload();
+    painter->setWhiteboardStatus(&host);
   }
-  auto painter = std::make_shared<FWhiteBoardPainter>();
-  page->setPainter(painter);
-  page->reload();
-  painter->setWhiteboardStatus(&host);
+  BenchPainterHost host;
+  FPagePtr page;
+  std::vector<FGraphicPtr> all;
+  std::shared_ptr<FWhiteBoardPainter> painter;
+};
+
+Figures measure(int strokes) {
+  StrokePage board(strokes, 42);
+  const FPagePtr& page = board.page;
+  const std::vector<FGraphicPtr>& all = board.all;
+  const std::shared_ptr<FWhiteBoardPainter>& painter = board.painter;
 
   QImage screen(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
   const auto paintFrame = [&](std::optional<FRedrawModel> model) {
@@ -182,21 +194,10 @@ struct AfterLasso {
 };
 
 std::vector<AfterLasso> measureAfterLasso(int strokes, const std::vector<int>& delays) {
-  QRandomGenerator rng(43);
-  BenchPainterHost host(kWidth, kHeight);
-  const FPagePtr page = host.manager->generatePage();
-  host.manager->selectPage(0);
-  std::vector<FGraphicPtr> all;
-  for (int i = 0; i < strokes; ++i) {
-    auto trace = makeStroke(rng);
-    trace->layerKind = FGraphic::kLayerCommitted;
-    page->graphicManager->addGraphic(trace);
-    all.push_back(trace);
-  }
-  auto painter = std::make_shared<FWhiteBoardPainter>();
-  page->setPainter(painter);
-  page->reload();
-  painter->setWhiteboardStatus(&host);
+  StrokePage board(strokes, 43);
+  const FPagePtr& page = board.page;
+  const std::vector<FGraphicPtr>& all = board.all;
+  const std::shared_ptr<FWhiteBoardPainter>& painter = board.painter;
   QImage screen(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
   double stall = 0;
   const auto paintFrame = [&] {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <unordered_set>
 #include <utility>
@@ -296,6 +297,21 @@ class PeerStrokeBoundTest : public DrawingBoardTest {
     EXPECT_EQ(stray, 0);
   }
 
+  // The messages arrive as a joiner's full history of the current page; true once the history
+  // has replaced the pages and `loaded` holds.
+  bool deliverAsHistory(const std::vector<Json>& messages, const std::function<bool()>& loaded) {
+    std::vector<std::string> texts;
+    for (const auto& m : messages) texts.push_back(m.dump());
+    std::vector<const char*> pointers;
+    for (const auto& t : texts) pointers.push_back(t.c_str());
+    const std::string status =
+        R"({"ts":5,"cp":0,"pd":[{"id":")" + state->activePage()->id + R"("}]})";
+    const auto before = state->pages().manager();
+    const auto bytes = syncRecord(pointers.data(), int64_t(pointers.size()), status.c_str(), 0);
+    state->mars()._handleNativeMessage(MessageContentPair::read(bytes.data(), bytes.size()));
+    return QTest::qWaitFor([&] { return state->pages().manager() != before && loaded(); }, 10000);
+  }
+
   FUserInfoPtr peer = std::make_shared<FUserInfo>("20002", FRoleType::participant, "Peer");
   QTemporaryDir dir;
 };
@@ -313,18 +329,8 @@ TEST_F(PeerStrokeBoundTest, AHugeStrokeIsRefusedLiveAndInTheHistory) {
   boardStaysUsable("live.png");
 
   // A later joiner gets the same three in its history.
-  std::vector<std::string> texts;
-  for (const auto& m : messages) texts.push_back(m.dump());
-  std::vector<const char*> pointers;
-  for (const auto& t : texts) pointers.push_back(t.c_str());
-  const std::string status =
-      R"({"ts":5,"cp":0,"pd":[{"id":")" + state->activePage()->id + R"("}]})";
-  const auto before = state->pages().manager();
   LogCapture log;
-  const auto bytes = syncRecord(pointers.data(), int64_t(pointers.size()), status.c_str(), 0);
-  mars._handleNativeMessage(MessageContentPair::read(bytes.data(), bytes.size()));
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return state->pages().manager() != before && peersStrokesOnly(); }, 10000));
+  ASSERT_TRUE(deliverAsHistory(messages, [&] { return peersStrokesOnly(); }));
   EXPECT_TRUE(log.contains("FGraphicTraceLoader: stroke g_peer_huge_45k refused"));
   boardStaysUsable("history.png");
 }
@@ -399,18 +405,8 @@ TEST_F(PeerCopyBoundTest, ACopyPastTheBoundIsRefusedLiveAndInTheHistory) {
   boardStaysUsable("live.png");
 
   // A later joiner gets the same four in its history.
-  std::vector<std::string> texts;
-  for (const auto& m : messages) texts.push_back(m.dump());
-  std::vector<const char*> pointers;
-  for (const auto& t : texts) pointers.push_back(t.c_str());
-  const std::string status =
-      R"({"ts":5,"cp":0,"pd":[{"id":")" + state->activePage()->id + R"("}]})";
-  const auto before = state->pages().manager();
   LogCapture log;
-  const auto bytes = syncRecord(pointers.data(), int64_t(pointers.size()), status.c_str(), 0);
-  mars._handleNativeMessage(MessageContentPair::read(bytes.data(), bytes.size()));
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return state->pages().manager() != before && peerGraphic("g_peer_long"); }, 10000));
+  ASSERT_TRUE(deliverAsHistory(messages, [&] { return peerGraphic("g_peer_long") != nullptr; }));
   expectBounded();
   EXPECT_TRUE(log.contains("FActionCopyLoader: action a_peer_attack refused"));
   boardStaysUsable("history.png");
