@@ -328,10 +328,14 @@ class SessionOrderTest : public SessionConsistencyTest {
     ASSERT_TRUE(proxy.listening());
   }
 
-  // The owner straight to Redis, the participant through the proxy.
+  // The owner straight to Redis, the participant through the proxy. B may join before the owner's
+  // pages are in the log; what it drew on a page of its own would be dropped by the others, so B is
+  // cut off only once it holds the owner's pages.
   void joinBoth() {
     a = join("a", kOwner);
     b = join("b", kPeer, proxy.port());
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(waitForSameBoard(*a, *b, 0));
   }
 
   void cutB() {
