@@ -68,11 +68,11 @@ class SelectBoardTest : public DrawerTest {
   }
 
   // The queue's idle passes, then until every message reached its drawer and no recording runs:
-  // a loaded machine may take longer than the idle passes.
+  // a loaded machine, or a sanitized build drawing long strokes, may take far longer.
   void settle() {
     QTest::qWait(4 * FSimpleMessageQueue::kIdleWaitMs);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return painter->queue()->pending().empty() && !painter->isRebuilding(); }, 10000));
+        [&] { return painter->queue()->pending().empty() && !painter->isRebuilding(); }, 120000));
   }
 
   QImage paint() {
