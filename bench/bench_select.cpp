@@ -88,6 +88,18 @@ struct Figures {
   double fullRebuildMs;
 };
 
+// The selection's frame around its graphics, handed to the selection as its UI.
+std::shared_ptr<FGraphicSelected> frameSelection(FActionSelect& select) {
+  std::optional<QRectF> bound;
+  for (const auto& g : *select.selectedList)
+    bound = bound ? bound->united(g->getBound()) : g->getBound();
+  auto frame = std::make_shared<FGraphicSelected>();
+  frame->setCircleRadius(5);
+  frame->setSelectedRect(*bound);
+  select.setSelectedUI(frame);
+  return frame;
+}
+
 // A page of random committed strokes with its painter, recorded once.
 struct StrokePage {
   StrokePage(int strokes, quint32 seed) : host(kWidth, kHeight) {
@@ -128,13 +140,7 @@ Figures measure(int strokes) {
   auto user = std::make_shared<FUserInfo>("100", FRoleType::owner, "Ann");
   auto select = std::make_shared<FActionSelect>(page);
   for (int i = 0; i < kSelected; ++i) select->selectedList->push_back(all[i * strokes / kSelected]);
-  std::optional<QRectF> bound;
-  for (const auto& g : *select->selectedList)
-    bound = bound ? bound->united(g->getBound()) : g->getBound();
-  auto frame = std::make_shared<FGraphicSelected>();
-  frame->setCircleRadius(5);
-  frame->setSelectedRect(*bound);
-  select->setSelectedUI(frame);
+  const auto frame = frameSelection(*select);
   select->selected();
   page->graphicManager->addGraphic(frame);
   // The raise records on the workers while the old picture shows: its cost to the UI thread is
@@ -241,13 +247,7 @@ std::vector<AfterLasso> measureAfterLasso(int strokes, const std::vector<int>& d
         near.begin(), near.begin() + kSelected, near.end(),
         [&](const FGraphicPtr& a, const FGraphicPtr& b) { return distance(a) < distance(b); });
     for (int i = 0; i < kSelected; ++i) select->selectedList->push_back(near[i]);
-    std::optional<QRectF> bound;
-    for (const auto& g : *select->selectedList)
-      bound = bound ? bound->united(g->getBound()) : g->getBound();
-    auto frame = std::make_shared<FGraphicSelected>();
-    frame->setCircleRadius(5);
-    frame->setSelectedRect(*bound);
-    select->setSelectedUI(frame);
+    const auto frame = frameSelection(*select);
     QElapsedTimer sinceLasso;
     sinceLasso.start();
     select->selected();
