@@ -109,17 +109,18 @@ TEST(RedisClusterTest, MembersOnOneNodeShareItsReadersAndComeBackWhenTheyAreCut)
     guests.push_back(std::make_unique<ClusterMember>(cluster.url(0), session, "2002", 1));
     ASSERT_TRUE(guests.back()->join());
   }
-  // Six members, one reader per session at most, on the sessions' own nodes.
-  EXPECT_EQ(readersOn(cluster.node(0)), 0u);
-  const size_t shared = readersOn(cluster.node(1));
-  EXPECT_GE(shared, 1u);
-  EXPECT_LE(shared, 2u);
-  EXPECT_EQ(readersOn(cluster.node(2)), 1u);
   auto text = [](const char* what, size_t s) { return what + std::to_string(s); };
   for (size_t s = 0; s < sessions.size(); ++s) {
     owners[s]->client.send(dorvak::EntryKind::action, text("before ", s).c_str());
     ASSERT_TRUE(guests[s]->waitForReceived(1));
   }
+  // Six members, one reader per session at most, on the sessions' own nodes; counted once every
+  // session's reader has delivered, since a join may return before its reader has connected.
+  EXPECT_EQ(readersOn(cluster.node(0)), 0u);
+  const size_t shared = readersOn(cluster.node(1));
+  EXPECT_GE(shared, 1u);
+  EXPECT_LE(shared, 2u);
+  EXPECT_EQ(readersOn(cluster.node(2)), 1u);
 
   // Cutting the second node's readers starts their members over, with an empty increment.
   ASSERT_EQ(cluster.node(1).killClients("dorvak-reader"), static_cast<int>(shared));
