@@ -287,6 +287,29 @@ TEST_F(CacheRendererTest, AShapeNeverDrawnThatIsShownUnderAnotherIsRecordedWhole
   }
 }
 
+// A peer's translucent stroke read in a burst: the graphic before it in the burst changes an area
+// that the stroke crosses, so that area's recording draws the stroke before the stroke's own end
+// adds it. Drawn over itself it would show twice as opaque.
+TEST_F(CacheRendererTest, AStrokeAnEarlierRecordingDrewIsNotDrawnOverItself) {
+  auto user = std::make_shared<FUserInfo>("400", FRoleType::participant, "burst");
+  auto trace = FGraphicAppGenerator::generateGraphicAs<FGraphicTrace>(1);
+  trace->userInfo = user;
+  trace->setPen(PenType::NORMALPEN);
+  trace->setPenSize(30);
+  trace->setPenColor(QColor(255, 255, 255));
+  trace->alpha = 127;
+  std::vector<PenPoint> samples;
+  for (int k = 0; k <= 20; ++k)
+    samples.emplace_back(1000 + k * 16, QPointF((40 + 15 * k) / 400.0, (250 - 8 * k) / 300.0), 0.5);
+  trace->setPointList(samples);
+  trace->layerKind = FGraphic::kLayerCommitted;
+  page->graphicManager->addGraphic(trace);
+  painter->rebuildCacheArea(page, QRectF(0, 0, 400, 300));
+  ASSERT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0);
+  painter->appendToCache(page, trace);
+  EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0);
+}
+
 // The latest strokes of a session, each with its author's label beside its start, committed the
 // way the board commits them: the label is filed when the stroke starts, the stroke's end draws
 // the labels and the stroke, and the label's arrival draws the labels once more.
