@@ -588,7 +588,7 @@ INSTANTIATE_TEST_SUITE_P(LinkInPlaySeeds, SessionSimulationLinkSeeds,
 
 // Seed 4 still ends with a graphic on one member alone: b changes the screen source while its
 // link is cut, redoes, and is let back in; every other board ends with an empty page.
-INSTANTIATE_TEST_SUITE_P(DISABLED_LinkInPlaySeeds, SessionSimulationLinkSeeds,
+INSTANTIATE_TEST_SUITE_P(DISABLED_LinkInPlaySeedsThatDiffer, SessionSimulationLinkSeeds,
                          ::testing::Values(4u));
 
 // The picture comparison: what the wire's rounding moves passes, what a user would see differ
