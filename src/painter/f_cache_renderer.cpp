@@ -2,11 +2,13 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QPicture>
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
 #include "graphic/f_graphic_manager.h"
+#include "graphic/f_graphic_shape.h"
 #include "graphic/f_graphic_trace.h"
 #include "model/math_utils.h"
 #include "painter/f_simple_draw_layer.h"
@@ -258,6 +260,14 @@ QRectF FCacheRenderer::logicalRect(const FSimpleDrawLayer& cache, const QRect& d
 }
 
 void FCacheRenderer::indexGraphic(const FGraphicPtr& g) {
+  // A shape rebuilds the outline behind its bound only when it is drawn: one just read from a
+  // peer, or not drawn at this size yet, is drawn aside first, so that it is filed (and its area
+  // recorded) where it will draw, not where it last drew.
+  if (dynamic_cast<FGraphicShape*>(g.get())) {
+    QPicture aside;
+    QPainter p(&aside);
+    g->onDraw(p);
+  }
   index_.insert(g, drawnBound(*g));
   g->releaseDrawingData();
 }

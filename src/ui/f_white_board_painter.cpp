@@ -403,7 +403,15 @@ void FWhiteBoardPainter::appendToCache(const std::shared_ptr<FPage>& page,
                                        const FGraphicPtr& graphic) {
   if (!cacheLayer_) return;
   static const std::vector<FGraphicPtr> kNoLabels;
-  const FGraphicManager* store = pageStore(page);
+  FGraphicManager* store = pageStore(page);
+  // Filed in the picture already: a recording since a peer's graphic was read (the graphic
+  // before it in a burst changed the area) drew it, and drawn over itself a translucent stroke
+  // would show twice. Its area is recorded again instead.
+  if (graphic && store && !renderer_.isRebuilding() && renderer_.index().contains(graphic.get())) {
+    renderer_.append(*cacheLayer_, store->nameLabelList, nullptr);
+    renderer_.graphicsChanged(*cacheLayer_, backgroundLayer_.get(), *store, {graphic}, QRectF());
+    return;
+  }
   renderer_.append(*cacheLayer_, store ? store->nameLabelList : kNoLabels, graphic);
 }
 

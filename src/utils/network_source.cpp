@@ -60,10 +60,15 @@ class FixedNetworkSource : public NetworkSource {
   QCoro::Task<bool> hasInternetAccess() override { co_return true; }
 };
 
+std::atomic<bool> platformAllowed{true};
+
 }  // namespace
+
+void setPlatformNetworkAllowed(bool allowed) { platformAllowed = allowed; }
 
 bool loadNetworkBackend() {
   constexpr auto kFeatures = QNetworkInformation::Feature::Reachability;
+  if (!platformAllowed) return false;
   if (const auto* info = QNetworkInformation::instance())
     return info->supportedFeatures().testFlags(kFeatures);
   // Plugins do not appear while the program runs: a load that failed fails again, after the
@@ -79,9 +84,10 @@ bool loadNetworkBackend() {
 std::unique_ptr<NetworkSource> makeDefaultNetworkSource() {
   if (loadNetworkBackend())
     return std::make_unique<QtNetworkSource>(QNetworkInformation::instance());
-  qDebug().noquote() << QStringLiteral(
-                            "no network information backend could be loaded (available: %1); "
-                            "the network counts as reachable")
-                            .arg(QNetworkInformation::availableBackends().join(", "));
+  if (platformAllowed)
+    qDebug().noquote() << QStringLiteral(
+                              "no network information backend could be loaded (available: %1); "
+                              "the network counts as reachable")
+                              .arg(QNetworkInformation::availableBackends().join(", "));
   return std::make_unique<FixedNetworkSource>();
 }

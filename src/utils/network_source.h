@@ -30,3 +30,7 @@ std::unique_ptr<NetworkSource> makeDefaultNetworkSource();
 // is available. The first load opens plugins and asks the system for its network (tens of
 // milliseconds): start-up calls it, so that a join does not wait for it.
 bool loadNetworkBackend();
+
+// Whether the platform's network service may be asked (on by default). The test suite turns it
+// off, so that its boards depend neither on the machine's network service nor on its D-Bus.
+void setPlatformNetworkAllowed(bool allowed);

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@
 #include "action/f_action_draw_trace.h"
 #include "action/f_action_type.h"
 #include "graphic/f_graphic_app_generator.h"
+#include "graphic/f_graphic_arrow_line.h"
+#include "graphic/f_graphic_circle.h"
+#include "graphic/f_graphic_hexagon.h"
+#include "graphic/f_graphic_line.h"
 #include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_trace.h"
 #include "message/f_simple_drawer_msg.h"
@@ -219,6 +224,90 @@ TEST_F(CacheRendererTest, AGraphicTheCacheNeverDrewIsFoundByAnAreaRecording) {
   painter->rebuildCacheArea(page, QRectF(90, 90, 80, 80));
   EXPECT_EQ(cacheAt(120, 120), QColor(Qt::magenta));
   EXPECT_TRUE(painter->graphicIndex().contains(stray.get()));
+}
+
+// A peer's shape, read and filed under what came after it before anything drew it: shapes build
+// the outline behind their bound only when drawn, and the area recorded for it must still be
+// where it draws.
+TEST_F(CacheRendererTest, AShapeNeverDrawnThatIsShownUnderAnotherIsRecordedWhole) {
+  struct Case {
+    const char* name;
+    std::function<FGraphicPtr()> make;
+  };
+  const Case cases[] = {
+      {"circle",
+       [] {
+         auto g = std::make_shared<FGraphicCircle>();
+         g->setCircle(0.1, 0.75, 0.5);
+         g->setShapeType(2);
+         g->setStrokeColor(QColor("#F44336"));
+         g->setStrokeSize(6);
+         return g;
+       }},
+      {"line",
+       [] {
+         auto g = std::make_shared<FGraphicLine>();
+         g->points = g->transformedPoints = {QPointF(0.55, 0.3), QPointF(0.9, 0.8)};
+         g->setStrokeColor(QColor("#2196F3"));
+         g->setStrokeSize(12);
+         return g;
+       }},
+      {"arrow",
+       [] {
+         auto g = std::make_shared<FGraphicArrowLine>();
+         g->setPathPoint(0, QPointF(0.5, 0.2));
+         g->setPathPoint(1, QPointF(0.9, 0.6));
+         g->lineType = LineType::SOLID_DOUBLE;
+         g->setStrokeColor(QColor("#FFEB3B"));
+         g->setStrokeSize(10);
+         return g;
+       }},
+      {"hexagon",
+       [] {
+         auto g = std::make_shared<FGraphicHexagon>();
+         g->setPathPoint({0.6, 0.3}, {0.75, 0.3}, {0.8, 0.5}, {0.75, 0.7}, {0.6, 0.7}, {0.55, 0.5});
+         g->setStrokeColor(QColor("#9C27B0"));
+         g->setStrokeSize(8);
+         return g;
+       }},
+  };
+  for (const auto& c : cases) {
+    const FGraphicPtr shape = c.make();
+    shape->gid = std::string("g_") + c.name;
+    shape->setCanvasSize(400, 300);
+    page->graphicManager->addGraphic(shape);
+    // Filed after it before its end is drawn, away from it: in the corner where an outline that
+    // was never built lies.
+    auto later = std::make_shared<SolidRectGraphic>(QRectF(0, 0, 12, 12), Qt::magenta);
+    later->gid = std::string("g_after_") + c.name;
+    page->graphicManager->addGraphic(later);
+    painter->updateCacheForVisibility(page, shape, shape->getBound());
+    painter->appendToCache(page, later);
+    EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0) << c.name;
+  }
+}
+
+// A peer's translucent stroke read in a burst: the graphic before it in the burst changes an area
+// that the stroke crosses, so that area's recording draws the stroke before the stroke's own end
+// adds it. Drawn over itself it would show twice as opaque.
+TEST_F(CacheRendererTest, AStrokeAnEarlierRecordingDrewIsNotDrawnOverItself) {
+  auto user = std::make_shared<FUserInfo>("400", FRoleType::participant, "burst");
+  auto trace = FGraphicAppGenerator::generateGraphicAs<FGraphicTrace>(1);
+  trace->userInfo = user;
+  trace->setPen(PenType::NORMALPEN);
+  trace->setPenSize(30);
+  trace->setPenColor(QColor(255, 255, 255));
+  trace->alpha = 127;
+  std::vector<PenPoint> samples;
+  for (int k = 0; k <= 20; ++k)
+    samples.emplace_back(1000 + k * 16, QPointF((40 + 15 * k) / 400.0, (250 - 8 * k) / 300.0), 0.5);
+  trace->setPointList(samples);
+  trace->layerKind = FGraphic::kLayerCommitted;
+  page->graphicManager->addGraphic(trace);
+  painter->rebuildCacheArea(page, QRectF(0, 0, 400, 300));
+  ASSERT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0);
+  painter->appendToCache(page, trace);
+  EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0);
 }
 
 // The latest strokes of a session, each with its author's label beside its start, committed the

@@ -138,6 +138,14 @@ std::string InputFeeder::answer(const QString& line) {
       const QRect r = child->geometry().translated(-box.topLeft());
       covered.push_back({r.x(), r.y(), r.width(), r.height()});
     }
+    // The window's own widgets over the board (a toast) cover it too.
+    QWidget* window = view.window();
+    for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (!child->isVisible() || child == &view || child->isAncestorOf(&view)) continue;
+      const QRect r = QRect(view.mapFrom(window, child->geometry().topLeft()), child->size())
+                          .translated(-box.topLeft());
+      covered.push_back({r.x(), r.y(), r.width(), r.height()});
+    }
     return covered.dump();
   }
   if (verb == QLatin1String("button")) {

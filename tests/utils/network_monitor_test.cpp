@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
 #include <QNetworkInformation>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
@@ -153,6 +154,12 @@ TEST_F(NetworkMonitorTest, AfterDisposeNothingArrives) {
 }
 
 TEST(DefaultNetworkSourceTest, TheFirstStatusIsWhatThePlatformReports) {
+#ifdef __SANITIZE_ADDRESS__
+  // Qt's D-Bus thread, which the platform's backend starts, leaks at exit on some machines.
+  GTEST_SKIP() << "the platform's network service is not asked in a sanitized build";
+#endif
+  setPlatformNetworkAllowed(true);
+  const auto restore = qScopeGuard([] { setPlatformNetworkAllowed(false); });
   NetworkMonitor monitor;
   std::vector<NetworkStatus> statuses;
   QObject::connect(&monitor, &NetworkMonitor::onStatusChanged,
