@@ -1,6 +1,7 @@
 #include "utils/network_source.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QNetworkInformation>
 #include <atomic>
 
@@ -60,10 +61,20 @@ class FixedNetworkSource : public NetworkSource {
   QCoro::Task<bool> hasInternetAccess() override { co_return true; }
 };
 
+// Qt asks NetworkManager over the system bus before any other backend, and its D-Bus thread
+// leaks at exit where no bus answers: without a system bus there is no network service to ask.
+bool hasSystemBus() {
+  static const bool found =
+      !qEnvironmentVariableIsEmpty("DBUS_SYSTEM_BUS_ADDRESS") ||
+      QFileInfo::exists(QStringLiteral("/var/run/dbus/system_bus_socket"));  // libdbus's default
+  return found;
+}
+
 }  // namespace
 
 bool loadNetworkBackend() {
   constexpr auto kFeatures = QNetworkInformation::Feature::Reachability;
+  if (!hasSystemBus()) return false;
   if (const auto* info = QNetworkInformation::instance())
     return info->supportedFeatures().testFlags(kFeatures);
   // Plugins do not appear while the program runs: a load that failed fails again, after the
@@ -79,9 +90,12 @@ bool loadNetworkBackend() {
 std::unique_ptr<NetworkSource> makeDefaultNetworkSource() {
   if (loadNetworkBackend())
     return std::make_unique<QtNetworkSource>(QNetworkInformation::instance());
-  qDebug().noquote() << QStringLiteral(
-                            "no network information backend could be loaded (available: %1); "
-                            "the network counts as reachable")
-                            .arg(QNetworkInformation::availableBackends().join(", "));
+  if (!hasSystemBus())
+    qDebug("no system bus to ask about the network: the network counts as reachable");
+  else
+    qDebug().noquote() << QStringLiteral(
+                              "no network information backend could be loaded (available: %1); "
+                              "the network counts as reachable")
+                              .arg(QNetworkInformation::availableBackends().join(", "));
   return std::make_unique<FixedNetworkSource>();
 }
