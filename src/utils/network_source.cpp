@@ -1,6 +1,7 @@
 #include "utils/network_source.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QNetworkInformation>
 #include <atomic>
 
@@ -62,13 +63,22 @@ class FixedNetworkSource : public NetworkSource {
 
 std::atomic<bool> platformAllowed{true};
 
+// Qt asks NetworkManager over the system bus before any other backend, and its D-Bus thread
+// leaks at exit where no bus answers: without a system bus there is no network service to ask.
+bool hasSystemBus() {
+  static const bool found =
+      !qEnvironmentVariableIsEmpty("DBUS_SYSTEM_BUS_ADDRESS") ||
+      QFileInfo::exists(QStringLiteral("/var/run/dbus/system_bus_socket"));  // libdbus's default
+  return found;
+}
+
 }  // namespace
 
 void setPlatformNetworkAllowed(bool allowed) { platformAllowed = allowed; }
 
 bool loadNetworkBackend() {
   constexpr auto kFeatures = QNetworkInformation::Feature::Reachability;
-  if (!platformAllowed) return false;
+  if (!platformAllowed || !hasSystemBus()) return false;
   if (const auto* info = QNetworkInformation::instance())
     return info->supportedFeatures().testFlags(kFeatures);
   // Plugins do not appear while the program runs: a load that failed fails again, after the
@@ -84,7 +94,10 @@ bool loadNetworkBackend() {
 std::unique_ptr<NetworkSource> makeDefaultNetworkSource() {
   if (loadNetworkBackend())
     return std::make_unique<QtNetworkSource>(QNetworkInformation::instance());
-  if (platformAllowed)
+  if (!platformAllowed) return std::make_unique<FixedNetworkSource>();
+  if (!hasSystemBus())
+    qDebug("no system bus to ask about the network: the network counts as reachable");
+  else
     qDebug().noquote() << QStringLiteral(
                               "no network information backend could be loaded (available: %1); "
                               "the network counts as reachable")
