@@ -231,6 +231,9 @@ void dragSelection(SessionBoard& board, Figures& f) {
     QTest::qWait(200);  // what follows counts too
     f.leave.push_back(msBetween(left, gone["selectionAt"].get<int64_t>()));
     f.leaveStall.push_back(askNumber(board, "stall"));
+    // The move undone: the next lasso finds the strokes in the box again.
+    board.command("tool_undo");
+    if (!board.barrier()) return;
   }
 }
 
