@@ -1,15 +1,16 @@
 // Prints what dragging a selection of 20 strokes costs per step, through 60 steps, on pages of
-// 100 and of 10 000 strokes: the raise of the selection (a whole recording on the workers, which
-// also keeps what lies below the selection and the selection alone, until on screen, and the
-// longest stall of the UI thread meanwhile, which must stay under a frame), the start (the press
-// until the first frame of the drag, which must come within 50 ms), the transform drawer's step
-// (graphics moved, cache picture made anew) plus the frame that shows it. A step must cost about
-// the same on both pages and stay under a frame (16 ms); the full rebuild that each step would
-// otherwise be is printed beside it. Then, as the user meets it: a press 0, 100 and 500 ms after
-// the lasso ends (the raise may still be recorded on the workers) until the first frame that
+// 100 and of 10 000 strokes: the raise of a selection spread over the page (a whole recording on
+// the workers, which also keeps what lies below the selection and the selection alone, until on
+// screen, and the longest stall of the UI thread meanwhile, which must stay under a frame), the
+// start (the press until the first frame of the drag, which must come within 50 ms), the transform
+// drawer's step (graphics moved, cache picture made anew) plus the frame that shows it. A step must
+// cost about the same on both pages and stay under a frame (16 ms); the full rebuild that each step
+// would otherwise be is printed beside it. Then, as the user meets it: a press 0, 100 and 500 ms
+// after the lasso ends (the raise may still be recorded on the workers) until the first frame that
 // shows the selection moved (goal 50 ms), and leaving the selection (a tool change) until the
-// cache is done, with the longest UI slice of each (goal 16 ms). Page sizes given as arguments
-// replace 100 and 10 000.
+// cache is done, with the longest UI slice of each (goal 16 ms); and the lasso's end until the
+// selection's frame is on screen (goal 100 ms). Page sizes given as arguments replace 100 and
+// 10 000.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -291,6 +292,60 @@ std::vector<AfterLasso> measureAfterLasso(int strokes, const std::vector<int>& d
   return out;
 }
 
+// The lasso's end until the first frame that shows the selection's frame, with the longest UI
+// slice meanwhile (no press follows).
+struct LassoToFrame {
+  double shownMs;
+  double stallMs;
+};
+
+LassoToFrame measureLassoToFrame(int strokes) {
+  StrokePage board(strokes, 44);
+  const FPagePtr& page = board.page;
+  const std::shared_ptr<FWhiteBoardPainter>& painter = board.painter;
+  QImage screen(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  double stall = 0;
+  const auto paintFrame = [&] {
+    stall = std::max(
+        stall, ms([&] {
+          QPainter canvas(&screen);
+          painter->getPainter(std::nullopt, false, false).paint(canvas, QSizeF(kWidth, kHeight));
+        }));
+  };
+  const auto spin = [&] {
+    stall = std::max(stall, ms([] { QCoreApplication::processEvents(); }));
+    QThread::msleep(1);
+  };
+  paintFrame();
+  while (!painter->queue()->pending().empty() || painter->isRebuilding()) spin();
+  paintFrame();
+  const QImage before = screen;
+  auto select = std::make_shared<FActionSelect>(page);
+  const QPointF at(kWidth * 0.5, kHeight * 0.5);
+  std::vector<FGraphicPtr> near = board.all;
+  const auto distance = [&](const FGraphicPtr& g) {
+    const QPointF c = g->getBound().center() - at;
+    return c.x() * c.x() + c.y() * c.y();
+  };
+  std::partial_sort(
+      near.begin(), near.begin() + kSelected, near.end(),
+      [&](const FGraphicPtr& a, const FGraphicPtr& b) { return distance(a) < distance(b); });
+  for (int i = 0; i < kSelected; ++i) select->selectedList->push_back(near[i]);
+  const auto frame = frameSelection(*select);
+  stall = 0;
+  QElapsedTimer sinceLasso;
+  sinceLasso.start();
+  select->selected();
+  page->graphicManager->addGraphic(frame);
+  double shown = -1;
+  while (shown < 0 && sinceLasso.elapsed() < 60000) {
+    spin();
+    paintFrame();
+    if (screen != before) shown = double(sinceLasso.nsecsElapsed()) / 1e6;
+  }
+  return {shown, stall};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -318,6 +373,11 @@ int main(int argc, char** argv) {
                 all[1].medianStepMs / all[0].medianStepMs);
   std::printf("\nafter the lasso ends (%d of %d-point strokes selected), times in ms\n", kSelected,
               kPointsPerStroke);
+  std::printf("%8s %26s %12s\n", "strokes", "selection frame shown", "stall");
+  for (int n : sizes) {
+    const LassoToFrame l = measureLassoToFrame(n);
+    std::printf("%8d %26.1f %12.1f\n", n, l.shownMs, l.stallMs);
+  }
   std::printf("%8s %8s %18s %12s %14s %12s\n", "strokes", "press at", "first moved frame",
               "press stall", "leave (done)", "leave stall");
   for (int n : sizes) {

@@ -9,7 +9,7 @@
 //   - the longest stall while that label expires;
 //   - a lasso around 20 strokes, a press 0, 100 and 500 ms after the lasso ends to the first
 //     frame that shows the selection moved, each frame of the drag, and leaving the selection
-//     by a tool change with its longest stall;
+//     by a tool change with its longest stall; a lasso without a press to the frame shown;
 //   - a SnapShot of the joined page: the longest stall, and the time until the host hears of it.
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -123,6 +123,9 @@ struct Figures {
   // press came after the lasso's end, the longest stall from the lasso's end to the release,
   // and leaving the selection with its longest stall.
   std::vector<double> dragStart, pressedAfter, selectStall, leave, leaveStall;
+  // The lasso's end until a settled frame shows the selection's frame, no press following, and
+  // the longest stall until then.
+  double lassoToFrame = -1, lassoToFrameStall = -1;
   double heap = -1, rss = -1;
   double snapShotStall = -1, snapShotDone = -1;
 };
@@ -228,7 +231,31 @@ void dragSelection(SessionBoard& board, Figures& f) {
     QTest::qWait(200);  // what follows counts too
     f.leave.push_back(msBetween(left, gone["selectionAt"].get<int64_t>()));
     f.leaveStall.push_back(askNumber(board, "stall"));
+    // The move undone: the next lasso finds the strokes in the box again.
+    board.command("tool_undo");
+    if (!board.barrier()) return;
   }
+}
+
+// Lassoes the box and waits, pressing nothing, until a settled frame shows the selection; then
+// leaves it by a tool change.
+void lassoToFrame(SessionBoard& board, Figures& f) {
+  const double band = kBand / 2;
+  const QRectF lasso(toView(kBox.topLeft() - QPointF(band, band)),
+                     toView(kBox.bottomRight() + QPointF(band, band)));
+  board.command("tool_select");
+  if (!board.barrier()) return;
+  board.drag(session_test::lassoAround(lasso));
+  const int64_t lassoEnded = steadyNs();
+  board.ask("watch");
+  const Json shown = settledWhen(board, [&](const Json& j) {
+    return !j["selection"].is_null() && j["selectionAt"].get<int64_t>() >= lassoEnded;
+  });
+  if (shown.is_null()) return;
+  f.lassoToFrame = msBetween(lassoEnded, shown["selectionAt"].get<int64_t>());
+  f.lassoToFrameStall = askNumber(board, "stall");
+  board.command(R"(tool_pen {"color":"#FFFFFF","size":"m","brush":"normal"})");
+  settledWhen(board, [](const Json& j) { return j["selection"].is_null(); });
 }
 
 Figures measure(RedisServer& redis, const std::string& session, int strokes) {
@@ -278,6 +305,7 @@ Figures measure(RedisServer& redis, const std::string& session, int strokes) {
   if (!board.barrier()) return f;
   for (int k = 0; k <= kCycles; ++k) undoCycle(board, strokes + k, k, k == kCycles, f);
   dragSelection(board, f);
+  lassoToFrame(board, f);
   return f;
 }
 
@@ -328,6 +356,9 @@ int main(int argc, char** argv) {
     row("  leaving it (tool change) to the frame gone (ms)", nth(a.leave, i), nth(b.leave, i), "");
     row("  leaving it: longest UI stall (ms)", nth(a.leaveStall, i), nth(b.leaveStall, i), "< 16");
   }
+  row("20 strokes lassoed: to the selection frame shown (ms)", a.lassoToFrame, b.lassoToFrame,
+      "< 100");
+  row("  longest UI stall until then (ms)", a.lassoToFrameStall, b.lassoToFrameStall, "< 16");
   row("drag frames: median (ms)", median(a.dragFrames), median(b.dragFrames), "< 16");
   row("  max (ms)", most(a.dragFrames), most(b.dragFrames), "");
   row("SnapShot of the page: longest UI stall (ms)", a.snapShotStall, b.snapShotStall, "< 16");

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   const int code = RUN_ALL_TESTS();
   // Recordings a test left on the workers end before the application goes.
   FCacheRenderer::recordingPool()->waitForDone();
+  FCacheRenderer::areaPool()->waitForDone();
   QThreadPool::globalInstance()->waitForDone();
   return code;
 }

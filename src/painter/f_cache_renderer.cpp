@@ -1,6 +1,7 @@
 #include "painter/f_cache_renderer.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QPainter>
 #include <QPicture>
 #include <algorithm>
@@ -37,9 +38,15 @@ QThreadPool& recordingPoolInstance() {
   return pool;
 }
 
+QThreadPool& areaPoolInstance() {
+  static QThreadPool pool;
+  return pool;
+}
+
 // Workers paint with the application's fonts and image handlers: none may still run once the
 // application object is gone, however the program ends.
 void waitForRecordingWorkers() { recordingPoolInstance().waitForDone(); }
+void waitForAreaWorkers() { areaPoolInstance().waitForDone(); }
 
 }  // namespace
 
@@ -50,6 +57,15 @@ QThreadPool* FCacheRenderer::recordingPool() {
   }();
   (void)drained;
   return &recordingPoolInstance();
+}
+
+QThreadPool* FCacheRenderer::areaPool() {
+  static const bool drained = [] {
+    qAddPostRoutine(waitForAreaWorkers);
+    return true;
+  }();
+  (void)drained;
+  return &areaPoolInstance();
 }
 
 FCacheRenderer::FCacheRenderer() : alive_(std::make_shared<FCacheRenderer*>(this)) {}
@@ -141,6 +157,7 @@ void FCacheRenderer::finishRebuild(quint64 id) {
   if (!rebuild_ || rebuild_->id != id) return;  // superseded
   const std::unique_ptr<Rebuild> r = std::move(rebuild_);
   lastStats_ = FTiledRecorder::stats(*r->job);
+  if (r->areasOnly) return finishAreas(*r);
   // The old index and pictures kept for undo go on a worker: freeing a large page's records
   // costs the UI thread a frame.
   auto old = std::make_shared<FGraphicSpatialIndex>(FTiledRecorder::takeIndex(*r->job));
@@ -170,24 +187,166 @@ void FCacheRenderer::finishRebuild(quint64 id) {
   store_ = r->store;
   layerPixels_ = cache.picture()->size();
   markDirty(cache, QRect(QPoint(0, 0), layerPixels_));
+  recordDeferred(*r);
+  if (r->ready) r->ready();
+  if (!rebuild_) runWhenRecorded();
+}
+
+void FCacheRenderer::recordDeferred(Rebuild& r) {
+  FSimpleDrawLayer& cache = *r.target;
+  const FSimpleDrawLayer* background = r.areasOnly ? r.readBackground : r.background;
   // What changed while the workers painted: where it was drawn and where it is now.
-  QRectF where = r->area;
-  for (const auto& g : r->changed) {
+  QRectF where = r.area;
+  for (const auto& g : r.changed) {
     where = MathUtils::uniteAreas(where, indexedBound(g));
     indexGraphic(g);
     where = MathUtils::uniteAreas(where, indexedBound(g));
   }
-  if (!where.isEmpty() && r->store) {
+  if (!where.isEmpty() && r.store) {
     // Graphics alone (a peer's stroke, a moved selection) leave the kept pictures of a raised
     // selection good unless they lie in them; a bare area may hold anything.
-    if (r->area.isEmpty()) {
-      recordArea(cache, r->background, *r->store, where, false);
-      dropKeptBelowFor(r->changed);
+    if (r.area.isEmpty()) {
+      recordArea(cache, background, *r.store, where, false);
+      dropKeptBelowFor(r.changed);
     } else {
-      drawArea(cache, r->background, *r->store, where);
+      drawArea(cache, background, *r.store, where);
     }
   }
-  if (r->ready) r->ready();
+}
+
+bool FCacheRenderer::restackOnWorkers(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
+                                      const FGraphicManager& store,
+                                      const std::vector<FGraphicPtr>& graphics, const QRectF& area,
+                                      bool keepRaised, std::function<void()> ready) {
+  std::vector<QRect> areas{deviceRect(cache, area)};
+  std::vector<FGraphicPtr> moved;
+  if (rebuild_) {
+    if (!rebuild_->areasOnly || rebuild_->store != &store || rebuild_->target != &cache)
+      return false;
+    // Started again over what the running one records and what changed since: the picture it
+    // would replace is still the one shown.
+    areas.insert(areas.end(), rebuild_->cover.begin(), rebuild_->cover.end());
+    areas.push_back(deviceRect(cache, rebuild_->area));
+    moved = rebuild_->moved;
+    moved.insert(moved.end(), rebuild_->changed.begin(), rebuild_->changed.end());
+    cancelRebuild();
+  } else if (!describes(cache, &store)) {
+    return false;
+  }
+  for (const auto& g : graphics)
+    if (g) moved.push_back(g);
+  for (const auto& g : moved) {
+    areas.push_back(deviceRect(cache, indexedBound(g)));  // where it was drawn
+    areas.push_back(deviceRect(cache, drawnBound(*g)));   // where it is now
+    g->releaseDrawingData();
+  }
+  // A graphic the picture does not hold yet is drawn wherever it lies.
+  for (const auto* list : {&store.mainList, &store.nameLabelList})
+    for (const auto& g : *list)
+      if (g->shown && !index_.contains(g.get())) areas.push_back(deviceRect(cache, drawnBound(*g)));
+  const FTiledRecorder::Lift lift = keepRaised ? raisedLift(store) : FTiledRecorder::Lift{};
+  // What lies below a raised selection has no labels: where they are is recorded too.
+  if (lift.from != kNoBelow)
+    for (const auto& label : store.nameLabelList)
+      areas.push_back(deviceRect(cache, indexedBound(label)));
+  std::vector<QRect> cover = disjointCover(std::move(areas));
+  std::vector<QRectF> logical;
+  std::unordered_set<const FGraphic*> found;
+  for (const QRect& device : cover) {
+    logical.push_back(logicalRect(cache, device));
+    for (const auto& g : index_.query(logical.back())) found.insert(g.get());
+  }
+  // As an area recording finds them: filed there, or not drawn in the picture yet.
+  const auto inArea = [&](const FGraphicPtr& g) {
+    if (found.count(g.get())) return true;
+    if (index_.contains(g.get())) return false;
+    const QRectF b = drawnBound(*g);
+    return std::any_of(logical.begin(), logical.end(),
+                       [&](const QRectF& l) { return overlaps(b, l); });
+  };
+  std::vector<FGraphicPtr> order;
+  FTiledRecorder::Lift part;
+  size_t cost = 0;
+  const auto& list = store.mainList;
+  for (size_t i = 0; i <= list.size(); ++i) {
+    if (i == lift.from) part.from = order.size();
+    if (i == lift.to) part.to = order.size();
+    if (i == list.size() || !inArea(list[i])) continue;
+    const auto* trace = dynamic_cast<const FGraphicTrace*>(list[i].get());
+    cost += trace ? trace->points.size() : kCostPerGraphic;
+    order.push_back(list[i]);
+  }
+  const size_t mainCount = order.size();
+  for (const auto& label : store.nameLabelList)
+    if (inArea(label)) order.push_back(label);
+  if (2 * cost > recordingCost(&store)) return false;
+  ++wholeRecordings_;
+  keptBelow_.reset();
+  auto r = std::make_unique<Rebuild>();
+  r->id = nextRebuildId_++;
+  r->target = &cache;
+  r->readBackground = background;
+  r->store = &store;
+  r->ready = std::move(ready);
+  r->areasOnly = true;
+  r->cover = cover;
+  r->moved = std::move(moved);
+  r->baseKey = cache.picture()->cacheKey();
+  if (lift.from != kNoBelow) r->kept = keptOf(store, lift);
+  std::weak_ptr<FCacheRenderer*> alive = alive_;
+  const quint64 id = r->id;
+  const QImage* bg = background && background->picture() ? &*background->picture() : nullptr;
+  r->job = FTiledRecorder::startAreas(
+      *cache.picture(), cache.devicePixelRatio(), bg, std::move(order), mainCount, std::move(cover),
+      areaPool_ ? areaPool_ : pool_,
+      [alive, id] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [alive, id] {
+              if (const auto self = alive.lock()) (*self)->finishRebuild(id);
+            },
+            Qt::QueuedConnection);
+      },
+      part.from == kNoBelow || part.to == kNoBelow ? FTiledRecorder::Lift{} : part, copySlice_);
+  rebuild_ = std::move(r);
+  return true;
+}
+
+void FCacheRenderer::finishAreas(Rebuild& r) {
+  FSimpleDrawLayer& cache = *r.target;
+  // Something drew over the picture meanwhile (a resize cleared it): the whole page follows.
+  if (!cache.picture() || cache.picture()->cacheKey() != r.baseKey || !describes(cache, r.store)) {
+    qDebug().noquote() << "cache: picture changed while its areas were recorded";
+    reset();
+    if (r.ready) r.ready();
+    if (!rebuild_) runWhenRecorded();
+    return;
+  }
+  cache.setPicture(FTiledRecorder::takeImage(*r.job));
+  if (r.kept) keepBelow(r.readBackground, std::move(*r.kept), FTiledRecorder::takeLifted(*r.job));
+  std::vector<FGraphicPtr> drawn;
+  for (auto& d : FTiledRecorder::takeBounds(*r.job)) {
+    if (!d.graphic) continue;
+    index_.insert(d.graphic, d.bound);
+    drawn.push_back(std::move(d.graphic));
+  }
+  for (const auto& g : r.moved) {
+    if (!g || g->shown) continue;
+    index_.insert(g, drawnBound(*g));
+    g->releaseDrawingData();
+  }
+  noteDrawnLabels(drawn);
+  if (r.store) noteDrawnLabels(r.store->nameLabelList);
+  for (const auto& g : r.moved)
+    if (g && !g->shown) drawnLabels_.erase(g.get());
+  layerPixels_ = cache.picture()->size();
+  for (const QRect& device : r.cover) {
+    dropKeptLabels(device);
+    invalidateSnapshots(device);
+    markDirty(cache, device);
+  }
+  recordDeferred(r);
+  if (r.ready) r.ready();
   if (!rebuild_) runWhenRecorded();
 }
 

@@ -102,6 +102,19 @@ class FCacheRenderer {
                const FGraphicManager& store, const std::vector<FGraphicPtr>& graphics,
                const QRectF& area, size_t maxCost);
 
+  // As restack, with the areas recorded on the workers while the picture shows as it was, for
+  // however much they draw; ready runs on this thread once the new picture is in place. With
+  // keepRaised, the areas of the labels are recorded too, and what lies below the raised
+  // selection and the selection alone are kept on the way, as a whole recording keeps them. While
+  // such a recording runs, another call starts it again over its areas and the new ones. False,
+  // starting nothing, when the cache does not show the page, while a whole recording runs, or
+  // when the areas would draw more than half of a whole recording.
+  bool restackOnWorkers(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
+                        const FGraphicManager& store, const std::vector<FGraphicPtr>& graphics,
+                        const QRectF& area, bool keepRaised, std::function<void()> ready);
+  // A recording of areas (restackOnWorkers) runs.
+  bool isRecordingAreas() const { return rebuild_ && rebuild_->areasOnly; }
+
   // Records target as a full recording of the page without the graphics from position `from` of
   // its drawing order on and without the label pass, starting from the cache picture: only where
   // those graphics and the labels are drawn is recorded again. False, recording nothing, when
@@ -147,6 +160,10 @@ class FCacheRenderer {
   // large images on that one and waits for it on the calling thread, so a frame that scales
   // the old picture would wait behind the recording.
   static QThreadPool* recordingPool();
+  // The pool the areas of restackOnWorkers are recorded on, one thread per core: their threads
+  // yield less to the UI thread than a whole recording's.
+  static QThreadPool* areaPool();
+  void setAreaPool(QThreadPool* pool) { areaPool_ = pool; }
   static constexpr size_t kTiledFrom = 16;
   static constexpr size_t kNoBelow = FTiledRecorder::kNoBelow;
 
@@ -199,7 +216,17 @@ class FCacheRenderer {
     std::vector<FGraphicPtr> changed;
     QRectF area;
     std::optional<KeptBelow> kept;  // what the pictures of a raised selection hold
+    // Recording only these device areas over the picture of this key, for these graphics that
+    // moved.
+    bool areasOnly = false;
+    std::vector<QRect> cover;
+    std::vector<FGraphicPtr> moved;
+    qint64 baseKey = 0;
+    const FSimpleDrawLayer* readBackground = nullptr;
   };
+  void finishAreas(Rebuild& r);
+  // Records again what changed while the workers painted.
+  void recordDeferred(Rebuild& r);
   // While rebuilding: keeps the change for the new picture.
   bool deferred(const FGraphicManager* store, const std::vector<FGraphicPtr>& graphics,
                 const QRectF& area);
@@ -300,6 +327,7 @@ class FCacheRenderer {
 
   FGraphicSpatialIndex index_;
   QThreadPool* pool_ = nullptr;
+  QThreadPool* areaPool_ = nullptr;  // none: pool_
   size_t copySlice_ = kCopySlice;
   const FSimpleDrawLayer* layer_ = nullptr;
   const FGraphicManager* store_ = nullptr;

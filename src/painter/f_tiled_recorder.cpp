@@ -86,6 +86,11 @@ struct FTiledRecorder::Job {
   size_t copied = 0;
   FRecordingLift lift;
   QImage image;  // the picture; bands paint into disjoint rows
+  // Recording only inside these device rectangles, over a copy of base; none: everywhere.
+  std::vector<QRect> areas;
+  QImage base;
+  int spanTop = 0;  // the device rows the bands share out
+  int spanBottom = 0;
   uchar* bits = nullptr;
   // Items before this one make the picture below, copied row by row on the way, and those up to
   // liftedEnd are painted alone too; none: npos.
@@ -103,6 +108,8 @@ struct FTiledRecorder::Job {
   FGraphicSpatialIndex index;  // filed on a worker while the bands paint
   FTiledRecorder::Stats stats;
   QThreadPool* pool = nullptr;
+  // How far the workers lower their priority below the UI thread's.
+  int yieldBy = 10;
   std::function<void()> done;
 };
 
@@ -112,24 +119,26 @@ using Job = FTiledRecorder::Job;
 
 // The workers yield to the UI thread: with every core busy recording, a frame would wait for
 // its turn on one. Once per thread, and only ever lowered.
-void yieldToUiThread() {
+void yieldToUiThread(int by) {
   thread_local bool lowered = false;
   if (lowered) return;
   lowered = true;
   const pid_t tid = gettid();
   errno = 0;
   const int nice = getpriority(PRIO_PROCESS, id_t(tid));
-  if (errno == 0) setpriority(PRIO_PROCESS, id_t(tid), std::min(19, nice + 10));
+  if (errno == 0) setpriority(PRIO_PROCESS, id_t(tid), std::min(19, nice + by));
 }
 
-double threadCpuMs() {
-  yieldToUiThread();
+double threadCpuMs(const Job& job) {
+  yieldToUiThread(job.yieldBy);
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 void fileIndex(Job& job) {
+  // Areas alone say nothing of where the rest of the page lies.
+  if (!job.areas.empty()) return;
   for (const auto& item : job.items) {
     if (job.cancelled.load(std::memory_order_relaxed)) return;
     job.index.insert(item.key, item.graphic, item.bound);
@@ -145,15 +154,17 @@ void releasePaths(Job& job) {
 // path's size, spread over the rows it covers. Even bands would hand a crowded strip to one
 // worker, and more bands than workers draw every stroke that crosses an edge once more.
 std::vector<int> balancedEdges(const Job& job) {
-  const int height = job.pixels.height();
+  // Rows counted from the span's top.
+  const int height = job.spanBottom - job.spanTop;
+  const double offset = job.spanTop;
   std::vector<double> density(size_t(height) + 1, 0.0);  // differences of cost per row
   double total = 0;
   for (const auto& item : job.items) {
     const double cost = item.stroke ? double(item.stroke->pen->path.elementCount()) + 16 : 100;
     double top = 0, bottom = height;
     if (!item.bound.isEmpty()) {
-      top = std::clamp(std::floor(item.bound.top() * job.ratio), 0.0, double(height));
-      bottom = std::clamp(std::ceil(item.bound.bottom() * job.ratio), 0.0, double(height));
+      top = std::clamp(std::floor(item.bound.top() * job.ratio) - offset, 0.0, double(height));
+      bottom = std::clamp(std::ceil(item.bound.bottom() * job.ratio) - offset, 0.0, double(height));
     }
     if (!(bottom > top)) continue;
     density[size_t(top)] += cost / (bottom - top);
@@ -161,9 +172,13 @@ std::vector<int> balancedEdges(const Job& job) {
     total += cost;
   }
   std::vector<int> edges{0};
+  const auto fromSpan = [&] {
+    for (int& e : edges) e += job.spanTop;
+    return edges;
+  };
   if (!(total > 0)) {
     for (int b = 1; b <= job.bands; ++b) edges.push_back(height * b / job.bands);
-    return edges;
+    return fromSpan();
   }
   double perRow = 0, sum = 0;
   for (int y = 0; y < height && int(edges.size()) < job.bands; ++y) {
@@ -176,7 +191,7 @@ std::vector<int> balancedEdges(const Job& job) {
   }
   while (int(edges.size()) < job.bands) edges.push_back(height);
   edges.push_back(height);
-  return edges;
+  return fromSpan();
 }
 
 void paintBand(Job& job, int b) {
@@ -194,16 +209,34 @@ void paintBand(Job& job, int b) {
   QImage band = rowsOf(job.bits);
   const double r = job.ratio;
   const QRectF logical(0, top / r, job.pixels.width() / r, (bottom - top) / r);
-  // Items [from, to) onto the rows, over the background first when asked; false when cancelled.
+  // What the band records: its rows, or the parts of the areas that lie in them.
+  std::vector<QRectF> clips;
+  if (job.areas.empty()) clips.push_back(logical);
+  for (const QRect& area : job.areas) {
+    const QRect part = area & QRect(0, top, job.pixels.width(), bottom - top);
+    if (!part.isEmpty())
+      clips.emplace_back(part.x() / r, part.y() / r, part.width() / r, part.height() / r);
+  }
+  // Items [from, to) onto the rows, over the background first when asked (the areas cleared
+  // first, as a fresh recording starts); false when cancelled.
   const auto paintItems = [&](QImage& rows, size_t from, size_t to, bool background) {
     QPainter canvas(&rows);
     canvas.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     canvas.translate(0, -logical.top());
-    canvas.setClipRect(logical);
-    if (background && !job.background.isNull()) canvas.drawImage(QPointF(0, 0), job.background);
-    for (size_t i = from; i < to; ++i) {
-      if (job.cancelled.load(std::memory_order_relaxed)) return false;
-      if (touches(job.items[i].bound, logical)) drawItem(canvas, job.items[i]);
+    for (const QRectF& clip : clips) {
+      canvas.save();
+      canvas.setClipRect(clip);
+      if (background && !job.areas.empty()) {
+        canvas.setCompositionMode(QPainter::CompositionMode_Clear);
+        canvas.fillRect(clip, Qt::transparent);
+        canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      }
+      if (background && !job.background.isNull()) canvas.drawImage(QPointF(0, 0), job.background);
+      for (size_t i = from; i < to; ++i) {
+        if (job.cancelled.load(std::memory_order_relaxed)) return false;
+        if (touches(job.items[i].bound, clip)) drawItem(canvas, job.items[i]);
+      }
+      canvas.restore();
     }
     return true;
   };
@@ -244,9 +277,9 @@ void startPaths(const std::shared_ptr<Job>& job) {
   job->left.store(tasks + (background ? 1 : 0));
   if (background) {
     job->pool->start([job] {
-      const double cpu = threadCpuMs();
+      const double cpu = threadCpuMs(*job);
       if (!job->cancelled.load()) recordBackground(*job);
-      job->stats.backgroundCpuMs = threadCpuMs() - cpu;
+      job->stats.backgroundCpuMs = threadCpuMs(*job) - cpu;
       if (job->left.fetch_sub(1) == 1) startBands(job);
     });
   }
@@ -254,7 +287,7 @@ void startPaths(const std::shared_ptr<Job>& job) {
   for (int t = 0; t < tasks; ++t) {
     job->pool->start([job, n, next] {
       for (int c = next->fetch_add(1); c < job->chunks; c = next->fetch_add(1)) {
-        const double cpu = threadCpuMs();
+        const double cpu = threadCpuMs(*job);
         if (!job->cancelled.load()) {
           for (int i = c; i < n; i += job->chunks) {
             auto& stroke = job->items[i].stroke;
@@ -266,7 +299,7 @@ void startPaths(const std::shared_ptr<Job>& job) {
             job->items[i].pathBound = stroke->pen->path.boundingRect();
           }
         }
-        job->stats.pathCpuMs[size_t(c)] = threadCpuMs() - cpu;
+        job->stats.pathCpuMs[size_t(c)] = threadCpuMs(*job) - cpu;
       }
       if (job->left.fetch_sub(1) == 1) startBands(job);
     });
@@ -276,11 +309,20 @@ void startPaths(const std::shared_ptr<Job>& job) {
 void startBands(const std::shared_ptr<Job>& job) {
   if (job->cancelled.load()) return;
   // Allocated here, on a worker: touching a whole picture's pages costs the UI thread a frame.
-  job->image = QImage(job->pixels, QImage::Format_ARGB32_Premultiplied);
-  job->image.fill(Qt::transparent);
+  const bool overBase = !job->areas.empty() && job->base.size() == job->pixels;
+  if (overBase) {
+    job->image = job->base.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    job->image.setDevicePixelRatio(1);
+  } else {
+    job->image = QImage(job->pixels, QImage::Format_ARGB32_Premultiplied);
+    job->image.fill(Qt::transparent);
+  }
   job->bits = job->image.bits();  // detached before any band writes
+  job->base = QImage();
   if (job->belowItem != FTiledRecorder::kNoBelow) {
-    job->below = QImage(job->pixels, QImage::Format_ARGB32_Premultiplied);
+    // Outside the areas, below is what the base shows; the bands copy their rows over it.
+    job->below =
+        overBase ? job->image.copy() : QImage(job->pixels, QImage::Format_ARGB32_Premultiplied);
     job->belowBits = job->below.bits();
     job->alone = QImage(job->pixels, QImage::Format_ARGB32_Premultiplied);
     job->alone.fill(Qt::transparent);
@@ -296,16 +338,16 @@ void startBands(const std::shared_ptr<Job>& job) {
   };
   job->left.store(job->bands + 1);
   job->pool->start([job, finishOne] {
-    const double cpu = threadCpuMs();
+    const double cpu = threadCpuMs(*job);
     if (!job->cancelled.load()) fileIndex(*job);
-    job->stats.indexCpuMs = threadCpuMs() - cpu;
+    job->stats.indexCpuMs = threadCpuMs(*job) - cpu;
     finishOne(job);
   });
   for (int b = 0; b < job->bands; ++b) {
     job->pool->start([job, b, finishOne] {
-      const double cpu = threadCpuMs();
+      const double cpu = threadCpuMs(*job);
       if (!job->cancelled.load()) paintBand(*job, b);
-      job->stats.bandCpuMs[size_t(b)] = threadCpuMs() - cpu;
+      job->stats.bandCpuMs[size_t(b)] = threadCpuMs(*job) - cpu;
       finishOne(job);
     });
   }
@@ -395,6 +437,48 @@ std::shared_ptr<FTiledRecorder::Job> FTiledRecorder::start(
   job->items.reserve(job->order.size());
   job->graphics.reserve(job->order.size());
   job->bands = bandCount(job->pool, pixels.height());
+  job->spanTop = 0;
+  job->spanBottom = pixels.height();
+  return startCopies(job, sliceSize);
+}
+
+std::shared_ptr<FTiledRecorder::Job> FTiledRecorder::startAreas(
+    QImage base, double ratio, const QImage* background, std::vector<FGraphicPtr> order,
+    size_t mainCount, std::vector<QRect> areas, QThreadPool* pool, std::function<void()> done,
+    Lift lift, size_t sliceSize) {
+  auto job = std::make_shared<Job>();
+  job->pool = pool ? pool : FCacheRenderer::recordingPool();
+  // A few areas wait on the user: brief, and not to be starved by whatever else runs.
+  job->yieldBy = kAreaYield;
+  job->pixels = base.size();
+  job->ratio = ratio;
+  job->base = std::move(base);
+  if (background) job->background = *background;
+  job->done = std::move(done);
+  job->mainCount = std::min(mainCount, order.size());
+  job->order = std::move(order);
+  const QRect whole(QPoint(0, 0), job->pixels);
+  QRect rows;
+  for (const QRect& area : areas) {
+    const QRect part = area & whole;
+    if (part.isEmpty()) continue;
+    job->areas.push_back(part);
+    rows = rows.united(part);
+  }
+  if (job->areas.empty()) rows = QRect(0, 0, 1, 1) & whole;  // nothing to record
+  job->spanTop = rows.top();
+  job->spanBottom = rows.top() + rows.height();
+  job->lift = lift;
+  if (job->lift.from > job->mainCount) job->lift.from = kNoBelow;
+  if (job->lift.to > job->mainCount) job->lift.to = kNoBelow;
+  job->items.reserve(job->order.size());
+  job->graphics.reserve(job->order.size());
+  job->bands = bandCount(job->pool, job->spanBottom - job->spanTop);
+  return startCopies(job, sliceSize);
+}
+
+std::shared_ptr<FTiledRecorder::Job> FTiledRecorder::startCopies(std::shared_ptr<Job> job,
+                                                                 size_t sliceSize) {
   if (sliceSize == 0 || !QCoreApplication::instance()) sliceSize = size_t(-1);
   if (copySlice(*job, sliceSize))
     startPaths(job);

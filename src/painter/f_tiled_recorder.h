@@ -70,6 +70,19 @@ class FTiledRecorder {
                                     std::shared_ptr<FPageBgDrawable> backgroundDrawable = nullptr,
                                     QSizeF backgroundSize = QSizeF(), Lift lift = {},
                                     size_t sliceSize = 0);
+  // As start, but only inside the given device rectangles (disjoint): the picture is a copy of
+  // base with each rectangle recorded again from the given graphics, which must hold every
+  // shown graphic drawn there, in drawing order (labels from mainCount on). The lift's positions
+  // are those of the list; the picture below it and the lifted one are recorded inside the
+  // rectangles too, below over base, the lifted one over transparent.
+  // Their workers lower their priority by this much (a whole recording's by 10), once per
+  // thread: run them on a pool of their own.
+  static constexpr int kAreaYield = 3;
+  static std::shared_ptr<Job> startAreas(QImage base, double ratio, const QImage* background,
+                                         std::vector<FGraphicPtr> order, size_t mainCount,
+                                         std::vector<QRect> areas, QThreadPool* pool,
+                                         std::function<void()> done, Lift lift = {},
+                                         size_t sliceSize = 0);
   // Workers that have not begun skip their part; done is not called.
   static void cancel(Job& job);
   // After done: the picture, and where each graphic was drawn.
@@ -93,4 +106,8 @@ class FTiledRecorder {
 
   // How many bands a recording splits into with this pool.
   static int bandCount(const QThreadPool* pool, int height);
+
+ private:
+  // Copies the graphics (in slices) and then starts the workers.
+  static std::shared_ptr<Job> startCopies(std::shared_ptr<Job> job, size_t sliceSize);
 };

@@ -47,6 +47,7 @@ int drawerLength(double v) {
 FWhiteBoardPainter::FWhiteBoardPainter(std::optional<FRedrawModel> redrawModel)
     : redrawModel_(std::move(redrawModel)) {
   renderer_.setThreadPool(FCacheRenderer::recordingPool());
+  renderer_.setAreaPool(FCacheRenderer::areaPool());
   // In the order they are asked; the drawers of the other tools join this list.
   drawers_.push_back(std::make_unique<FActionTraceDrawer>(this));
   drawers_.push_back(std::make_unique<FActionLineDrawer>(this));
@@ -297,10 +298,25 @@ void FWhiteBoardPainter::rebuildCache(const std::shared_ptr<FPage>& page) {
 
 void FWhiteBoardPainter::raiseSelection(const std::shared_ptr<FPage>& page) {
   if (!cacheLayer_ || !page) return;
-  // On the workers when the page is large; the drag waits for the kept pictures, not the UI.
-  // A small page keeps its background picture.
-  if (recordsOnWorkers(pageStore(page))) return recordLayers(page, true);
-  rebuildCache(page);
+  // On the workers when the page is large, only where the selection and what came with it (its
+  // frame) lie; the drag waits for the kept pictures, not the UI. A small page keeps its
+  // background picture.
+  FGraphicManager* store = pageStore(page);
+  if (!recordsOnWorkers(store)) return rebuildCache(page);
+  const FTiledRecorder::Lift lift = FCacheRenderer::raisedLift(*store);
+  if (lift.from != FCacheRenderer::kNoBelow && !renderer_.isRebuilding()) {
+    const std::vector<FGraphicPtr> raised(
+        store->mainList.begin() + static_cast<std::ptrdiff_t>(lift.from), store->mainList.end());
+    if (renderer_.restackOnWorkers(*cacheLayer_, backgroundLayer_.get(), *store, raised, QRectF(),
+                                   true, [this] { areasRecorded(); }))
+      return;
+  }
+  recordLayers(page, true);
+}
+
+void FWhiteBoardPainter::areasRecorded() {
+  dropMeanwhile();
+  if (whiteboardStatus_) whiteboardStatus_->setupRectList(FDrawerType::reCreate, nullptr);
 }
 
 void FWhiteBoardPainter::rebuildCacheArea(const std::shared_ptr<FPage>& page, const QRectF& area) {
@@ -338,7 +354,7 @@ void FWhiteBoardPainter::showRaisedSelectionMeanwhile(const std::shared_ptr<FPag
     auto below = std::make_unique<FSimpleDrawLayer>(cacheLayer_->width(), cacheLayer_->height(),
                                                     cacheLayer_->devicePixelRatio());
     if (!renderer_.recordShownBelow(*cacheLayer_, backgroundLayer_.get(), *store, lift.from, *below,
-                                    kMovedOnUiThreadCost))
+                                    kMeanwhileOnUiThreadCost))
       return dropMeanwhile();
     meanwhileBelow_ = std::move(below);
     meanwhileKey_ = key;
@@ -379,8 +395,16 @@ void FWhiteBoardPainter::rebuildCacheWhereMoved(const std::shared_ptr<FPage>& pa
   if (!cacheLayer_ || !page) return;
   FGraphicManager* store = pageStore(page);
   if (!store) return rebuildCache(page);
-  // A rebuild under way would not show this: it starts again from the page as it is.
-  if (renderer_.isRebuilding()) return recordLayers(page, true);
+  const auto onWorkers = [&] {
+    return renderer_.restackOnWorkers(*cacheLayer_, backgroundLayer_.get(), *store, graphics, area,
+                                      false, [this] { areasRecorded(); });
+  };
+  // A recording of areas under way starts again with these; a whole one would not show this:
+  // it starts again from the page as it is.
+  if (renderer_.isRebuilding()) {
+    if (renderer_.isRecordingAreas() && onWorkers()) return;
+    return recordLayers(page, true);
+  }
   if (!recordsOnWorkers(store)) {
     renderer_.graphicsChanged(*cacheLayer_, backgroundLayer_.get(), *store, graphics, area);
     return;
@@ -388,6 +412,7 @@ void FWhiteBoardPainter::rebuildCacheWhereMoved(const std::shared_ptr<FPage>& pa
   if (renderer_.restack(*cacheLayer_, backgroundLayer_.get(), *store, graphics, area,
                         kMovedOnUiThreadCost))
     return;
+  if (onWorkers()) return;
   recordLayers(page, true);
 }
 

@@ -81,8 +81,12 @@ class FWhiteBoardPainter : public FWhiteboardPainterInterface,
                               const std::vector<FGraphicPtr>& graphics,
                               const QRectF& area) override;
   // What an area recording for these graphics may cost on this thread (points, as
-  // FCacheRenderer::recordingCost counts them) before the page is recorded on the workers.
-  static constexpr size_t kMovedOnUiThreadCost = 8 * FCacheRenderer::kAsyncFromCost;
+  // FCacheRenderer::recordingCost counts them, a few milliseconds) before the areas are recorded
+  // on the workers.
+  static constexpr size_t kMovedOnUiThreadCost = FCacheRenderer::kAsyncFromCost;
+  // What recording the part below a raised selection may cost on this thread while the raise is
+  // recorded, so that a drag follows the pointer at once.
+  static constexpr size_t kMeanwhileOnUiThreadCost = 2 * FCacheRenderer::kAsyncFromCost;
   void updateCacheForVisibility(const std::shared_ptr<FPage>& page, const FGraphicPtr& graphic,
                                 const QRectF& area) override;
   void appendToCache(const std::shared_ptr<FPage>& page, const FGraphicPtr& graphic) override;
@@ -113,6 +117,8 @@ class FWhiteBoardPainter : public FWhiteboardPainterInterface,
   // Whether a whole recording of the store runs on the workers while the old picture shows.
   bool recordsOnWorkers(const FGraphicManager* store) const;
   void installRebuild();
+  // The areas recorded on the workers are in the cache picture.
+  void areasRecorded();
   // The graphic a frame for this model draws live, none for the cache alone.
   static FGraphicPtr liveGraphicOf(const std::optional<FRedrawModel>& model);
   // That graphic, else the one the screen shows live while it is still being drawn.

@@ -20,6 +20,7 @@
 #include "painter/f_action_drawer/f_action_transform_graphic_drawer.h"
 #include "painter/f_cache_renderer.h"
 #include "tests/action/select_test_support.h"
+#include "tests/held_recording_workers.h"
 #include "tests/log_capture.h"
 
 namespace {
@@ -372,36 +373,6 @@ TEST_F(SelectGestureTest, TheFirstFrameOfADragMatchesAFullRebuild) {
     settle();
   }
 }
-
-// Keeps every recording worker busy until released, so that a whole recording started meanwhile
-// stays pending however fast the machine is.
-class HeldRecordingWorkers {
- public:
-  HeldRecordingWorkers() : gates_(std::make_shared<Gates>()) {
-    QThreadPool* pool = FCacheRenderer::recordingPool();
-    count_ = pool->maxThreadCount();
-    for (int i = 0; i < count_; ++i)
-      pool->start([gates = gates_] {
-        gates->started.release();
-        gates->gate.acquire();
-      });
-    gates_->started.acquire(count_);
-  }
-  ~HeldRecordingWorkers() { release(); }
-  void release() {
-    gates_->gate.release(count_);
-    count_ = 0;
-  }
-
- private:
-  // Shared with the workers: a woken worker may still be inside acquire() when this is gone.
-  struct Gates {
-    QSemaphore started;
-    QSemaphore gate;
-  };
-  std::shared_ptr<Gates> gates_;
-  int count_ = 0;
-};
 
 // What happens while the raise of a selection is still recorded on the workers.
 struct PendingRaiseCase {
@@ -804,6 +775,69 @@ TEST_F(SelectGestureTest, ADragPressedBeforeTheRaiseIsInShowsEveryStepAsAFullRec
     gesture->stop();
     settle();
     EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording()) << c.what;
+  }
+}
+
+// A lasso over part of a crowded page takes more than this thread may record: the raise and the
+// leaving record only where the selection, its frame and the labels lie, on the workers, while
+// the old picture shows; a drag pressed before the raise is in waits for it. Each picture that
+// comes in is a full recording's, and so is what a frame shows. (Opaque graphics: a drag of
+// translucent ones that overlap each other rounds once more, see above.)
+TEST_F(SelectGestureTest, RaisingAndLeavingALargeSelectionRecordItsAreasOnTheWorkers) {
+  const struct {
+    const char* what;
+    bool drags;  // pressed and moved before the raise is in
+  } cases[] = {{"left as it lay", false}, {"dragged, then left", true}};
+  for (const auto& c : cases) {
+    gesture->stop();
+    settle();
+    page->graphicManager->clearAll();
+    for (int y = 0; y < 14; ++y)
+      for (int x = 0; x < 19; ++x)
+        addRect(QRectF(x * 20 + 4, y * 20 + 4, 24, 24),
+                QColor::fromHsv((x * 37 + y * 11) % 360, 200, 220));
+    auto label = std::make_shared<PickRect>(QRectF(150, 110, 50, 20), QColor(7, 125, 255));
+    label->layerKind = FGraphic::kLayerNameLabel;
+    page->graphicManager->addGraphic(label);
+    painter->onStart();
+    settle();
+    const quint64 whole = painter->cacheRecordingsStarted();
+    {
+      HeldRecordingWorkers held;
+      const QRectF o(100, 100, 110, 90);
+      down(o.topLeft());
+      move(o.topRight());
+      move(o.bottomRight());
+      move(o.bottomLeft());
+      up(o.bottomLeft());
+      deliver();
+      ASSERT_TRUE(gesture->selectAction && gesture->selectAction->selectedUI) << c.what;
+      EXPECT_TRUE(painter->cacheRenderer().isRecordingAreas()) << c.what;
+      if (c.drags) {
+        down({155, 145});
+        move({161, 149});
+        move({166, 152});
+        deliver();
+        up({166, 152});
+        deliver();
+      }
+    }
+    settle();
+    EXPECT_EQ(painter->cacheRecordingsStarted() - whole, 1u) << c.what;
+    EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording()) << c.what;
+    EXPECT_TRUE(samePixels(paint(), fullRecording())) << c.what;
+    {
+      HeldRecordingWorkers held;
+      const QImage shown = *painter->cacheLayer()->picture();
+      gesture->stop();
+      deliver();
+      EXPECT_TRUE(painter->cacheRenderer().isRecordingAreas()) << c.what;
+      EXPECT_EQ(*painter->cacheLayer()->picture(), shown) << c.what;
+    }
+    settle();
+    EXPECT_TRUE(page->graphicManager->restorePositions.empty()) << c.what;
+    EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording()) << c.what;
+    EXPECT_TRUE(samePixels(paint(), fullRecording())) << c.what;
   }
 }
 

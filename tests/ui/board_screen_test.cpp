@@ -4,21 +4,31 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "app/my_app.h"
 #include "graphic/f_graphic.h"
+#include "graphic/f_graphic_app_generator.h"
 #include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_selected.h"
+#include "graphic/f_graphic_trace.h"
 #include "graphic/f_graphic_type.h"
+#include "graphic/pen/pen_type.h"
+#include "message/f_simple_drawer_msg.h"
+#include "message/trn_drawer_message_type.h"
 #include "model/global_data_manager.h"
 #include "page/f_page.h"
 #include "page/name_label_checker.h"
+#include "painter/f_cache_renderer.h"
 #include "plugins/host_messenger.h"
 #include "tests/board_screen_check.h"
+#include "tests/hang_watchdog.h"
+#include "tests/held_recording_workers.h"
 #include "tests/test_support.h"
 #include "tests/window_test_support.h"
+#include "ui/f_white_board_painter.h"
 #include "ui/f_white_board_status_state.h"
 #include "ui/f_whiteboard_status.h"
 
@@ -214,6 +224,57 @@ INSTANTIATE_TEST_SUITE_P(Graphics, BoardScreenSelectionTest,
                          ::testing::Values(SelectionCase{"Rect", false},
                                            SelectionCase{"RectAndStroke", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A page crowded with strokes: a lasso, a drag pressed and released while the raise records its
+// areas on the workers, then leaving the selection by a tool change while its areas are recorded.
+// Once they are in, the window shows the page as a full recording does.
+TEST_F(BoardScreenTest, ADragBeforeTheRaiseIsInAndLeavingShowThePageAsItIs) {
+  HangWatchdog watchdog(std::chrono::seconds(120));
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const auto& global = GlobalDataManager::instance();
+  const double w = global.getDrawerWidth(), h = global.getDrawerHeight();
+  for (int n = 0; n < 1500; ++n) {
+    auto trace = FGraphicAppGenerator::generateGraphicAs<FGraphicTrace>(FGraphicType::typeTrace);
+    trace->setPen(PenType::NORMALPEN);
+    trace->setPenSize(5);
+    trace->setPenColor(QColor::fromHsv(int(unit(random) * 359), 200, 210));
+    trace->setCanvasSize(int(w), int(h));
+    std::vector<PenPoint> samples;
+    QPointF p(unit(random) * w, unit(random) * h);
+    for (int k = 0; k < 30; ++k) {
+      p += QPointF((unit(random) - 0.5) * 20, (unit(random) - 0.5) * 20);
+      samples.emplace_back(1000 + 16 * k, QPointF(p.x() / w, p.y() / h), 0.5);
+    }
+    trace->setPointList(samples);
+    trace->setTransformedPointList();
+    trace->layerKind = FGraphic::kLayerCommitted;
+    store().addGraphic(trace);
+  }
+  state().painter()->requestDraw(std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::redraw));
+  ASSERT_TRUE(board_screen::settle(*view));
+  EXPECT_SCREEN_SHOWS_STATE(*view, "crowded");
+  const auto recordingAreas = [&] { return state().painter()->cacheRenderer().isRecordingAreas(); };
+  {
+    HeldRecordingWorkers held;
+    lassoAround(QRectF(700, 380, 200, 140));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame() && recordingAreas(); }, 10000));
+    const QPointF at = framePoint(8);
+    press(at);
+    moveAlong(at, at + QPointF(40, 20), 8);
+    release(at + QPointF(40, 20));
+  }
+  ASSERT_TRUE(board_screen::settle(*view));
+  ASSERT_TRUE(frame());
+  EXPECT_SCREEN_SHOWS_STATE(*view, "dragged before the raise was in");
+  {
+    HeldRecordingWorkers held;
+    tool("tool_pen", R"({"color":"#2196F3","size":"l","brush":"normal"})");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame() && recordingAreas(); }, 10000));
+  }
+  ASSERT_TRUE(board_screen::settle(*view));
+  EXPECT_SCREEN_SHOWS_STATE(*view, "left");
+}
 
 // A shape held still under the button while the previous shape's name label expires stays on
 // the screen.
