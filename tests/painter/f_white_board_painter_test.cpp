@@ -1,4 +1,4 @@
-#include "ui/f_white_board_painter.h"
+#include "painter/f_white_board_painter.h"
 
 #include <gtest/gtest.h>
 
