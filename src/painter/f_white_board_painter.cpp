@@ -616,11 +616,10 @@ void FWhiteBoardPainter::resizeDraw(const QSizeF& size, QPainter& canvas) {
   }
   // A rebuild already under way for this size counts as done.
   const FSimpleDrawLayer* layer = pendingCache_ ? pendingCache_.get() : cacheLayer_.get();
+  const bool rebuild = whiteboardStatus_ && whiteboardStatus_->takeLayerRebuild();
   if (!layer || layer->width() != layerSize_.width() || layer->height() != layerSize_.height() ||
-      global.isSizeChanged) {
-    global.isSizeChanged = false;
+      rebuild)
     onStart();
-  }
   drawCache(canvas, size);
   clearRepaintValues();
 }

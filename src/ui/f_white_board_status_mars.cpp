@@ -483,7 +483,8 @@ void FWhiteBoardStatusMars::onCommand(const std::string& command, const std::str
   }
   if (!s_.pages().manager()) return;
   if (command == "syncActionData") {
-    loaderOf(session_).loadDataForAsync(object, *s_.pages().manager(), true);
+    loaderOf(session_).loadDataForAsync(object, *s_.pages().manager(),
+                                        FSimpleLoader4Remote::Delivery::live);
   } else {
     loaderOf(session_).loadDataForWBStatus(object, *s_.pages().manager());
     s_.changeAutoColorByBgType();

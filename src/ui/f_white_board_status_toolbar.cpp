@@ -16,9 +16,7 @@
 #include "action/f_action_redo4_remote.h"
 #include "action/f_action_type.h"
 #include "action/f_action_undo4_remote.h"
-#include "gesture/f_gesture_draw_shapes.h"
 #include "gesture/f_gesture_set.h"
-#include "gesture/f_gesture_text_input.h"
 #include "gesture/f_gesture_trace.h"
 #include "mars/mars_connection.h"
 #include "message/f_simple_drawer_msg.h"
@@ -443,7 +441,7 @@ void FWhiteBoardStatusToolbar::selectSelectTool() {
 namespace {
 std::shared_ptr<FGestureTrace> activeTrace(const FWhiteBoardStatusState& s) {
   const auto d = s.localDispatcher();
-  return d ? std::dynamic_pointer_cast<FGestureTrace>(d->activeGesture()) : nullptr;
+  return d ? d->activeTrace() : nullptr;
 }
 }  // namespace
 
@@ -454,8 +452,7 @@ void FWhiteBoardStatusToolbar::updateLineToolProps() {
   trace->color = tools_.lineColor;
   trace->alpha = 255;
   if (tools_.lineType == LineType::LINE) return;
-  if (auto arrow = std::dynamic_pointer_cast<FGestureDrawArrowLine>(trace))
-    arrow->lineType = tools_.lineType;
+  trace->setLineType(tools_.lineType);
 }
 
 void FWhiteBoardStatusToolbar::updateShapeToolProps() {
@@ -468,9 +465,9 @@ void FWhiteBoardStatusToolbar::updateShapeToolProps() {
 }
 
 namespace {
-std::shared_ptr<FGestureTextInput> activeTextGesture(const FWhiteBoardStatusState& s) {
+std::shared_ptr<FGestureTrace> activeTextGesture(const FWhiteBoardStatusState& s) {
   const auto d = s.localDispatcher();
-  return d ? std::dynamic_pointer_cast<FGestureTextInput>(d->activeGesture()) : nullptr;
+  return d && d->activeKind() == kTextGestureIndex ? d->activeTrace() : nullptr;
 }
 }  // namespace
 
