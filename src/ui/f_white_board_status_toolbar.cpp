@@ -18,6 +18,7 @@
 #include "action/f_action_undo4_remote.h"
 #include "gesture/f_gesture_set.h"
 #include "gesture/f_gesture_trace.h"
+#include "graphic/f_shape_kinds.h"
 #include "mars/mars_connection.h"
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message_type.h"
@@ -98,22 +99,32 @@ const std::vector<std::pair<std::string, int>>& FWhiteBoardStatusToolbar::textSi
   return table;
 }
 
+namespace {
+
+// Each shape tool with the "shape" words that choose it, in the rows' order.
+struct ShapeToolWords {
+  int gesture;
+  std::vector<std::pair<std::string, LineType>> words;
+};
+
+const std::vector<ShapeToolWords>& shapeToolWords() {
+#define WB_SHAPE_TOOL_WORDS(Name, Graphic, graphicType, actionType, gesture, Drawer, category, \
+                            ...)                                                               \
+  {gesture, {__VA_ARGS__}},
+  static const std::vector<ShapeToolWords> tools{WB_SHAPE_KINDS(WB_SHAPE_TOOL_WORDS)};
+#undef WB_SHAPE_TOOL_WORDS
+  return tools;
+}
+
+}  // namespace
+
 const std::vector<std::pair<std::string, LineType>>& FWhiteBoardStatusToolbar::shapeWords() {
-  static const std::vector<std::pair<std::string, LineType>> table{
-      {"line", LineType::LINE},
-      {"solidArrow", LineType::SOLID_SINGLE},
-      {"solidDArrow", LineType::SOLID_DOUBLE},
-      {"hollowArrow", LineType::HOLLOW_SINGLE},
-      {"hollowDArrow", LineType::HOLLOW_DOUBLE},
-      {"parallelogram", LineType::PARALLELOGRAM},
-      {"capsule", LineType::CAPSULE},
-      {"rhombus", LineType::RHOMBUS},
-      {"hexagon", LineType::HEXAGON},
-      {"circle", LineType::CIRCLE},
-      {"triangle", LineType::TRIANGLE},
-      {"rect", LineType::RECT},
-      {"pentagon", LineType::PENTAGON},
-  };
+  static const auto table = [] {
+    std::vector<std::pair<std::string, LineType>> all;
+    for (const auto& tool : shapeToolWords())
+      all.insert(all.end(), tool.words.begin(), tool.words.end());
+    return all;
+  }();
   return table;
 }
 
@@ -391,28 +402,12 @@ void FWhiteBoardStatusToolbar::snapShot(const Json& m) {
 // ---- tools ----------------------------------------------------------------------------------
 
 int FWhiteBoardStatusToolbar::gestureIndexOfLineType(LineType type) {
-  switch (LineType::Value(type)) {
-    case LineType::LINE:
-      return kLineGestureIndex;
-    case LineType::PARALLELOGRAM:
-      return kParallelogramGestureIndex;
-    case LineType::CAPSULE:
-      return kCapsuleGestureIndex;
-    case LineType::RHOMBUS:
-      return kRhombusGestureIndex;
-    case LineType::HEXAGON:
-      return kHexagonGestureIndex;
-    case LineType::CIRCLE:
-      return kCircleGestureIndex;
-    case LineType::TRIANGLE:
-      return kTriangleGestureIndex;
-    case LineType::RECT:
-      return kRectGestureIndex;
-    case LineType::PENTAGON:
-      return kPentagonGestureIndex;
-    default:
-      return kArrowLineGestureIndex;
+  for (const auto& tool : shapeToolWords()) {
+    for (const auto& [word, lineType] : tool.words) {
+      if (lineType == type) return tool.gesture;
+    }
   }
+  return kArrowLineGestureIndex;
 }
 
 void FWhiteBoardStatusToolbar::selectLineTool() {
