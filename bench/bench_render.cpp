@@ -46,8 +46,8 @@
 #include "page/name_label_checker.h"
 #include "painter/custom_painter/dot_drawable.h"
 #include "painter/f_painter_host.h"
+#include "painter/f_white_board_painter.h"
 #include "tests/ui/standalone_drawing.h"
-#include "ui/f_white_board_painter.h"
 #include "ui/f_white_board_status_state.h"
 #include "ui/f_whiteboard_status.h"
 

@@ -43,7 +43,7 @@
 #include "page/f_page_manager.h"
 #include "painter/f_action_drawer/f_action_normal_drawer.h"
 #include "painter/f_painter_host.h"
-#include "ui/f_white_board_painter.h"
+#include "painter/f_white_board_painter.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "page/f_page.h"
 #include "page/f_page_manager.h"
 #include "painter/f_painter_host.h"
-#include "ui/f_white_board_painter.h"
+#include "painter/f_white_board_painter.h"
 
 namespace {
 

@@ -33,7 +33,7 @@
 #include "message/queue/f_simple_message_queue.h"
 #include "page/f_page.h"
 #include "painter/custom_painter/f_page_bg_drawable.h"
-#include "ui/f_white_board_painter.h"
+#include "painter/f_white_board_painter.h"
 #include "ui/f_white_board_status_state.h"
 #include "ui/f_whiteboard_status.h"
 #include "ui/selectedbar/color_select_view.h"

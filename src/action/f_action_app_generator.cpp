@@ -14,12 +14,7 @@
 #include "action/f_action_type.h"
 #include "page/f_page.h"
 
-// Action classes register here as they arrive, in this order:
-// 56 FActionDrawTrace, 1 FActionRectErasure, 2 FActionClearAll, 8 FActionDelete,
-// 14 FActionDrawLine, 15 FActionDrawArrowLine, 24 FActionDrawParallelogram, 65 FActionDrawCapsule,
-// 64 FActionDrawRhombus, 22 FActionDrawHexagon, 17 FActionDrawCircle, 21 FActionDrawTriangle,
-// 19 FActionDrawRect, 63 FActionDrawPentagon, 67 FActionDrawText, 7 FActionTransformGraphic,
-// 9 FActionCopy, 6 FActionSelect, 26 FActionModifyGraphic.
+// Action classes register here; the shapes come from graphic/f_shape_kinds.h.
 // The remote undo and redo markers (61, 62) are made directly, never by the factory.
 FActionAppGenerator::FActionAppGenerator() { registerCreators(); }
 

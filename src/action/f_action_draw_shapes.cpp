@@ -5,6 +5,7 @@
 #include "action/f_action_generator.h"
 #include "action/f_action_type.h"
 #include "action/shape_drag_rules.h"
+#include "graphic/f_shape_kinds.h"
 #include "model/log.h"
 
 namespace {
@@ -221,22 +222,16 @@ double FActionDrawPentagon::distance(QPointF a, QPointF b) {
 
 namespace {
 template <typename Action>
-void add(FActionGenerator& generator) {
-  generator.addCreator(Action::kCodes.actionType, [](const std::shared_ptr<FPage>& page) {
+void add(FActionGenerator& generator, int actionType) {
+  generator.addCreator(actionType, [](const std::shared_ptr<FPage>& page) {
     return std::make_shared<Action>(page);
   });
 }
 }  // namespace
 
 void registerShapeActions(FActionGenerator& generator) {
-  add<FActionDrawLine>(generator);
-  add<FActionDrawArrowLine>(generator);
-  add<FActionDrawParallelogram>(generator);
-  add<FActionDrawCapsule>(generator);
-  add<FActionDrawRhombus>(generator);
-  add<FActionDrawHexagon>(generator);
-  add<FActionDrawCircle>(generator);
-  add<FActionDrawTriangle>(generator);
-  add<FActionDrawRect>(generator);
-  add<FActionDrawPentagon>(generator);
+#define WB_ADD_SHAPE_ACTION(Name, Graphic, graphicType, actionType, ...) \
+  add<FActionDraw##Name>(generator, FActionType::actionType);
+  WB_SHAPE_KINDS(WB_ADD_SHAPE_ACTION)
+#undef WB_ADD_SHAPE_ACTION
 }

@@ -159,5 +159,5 @@ class FActionDrawPentagon : public FActionDrawShapeOf<FActionDrawPentagon, FGrap
 };
 
 class FActionGenerator;
-// Registers the ten with an action factory, under their own codes.
+// Registers the shapes of graphic/f_shape_kinds.h with an action factory, under their codes.
 void registerShapeActions(FActionGenerator& generator);

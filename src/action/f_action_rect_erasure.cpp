@@ -8,6 +8,7 @@
 #include "action/f_action_type.h"
 #include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_type.h"
+#include "graphic/f_shape_kinds.h"
 #include "message/trn_drawer_message_type.h"
 #include "message/trn_rect_erasure_msg.h"
 #include "model/global_data_manager.h"
@@ -27,10 +28,9 @@ int wholePixels(double v, int fallback) {
 }
 
 bool isShapeOrText(int type) {
-  using G = FGraphicType;
-  return type == G::typeLine || type == G::typeArrowLine || type == G::typeHexagon ||
-         type == G::typeCapsule || type == G::typeCircle || type == G::typeTriangle ||
-         type == G::typeQuadrilateral || type == G::typePentagon || type == G::typeText;
+#define WB_IS_SHAPE_TYPE(Name, Graphic, graphicType, ...) type == FGraphicType::graphicType ||
+  return WB_SHAPE_KINDS(WB_IS_SHAPE_TYPE) type == FGraphicType::typeText;
+#undef WB_IS_SHAPE_TYPE
 }
 
 // Union of bounds; the zero rectangle adds nothing.

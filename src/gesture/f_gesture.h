@@ -11,9 +11,14 @@
 class FPage;
 
 // Base of every input tool: turns the board view's pointer events into actions on its page.
+class FGestureTrace;
+
 class FGesture {
  public:
   virtual ~FGesture() = default;
+
+  // What the tool commands write: none but for the gestures that draw, erase or take text.
+  virtual FGestureTrace* toolSettings() { return nullptr; }
 
   // Handles one event; true when the gesture took it. The context is the board view.
   virtual bool onTouchEvent(const FPointerEvent& event, QObject* context);

@@ -12,6 +12,16 @@ FGesturePtr FGestureDispatcher::activeGesture() const {
   return isValidIndex(currentEnableGestureIndex) ? gestures_[currentEnableGestureIndex] : nullptr;
 }
 
+int FGestureDispatcher::activeKind() const {
+  return activeGesture() ? currentEnableGestureIndex : -1;
+}
+
+std::shared_ptr<FGestureTrace> FGestureDispatcher::activeTrace() const {
+  const FGesturePtr gesture = activeGesture();
+  FGestureTrace* settings = gesture ? gesture->toolSettings() : nullptr;
+  return settings ? std::shared_ptr<FGestureTrace>(gesture, settings) : nullptr;
+}
+
 bool FGestureDispatcher::onTouchEvent(const FPointerEvent& event, QObject* context) {
   const FGesturePtr gesture = activeGesture();
   if (!gesture) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gesture/f_gesture.h"
+#include "gesture/f_gesture_trace.h"
 
 class FPage;
 
@@ -27,6 +28,10 @@ class FGestureDispatcher {
 
   // The gesture at the active index, none for no index or an empty slot.
   FGesturePtr activeGesture() const;
+  // The active tool's index (a tool index of the gesture set), or -1 without an active gesture.
+  int activeKind() const;
+  // The active gesture's tool settings; none for the select tool or without an active gesture.
+  std::shared_ptr<FGestureTrace> activeTrace() const;
   const std::vector<FGesturePtr>& gestures() const { return gestures_; }
   int activeIndex() const { return currentEnableGestureIndex; }
 

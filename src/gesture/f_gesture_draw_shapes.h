@@ -35,6 +35,7 @@ class FGestureDrawArrowLine : public FGestureDrawShapeOf<FActionDrawArrowLine> {
   FGestureDrawArrowLine() : FGestureDrawShapeOf(kSegmentGestureKind) {}
 
   LineType lineType = LineType::LINE;  // the arrow kind, set by the tool commands
+  void setLineType(LineType type) override { lineType = type; }
 
  protected:
   void writeProps() override;

@@ -6,6 +6,7 @@
 #include "gesture/f_gesture_rect_erasure.h"
 #include "gesture/f_gesture_select.h"
 #include "gesture/f_gesture_text_input.h"
+#include "graphic/f_shape_kinds.h"
 #include "model/user_manager.h"
 
 std::vector<FGesturePtr> makeBoardGestureSet(QObject* viewContext,
@@ -13,16 +14,10 @@ std::vector<FGesturePtr> makeBoardGestureSet(QObject* viewContext,
   std::vector<FGesturePtr> set(kGestureCount);
   set[kTraceGestureIndex] = std::make_shared<FGestureDrawTrace>();
   set[kPenGestureIndex] = std::make_shared<FGestureMultiTouch>();
-  set[kLineGestureIndex] = std::make_shared<FGestureDrawLine>();
-  set[kArrowLineGestureIndex] = std::make_shared<FGestureDrawArrowLine>();
-  set[kParallelogramGestureIndex] = std::make_shared<FGestureDrawParallelogram>();
-  set[kCapsuleGestureIndex] = std::make_shared<FGestureDrawCapsule>();
-  set[kRhombusGestureIndex] = std::make_shared<FGestureDrawRhombus>();
-  set[kHexagonGestureIndex] = std::make_shared<FGestureDrawHexagon>();
-  set[kCircleGestureIndex] = std::make_shared<FGestureDrawCircle>();
-  set[kTriangleGestureIndex] = std::make_shared<FGestureDrawTriangle>();
-  set[kRectGestureIndex] = std::make_shared<FGestureDrawRect>();
-  set[kPentagonGestureIndex] = std::make_shared<FGestureDrawPentagon>();
+#define WB_ADD_SHAPE_GESTURE(Name, Graphic, graphicType, actionType, gesture, ...) \
+  set[gesture] = std::make_shared<FGestureDraw##Name>();
+  WB_SHAPE_KINDS(WB_ADD_SHAPE_GESTURE)
+#undef WB_ADD_SHAPE_GESTURE
   auto select = std::make_shared<FGestureSelect>(viewContext);
   if (selectListener) select->addListener(selectListener);
   set[kSelectGestureIndex] = select;

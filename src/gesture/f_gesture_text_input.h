@@ -59,7 +59,7 @@ class FGestureTextInput : public FGestureTrace {
   void createOverlayTextField(QPointF position);
   void removeOverlayTextField();
   // Ends the editing and commits the text; nothing while not editing.
-  void finishTextInput();
+  void finishTextInput() override;
 
   // The text graphic's stored size and the field's pixel size for a tool size.
   static double storedFontSize(double toolSize);

@@ -13,32 +13,21 @@
 #include "graphic/f_graphic_trace.h"
 #include "graphic/f_graphic_triangle.h"
 #include "graphic/f_graphic_type.h"
+#include "graphic/f_shape_kinds.h"
 
-// Graphic classes register here, in this order:
-// 42 name label, 1 trace, 9 line, 13 arrow line, 12 circle, 14 triangle, 16 quadrilateral,
-// 43 pentagon, 45 capsule, 15 hexagon, 30 text, 7 selection frame.
+// Graphic classes register here: the name label, the trace, the shapes of f_shape_kinds.h, the
+// selection frame and the text.
 
 FGraphicAppGenerator::FGraphicAppGenerator() {
   _graphicGenerator.addCreator(FGraphicType::typeNameLabel,
                                [] { return std::make_shared<FGraphicNameLabel>(); });
   _graphicGenerator.addCreator(FGraphicType::typeTrace,
                                [] { return std::make_shared<FGraphicTrace>(); });
-  _graphicGenerator.addCreator(FGraphicType::typeLine,
-                               [] { return std::make_shared<FGraphicLine>(); });
-  _graphicGenerator.addCreator(FGraphicType::typeArrowLine,
-                               [] { return std::make_shared<FGraphicArrowLine>(); });
-  _graphicGenerator.addCreator(FGraphicType::typeCircle,
-                               [] { return std::make_shared<FGraphicCircle>(); });
-  _graphicGenerator.addCreator(FGraphicType::typeTriangle,
-                               [] { return std::make_shared<FGraphicTriangle>(); });
-  _graphicGenerator.addCreator(FGraphicType::typeQuadrilateral,
-                               [] { return std::make_shared<FGraphicQuadrilateral>(); });
-  _graphicGenerator.addCreator(FGraphicType::typePentagon,
-                               [] { return std::make_shared<FGraphicPentagon>(); });
-  _graphicGenerator.addCreator(FGraphicType::typeCapsuleRect,
-                               [] { return std::make_shared<FGraphicCapsule>(); });
-  _graphicGenerator.addCreator(FGraphicType::typeHexagon,
-                               [] { return std::make_shared<FGraphicHexagon>(); });
+#define WB_ADD_SHAPE_GRAPHIC(Name, Graphic, graphicType, ...) \
+  _graphicGenerator.addCreator(FGraphicType::graphicType,     \
+                               [] { return std::make_shared<Graphic>(); });
+  WB_SHAPE_KINDS(WB_ADD_SHAPE_GRAPHIC)
+#undef WB_ADD_SHAPE_GRAPHIC
   _graphicGenerator.addCreator(FGraphicType::typeSelected,
                                [] { return std::make_shared<FGraphicSelected>(); });
   _graphicGenerator.addCreator(FGraphicType::typeText,

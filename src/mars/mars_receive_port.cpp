@@ -6,7 +6,7 @@
 #include <mutex>
 
 // The library's C interface; the board's libraries do not link the library itself.
-#include "../../native/include/dorvak_mars.h"
+#include "dorvak_mars.h"
 
 struct MarsPortRegistry {
   std::mutex mutex;

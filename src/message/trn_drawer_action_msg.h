@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "graphic/f_shape_kinds.h"
 #include "message/trn_drawer_message.h"
 
 // The data record of an action's own message: its one field is the action.
@@ -33,41 +34,18 @@ class TRNDrawerActionMsg : public TRNDrawerMessage {
 };
 
 class FAction;
-class FActionDrawArrowLine;
-class FActionDrawCapsule;
-class FActionDrawCircle;
-class FActionDrawHexagon;
-class FActionDrawLine;
-class FActionDrawParallelogram;
-class FActionDrawPentagon;
-class FActionDrawRect;
-class FActionDrawRhombus;
 class FActionDrawText;
-class FActionDrawTriangle;
 
 // "send_remote_action": the action to hand to the peers.
 using TRNDrawerSendActionData = TRNDrawerActionData<FAction>;
 using TRNDrawerSendActionMsg = TRNDrawerActionMsg<FAction>;
 
-using TRNDrawerDrawArrowLineData = TRNDrawerActionData<FActionDrawArrowLine>;
-using TRNDrawerDrawArrowLineMsg = TRNDrawerActionMsg<FActionDrawArrowLine>;
-using TRNDrawerDrawCapsuleData = TRNDrawerActionData<FActionDrawCapsule>;
-using TRNDrawerDrawCapsuleMsg = TRNDrawerActionMsg<FActionDrawCapsule>;
-using TRNDrawerDrawCircleData = TRNDrawerActionData<FActionDrawCircle>;
-using TRNDrawerDrawCircleMsg = TRNDrawerActionMsg<FActionDrawCircle>;
-using TRNDrawerDrawHexagonData = TRNDrawerActionData<FActionDrawHexagon>;
-using TRNDrawerDrawHexagonMsg = TRNDrawerActionMsg<FActionDrawHexagon>;
-using TRNDrawerDrawLineData = TRNDrawerActionData<FActionDrawLine>;
-using TRNDrawerDrawLineMsg = TRNDrawerActionMsg<FActionDrawLine>;
-using TRNDrawerDrawParallelogramData = TRNDrawerActionData<FActionDrawParallelogram>;
-using TRNDrawerDrawParallelogramMsg = TRNDrawerActionMsg<FActionDrawParallelogram>;
-using TRNDrawerDrawPentagonData = TRNDrawerActionData<FActionDrawPentagon>;
-using TRNDrawerDrawPentagonMsg = TRNDrawerActionMsg<FActionDrawPentagon>;
-using TRNDrawerDrawRectData = TRNDrawerActionData<FActionDrawRect>;
-using TRNDrawerDrawRectMsg = TRNDrawerActionMsg<FActionDrawRect>;
-using TRNDrawerDrawRhombusData = TRNDrawerActionData<FActionDrawRhombus>;
-using TRNDrawerDrawRhombusMsg = TRNDrawerActionMsg<FActionDrawRhombus>;
+// The shapes' messages, TRNDrawerDraw<Name>Msg for each kind of graphic/f_shape_kinds.h.
+#define WB_SHAPE_MESSAGE(Name, ...)                                         \
+  class FActionDraw##Name;                                                  \
+  using TRNDrawerDraw##Name##Data = TRNDrawerActionData<FActionDraw##Name>; \
+  using TRNDrawerDraw##Name##Msg = TRNDrawerActionMsg<FActionDraw##Name>;
+WB_SHAPE_KINDS(WB_SHAPE_MESSAGE)
+#undef WB_SHAPE_MESSAGE
 using TRNDrawerDrawTextData = TRNDrawerActionData<FActionDrawText>;
 using TRNDrawerDrawTextMsg = TRNDrawerActionMsg<FActionDrawText>;
-using TRNDrawerDrawTriangleData = TRNDrawerActionData<FActionDrawTriangle>;
-using TRNDrawerDrawTriangleMsg = TRNDrawerActionMsg<FActionDrawTriangle>;

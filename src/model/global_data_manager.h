@@ -29,8 +29,7 @@ class GlobalDataManager {
   int screenHeight = 2160;
   double offsetX = 0;
   double offsetY = 0;
-  FUserInfoPtr userInfo;       // the current (local) user
-  bool isSizeChanged = false;  // forces the painter's next resize to rebuild its layers
+  FUserInfoPtr userInfo;  // the current (local) user
   bool isInfinity = false;
 
  private:

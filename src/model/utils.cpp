@@ -34,18 +34,6 @@ std::string Utils::colorToHex8(const QColor& c) {
       .toStdString();
 }
 
-std::optional<QColor> Utils::hexToColor(const std::string& text) {
-  QString s = QString::fromStdString(text);
-  s.remove(QLatin1Char('#'));
-  s.remove(QStringLiteral("0x"));
-  if (s.length() == 6) s.prepend(QStringLiteral("FF"));
-  if (s.isEmpty() || s.length() > 8) return std::nullopt;
-  bool ok = false;
-  const uint argb = s.toUInt(&ok, 16);
-  if (!ok) return std::nullopt;
-  return QColor::fromRgba(argb);
-}
-
 namespace {
 
 void removeAllOf(std::string& s, const std::string& what) {
@@ -62,7 +50,7 @@ int hexDigit(char c) {
 
 }  // namespace
 
-std::optional<QColor> Utils::colorOfPeerText(const std::string& text) {
+std::optional<QColor> Utils::hexToColor(const std::string& text) {
   std::string s = text;
   removeAllOf(s, "#");
   removeAllOf(s, "0x");

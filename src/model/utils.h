@@ -40,11 +40,10 @@ class Utils {
   static std::string colorToHex(const QColor& c);
   // "#AARRGGBB", upper case: how colours travel in backgrounds.
   static std::string colorToHex8(const QColor& c);
-  // Removes every "#" and "0x"; six digits get alpha FF; empty when not hexadecimal.
+  // The one rule for a colour text from peers, props and recolours: every "#" and "0x" removed,
+  // six digits get alpha FF, then base 16 (up to 16 digits); the low 32 bits are AARRGGBB. Empty
+  // when not hexadecimal.
   static std::optional<QColor> hexToColor(const std::string& text);
-  // The peers' rule for a colour in a message: every "#" and "0x" removed, six digits get alpha
-  // FF, then base 16 (up to 16 digits); the low 32 bits are AARRGGBB. Empty when not hexadecimal.
-  static std::optional<QColor> colorOfPeerText(const std::string& text);
   // The host's rule for a tool colour: an optional "#" and exactly 3, 6 or 8 hexadecimal digits:
   // RGB doubled, RRGGBB opaque, AARRGGBB. Empty otherwise.
   static std::optional<QColor> colorOfHostText(const std::string& text);

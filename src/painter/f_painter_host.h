@@ -34,6 +34,9 @@ class FPainterHost {
 
   // The board state's own resize flag, shown in the frame's debug line.
   virtual bool shouldResize() const = 0;
+  // Whether the next resize records the layers again even at an unchanged size (the shared
+  // canvas size changed); asking clears it.
+  virtual bool takeLayerRebuild() { return false; }
   // After a frame: redraw model none, shouldRedraw and shouldResize false.
   virtual void clearRepaintValues() = 0;
 };

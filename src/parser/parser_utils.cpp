@@ -23,7 +23,7 @@ std::string trimmed(const std::string& s) {
 }  // namespace
 
 QColor ParserUtils::hexStringToColor(const std::string& text, const std::string& key) {
-  if (const auto color = Utils::colorOfPeerText(text)) return *color;
+  if (const auto color = Utils::hexToColor(text)) return *color;
   throw FormatError(key, "not a colour text: " + text);
 }
 

@@ -49,7 +49,7 @@ class ParserUtils {
 
   ParserUtils() = delete;
 
-  // Utils::colorOfPeerText; throws FormatError under `key` for text that is not hexadecimal.
+  // Utils::hexToColor; throws FormatError under `key` for text that is not hexadecimal.
   static QColor hexStringToColor(const std::string& text, const std::string& key = "color");
   // "#AARRGGBB" with alpha, "#RRGGBB" without; upper case.
   static std::string colorToString(const QColor& c, bool withAlpha);

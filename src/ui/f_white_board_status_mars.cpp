@@ -30,9 +30,9 @@
 #include "page/f_page.h"
 #include "page/f_page_manager.h"
 #include "painter/f_cache_renderer.h"
+#include "painter/f_white_board_painter.h"
 #include "parser/page/f_simple_loader4_remote.h"
 #include "parser/page/f_simple_saver4_remote.h"
-#include "ui/f_white_board_painter.h"
 #include "ui/f_white_board_status_page.h"
 #include "ui/f_white_board_status_state.h"
 #include "ui/f_whiteboard_status.h"
@@ -483,7 +483,8 @@ void FWhiteBoardStatusMars::onCommand(const std::string& command, const std::str
   }
   if (!s_.pages().manager()) return;
   if (command == "syncActionData") {
-    loaderOf(session_).loadDataForAsync(object, *s_.pages().manager(), true);
+    loaderOf(session_).loadDataForAsync(object, *s_.pages().manager(),
+                                        FSimpleLoader4Remote::Delivery::live);
   } else {
     loaderOf(session_).loadDataForWBStatus(object, *s_.pages().manager());
     s_.changeAutoColorByBgType();

@@ -24,8 +24,8 @@
 #include "page/interface/page_manager_switch_listener.h"
 #include "painter/custom_painter/dot_drawable.h"
 #include "painter/custom_painter/empty_bg_drawable.h"
+#include "painter/f_white_board_painter.h"
 #include "plugins/pelorin_plugin.h"
-#include "ui/f_white_board_painter.h"
 #include "ui/f_white_board_status_state.h"
 #include "ui/f_whiteboard_status.h"
 

@@ -7,10 +7,7 @@
 
 #include "action/f_action_type.h"
 #include "action/f_transform_replayable.h"
-#include "gesture/f_gesture_rect_erasure.h"
-#include "gesture/f_gesture_select.h"
 #include "gesture/f_gesture_set.h"
-#include "gesture/f_gesture_text_input.h"
 #include "gesture/f_gesture_trace.h"
 #include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_type.h"
@@ -28,10 +25,10 @@
 #include "page/f_page.h"
 #include "page/f_page_manager.h"
 #include "painter/custom_painter/dot_drawable.h"
+#include "painter/f_white_board_painter.h"
 #include "parser/page/f_simple_loader4_remote.h"
 #include "parser/page/f_simple_saver4_remote.h"
 #include "ui/cursor_indicator/cursor_service.h"
-#include "ui/f_white_board_painter.h"
 #include "ui/f_white_board_status_laser.h"
 #include "ui/f_white_board_status_mars.h"
 #include "ui/f_white_board_status_toolbar.h"
@@ -172,7 +169,7 @@ void FWhiteBoardStatusState::selectMarkerPenTool() {
 
 void FWhiteBoardStatusState::updatePenToolProps() {
   const auto d = localDispatcher();
-  auto trace = d ? std::dynamic_pointer_cast<FGestureTrace>(d->activeGesture()) : nullptr;
+  auto trace = d ? d->activeTrace() : nullptr;
   if (!trace) return;
   trace->size = toolbar_.tools().penStrokeWidth;
   trace->color = toolbar_.tools().penColor;
@@ -182,7 +179,7 @@ void FWhiteBoardStatusState::updatePenToolProps() {
 
 void FWhiteBoardStatusState::updateMarkerPenToolProps() {
   const auto d = localDispatcher();
-  auto trace = d ? std::dynamic_pointer_cast<FGestureTrace>(d->activeGesture()) : nullptr;
+  auto trace = d ? d->activeTrace() : nullptr;
   if (!trace) return;
   trace->size = toolbar_.tools().markerStrokeWidth;
   trace->color = toolbar_.tools().markerColor;
@@ -357,7 +354,7 @@ bool FWhiteBoardStatusState::setupScreenRadio(int width, int height) {
   screenRadio_ = static_cast<double>(width) / height;
   if (g.userInfo && g.userInfo->roleType == FRoleType::participant && g.isInfinity) {
     allTransformBySizeChange(QStringLiteral("remote canvas size changed"));
-    g.isSizeChanged = true;
+    redraw_.rebuildLayers = true;
     resizeCallback();
   }
   return true;
@@ -420,8 +417,7 @@ double FWhiteBoardStatusState::PainterHost::devicePixelRatio() const {
 
 void FWhiteBoardStatusState::PainterHost::cancelSelectGestures() {
   for (const auto& d : s_.dispatchers_) {
-    if (const auto select = std::dynamic_pointer_cast<FGestureSelect>(d->activeGesture()))
-      select->stop();
+    if (d->activeKind() == kSelectGestureIndex) d->activeGesture()->stop();
   }
 }
 
@@ -491,8 +487,7 @@ void FWhiteBoardStatusState::onPointerDown(const FPointerEvent& event) {
     disableCustomCursor();
     _updateCursorByDiy(eraserDownCursor);
   }
-  if (const auto d = localDispatcher();
-      d && std::dynamic_pointer_cast<FGestureTextInput>(d->activeGesture())) {
+  if (const auto d = localDispatcher(); d && d->activeKind() == kTextGestureIndex) {
     qDebug().noquote() << "text input: pointer down";
     toolbar_.hostPlugin().textInputCallback();
   }
@@ -501,7 +496,7 @@ void FWhiteBoardStatusState::onPointerDown(const FPointerEvent& event) {
 
 bool FWhiteBoardStatusState::isEraserActive() const {
   const auto d = localDispatcher();
-  return d && std::dynamic_pointer_cast<FGestureRectErasure>(d->activeGesture()) != nullptr;
+  return d && d->activeKind() == kRectErasureGestureIndex;
 }
 
 void FWhiteBoardStatusState::restoreEraserCursorAfterFrame() {
@@ -603,7 +598,7 @@ void FWhiteBoardStatusState::endPressesForToolChange() {
   }
   if (inProgress.empty()) return;
   const auto d = localDispatcher();
-  const auto gesture = d ? std::dynamic_pointer_cast<FGestureTrace>(d->activeGesture()) : nullptr;
+  const auto gesture = d ? d->activeTrace() : nullptr;
   // The select tool ends its own drags when it is left.
   if (!gesture) return;
   qDebug().noquote() << "tool command during a press: its gesture ends as it stands";

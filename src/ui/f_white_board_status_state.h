@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gesture/f_gesture_dispatcher.h"
@@ -222,6 +223,7 @@ class FWhiteBoardStatusState : public QObject,
     }
     void cancelSelectGestures() override;
     bool shouldResize() const override { return s_.redraw_.shouldResize; }
+    bool takeLayerRebuild() override { return std::exchange(s_.redraw_.rebuildLayers, false); }
     void clearRepaintValues() override { s_.clearRepaintValues(); }
 
    private:
@@ -237,6 +239,8 @@ class FWhiteBoardStatusState : public QObject,
     bool isProcessing = false;
     // shouldRedraw or shouldResize was set and no frame has been painted since.
     bool wholeFramePending = false;
+    // The shared canvas size changed: the next resize records the layers even at the same size.
+    bool rebuildLayers = false;
   };
 
   // Edge exit of one press: the synthetic up is due or done.

@@ -16,10 +16,9 @@
 #include "action/f_action_redo4_remote.h"
 #include "action/f_action_type.h"
 #include "action/f_action_undo4_remote.h"
-#include "gesture/f_gesture_draw_shapes.h"
 #include "gesture/f_gesture_set.h"
-#include "gesture/f_gesture_text_input.h"
 #include "gesture/f_gesture_trace.h"
+#include "graphic/f_shape_kinds.h"
 #include "mars/mars_connection.h"
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message_type.h"
@@ -30,8 +29,8 @@
 #include "model/math_utils.h"
 #include "model/utils.h"
 #include "page/f_page.h"
+#include "painter/f_white_board_painter.h"
 #include "plugins/pelorin_plugin.h"
-#include "ui/f_white_board_painter.h"
 #include "ui/f_white_board_status_mars.h"
 #include "ui/f_white_board_status_page.h"
 #include "ui/f_white_board_status_state.h"
@@ -100,22 +99,32 @@ const std::vector<std::pair<std::string, int>>& FWhiteBoardStatusToolbar::textSi
   return table;
 }
 
+namespace {
+
+// Each shape tool with the "shape" words that choose it, in the rows' order.
+struct ShapeToolWords {
+  int gesture;
+  std::vector<std::pair<std::string, LineType>> words;
+};
+
+const std::vector<ShapeToolWords>& shapeToolWords() {
+#define WB_SHAPE_TOOL_WORDS(Name, Graphic, graphicType, actionType, gesture, Drawer, category, \
+                            ...)                                                               \
+  {gesture, {__VA_ARGS__}},
+  static const std::vector<ShapeToolWords> tools{WB_SHAPE_KINDS(WB_SHAPE_TOOL_WORDS)};
+#undef WB_SHAPE_TOOL_WORDS
+  return tools;
+}
+
+}  // namespace
+
 const std::vector<std::pair<std::string, LineType>>& FWhiteBoardStatusToolbar::shapeWords() {
-  static const std::vector<std::pair<std::string, LineType>> table{
-      {"line", LineType::LINE},
-      {"solidArrow", LineType::SOLID_SINGLE},
-      {"solidDArrow", LineType::SOLID_DOUBLE},
-      {"hollowArrow", LineType::HOLLOW_SINGLE},
-      {"hollowDArrow", LineType::HOLLOW_DOUBLE},
-      {"parallelogram", LineType::PARALLELOGRAM},
-      {"capsule", LineType::CAPSULE},
-      {"rhombus", LineType::RHOMBUS},
-      {"hexagon", LineType::HEXAGON},
-      {"circle", LineType::CIRCLE},
-      {"triangle", LineType::TRIANGLE},
-      {"rect", LineType::RECT},
-      {"pentagon", LineType::PENTAGON},
-  };
+  static const auto table = [] {
+    std::vector<std::pair<std::string, LineType>> all;
+    for (const auto& tool : shapeToolWords())
+      all.insert(all.end(), tool.words.begin(), tool.words.end());
+    return all;
+  }();
   return table;
 }
 
@@ -393,28 +402,12 @@ void FWhiteBoardStatusToolbar::snapShot(const Json& m) {
 // ---- tools ----------------------------------------------------------------------------------
 
 int FWhiteBoardStatusToolbar::gestureIndexOfLineType(LineType type) {
-  switch (LineType::Value(type)) {
-    case LineType::LINE:
-      return kLineGestureIndex;
-    case LineType::PARALLELOGRAM:
-      return kParallelogramGestureIndex;
-    case LineType::CAPSULE:
-      return kCapsuleGestureIndex;
-    case LineType::RHOMBUS:
-      return kRhombusGestureIndex;
-    case LineType::HEXAGON:
-      return kHexagonGestureIndex;
-    case LineType::CIRCLE:
-      return kCircleGestureIndex;
-    case LineType::TRIANGLE:
-      return kTriangleGestureIndex;
-    case LineType::RECT:
-      return kRectGestureIndex;
-    case LineType::PENTAGON:
-      return kPentagonGestureIndex;
-    default:
-      return kArrowLineGestureIndex;
+  for (const auto& tool : shapeToolWords()) {
+    for (const auto& [word, lineType] : tool.words) {
+      if (lineType == type) return tool.gesture;
+    }
   }
+  return kArrowLineGestureIndex;
 }
 
 void FWhiteBoardStatusToolbar::selectLineTool() {
@@ -443,7 +436,7 @@ void FWhiteBoardStatusToolbar::selectSelectTool() {
 namespace {
 std::shared_ptr<FGestureTrace> activeTrace(const FWhiteBoardStatusState& s) {
   const auto d = s.localDispatcher();
-  return d ? std::dynamic_pointer_cast<FGestureTrace>(d->activeGesture()) : nullptr;
+  return d ? d->activeTrace() : nullptr;
 }
 }  // namespace
 
@@ -454,8 +447,7 @@ void FWhiteBoardStatusToolbar::updateLineToolProps() {
   trace->color = tools_.lineColor;
   trace->alpha = 255;
   if (tools_.lineType == LineType::LINE) return;
-  if (auto arrow = std::dynamic_pointer_cast<FGestureDrawArrowLine>(trace))
-    arrow->lineType = tools_.lineType;
+  trace->setLineType(tools_.lineType);
 }
 
 void FWhiteBoardStatusToolbar::updateShapeToolProps() {
@@ -468,9 +460,9 @@ void FWhiteBoardStatusToolbar::updateShapeToolProps() {
 }
 
 namespace {
-std::shared_ptr<FGestureTextInput> activeTextGesture(const FWhiteBoardStatusState& s) {
+std::shared_ptr<FGestureTrace> activeTextGesture(const FWhiteBoardStatusState& s) {
   const auto d = s.localDispatcher();
-  return d ? std::dynamic_pointer_cast<FGestureTextInput>(d->activeGesture()) : nullptr;
+  return d && d->activeKind() == kTextGestureIndex ? d->activeTrace() : nullptr;
 }
 }  // namespace
 

@@ -97,7 +97,7 @@ class FWhiteBoardStatusToolbar {
   static std::optional<int> strokeSizeOfWord(const std::string& word);
   // "s" 20, "sm" 24, "m" 28, "l" 32 ("ml" is no text size).
   static std::optional<int> textSizeOfWord(const std::string& word);
-  // "line", "solidArrow", ... "pentagon".
+  // The shape words of graphic/f_shape_kinds.h ("line", "solidArrow", ...).
   static std::optional<LineType> lineTypeOfWord(const std::string& word);
   // "fill" solid, "translucent" semi-transparent, anything else fully transparent.
   static FShapeTransparentType fillOfWord(const std::string& word);

@@ -34,13 +34,13 @@
 #include "message/queue/f_simple_message_queue.h"
 #include "model/json_limits.h"
 #include "model/utils.h"
+#include "painter/f_white_board_painter.h"
 #include "parser/page/f_page_loader.h"
 #include "parser/page/f_simple_saver4_remote.h"
 #include "tests/action/holding_action.h"
 #include "tests/hang_watchdog.h"
 #include "tests/test_support.h"
 #include "tests/ui/peer_board.h"
-#include "ui/f_white_board_painter.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "message/queue/f_simple_message_queue.h"
 #include "model/json_types.h"
 #include "page/f_page.h"
-#include "ui/f_white_board_painter.h"
+#include "painter/f_white_board_painter.h"
 #include "ui/f_white_board_status_state.h"
 #include "ui/f_whiteboard_status.h"
 

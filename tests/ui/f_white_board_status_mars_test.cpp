@@ -588,7 +588,7 @@ TEST_F(SlicedHistoryTest, AHistoryWithEditsEndsAsOneLoadedInOneCall) {
   std::vector<Json> messages;
   const auto send = [&](Json m) {
     m["a_cp_id"] = pageId;
-    peerLoader.loadDataForAsync(m, peerBoard, false);
+    peerLoader.loadDataForAsync(m, peerBoard, FSimpleLoader4Remote::Delivery::increment);
     messages.push_back(std::move(m));
   };
   const auto on = [&](int n) {

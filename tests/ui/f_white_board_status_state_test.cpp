@@ -17,10 +17,10 @@
 #include "page/f_page.h"
 #include "page/f_page_manager.h"
 #include "painter/custom_painter/dot_drawable.h"
+#include "painter/f_white_board_painter.h"
 #include "tests/log_capture.h"
 #include "tests/test_support.h"
 #include "tests/ui/standalone_drawing.h"
-#include "ui/f_white_board_painter.h"
 #include "ui/f_whiteboard_status.h"
 
 namespace {

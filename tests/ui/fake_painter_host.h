@@ -22,6 +22,7 @@ class FakePainterHost : public FPainterHost {
   void allTransformBySizeChange(const QString& logText) override { transforms.push_back(logText); }
   void cancelSelectGestures() override { ++selectCancels; }
   bool shouldResize() const override { return resizeFlag; }
+  bool takeLayerRebuild() override { return std::exchange(layerRebuild, false); }
   void clearRepaintValues() override { ++repaintClears; }
 
   QSizeF canvas{400, 300};
@@ -34,4 +35,5 @@ class FakePainterHost : public FPainterHost {
   int selectCancels = 0;
   int repaintClears = 0;
   bool resizeFlag = false;
+  bool layerRebuild = false;
 };

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "action/f_action_type.h"
+#include "graphic/f_graphic_type.h"
+#include "graphic/f_shape_kinds.h"
 #include "parser/action/f_action_loader.h"
 #include "parser/action/f_action_saver.h"
 
@@ -54,17 +57,10 @@ class FActionDrawTraceLoader : public FActionLoader {
     Name##Loader() : FActionDrawGraphicLoader(actionCode, graphicCode) {} \
   };
 
-// Codes of FActionType and FGraphicType, spelled out so that this header needs neither table.
-WB_DRAW_ACTION_CODEC(FActionDrawLine, 14, 9)
-WB_DRAW_ACTION_CODEC(FActionDrawArrowLine, 15, 13)
-WB_DRAW_ACTION_CODEC(FActionDrawCircle, 17, 12)
-WB_DRAW_ACTION_CODEC(FActionDrawRect, 19, 16)
-WB_DRAW_ACTION_CODEC(FActionDrawTriangle, 21, 14)
-WB_DRAW_ACTION_CODEC(FActionDrawHexagon, 22, 15)
-WB_DRAW_ACTION_CODEC(FActionDrawParallelogram, 24, 16)
-WB_DRAW_ACTION_CODEC(FActionDrawPentagon, 63, 43)
-WB_DRAW_ACTION_CODEC(FActionDrawRhombus, 64, 16)
-WB_DRAW_ACTION_CODEC(FActionDrawCapsule, 65, 45)
-WB_DRAW_ACTION_CODEC(FActionDrawText, 67, 30)
+#define WB_SHAPE_ACTION_CODEC(Name, Graphic, graphicType, actionType, ...) \
+  WB_DRAW_ACTION_CODEC(FActionDraw##Name, FActionType::actionType, FGraphicType::graphicType)
+WB_SHAPE_KINDS(WB_SHAPE_ACTION_CODEC)
+WB_DRAW_ACTION_CODEC(FActionDrawText, FActionType::action_recognize_text, FGraphicType::typeText)
 
+#undef WB_SHAPE_ACTION_CODEC
 #undef WB_DRAW_ACTION_CODEC

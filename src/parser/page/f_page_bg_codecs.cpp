@@ -140,32 +140,32 @@ Json FPagePathBitmapDrawableSaver::save(const std::shared_ptr<FPageBgDrawable>& 
   return o;
 }
 
+// Each background code with its codecs, F<Codec>Loader and F<Codec>Saver; both registries are
+// filled from these rows.
+#define WB_PAGE_BACKGROUNDS(X)                      \
+  X(grid, GridDrawableBg)                           \
+  X(emptySecond, EmptyDrawableBg)                   \
+  X(tianzige, TianzigeDrawableBg)                   \
+  X(gridDense, GridDenseDrawableBg)                 \
+  X(dot, DotDrawableBg)                             \
+  X(empty, EmptyDrawableBg)                         \
+  X(fourLineStaff, FourLineStaffDrawableBg)         \
+  X(coordinateGrid, CoordinateGridDrawableBg)       \
+  X(horizontalStripes, HorizontalStripesDrawableBg) \
+  X(verticalStripes, VerticalStripesDrawableBg)     \
+  X(english, EnglishDrawableBg)                     \
+  X(bitmap, PagePathBitmapDrawable)
+
 void registerPageBgLoaders(std::map<int, std::shared_ptr<FPageBgLoader>>& t) {
-  t[WBBgType::grid] = std::make_shared<FGridDrawableBgLoader>();
-  t[WBBgType::emptySecond] = std::make_shared<FEmptyDrawableBgLoader>();
-  t[WBBgType::tianzige] = std::make_shared<FTianzigeDrawableBgLoader>();
-  t[WBBgType::gridDense] = std::make_shared<FGridDenseDrawableBgLoader>();
-  t[WBBgType::dot] = std::make_shared<FDotDrawableBgLoader>();
-  t[WBBgType::empty] = std::make_shared<FEmptyDrawableBgLoader>();
-  t[WBBgType::fourLineStaff] = std::make_shared<FFourLineStaffDrawableBgLoader>();
-  t[WBBgType::coordinateGrid] = std::make_shared<FCoordinateGridDrawableBgLoader>();
-  t[WBBgType::horizontalStripes] = std::make_shared<FHorizontalStripesDrawableBgLoader>();
-  t[WBBgType::verticalStripes] = std::make_shared<FVerticalStripesDrawableBgLoader>();
-  t[WBBgType::english] = std::make_shared<FEnglishDrawableBgLoader>();
-  t[WBBgType::bitmap] = std::make_shared<FPagePathBitmapDrawableLoader>();
+#define WB_ADD_BG_LOADER(code, Codec) t[WBBgType::code] = std::make_shared<F##Codec##Loader>();
+  WB_PAGE_BACKGROUNDS(WB_ADD_BG_LOADER)
+#undef WB_ADD_BG_LOADER
 }
 
 void registerPageBgSavers(std::map<int, std::shared_ptr<FPageBgSaver>>& t) {
-  t[WBBgType::grid] = std::make_shared<FGridDrawableBgSaver>();
-  t[WBBgType::emptySecond] = std::make_shared<FEmptyDrawableBgSaver>();
-  t[WBBgType::tianzige] = std::make_shared<FTianzigeDrawableBgSaver>();
-  t[WBBgType::gridDense] = std::make_shared<FGridDenseDrawableBgSaver>();
-  t[WBBgType::dot] = std::make_shared<FDotDrawableBgSaver>();
-  t[WBBgType::empty] = std::make_shared<FEmptyDrawableBgSaver>();
-  t[WBBgType::fourLineStaff] = std::make_shared<FFourLineStaffDrawableBgSaver>();
-  t[WBBgType::coordinateGrid] = std::make_shared<FCoordinateGridDrawableBgSaver>();
-  t[WBBgType::horizontalStripes] = std::make_shared<FHorizontalStripesDrawableBgSaver>();
-  t[WBBgType::verticalStripes] = std::make_shared<FVerticalStripesDrawableBgSaver>();
-  t[WBBgType::english] = std::make_shared<FEnglishDrawableBgSaver>();
-  t[WBBgType::bitmap] = std::make_shared<FPagePathBitmapDrawableSaver>();
+#define WB_ADD_BG_SAVER(code, Codec) t[WBBgType::code] = std::make_shared<F##Codec##Saver>();
+  WB_PAGE_BACKGROUNDS(WB_ADD_BG_SAVER)
+#undef WB_ADD_BG_SAVER
 }
+
+#undef WB_PAGE_BACKGROUNDS

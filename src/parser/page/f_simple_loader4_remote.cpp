@@ -151,7 +151,8 @@ FSimpleLoader4Remote::FSimpleLoader4Remote() = default;
 // ---- live actions -----------------------------------------------------------------------------
 
 void FSimpleLoader4Remote::loadDataForAsync(const Json& message, FPageManager& manager,
-                                            bool replay) {
+                                            Delivery delivery) {
+  const bool live = delivery == Delivery::live;
   try {
     const Json* a = objectAt(message, "a");
     if (!a) {
@@ -209,7 +210,7 @@ void FSimpleLoader4Remote::loadDataForAsync(const Json& message, FPageManager& m
         return;
       }
       history.undoActionWithUserId(action->userInfo->qxNumber, target);
-      if (!replay) found->updateUndo();
+      if (!live) found->updateUndo();
     } else if (const auto redo = std::dynamic_pointer_cast<FActionRedo4Remote>(action)) {
       const std::string target = redo->redoActionId.value_or("");
       if (target.empty()) {
@@ -223,7 +224,7 @@ void FSimpleLoader4Remote::loadDataForAsync(const Json& message, FPageManager& m
         return;
       }
       history.redoActionWithUserId(action->userInfo->qxNumber, target);
-      if (!replay) found->updateRedo();
+      if (!live) found->updateRedo();
     } else if (isEdit(action->getType())) {
       // An edit changes the page only once its history holds it, so that undo can take it back.
       if (isEmptyErasure(action)) return;
@@ -236,7 +237,7 @@ void FSimpleLoader4Remote::loadDataForAsync(const Json& message, FPageManager& m
         copy->addCopiesToPage();
         page->graphicManager->placeUnderUnlogged(copy->copyList);
       }
-      if (replay && action->getPainter()) {
+      if (live && action->getPainter()) {
         action->async();
       } else {
         action->applyAcceptedEdit();
@@ -245,7 +246,7 @@ void FSimpleLoader4Remote::loadDataForAsync(const Json& message, FPageManager& m
     } else {
       history.addAction(action);
     }
-    if (replay) action->async();
+    if (live) action->async();
   } catch (const std::exception& e) {
     log(kTag + QStringLiteral(": loadDataForAsync message skipped, ") +
         QString::fromUtf8(e.what()));
@@ -554,5 +555,5 @@ void FSimpleLoader4Remote::loadIncrementDataFromServer(const Json& status,
   log(QStringLiteral("处理增量历史消息（断线重连后）"));
   loadDataForWBStatus(status, manager);
   const IncrementPainterHold hold(manager);
-  for (const auto& message : messages) loadDataForAsync(message, manager, false);
+  for (const auto& message : messages) loadDataForAsync(message, manager, Delivery::increment);
 }

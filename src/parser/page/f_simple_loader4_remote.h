@@ -31,8 +31,12 @@ class FSimpleLoader4Remote : public FSimplePageLoader {
 
   FSimpleLoader4Remote();
 
-  // One action message; `replay` is true for a live message, false inside an increment.
-  void loadDataForAsync(const Json& message, FPageManager& manager, bool replay);
+  // How an action message arrives: a live one is replayed at once (it posts its own draw
+  // messages); one inside an increment only joins its page's history.
+  enum class Delivery { live, increment };
+
+  // One action message.
+  void loadDataForAsync(const Json& message, FPageManager& manager, Delivery delivery);
   void loadDataForWBStatus(const Json& status, FPageManager& manager);
   // Builds a new page manager from the history and hands it over; the caller owns it then.
   std::shared_ptr<FPageManager> loadDataFromServer(const Json& status,

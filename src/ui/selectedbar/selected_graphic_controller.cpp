@@ -10,6 +10,7 @@
 #include "graphic/f_graphic_app_generator.h"
 #include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_type.h"
+#include "graphic/f_shape_kinds.h"
 #include "model/global_data_manager.h"
 #include "model/math_utils.h"
 #include "model/utils.h"
@@ -176,12 +177,14 @@ void SelectedGraphicController::showColorWheel() {
 // ---- categories ---------------------------------------------------------------------------
 
 std::optional<std::vector<int>> SelectedGraphicController::getCategory(int typeId) {
+  std::vector<int> closed;
+  std::vector<int> segment;
+#define WB_SHAPE_CATEGORY(Name, Graphic, graphicType, actionType, gesture, Drawer, category, ...) \
+  category.push_back(FGraphicType::graphicType);
+  WB_SHAPE_KINDS(WB_SHAPE_CATEGORY)
+#undef WB_SHAPE_CATEGORY
   const std::vector<std::vector<int>> categories = {
-      {FGraphicType::typeTriangle, FGraphicType::typePentagon, FGraphicType::typeCircle,
-       FGraphicType::typeCapsuleRect, FGraphicType::typeHexagon, FGraphicType::typeQuadrilateral},
-      {FGraphicType::typeLine, FGraphicType::typeArrowLine},
-      {FGraphicType::typeTrace},
-      {FGraphicType::typeText}};
+      closed, segment, {FGraphicType::typeTrace}, {FGraphicType::typeText}};
   for (const auto& c : categories) {
     if (std::find(c.begin(), c.end(), typeId) != c.end()) return c;
   }

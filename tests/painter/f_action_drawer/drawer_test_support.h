@@ -11,10 +11,10 @@
 #include "page/f_page.h"
 #include "page/f_page_manager.h"
 #include "painter/f_redraw_model.h"
+#include "painter/f_white_board_painter.h"
 #include "tests/painter/solid_test_graphics.h"
 #include "tests/test_support.h"
 #include "tests/ui/fake_painter_host.h"
-#include "ui/f_white_board_painter.h"
 
 // The drawers' board: the selected first page of a 400 x 300 page manager, painted in one
 // colour by a board painter. The painter is not yet told of the host, so that a fixture can

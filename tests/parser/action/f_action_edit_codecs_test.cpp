@@ -133,7 +133,8 @@ TEST_F(EditCodecsTest, ClearAllReadHidesNothingAndLogsUnknownIdsButTakesTheirLab
   EXPECT_TRUE(log.contains("获取需要clear的图形失败 id -> gone"));
 
   // Accepted, it hides both; undo shows both.
-  loader.loadDataForAsync(message(2, {{"g_del", {"b1", "gone"}}}), manager, false);
+  loader.loadDataForAsync(message(2, {{"g_del", {"b1", "gone"}}}), manager,
+                          FSimpleLoader4Remote::Delivery::increment);
   EXPECT_FALSE(bobs->shown);
   EXPECT_FALSE(label->shown);
   EXPECT_TRUE(anns->shown);
@@ -184,9 +185,10 @@ TEST_F(EditCodecsTest, ReadersChangeNothingUntilTheHistoryTakesTheAction) {
     EXPECT_FALSE(page->graphicManager->getGraphicById("b1_c_9"));
 
     // Through the loader, live and not: no author, no history, no change.
-    for (bool replay : {true, false}) {
+    for (const auto delivery :
+         {FSimpleLoader4Remote::Delivery::live, FSimpleLoader4Remote::Delivery::increment}) {
       LogCapture log;
-      loader.loadDataForAsync(message(c.type, c.typed, false), manager, replay);
+      loader.loadDataForAsync(message(c.type, c.typed, false), manager, delivery);
       EXPECT_TRUE(log.contains("not taken into the history"));
       EXPECT_TRUE(bobs->shown);
       EXPECT_EQ(bobs->getPenColor(), QColor(Qt::red));
@@ -200,7 +202,7 @@ TEST_F(EditCodecsTest, ReadersChangeNothingUntilTheHistoryTakesTheAction) {
 
 TEST_F(EditCodecsTest, ReceivedErasureHidesOnlyItsAuthorsGraphics) {
   loader.loadDataForAsync(message(1, {{"g_create", Json::array()}, {"g_del", {"b1", "a1"}}}),
-                          manager, false);
+                          manager, FSimpleLoader4Remote::Delivery::increment);
   EXPECT_FALSE(bobs->shown);
   EXPECT_TRUE(anns->shown) << "Bob's eraser hid Ann's stroke";
   const auto* queue = page->actionManager->queueOf("200");
@@ -210,7 +212,8 @@ TEST_F(EditCodecsTest, ReceivedErasureHidesOnlyItsAuthorsGraphics) {
   EXPECT_EQ(erasure->deletedGraphics, std::vector<FGraphicPtr>{bobs});
 
   // One that names only what is not Bob's erased nothing and enters no history.
-  loader.loadDataForAsync(message(1, {{"g_del", {"a1"}}}), manager, false);
+  loader.loadDataForAsync(message(1, {{"g_del", {"a1"}}}), manager,
+                          FSimpleLoader4Remote::Delivery::increment);
   EXPECT_TRUE(anns->shown);
   EXPECT_EQ(queue->undoList.size(), 1u);
 }
@@ -257,7 +260,7 @@ TEST_F(EditCodecsTest, ModifyMapsAreCheckedWhole) {
   loader.loadDataForAsync(
       message(26, {{"g_modify", {"b1", "a1"}},
                    {"g_m_map", {{"b1", {{"color", "#00FF00"}}}, {"a1", {{"index", -9}}}}}}),
-      manager, false);
+      manager, FSimpleLoader4Remote::Delivery::increment);
   EXPECT_EQ(bobs->getPenColor(), QColor(Qt::red));
   EXPECT_EQ(order(), (std::vector<std::string>{"b1", "a1"}));
 }

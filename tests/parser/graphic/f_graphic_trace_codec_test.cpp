@@ -6,13 +6,16 @@
 #include <QPainter>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "graphic/f_graphic_trace.h"
 #include "model/global_data_manager.h"
+#include "parser/action/f_action_edit_codecs.h"
 #include "parser/parser_utils.h"
 #include "tests/log_capture.h"
 #include "tests/test_support.h"
@@ -120,6 +123,44 @@ TEST_F(GraphicTraceCodecTest, ReadsTraceKeys) {
     }
     EXPECT_EQ(t->getPenColor().rgba(), c.color);
     EXPECT_EQ(t->alpha, c.alpha);
+  }
+}
+
+// A stroke's "pc" and a recolour of the same text (the peer's props map and the trace's own
+// modify) take the same colour or refuse it alike.
+TEST_F(GraphicTraceCodecTest, PenColourAndRecolourReadOneRule) {
+  struct Case {
+    const char* text;
+    std::optional<QRgb> argb;  // empty: refused
+  };
+  const Case cases[] = {
+      {"#102030", 0xFF102030},   {"102030", 0xFF102030},     {"0x102030", 0xFF102030},
+      {"#80102030", 0x80102030}, {"#fff", 0x00000FFF},       {"#1FFFF0000", 0xFFFF0000},
+      {"#GG0000", std::nullopt}, {"0X12", std::nullopt},     {"", std::nullopt},
+      {"-1", std::nullopt},      {" #102030", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    LogCapture log;
+    const auto stroke = load(Json{{"id", "g"}, {"pc", c.text}}.dump());
+    ASSERT_EQ(bool(stroke), c.argb.has_value());
+    if (stroke) {
+      EXPECT_EQ(stroke->getPenColor().rgba(), *c.argb);
+    }
+
+    const Json props{{"g", {{"color", c.text}}}};
+    bool peerTakes = true;
+    try {
+      FActionModifyGraphicLoader::readPropsMap(props, 1);
+    } catch (const std::runtime_error&) {
+      peerTakes = false;
+    }
+    EXPECT_EQ(peerTakes, c.argb.has_value()) << "the peer's recolour";
+    FGraphicTrace trace;
+    ASSERT_EQ(trace.modify(props["g"]), c.argb.has_value()) << "the trace's own recolour";
+    if (c.argb) {
+      EXPECT_EQ(trace.getPenColor().rgba(), *c.argb);
+    }
   }
 }
 

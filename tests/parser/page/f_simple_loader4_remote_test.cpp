@@ -150,14 +150,14 @@ TEST_F(RemoteLoaderTest, BadLiveMessagesLeaveThePageUnchanged) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     LogCapture log;
-    loader.loadDataForAsync(c.spoil(stroke("x1")), manager, true);
+    loader.loadDataForAsync(c.spoil(stroke("x1")), manager, FSimpleLoader4Remote::Delivery::live);
     EXPECT_EQ(graphics(page), 0u);
     EXPECT_EQ(actions(page), 0u);
     if (*c.line) {
       EXPECT_TRUE(log.contains(c.line));
     }
   }
-  loader.loadDataForAsync(stroke("x1"), manager, true);
+  loader.loadDataForAsync(stroke("x1"), manager, FSimpleLoader4Remote::Delivery::live);
   EXPECT_EQ(graphics(page), 1u);
   EXPECT_EQ(actions(page), 1u);
 }
@@ -314,27 +314,27 @@ TEST_F(RemoteLoaderTest, AMalformedItemInAHistoryIsSkipped) {
 
 TEST_F(RemoteLoaderTest, MarkersActOnlyOnTheirAuthorsAction) {
   const auto page = manager.getPageById("A");
-  loader.loadDataForAsync(stroke("s1", "200"), manager, true);
+  loader.loadDataForAsync(stroke("s1", "200"), manager, FSimpleLoader4Remote::Delivery::live);
   const auto target = page->actionManager->getActionById("s1");
   ASSERT_NE(target, nullptr);
   // Another member's marker naming it does nothing.
   LogCapture log;
-  loader.loadDataForAsync(marker(61, "s1", "300"), manager, true);
+  loader.loadDataForAsync(marker(61, "s1", "300"), manager, FSimpleLoader4Remote::Delivery::live);
   EXPECT_NE(page->actionManager->queueOf("200")->undoList.size(), 0u);
   EXPECT_TRUE(log.contains("another author"));
   // The author's own undo does, once; markers never enter a history.
-  loader.loadDataForAsync(marker(61, "s1", "200"), manager, true);
+  loader.loadDataForAsync(marker(61, "s1", "200"), manager, FSimpleLoader4Remote::Delivery::live);
   EXPECT_TRUE(page->actionManager->queueOf("200")->undoList.empty());
   EXPECT_EQ(page->actionManager->queueOf("200")->redoList.size(), 1u);
   EXPECT_EQ(actions(page), 1u);
-  loader.loadDataForAsync(marker(62, "s1", "300"), manager, true);
+  loader.loadDataForAsync(marker(62, "s1", "300"), manager, FSimpleLoader4Remote::Delivery::live);
   EXPECT_EQ(page->actionManager->queueOf("200")->redoList.size(), 1u);
 }
 
 TEST_F(RemoteLoaderTest, AnIncrementWithARedoMarkerDoublesNothing) {
   const auto page = manager.getPageById("A");
-  loader.loadDataForAsync(stroke("s1"), manager, true);
-  loader.loadDataForAsync(marker(61, "s1"), manager, true);
+  loader.loadDataForAsync(stroke("s1"), manager, FSimpleLoader4Remote::Delivery::live);
+  loader.loadDataForAsync(marker(61, "s1"), manager, FSimpleLoader4Remote::Delivery::live);
   const Json status = Json::parse(R"({"ts":7,"cp":0,"pd":[{"id":"A"}]})");
   loader.loadIncrementDataFromServer(status, {marker(62, "s1"), stroke("s2")}, manager);
   EXPECT_EQ(actions(page), 2u);
@@ -359,7 +359,8 @@ TEST_F(RemoteLoaderTest, AStrokeUndoneThenLeftBehindEndsAlikeOnEveryRoute) {
   const auto live = manager.getPageById("A");
   const auto painter = std::make_shared<RecordingDrawRequester>();
   live->setPainter(painter);
-  for (const auto& m : messages) loader.loadDataForAsync(m, manager, true);
+  for (const auto& m : messages)
+    loader.loadDataForAsync(m, manager, FSimpleLoader4Remote::Delivery::live);
   for (const auto& msg : painter->simpleOfType(TRNDrawerMessageType::update_graphic))
     for (const auto& action : drawerMapActions(*msg->getMap(), "actions")) action->release();
 

@@ -26,7 +26,8 @@ class RemoteEditReplayTest : public EditBoardTest {
   }
 
   void receive(int type, const std::string& id, const Json& typed) {
-    loader.loadDataForAsync(message(type, id, typed), *host.manager, true);
+    loader.loadDataForAsync(message(type, id, typed), *host.manager,
+                            FSimpleLoader4Remote::Delivery::live);
   }
 
   // What a board that was offline is handed when its link is back; the board then redraws.

@@ -240,7 +240,7 @@ TEST_F(RemoteEditRoundTripTest, EveryEditGivesTheSamePageAndTheSameUndo) {
     target->actionManager->delegate = &manager;
     manager.addPage(target);
     const auto before = look(target);
-    loader.loadDataForAsync(sent, manager, false);
+    loader.loadDataForAsync(sent, manager, FSimpleLoader4Remote::Delivery::increment);
     EXPECT_EQ(look(target), sourceLook) << sent.dump();
     EXPECT_NE(look(target), before) << "the edit changed nothing";
 
@@ -311,7 +311,7 @@ TEST_F(RemoteEditRoundTripTest, StackingLandsAlikeWhateverNameLabelsEachBoardSho
     const auto before = stack(target);
     target->actionManager->delegate = &manager;
     manager.addPage(target);
-    loader.loadDataForAsync(sent, manager, false);
+    loader.loadDataForAsync(sent, manager, FSimpleLoader4Remote::Delivery::increment);
     EXPECT_EQ(stack(target), stack(source)) << sent.dump();
     EXPECT_NE(stack(target), before);
 
@@ -375,7 +375,7 @@ TEST_F(RemoteEditRoundTripTest, TextsStackLikeStrokesOnEveryBoard) {
     const FPagePtr target = makeBoard(c.textFirst);
     target->actionManager->delegate = &manager;
     manager.addPage(target);
-    loader.loadDataForAsync(sent, manager, false);
+    loader.loadDataForAsync(sent, manager, FSimpleLoader4Remote::Delivery::increment);
     EXPECT_EQ(stack(target), stack(source)) << sent.dump();
 
     // The peer's change replayed by its painter lands in the same place again.
@@ -422,7 +422,7 @@ TEST_F(RemoteEditRoundTripTest, StackingFromAPeerLandsAlikeUnderAHeldSelection) 
   source->actionManager->addAction(edit);
   loader.loadDataForAsync(
       Json::parse(Utils::convertComplexMapToJson(saver.saveAction4Remote(*edit, 7))), manager,
-      false);
+      FSimpleLoader4Remote::Delivery::increment);
   EXPECT_EQ(stack(held.orderBeforeRaise()), stack(source->graphicManager->mainList));
   EXPECT_EQ(held.mainList.back()->gid, "s3");
 

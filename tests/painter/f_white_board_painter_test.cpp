@@ -1,4 +1,4 @@
-#include "ui/f_white_board_painter.h"
+#include "painter/f_white_board_painter.h"
 
 #include <gtest/gtest.h>
 
@@ -141,10 +141,10 @@ TEST_F(WhiteBoardPainterTest, ResizeToTheSameSizeKeepsTheLayersUnlessPending) {
   const FSimpleDrawLayer* cache = painter->cacheLayer();
   frame(std::nullopt, false, true);
   EXPECT_EQ(painter->cacheLayer(), cache);
-  GlobalDataManager::instance().isSizeChanged = true;
+  host.layerRebuild = true;
   frame(std::nullopt, false, true);
   EXPECT_NE(painter->cacheLayer(), cache);
-  EXPECT_FALSE(GlobalDataManager::instance().isSizeChanged);
+  EXPECT_FALSE(host.layerRebuild);
 }
 
 TEST_F(WhiteBoardPainterTest, ResizeOnAnInfiniteCanvasRebasesTransforms) {

@@ -1,4 +1,4 @@
-#include "ui/f_white_board_painter.h"
+#include "painter/f_white_board_painter.h"
 
 #include <QDebug>
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include "action/f_action_manager.h"
 #include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_type.h"
+#include "graphic/f_shape_kinds.h"
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_action_msg.h"
 #include "message/trn_drawer_message_type.h"
@@ -50,16 +51,10 @@ FWhiteBoardPainter::FWhiteBoardPainter(std::optional<FRedrawModel> redrawModel)
   renderer_.setAreaPool(FCacheRenderer::areaPool());
   // In the order they are asked; the drawers of the other tools join this list.
   drawers_.push_back(std::make_unique<FActionTraceDrawer>(this));
-  drawers_.push_back(std::make_unique<FActionLineDrawer>(this));
-  drawers_.push_back(std::make_unique<FActionArrowLineDrawer>(this));
-  drawers_.push_back(std::make_unique<FActionParallelogramDrawer>(this));
-  drawers_.push_back(std::make_unique<FActionCapsuleDrawer>(this));
-  drawers_.push_back(std::make_unique<FActionRhombusDrawer>(this));
-  drawers_.push_back(std::make_unique<FActionHexagonDrawer>(this));
-  drawers_.push_back(std::make_unique<FActionDrawCircleDrawer>(this));
-  drawers_.push_back(std::make_unique<FActionDrawTriangleDrawer>(this));
-  drawers_.push_back(std::make_unique<FActionDrawRectDrawer>(this));
-  drawers_.push_back(std::make_unique<FActionDrawPentagonDrawer>(this));
+#define WB_ADD_SHAPE_DRAWER(Name, Graphic, graphicType, actionType, gesture, Drawer, ...) \
+  drawers_.push_back(std::make_unique<Drawer>(this));
+  WB_SHAPE_KINDS(WB_ADD_SHAPE_DRAWER)
+#undef WB_ADD_SHAPE_DRAWER
   drawers_.push_back(std::make_unique<FActionSelectDrawer>(this));
   drawers_.push_back(std::make_unique<FActionTransformGraphicDrawer>(this));
   drawers_.push_back(std::make_unique<FActionClearAllDrawer>(this));
@@ -649,11 +644,10 @@ void FWhiteBoardPainter::resizeDraw(const QSizeF& size, QPainter& canvas) {
   }
   // A rebuild already under way for this size counts as done.
   const FSimpleDrawLayer* layer = pendingCache_ ? pendingCache_.get() : cacheLayer_.get();
+  const bool rebuild = whiteboardStatus_ && whiteboardStatus_->takeLayerRebuild();
   if (!layer || layer->width() != layerSize_.width() || layer->height() != layerSize_.height() ||
-      global.isSizeChanged) {
-    global.isSizeChanged = false;
+      rebuild)
     onStart();
-  }
   drawCache(canvas, size);
   clearRepaintValues();
 }
