@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
@@ -35,9 +36,23 @@ QThreadPool& recordingPoolInstance() {
   return pool;
 }
 
+// Parts recorded while a history is replayed leave the cores its parse and the UI thread need.
+QThreadPool& partPoolInstance() {
+  static QThreadPool pool;
+  static const bool sized = [] {
+    pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2 - 1));
+    return true;
+  }();
+  (void)sized;
+  return pool;
+}
+
 // Workers paint with the application's fonts and image handlers: none may still run once the
 // application object is gone, however the program ends.
-void waitForRecordingWorkers() { recordingPoolInstance().waitForDone(); }
+void waitForRecordingWorkers() {
+  recordingPoolInstance().waitForDone();
+  partPoolInstance().waitForDone();
+}
 
 }  // namespace
 
@@ -255,7 +270,7 @@ void FCacheRenderer::continuePrerecord() {
   const quint64 id = p.id;
   p.job = FTiledRecorder::startOver(
       p.pixels, p.ratio, p.picture, std::move(p.backgroundDrawable), p.backgroundSize,
-      std::move(part), std::move(p.index), pool_,
+      std::move(part), std::move(p.index), p.adoptedBy || !pool_ ? pool_ : &partPoolInstance(),
       [alive, id] {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
