@@ -210,9 +210,8 @@ void FCacheRenderer::dropPrerecord() {
   if (!prerecord_) return;
   if (prerecord_->job) FTiledRecorder::cancel(*prerecord_->job);
   const quint64 waiting = prerecord_->adoptedBy;
-  // Its graphics and pictures are let go on a worker, as a finished rebuild's are.
-  std::shared_ptr<Prerecord> spent(std::move(prerecord_));
-  (pool_ ? pool_ : recordingPool())->start([spent]() mutable { spent.reset(); });
+  // Here: it may hold the last reference to a graphic of a page gone meanwhile.
+  prerecord_.reset();
   // A rebuild that waited for it records the whole page.
   if (rebuild_ && rebuild_->id == waiting && rebuild_->prerecorded) {
     const std::unique_ptr<Rebuild> r = std::move(rebuild_);
