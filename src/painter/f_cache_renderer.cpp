@@ -290,9 +290,14 @@ void FCacheRenderer::prerecordPartDone(quint64 id) {
   p.picture = FTiledRecorder::takeImage(*job);
   if (p.jobPaintsBackground) p.background = FTiledRecorder::takeBackground(*job);
   p.index = FTiledRecorder::takeIndex(*job);
-  FTiledRecorder::Bounds bounds = FTiledRecorder::takeBounds(*job);
-  p.bounds.insert(p.bounds.end(), std::make_move_iterator(bounds.begin()),
-                  std::make_move_iterator(bounds.end()));
+  // The strokes keep the bounds of the paths the workers drew, part by part: the page shows
+  // later without a moment per stroke. Only what changed since its copy builds its own.
+  std::unordered_set<const FGraphic*> changed;
+  if (rebuild_ && rebuild_->id == p.adoptedBy)
+    for (const auto& g : rebuild_->changed) changed.insert(g.get());
+  for (const auto& d : FTiledRecorder::takeBounds(*job))
+    if (d.pathBound && !changed.count(d.graphic.get()))
+      static_cast<FGraphicTrace*>(d.graphic.get())->adoptDrawnPath(*d.pathBound);
   p.recorded = p.order.size();
   continuePrerecord();
 }
@@ -330,7 +335,6 @@ void FCacheRenderer::finishRebuild(quint64 id) {
     old = std::make_shared<FGraphicSpatialIndex>(std::move(p->index));
     picture = std::move(p->picture);
     backgroundPicture = std::move(p->background);
-    bounds = std::move(p->bounds);
   }
   std::swap(*old, index_);
   snapshots_.clear();

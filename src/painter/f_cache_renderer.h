@@ -223,7 +223,6 @@ class FCacheRenderer {
     QImage picture;       // background and order[0, recorded)
     QImage background;    // the background layer's picture
     FGraphicSpatialIndex index;
-    FTiledRecorder::Bounds bounds;
     std::shared_ptr<FTiledRecorder::Job> job;
     bool jobPaintsBackground = false;
     quint64 adoptedBy = 0;  // the rebuild that waits for the parts
