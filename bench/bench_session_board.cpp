@@ -2,9 +2,11 @@
 // session whose history holds 200-point strokes of another member, timed from the command to
 // the pixels: the board reports when a settled frame (nothing waiting to be drawn, no page
 // recording running) first showed each change, on the steady clock this process shares. Run on
-// 100 strokes and on 10 000 (a first argument replaces 10 000):
+// 100 strokes and on 10 000 (a first argument replaces 10 000), the join also on 50 000 (a
+// second argument replaces it, 0 leaves it out):
 //   - join: the UI thread's longest stall from the board taking JoinWhiteBoard until every
-//     stroke is on screen, and the time until then, beside parsing the same JSON alone;
+//     stroke is on screen, and the time until then, beside parsing the same JSON alone; the
+//     board's peak resident memory until then, beside its live heap;
 //   - undo and redo of the board's own latest stroke while its name label shows;
 //   - the longest stall while that label expires;
 //   - a lasso around 20 strokes, a press 0, 100 and 500 ms after the lasso ends to the first
@@ -126,7 +128,7 @@ struct Figures {
   // The lasso's end until a settled frame shows the selection's frame, no press following, and
   // the longest stall until then.
   double lassoToFrame = -1, lassoToFrameStall = -1;
-  double heap = -1, rss = -1;
+  double heap = -1, rss = -1, peak = -1;
   double snapShotStall = -1, snapShotDone = -1;
 };
 
@@ -258,7 +260,8 @@ void lassoToFrame(SessionBoard& board, Figures& f) {
   settledWhen(board, [](const Json& j) { return j["selection"].is_null(); });
 }
 
-Figures measure(RedisServer& redis, const std::string& session, int strokes) {
+Figures measure(RedisServer& redis, const std::string& session, int strokes,
+                bool joinOnly = false) {
   Figures f;
   const std::string owner = kOwner.number.toStdString();
   std::vector<std::string> texts{onePageStatus("p_board_bench")};
@@ -292,7 +295,9 @@ Figures measure(RedisServer& redis, const std::string& session, int strokes) {
   if (memory.is_object()) {
     f.heap = memory.value("heap", 0.0);
     f.rss = memory.value("rss", 0.0);
+    f.peak = memory.value("peak", 0.0);
   }
+  if (joinOnly) return f;
 
   board.ask("watch");
   const int64_t asked = steadyNs();
@@ -326,6 +331,8 @@ int main(int argc, char** argv) {
   }
   const Figures a = measure(redis, "bench-board-small", 100);
   const Figures b = measure(redis, "bench-board-large", large);
+  const int huge = argc > 2 ? std::atoi(argv[2]) : 50000;
+  const Figures c = huge > 0 ? measure(redis, "bench-board-huge", huge, true) : Figures();
 
   std::printf(
       "A board process joined to a Redis session of 200-point strokes from another member, "
@@ -333,8 +340,13 @@ int main(int argc, char** argv) {
   std::printf("  %-52s %10s %10d   %s\n", "figure", "100", large, "goal");
   row("join: longest UI-thread stall (ms)", a.joinStall, b.joinStall, "< 16");
   row("join: JoinWhiteBoard to every stroke on screen (ms)", a.joinShown, b.joinShown,
-      "< 3000 and < 3x parsing");
+      "< 3000 and < 2x parsing");
   row("join: parsing the same JSON alone (ms)", a.parse, b.parse, "");
+  row("join: on screen against parsing alone (x)", a.joinShown / a.parse, b.joinShown / b.parse,
+      "< 2");
+  row("join: peak resident memory until then (MB)", a.peak / 1e6, b.peak / 1e6, "");
+  row("join: live heap once shown (MB)", a.heap / 1e6, b.heap / 1e6, "");
+  row("join: peak resident against that heap (x)", a.peak / a.heap, b.peak / b.heap, "< 1.3");
   row("join: host started to every stroke on screen (ms)", a.fromHostStart, b.fromHostStart, "");
   row("undo of the own latest stroke, label shown: median (ms)", median(a.undo), median(b.undo),
       "< 16, within 2x of 100");
@@ -363,6 +375,19 @@ int main(int argc, char** argv) {
   row("  max (ms)", most(a.dragFrames), most(b.dragFrames), "");
   row("SnapShot of the page: longest UI stall (ms)", a.snapShotStall, b.snapShotStall, "< 16");
   row("SnapShot: command to the host told (ms)", a.snapShotDone, b.snapShotDone, "");
+  if (huge > 0) {
+    std::printf("  join of %d strokes:\n", huge);
+    const auto one = [](const char* figure, double value, const char* goal) {
+      std::printf("  %-52s %21.1f   %s\n", figure, value, goal);
+    };
+    one("  longest UI-thread stall (ms)", c.joinStall, "< 16");
+    one("  JoinWhiteBoard to every stroke on screen (ms)", c.joinShown, "");
+    one("  parsing the same JSON alone (ms)", c.parse, "");
+    one("  on screen against parsing alone (x)", c.joinShown / c.parse, "< 2.5");
+    one("  peak resident memory until then (MB)", c.peak / 1e6, "");
+    one("  live heap once shown (MB)", c.heap / 1e6, "");
+    one("  peak resident against that heap (x)", c.peak / c.heap, "< 1.3");
+  }
   const double addedPoints = double(large - 100) * kPoints;
   std::printf("  %-52s %21.1f   %s\n", "live heap per stored point (B, 100 to large)",
               (b.heap - a.heap) / addedPoints, "< 60");

@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QPainter>
 #include <QPicture>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
@@ -43,9 +44,23 @@ QThreadPool& areaPoolInstance() {
   return pool;
 }
 
+// Parts recorded while a history is replayed leave the cores its parse and the UI thread need.
+QThreadPool& partPoolInstance() {
+  static QThreadPool pool;
+  static const bool sized = [] {
+    pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2 - 1));
+    return true;
+  }();
+  (void)sized;
+  return pool;
+}
+
 // Workers paint with the application's fonts and image handlers: none may still run once the
 // application object is gone, however the program ends.
-void waitForRecordingWorkers() { recordingPoolInstance().waitForDone(); }
+void waitForRecordingWorkers() {
+  recordingPoolInstance().waitForDone();
+  partPoolInstance().waitForDone();
+}
 void waitForAreaWorkers() { areaPoolInstance().waitForDone(); }
 
 }  // namespace
@@ -70,7 +85,10 @@ QThreadPool* FCacheRenderer::areaPool() {
 
 FCacheRenderer::FCacheRenderer() : alive_(std::make_shared<FCacheRenderer*>(this)) {}
 
-FCacheRenderer::~FCacheRenderer() { cancelRebuild(); }
+FCacheRenderer::~FCacheRenderer() {
+  cancelRebuild();
+  if (prerecord_ && prerecord_->job) FTiledRecorder::cancel(*prerecord_->job);
+}
 
 void FCacheRenderer::whenRecorded(std::function<void()> done) {
   if (!rebuild_) return done();
@@ -121,6 +139,19 @@ void FCacheRenderer::drawAllAsync(FSimpleDrawLayer& target, FSimpleDrawLayer* ba
   const quint64 id = r->id;
   const QSize pixels = target.pixelSize();
   const FTiledRecorder::Lift lift = store ? raisedLift(*store) : FTiledRecorder::Lift{};
+  if (prerecord_ && prerecord_->key == store) {
+    if (prerecordAdoptable(target, store, r->paintsBackground, labelPass, lift)) {
+      // The parts recorded so far stand; only what came after them is recorded.
+      r->prerecorded = true;
+      r->labelPass = labelPass;
+      r->backgroundDrawable = std::move(backgroundDrawable);
+      prerecord_->adoptedBy = r->id;
+      rebuild_ = std::move(r);
+      continuePrerecord();
+      return;
+    }
+    dropPrerecord();
+  }
   r->job = FTiledRecorder::start(
       pixels, target.devicePixelRatio(), bg, store ? *store : kEmpty, labelPass, pool_,
       [alive, id] {
@@ -138,8 +169,155 @@ void FCacheRenderer::drawAllAsync(FSimpleDrawLayer& target, FSimpleDrawLayer* ba
 
 void FCacheRenderer::cancelRebuild() {
   if (!rebuild_) return;
-  FTiledRecorder::cancel(*rebuild_->job);
+  if (rebuild_->job) FTiledRecorder::cancel(*rebuild_->job);
+  // The parts stay for a later rebuild of the page.
+  if (prerecord_ && prerecord_->adoptedBy == rebuild_->id) prerecord_->adoptedBy = 0;
   rebuild_.reset();
+}
+
+void FCacheRenderer::queueFinish(quint64 id) {
+  std::weak_ptr<FCacheRenderer*> alive = alive_;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [alive, id] {
+        if (const auto self = alive.lock()) (*self)->finishRebuild(id);
+      },
+      Qt::QueuedConnection);
+}
+
+void FCacheRenderer::prerecord(const std::shared_ptr<FGraphicManager>& store, QSize pixels,
+                               double ratio, const std::shared_ptr<FPageBgDrawable>& background,
+                               QSizeF backgroundSize, const void* backgroundKey) {
+  if (!store || pixels.isEmpty()) return;
+  // A page that changed otherwise than by appends is not recorded in parts again.
+  if (prerecords(store.get()) && prerecord_->broken) return;
+  if (prerecord_ && !prerecordFits(store.get(), pixels, ratio, backgroundKey)) {
+    // Another page, size or background: what was recorded does not serve.
+    if (prerecord_->adoptedBy) return;
+    dropPrerecord();
+  }
+  if (!prerecord_) {
+    if (!background) return;
+    auto p = std::make_unique<Prerecord>();
+    p->id = nextRebuildId_++;
+    p->store = store;
+    p->key = store.get();
+    p->pixels = pixels;
+    p->ratio = ratio;
+    p->backgroundDrawable = background;
+    p->backgroundSize = backgroundSize;
+    p->backgroundKey = backgroundKey;
+    prerecord_ = std::move(p);
+  }
+  continuePrerecord();
+}
+
+bool FCacheRenderer::prerecords(const FGraphicManager* store) const {
+  return prerecord_ && store && prerecord_->key == store;
+}
+
+bool FCacheRenderer::prerecordFits(const FGraphicManager* store, QSize pixels, double ratio,
+                                   const void* backgroundKey) const {
+  return prerecords(store) && !prerecord_->broken && prerecord_->pixels == pixels &&
+         prerecord_->ratio == ratio && prerecord_->backgroundKey == backgroundKey;
+}
+
+size_t FCacheRenderer::prerecordedCount() const { return prerecord_ ? prerecord_->recorded : 0; }
+
+void FCacheRenderer::dropPrerecord() {
+  if (!prerecord_) return;
+  if (prerecord_->job) FTiledRecorder::cancel(*prerecord_->job);
+  const quint64 waiting = prerecord_->adoptedBy;
+  // Here: it may hold the last reference to a graphic of a page gone meanwhile.
+  prerecord_.reset();
+  // A rebuild that waited for it records the whole page.
+  if (rebuild_ && rebuild_->id == waiting && rebuild_->prerecorded) {
+    const std::unique_ptr<Rebuild> r = std::move(rebuild_);
+    drawAllAsync(*r->target, r->background, r->store, r->labelPass, std::move(r->ready),
+                 std::move(r->backgroundDrawable));
+  }
+}
+
+bool FCacheRenderer::prerecordAdoptable(const FSimpleDrawLayer& target,
+                                        const FGraphicManager* store, bool paintsBackground,
+                                        bool labelPass, FTiledRecorder::Lift lift) const {
+  const Prerecord& p = *prerecord_;
+  if (p.broken || p.store.expired() || !store || !paintsBackground || p.order.empty()) return false;
+  if (target.pixelSize() != p.pixels || target.devicePixelRatio() != p.ratio) return false;
+  if (lift.from != kNoBelow || (labelPass && !store->nameLabelList.empty())) return false;
+  // The parts hold the first graphics of the drawing order as they are now.
+  const auto& list = store->mainList;
+  if (list.size() < p.order.size()) return false;
+  for (size_t i = 0; i < p.order.size(); ++i)
+    if (list[i] != p.order[i]) return false;
+  return true;
+}
+
+void FCacheRenderer::continuePrerecord() {
+  if (!prerecord_) return;
+  Prerecord& p = *prerecord_;
+  if (p.job) return;  // its end comes back here
+  const auto store = p.store.lock();
+  const auto& list = store ? store->mainList : std::vector<FGraphicPtr>();
+  const bool intact = store && !p.broken && list.size() >= p.order.size() &&
+                      (p.order.empty() || list[p.order.size() - 1] == p.order.back());
+  if (!intact) {
+    p.broken = true;
+    if (p.adoptedBy) dropPrerecord();
+    return;
+  }
+  const size_t from = p.order.size();
+  if (list.size() == from) {
+    if (p.adoptedBy) queueFinish(p.adoptedBy);
+    return;
+  }
+  if (!p.adoptedBy && list.size() - from < kPrerecordPart) return;
+  for (size_t i = from; i < list.size(); ++i) {
+    // Labels are drawn again over everything: not an append to the picture.
+    if (list[i]->layerKind == FGraphic::kLayerNameLabel) {
+      p.broken = true;
+      if (p.adoptedBy) dropPrerecord();
+      return;
+    }
+  }
+  std::vector<FGraphicPtr> part(list.begin() + std::ptrdiff_t(from), list.end());
+  p.order.insert(p.order.end(), part.begin(), part.end());
+  p.jobPaintsBackground = p.backgroundDrawable != nullptr;
+  std::weak_ptr<FCacheRenderer*> alive = alive_;
+  const quint64 id = p.id;
+  p.job = FTiledRecorder::startOver(
+      p.pixels, p.ratio, p.picture, std::move(p.backgroundDrawable), p.backgroundSize,
+      std::move(part), std::move(p.index), p.adoptedBy || !pool_ ? pool_ : &partPoolInstance(),
+      [alive, id] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [alive, id] {
+              if (const auto self = alive.lock()) (*self)->prerecordPartDone(id);
+            },
+            Qt::QueuedConnection);
+      },
+      // A few at a time: the replay shares the thread.
+      std::min(copySlice_, kPrerecordPart));
+}
+
+void FCacheRenderer::prerecordPartDone(quint64 id) {
+  if (!prerecord_ || prerecord_->id != id || !prerecord_->job) return;
+  Prerecord& p = *prerecord_;
+  const std::shared_ptr<FTiledRecorder::Job> job = std::move(p.job);
+  p.job.reset();
+  p.picture = FTiledRecorder::takeImage(*job);
+  if (p.jobPaintsBackground) p.background = FTiledRecorder::takeBackground(*job);
+  p.index = FTiledRecorder::takeIndex(*job);
+  // The strokes keep the bounds of the paths the workers drew, part by part: the page shows
+  // later without a moment per stroke. Only what changed since its copy builds its own.
+  std::unordered_set<const FGraphic*> changed;
+  if (rebuild_ && rebuild_->id == p.adoptedBy)
+    for (const auto& g : rebuild_->changed) changed.insert(g.get());
+  for (const auto& d : FTiledRecorder::takeBounds(*job))
+    if (d.pathBound && !changed.count(d.graphic.get()))
+      static_cast<FGraphicTrace*>(d.graphic.get())->adoptDrawnPath(*d.pathBound);
+  p.recorded = p.order.size();
+  continuePrerecord();
 }
 
 bool FCacheRenderer::deferred(const FGraphicManager* store,
@@ -156,11 +334,30 @@ bool FCacheRenderer::deferred(const FGraphicManager* store,
 void FCacheRenderer::finishRebuild(quint64 id) {
   if (!rebuild_ || rebuild_->id != id) return;  // superseded
   const std::unique_ptr<Rebuild> r = std::move(rebuild_);
-  lastStats_ = FTiledRecorder::stats(*r->job);
-  if (r->areasOnly) return finishAreas(*r);
+  if (r->areasOnly) {
+    lastStats_ = FTiledRecorder::stats(*r->job);
+    return finishAreas(*r);
+  }
+  QImage picture, backgroundPicture;
+  FTiledRecorder::Lifted lifted;
+  FTiledRecorder::Bounds bounds;
   // The old index and pictures kept for undo go on a worker: freeing a large page's records
   // costs the UI thread a frame.
-  auto old = std::make_shared<FGraphicSpatialIndex>(FTiledRecorder::takeIndex(*r->job));
+  std::shared_ptr<FGraphicSpatialIndex> old;
+  if (r->job) {
+    lastStats_ = FTiledRecorder::stats(*r->job);
+    old = std::make_shared<FGraphicSpatialIndex>(FTiledRecorder::takeIndex(*r->job));
+    picture = FTiledRecorder::takeImage(*r->job);
+    if (r->paintsBackground) backgroundPicture = FTiledRecorder::takeBackground(*r->job);
+    if (r->kept) lifted = FTiledRecorder::takeLifted(*r->job);
+    bounds = FTiledRecorder::takeBounds(*r->job);
+  } else {
+    const std::unique_ptr<Prerecord> p = std::move(prerecord_);
+    ++prerecordsTakenUp_;
+    old = std::make_shared<FGraphicSpatialIndex>(std::move(p->index));
+    picture = std::move(p->picture);
+    backgroundPicture = std::move(p->background);
+  }
   std::swap(*old, index_);
   snapshots_.clear();
   snapshotBytes_ = 0;
@@ -169,12 +366,12 @@ void FCacheRenderer::finishRebuild(quint64 id) {
   if (r->store) noteDrawnLabels(r->store->nameLabelList);
   (pool_ ? pool_ : recordingPool())->start([old]() mutable { old.reset(); });
   FSimpleDrawLayer& cache = *r->target;
-  cache.setPicture(FTiledRecorder::takeImage(*r->job));
-  if (r->paintsBackground) r->background->setPicture(FTiledRecorder::takeBackground(*r->job));
-  if (r->kept) keepBelow(r->background, std::move(*r->kept), FTiledRecorder::takeLifted(*r->job));
+  cache.setPicture(std::move(picture));
+  if (r->paintsBackground) r->background->setPicture(std::move(backgroundPicture));
+  if (r->kept) keepBelow(r->background, std::move(*r->kept), std::move(lifted));
   std::unordered_set<const FGraphic*> changed;
   for (const auto& g : r->changed) changed.insert(g.get());
-  for (const auto& d : FTiledRecorder::takeBounds(*r->job)) {
+  for (const auto& d : bounds) {
     // Unchanged since the copy: its path is the one the worker drew.
     if (d.pathBound && !changed.count(d.graphic.get()))
       static_cast<FGraphicTrace*>(d.graphic.get())->adoptDrawnPath(*d.pathBound);
@@ -440,6 +637,7 @@ QRectF FCacheRenderer::indexedBound(const FGraphicPtr& g) {
 void FCacheRenderer::drawAll(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
                              const FGraphicManager* store, bool labelPass) {
   cancelRebuild();
+  if (prerecords(store)) dropPrerecord();
   reset();
   ++wholeRecordings_;
   QPainter* canvas = cache.beginRecord(false);

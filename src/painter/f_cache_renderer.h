@@ -75,6 +75,27 @@ class FCacheRenderer {
   // the renderer.
   void whenRecorded(std::function<void()> done);
 
+  // A page still being built (a joined history) recorded on the workers as it grows: each call
+  // records what was appended to its drawing order since the last part, over the picture of the
+  // parts before (the first over the background the drawable records). A later drawAllAsync of
+  // that page at the same size, with a background drawable and no label pass to do, takes it up
+  // and records only what came after. The page must only grow by appended graphics meanwhile;
+  // on any other change call dropPrerecord.
+  void prerecord(const std::shared_ptr<FGraphicManager>& store, QSize pixels, double ratio,
+                 const std::shared_ptr<FPageBgDrawable>& background, QSizeF backgroundSize,
+                 const void* backgroundKey);
+  // Whether a prerecording runs for the store, and whether it suits these pixels and background.
+  bool prerecords(const FGraphicManager* store) const;
+  bool prerecordFits(const FGraphicManager* store, QSize pixels, double ratio,
+                     const void* backgroundKey) const;
+  void dropPrerecord();
+  // Graphics of the drawing order in the prerecorded picture so far.
+  size_t prerecordedCount() const;
+  // Whole recordings that took up a prerecording, since this renderer was made.
+  size_t prerecordsTakenUp() const { return prerecordsTakenUp_; }
+  // Graphics per part: fewer wait for the next call or for a drawAllAsync.
+  static constexpr size_t kPrerecordPart = 256;
+
   // Records the cache again inside the area only (logical pixels, grown to whole device pixels).
   void drawArea(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
                 const FGraphicManager& store, const QRectF& area);
@@ -204,6 +225,34 @@ class FCacheRenderer {
   // Drops the kept picture when one of the graphics lies in it.
   void dropKeptBelowFor(const std::vector<FGraphicPtr>& graphics);
 
+  // A page recorded in parts while it grows; `order` is what the parts hold or record.
+  struct Prerecord {
+    quint64 id = 0;
+    std::weak_ptr<FGraphicManager> store;
+    const FGraphicManager* key = nullptr;
+    QSize pixels;
+    double ratio = 1;
+    std::shared_ptr<FPageBgDrawable> backgroundDrawable;  // until the first part takes it
+    QSizeF backgroundSize;
+    const void* backgroundKey = nullptr;
+    std::vector<FGraphicPtr> order;
+    size_t recorded = 0;  // of order, in picture
+    QImage picture;       // background and order[0, recorded)
+    QImage background;    // the background layer's picture
+    FGraphicSpatialIndex index;
+    std::shared_ptr<FTiledRecorder::Job> job;
+    bool jobPaintsBackground = false;
+    quint64 adoptedBy = 0;  // the rebuild that waits for the parts
+    bool broken = false;
+  };
+  // Starts the next part when one is due; with a rebuild waiting, finishes it or falls back to a
+  // whole recording.
+  void continuePrerecord();
+  void prerecordPartDone(quint64 id);
+  bool prerecordAdoptable(const FSimpleDrawLayer& target, const FGraphicManager* store,
+                          bool paintsBackground, bool labelPass, FTiledRecorder::Lift lift) const;
+  void queueFinish(quint64 id);
+
   // A whole recording on the workers, and what changed since it took its copies.
   struct Rebuild {
     quint64 id = 0;
@@ -223,6 +272,11 @@ class FCacheRenderer {
     std::vector<FGraphicPtr> moved;
     qint64 baseKey = 0;
     const FSimpleDrawLayer* readBackground = nullptr;
+    // Taken up from a prerecording (no job of its own), with what a whole recording needs when
+    // that fails.
+    bool prerecorded = false;
+    bool labelPass = false;
+    std::shared_ptr<FPageBgDrawable> backgroundDrawable;
   };
   void finishAreas(Rebuild& r);
   // Records again what changed while the workers painted.
@@ -343,11 +397,13 @@ class FCacheRenderer {
   size_t snapshotAreasRecorded_ = 0;
   QRectF dirty_;
   std::unique_ptr<Rebuild> rebuild_;
+  std::unique_ptr<Prerecord> prerecord_;
   std::optional<KeptBelow> keptBelow_;
   std::vector<std::function<void()>> whenRecorded_;
   FTiledRecorder::Stats lastStats_;
   quint64 nextRebuildId_ = 1;
   quint64 wholeRecordings_ = 0;
+  size_t prerecordsTakenUp_ = 0;
   // Lets a finished worker reach this renderer only while it exists.
   std::shared_ptr<FCacheRenderer*> alive_;
 };

@@ -487,6 +487,32 @@ std::shared_ptr<FTiledRecorder::Job> FTiledRecorder::startCopies(std::shared_ptr
   return job;
 }
 
+std::shared_ptr<FTiledRecorder::Job> FTiledRecorder::startOver(
+    QSize pixels, double ratio, QImage below, std::shared_ptr<FPageBgDrawable> drawable,
+    QSizeF backgroundSize, std::vector<FGraphicPtr> graphics, FGraphicSpatialIndex index,
+    QThreadPool* pool, std::function<void()> done, size_t sliceSize) {
+  auto job = std::make_shared<Job>();
+  job->backgroundDrawable = std::move(drawable);
+  job->backgroundSize = backgroundSize;
+  job->pool = pool ? pool : FCacheRenderer::recordingPool();
+  job->pixels = pixels;
+  job->ratio = ratio;
+  if (!job->backgroundDrawable) job->background = std::move(below);
+  job->done = std::move(done);
+  job->mainCount = graphics.size();
+  job->order = std::move(graphics);
+  job->index = std::move(index);
+  job->items.reserve(job->order.size());
+  job->graphics.reserve(job->order.size());
+  job->bands = bandCount(job->pool, pixels.height());
+  if (sliceSize == 0 || !QCoreApplication::instance()) sliceSize = size_t(-1);
+  if (copySlice(*job, sliceSize))
+    startPaths(job);
+  else
+    copyLater(job, sliceSize);
+  return job;
+}
+
 void FTiledRecorder::cancel(Job& job) {
   job.cancelled.store(true);
   // The graphics are let go here: a worker may hold the job last.

@@ -83,6 +83,15 @@ class FTiledRecorder {
                                          std::vector<QRect> areas, QThreadPool* pool,
                                          std::function<void()> done, Lift lift = {},
                                          size_t sliceSize = 0);
+  // Records the graphics, in their order, over a picture of what lies below them (or, with a
+  // background drawable, over the background layer it records), filing them into index: one part
+  // of a page recorded in several, each over the picture of the ones before. The graphics are
+  // copied sliceSize at a time, as start does.
+  static std::shared_ptr<Job> startOver(QSize pixels, double ratio, QImage below,
+                                        std::shared_ptr<FPageBgDrawable> backgroundDrawable,
+                                        QSizeF backgroundSize, std::vector<FGraphicPtr> graphics,
+                                        FGraphicSpatialIndex index, QThreadPool* pool,
+                                        std::function<void()> done, size_t sliceSize = 0);
   // Workers that have not begun skip their part; done is not called.
   static void cancel(Job& job);
   // After done: the picture, and where each graphic was drawn.

@@ -243,6 +243,11 @@ void FWhiteBoardPainter::recordLayers(const std::shared_ptr<FPage>& page, bool l
     renderer_.drawAll(*cacheLayer_, backgroundLayer_.get(), store.get(), labelPass);
     return;
   }
+  // Parts recorded while the page was built serve only for its size and background as they are.
+  if (renderer_.prerecords(store.get()) &&
+      !renderer_.prerecordFits(store.get(), cache->pixelSize(), ratio,
+                               page ? page->background.get() : nullptr))
+    renderer_.dropPrerecord();
   // A drawer that records straight into the picture shown meanwhile makes the result stale.
   cacheKeyAtRebuild_ = cacheLayer_->picture()->cacheKey();
   renderer_.drawAllAsync(
@@ -251,6 +256,21 @@ void FWhiteBoardPainter::recordLayers(const std::shared_ptr<FPage>& page, bool l
   pendingBackground_ = std::move(background);
   pendingCache_ = std::move(cache);
   pendingStore_ = store;
+}
+
+void FWhiteBoardPainter::prerecordPage(const std::shared_ptr<FPage>& page) {
+  if (!page || !page->graphicManager || !page->background || !whiteboardStatus_) return;
+  const QSizeF size = whiteboardStatus_->canvasSize();
+  const double ratio = whiteboardStatus_->devicePixelRatio();
+  // Only worth it where showing the page would record it on the workers.
+  if (size.isEmpty() || !cacheLayer_ || !cacheLayer_->picture()) return;
+  const FSimpleDrawLayer shape(size.width(), size.height(), ratio);
+  const QSize pixels = shape.pixelSize();
+  const FGraphicManager* store = page->graphicManager.get();
+  const void* key = page->background.get();
+  const bool going = renderer_.prerecordFits(store, pixels, ratio, key);
+  renderer_.prerecord(page->graphicManager, pixels, ratio,
+                      going ? nullptr : page->background->recordingCopy(), size, key);
 }
 
 bool FWhiteBoardPainter::recordsOnWorkers(const FGraphicManager* store) const {

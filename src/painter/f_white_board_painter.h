@@ -105,6 +105,11 @@ class FWhiteBoardPainter : public FWhiteboardPainterInterface,
                                     bool shouldResize);
   bool isRebuilding() const { return renderer_.isRebuilding(); }
   FCacheRenderer& cacheRenderer() { return renderer_; }
+  // A page that is not shown yet (a joined history being replayed) and only grows by strokes
+  // on top: what it holds so far is recorded on the workers, so that showing it records only
+  // what came after. dropPrerecord once it changes otherwise.
+  void prerecordPage(const std::shared_ptr<FPage>& page);
+  void dropPrerecord() { renderer_.dropPrerecord(); }
 
  private:
   void paintFrame(QPainter& canvas, const QSizeF& size);

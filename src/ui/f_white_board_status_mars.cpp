@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -79,6 +80,15 @@ void logUnreadableSyncContent(const std::string& text) {
 bool isJsonCommand(const std::string& command) {
   return command == "syncActionData" || command == "updateWbStatus" ||
          command == "updateCanvasSize";
+}
+
+// A history item that only puts a graphic on top of its page: a drawing action.
+bool onlyDraws(const Json& message) {
+  static const std::set<int> kDrawing{0, 14, 15, 17, 19, 21, 22, 24, 63, 64, 65, 67};
+  const auto a = message.find("a");
+  if (a == message.end() || !a->is_object()) return true;  // skipped
+  const auto type = a->find("type");
+  return type != a->end() && type->is_number_integer() && kDrawing.count(type->get<int>());
 }
 
 bool isFullHistory(const MarsPortMessage& m) {
@@ -649,6 +659,11 @@ FWhiteBoardStatusMars::Progress FWhiteBoardStatusMars::replayItems(long long bud
       if (!value || !value->is_object()) {
         logUnreadableSyncContent(job.texts()[i]);
       } else {
+        // Anything but a stroke on top changes what the page's strokes recorded so far show.
+        if (!r.prerecordOff && !onlyDraws(*value)) {
+          r.prerecordOff = true;
+          if (s_.painter()) s_.painter()->dropPrerecord();
+        }
         loaderOf(session_).loadHistoryItem(*value, *r.manager, r.anyPage, std::move(prepared[i]));
       }
       if (!waitForWorkers && clock.nsecsElapsed() >= budgetNs) return Progress::outOfTime;
@@ -657,6 +672,8 @@ FWhiteBoardStatusMars::Progress FWhiteBoardStatusMars::replayItems(long long bud
     r.parsing.pop_front();
     r.next = 0;
     parseAheadOfReplay(r);
+    // The workers record the strokes in while the rest is replayed.
+    if (!r.prerecordOff && s_.painter()) s_.painter()->prerecordPage(r.manager->getActivePage());
   }
   return Progress::done;
 }

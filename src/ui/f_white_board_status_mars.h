@@ -47,7 +47,8 @@ struct FHistoryReplay {
   FSimpleLoader4Remote::HistoryPreparer preparer;
   std::deque<std::vector<std::string>> unparsed;
   std::deque<FReplayChunk> parsing;
-  size_t next = 0;  // in parsing.front()
+  size_t next = 0;            // in parsing.front()
+  bool prerecordOff = false;  // an item changed more than the top of a page
 };
 
 // One port message waiting for the messages before it, with its texts parsed on a worker when

@@ -727,4 +727,103 @@ TEST_F(AsyncRebuildTest, AFrameDuringAResizeShowsTheOldPictureScaled) {
   EXPECT_EQ(painter->cacheLayer()->width(), 200);
 }
 
+// A page built while another one shows (a joined history), its strokes recorded on the workers
+// in parts as they come; once the page shows, its whole recording takes the parts up when the
+// page only grew meanwhile, and records it from scratch otherwise. Either way the picture is a
+// full recording of the page.
+struct BuiltPageCase {
+  const char* name;
+  // What happens to the page after its first part is recorded, before it shows.
+  std::function<void(FGraphicManager& store)> meanwhile;
+  bool takenUp;
+};
+
+void PrintTo(const BuiltPageCase& c, std::ostream* os) { *os << c.name; }
+
+class BuiltPageTest : public CacheRendererTest,
+                      public ::testing::WithParamInterface<BuiltPageCase> {
+ protected:
+  bool waitForRebuild() {
+    return QTest::qWaitFor([this] { return !painter->isRebuilding(); }, 20000);
+  }
+  // Strokes that cross each other, half transparent, so that their order shows in the pixels.
+  void addStrokes(FGraphicManager& store, int from, int count) {
+    const auto user = std::make_shared<FUserInfo>("400", FRoleType::participant, "joined");
+    for (int i = from; i < from + count; ++i) {
+      std::vector<PenPoint> samples;
+      for (int k = 0; k <= 30; ++k) {
+        const double t = k / 30.0;
+        samples.emplace_back(1000 + k * 16,
+                             QPointF((10 + 380 * t) / 400,
+                                     (150 + 120 * std::sin(t * 5 + i * 0.37) * std::cos(i)) / 300),
+                             0.5);
+      }
+      auto trace = FGraphicAppGenerator::generateGraphicAs<FGraphicTrace>(1);
+      trace->userInfo = user;
+      trace->setPen(PenType::NORMALPEN);
+      trace->setPenSize(8 + i % 5 * 4);
+      trace->setPenColor(QColor(37 * i % 256, 90 + i % 7 * 20, 250 - 13 * i % 200));
+      trace->alpha = 90 + i % 4 * 40;
+      trace->layerKind = FGraphic::kLayerCommitted;
+      trace->setPointList(samples);
+      store.addGraphic(trace);
+    }
+  }
+};
+
+TEST_P(BuiltPageTest, ShowsAsAFullRecording) {
+  FCacheRenderer& renderer = painter->cacheRenderer();
+  const auto next = host.manager->generatePage();
+  auto grid = std::make_shared<GridDrawable>();
+  grid->setBgColor(QColor(240, 250, 235));
+  next->background = grid;
+  FGraphicManager& store = *next->graphicManager;
+  const int first = int(FCacheRenderer::kPrerecordPart) + 44;
+  addStrokes(store, 0, first);
+  painter->prerecordPage(next);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return renderer.prerecordedCount() == size_t(first); }, 20000));
+  addStrokes(store, first, 70);  // fewer than a part: left for the whole recording
+  painter->prerecordPage(next);
+  GetParam().meanwhile(store);
+  addStrokes(store, first + 70, 30);
+  // The page shows.
+  host.manager->selectPage(1);
+  next->setPainter(painter);
+  next->reload();
+  painter->onStart();
+  ASSERT_TRUE(painter->isRebuilding());
+  ASSERT_TRUE(waitForRebuild());
+  EXPECT_EQ(renderer.prerecordsTakenUp(), GetParam().takenUp ? 1u : 0u);
+  FSimpleDrawLayer background(400, 300);
+  grid->draw(*background.beginRecord(), QSizeF(400, 300));
+  background.endRecord();
+  FSimpleDrawLayer expected(400, 300);
+  FCacheRenderer().drawAll(expected, &background, &store);
+  EXPECT_EQ(differingPixels(*painter->backgroundLayer()->picture(), *background.picture()), 0);
+  EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), *expected.picture()), 0);
+  // The cache follows the page from there: a middle stroke hidden, recorded in its area.
+  const auto middle = store.mainList[size_t(first) / 2];
+  middle->shown = false;
+  renderer.visibilityChanged(*painter->cacheLayer(), painter->backgroundLayer(), store, middle,
+                             FCacheRenderer::drawnBound(*middle));
+  FSimpleDrawLayer after(400, 300);
+  FCacheRenderer().drawAll(after, &background, &store);
+  EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), *after.picture()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BuiltPageTest,
+    ::testing::Values(BuiltPageCase{"OnlyGrew", [](FGraphicManager&) {}, true},
+                      BuiltPageCase{
+                          "ARecordedStrokeLeft",
+                          [](FGraphicManager& store) { store.removeGraphic(store.mainList[7]); },
+                          false},
+                      BuiltPageCase{"TheLastRecordedStrokeLeft",
+                                    [](FGraphicManager& store) {
+                                      store.removeGraphic(
+                                          store.mainList[FCacheRenderer::kPrerecordPart + 43]);
+                                    },
+                                    false}),
+    [](const ::testing::TestParamInfo<BuiltPageCase>& info) { return info.param.name; });
+
 }  // namespace

@@ -35,6 +35,17 @@ int64_t probeResidentBytes() {
   return fields.size() > 1 ? fields[1].toLongLong() * 4096 : 0;
 }
 
+// The most resident bytes this process has held so far.
+int64_t probePeakResidentBytes() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (!line.startsWith("VmHWM:")) continue;
+    return line.mid(6).trimmed().split(' ').front().toLongLong() * 1024;
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::atomic<int64_t> BoardProbe::joinedAt_{0};
@@ -133,7 +144,10 @@ std::optional<std::string> BoardProbe::answer(const QString& verb) {
   if (verb == QLatin1String("settled")) return settled();
   if (verb == QLatin1String("memory")) {
     const auto m = mallinfo2();
-    return Json{{"heap", m.uordblks + m.hblkhd}, {"rss", probeResidentBytes()}}.dump();
+    return Json{{"heap", m.uordblks + m.hblkhd},
+                {"rss", probeResidentBytes()},
+                {"peak", probePeakResidentBytes()}}
+        .dump();
   }
   return std::nullopt;
 }

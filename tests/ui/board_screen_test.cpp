@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "action/f_action_draw_trace.h"
 #include "app/my_app.h"
 #include "graphic/f_graphic.h"
 #include "graphic/f_graphic_app_generator.h"
@@ -16,19 +17,24 @@
 #include "graphic/f_graphic_trace.h"
 #include "graphic/f_graphic_type.h"
 #include "graphic/pen/pen_type.h"
+#include "mars/mars_receive_port.h"
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message_type.h"
 #include "model/global_data_manager.h"
+#include "model/utils.h"
 #include "page/f_page.h"
 #include "page/name_label_checker.h"
 #include "painter/f_cache_renderer.h"
+#include "painter/f_simple_draw_layer.h"
 #include "painter/f_white_board_painter.h"
+#include "parser/page/f_simple_saver4_remote.h"
 #include "plugins/host_messenger.h"
 #include "tests/board_screen_check.h"
 #include "tests/hang_watchdog.h"
 #include "tests/held_recording_workers.h"
 #include "tests/test_support.h"
 #include "tests/window_test_support.h"
+#include "ui/f_white_board_status_mars.h"
 #include "ui/f_white_board_status_state.h"
 #include "ui/f_whiteboard_status.h"
 
@@ -339,6 +345,95 @@ TEST_F(BoardScreenTest, AnEraserSweepShowsWhatItLeaves) {
   EXPECT_SCREEN_SHOWS_STATE(*view, "swept, released");
   command("tool_undo");
   EXPECT_SCREEN_SHOWS_STATE(*view, "sweep undone");
+}
+
+// A joiner's history long enough that the workers record its page's strokes in parts while the
+// rest is replayed: the old page shows until the new one is in, and then the window shows
+// exactly a full recording of the joined page.
+TEST_F(BoardScreenTest, AJoinRecordedWhileItsHistoryIsReplayedShowsTheJoinedPage) {
+  drawStroke({{300, 300}, {500, 320}, {700, 300}, {900, 330}});  // the page before the join
+  EXPECT_SCREEN_SHOWS_STATE(*view, "before the join");
+  const std::string pageId = "p_joined";
+  auto page = std::make_shared<FPage>();
+  page->id = pageId;
+  const auto peer = std::make_shared<FUserInfo>("20002", FRoleType::participant, "Peer");
+  std::vector<std::string> texts;
+  constexpr int kStrokes = 900;
+  for (int i = 0; i < kStrokes; ++i) {
+    auto trace = std::make_shared<FGraphicTrace>();
+    trace->gid = "g_joined_" + std::to_string(i);
+    trace->setPenColor(QColor(37 * i % 256, 90 + i % 7 * 20, 250 - 13 * i % 200));
+    trace->setPenSize(6 + i % 4 * 5);
+    // Waves that cross each other: which lies on top shows.
+    std::vector<PenPoint> points;
+    for (int k = 0; k < 200; ++k) {
+      const double t = k / 199.0;
+      points.push_back(PenPoint(
+          k, QPointF(0.05 + 0.9 * t, 0.5 + 0.4 * std::sin(t * 7 + i * 0.41) * std::cos(i * 0.13))));
+    }
+    trace->setPointList(points);
+    trace->setCanvasSize(1600, 900);
+    auto action = std::make_shared<FActionDrawTrace>(page);
+    action->id = "a_joined_" + std::to_string(i);
+    action->state = FAction::kStateEnded;
+    action->userInfo = peer;
+    action->traceGraphic = trace;
+    Json m = Json::parse(
+        Utils::convertComplexMapToJson(FSimpleSaver4Remote().saveAction4Remote(*action, 1000)));
+    m["a_cp_id"] = pageId;
+    texts.push_back(m.dump());
+  }
+  std::vector<const char*> pointers;
+  for (const auto& t : texts) pointers.push_back(t.c_str());
+  const std::string status = R"({"ts":5,"cp":0,"pd":[{"id":")" + pageId + R"("}]})";
+  // The record as the library lays it out: little-endian addresses and counts.
+  std::vector<uint8_t> bytes(32, 0);
+  const auto put = [&](size_t at, uint64_t v) {
+    for (int i = 0; i < 8; ++i) bytes[at + i] = uint8_t(v >> (8 * i));
+  };
+  put(0, reinterpret_cast<uintptr_t>(pointers.data()));
+  put(8, uint64_t(pointers.size()));
+  put(16, reinterpret_cast<uintptr_t>(status.c_str()));
+  put(24, 0);
+  MarsPortMessage history;
+  history.kind = MarsPortMessage::Kind::bytes;
+  history.record = MessageContentPair::read(bytes.data(), bytes.size());
+  const auto before = state().pages().manager();
+  const size_t shownBefore = store().mainList.size();
+  FCacheRenderer& renderer = state().painter()->cacheRenderer();
+  state().mars().onPortMessage(std::move(history));
+  ASSERT_NE(state().mars().session().historyReplay, nullptr) << "replayed in one call";
+  // The old page shows while the history is replayed.
+  EXPECT_EQ(state().pages().manager(), before);
+  EXPECT_EQ(store().mainList.size(), shownBefore);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !state().mars().session().historyReplay; }, 60000));
+  ASSERT_TRUE(board_screen::settle(*view, 60000));
+  ASSERT_EQ(state().activePage()->id, pageId);
+  ASSERT_EQ(store().mainList.size(), size_t(kStrokes));
+  // The parts recorded during the replay were taken up, not recorded again.
+  EXPECT_EQ(renderer.prerecordsTakenUp(), 1u);
+  EXPECT_SCREEN_SHOWS_STATE(*view, "joined");
+  FSimpleDrawLayer expected(state().painter()->cacheLayer()->width(),
+                            state().painter()->cacheLayer()->height(),
+                            state().painter()->cacheLayer()->devicePixelRatio());
+  // The whole page recorded at once, in bands on the workers as the board records it.
+  FCacheRenderer whole;
+  whole.setThreadPool(FCacheRenderer::recordingPool());
+  whole.drawAll(expected, state().painter()->backgroundLayer(), &store());
+  const QImage& cache = *state().painter()->cacheLayer()->picture();
+  const QImage& want = *expected.picture();
+  ASSERT_EQ(cache.size(), want.size());
+  int differing = 0;
+  QRect where;
+  for (int y = 0; y < want.height(); ++y)
+    for (int x = 0; x < want.width(); ++x)
+      if (cache.pixel(x, y) != want.pixel(x, y)) {
+        ++differing;
+        where |= QRect(x, y, 1, 1);
+      }
+  EXPECT_EQ(differing, 0) << "the cache is not a whole recording of the joined page, within "
+                          << where.x() << ", " << where.y() << ", " << where.width() << " x "
+                          << where.height();
 }
 
 }  // namespace
