@@ -505,12 +505,9 @@ std::shared_ptr<FTiledRecorder::Job> FTiledRecorder::startOver(
   job->items.reserve(job->order.size());
   job->graphics.reserve(job->order.size());
   job->bands = bandCount(job->pool, pixels.height());
-  if (sliceSize == 0 || !QCoreApplication::instance()) sliceSize = size_t(-1);
-  if (copySlice(*job, sliceSize))
-    startPaths(job);
-  else
-    copyLater(job, sliceSize);
-  return job;
+  job->spanTop = 0;
+  job->spanBottom = pixels.height();
+  return startCopies(job, sliceSize);
 }
 
 void FTiledRecorder::cancel(Job& job) {
