@@ -124,6 +124,18 @@ struct StrokePage {
   std::shared_ptr<FWhiteBoardPainter> painter;
 };
 
+// What a lasso takes: the strokes that lie together, here the kSelected nearest to a point.
+void selectNearest(FActionSelect& select, std::vector<FGraphicPtr> all, QPointF at) {
+  const auto distance = [&](const FGraphicPtr& g) {
+    const QPointF c = g->getBound().center() - at;
+    return c.x() * c.x() + c.y() * c.y();
+  };
+  std::partial_sort(
+      all.begin(), all.begin() + kSelected, all.end(),
+      [&](const FGraphicPtr& a, const FGraphicPtr& b) { return distance(a) < distance(b); });
+  for (int i = 0; i < kSelected; ++i) select.selectedList->push_back(all[i]);
+}
+
 Figures measure(int strokes) {
   StrokePage board(strokes, 42);
   const FPagePtr& page = board.page;
@@ -236,18 +248,8 @@ std::vector<AfterLasso> measureAfterLasso(int strokes, const std::vector<int>& d
   std::vector<AfterLasso> out;
   for (int d : delays) {
     // The lasso ends: the selection is raised with its frame on top, as the select gesture does.
-    // What a lasso takes: the strokes that lie together, here the 20 nearest to a point.
     auto select = std::make_shared<FActionSelect>(page);
-    const QPointF at(kWidth * (0.3 + d / 1000.0), kHeight * 0.5);
-    std::vector<FGraphicPtr> near = all;
-    const auto distance = [&](const FGraphicPtr& g) {
-      const QPointF c = g->getBound().center() - at;
-      return c.x() * c.x() + c.y() * c.y();
-    };
-    std::partial_sort(
-        near.begin(), near.begin() + kSelected, near.end(),
-        [&](const FGraphicPtr& a, const FGraphicPtr& b) { return distance(a) < distance(b); });
-    for (int i = 0; i < kSelected; ++i) select->selectedList->push_back(near[i]);
+    selectNearest(*select, all, QPointF(kWidth * (0.3 + d / 1000.0), kHeight * 0.5));
     const auto frame = frameSelection(*select);
     QElapsedTimer sinceLasso;
     sinceLasso.start();
@@ -321,16 +323,7 @@ LassoToFrame measureLassoToFrame(int strokes) {
   paintFrame();
   const QImage before = screen;
   auto select = std::make_shared<FActionSelect>(page);
-  const QPointF at(kWidth * 0.5, kHeight * 0.5);
-  std::vector<FGraphicPtr> near = board.all;
-  const auto distance = [&](const FGraphicPtr& g) {
-    const QPointF c = g->getBound().center() - at;
-    return c.x() * c.x() + c.y() * c.y();
-  };
-  std::partial_sort(
-      near.begin(), near.begin() + kSelected, near.end(),
-      [&](const FGraphicPtr& a, const FGraphicPtr& b) { return distance(a) < distance(b); });
-  for (int i = 0; i < kSelected; ++i) select->selectedList->push_back(near[i]);
+  selectNearest(*select, board.all, QPointF(kWidth * 0.5, kHeight * 0.5));
   const auto frame = frameSelection(*select);
   stall = 0;
   QElapsedTimer sinceLasso;

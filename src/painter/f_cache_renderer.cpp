@@ -60,26 +60,26 @@ QThreadPool& partPoolInstance() {
 void waitForRecordingWorkers() {
   recordingPoolInstance().waitForDone();
   partPoolInstance().waitForDone();
+  areaPoolInstance().waitForDone();
 }
-void waitForAreaWorkers() { areaPoolInstance().waitForDone(); }
 
-}  // namespace
-
-QThreadPool* FCacheRenderer::recordingPool() {
+void drainWorkersAtExit() {
   static const bool drained = [] {
     qAddPostRoutine(waitForRecordingWorkers);
     return true;
   }();
   (void)drained;
+}
+
+}  // namespace
+
+QThreadPool* FCacheRenderer::recordingPool() {
+  drainWorkersAtExit();
   return &recordingPoolInstance();
 }
 
 QThreadPool* FCacheRenderer::areaPool() {
-  static const bool drained = [] {
-    qAddPostRoutine(waitForAreaWorkers);
-    return true;
-  }();
-  (void)drained;
+  drainWorkersAtExit();
   return &areaPoolInstance();
 }
 
@@ -285,6 +285,7 @@ void FCacheRenderer::continuePrerecord() {
   p.jobPaintsBackground = p.backgroundDrawable != nullptr;
   std::weak_ptr<FCacheRenderer*> alive = alive_;
   const quint64 id = p.id;
+  drainWorkersAtExit();
   p.job = FTiledRecorder::startOver(
       p.pixels, p.ratio, p.picture, std::move(p.backgroundDrawable), p.backgroundSize,
       std::move(part), std::move(p.index), p.adoptedBy || !pool_ ? pool_ : &partPoolInstance(),

@@ -411,20 +411,27 @@ void copyLater(const std::shared_ptr<Job>& job, size_t sliceSize) {
   });
 }
 
-}  // namespace
-
-std::shared_ptr<FTiledRecorder::Job> FTiledRecorder::start(
-    QSize pixels, double ratio, const QImage* background, const FGraphicManager& store,
-    bool labelPass, QThreadPool* pool, std::function<void()> done,
-    std::shared_ptr<FPageBgDrawable> drawable, QSizeF backgroundSize, Lift lift, size_t sliceSize) {
+// A job over the whole picture, with what every kind of recording sets alike.
+std::shared_ptr<Job> newJob(QSize pixels, double ratio, std::shared_ptr<FPageBgDrawable> drawable,
+                            QSizeF backgroundSize, QThreadPool* pool, std::function<void()> done) {
   auto job = std::make_shared<Job>();
   job->backgroundDrawable = std::move(drawable);
   job->backgroundSize = backgroundSize;
   job->pool = pool ? pool : FCacheRenderer::recordingPool();
   job->pixels = pixels;
   job->ratio = ratio;
-  if (background && !job->backgroundDrawable) job->background = *background;
   job->done = std::move(done);
+  return job;
+}
+
+}  // namespace
+
+std::shared_ptr<FTiledRecorder::Job> FTiledRecorder::start(
+    QSize pixels, double ratio, const QImage* background, const FGraphicManager& store,
+    bool labelPass, QThreadPool* pool, std::function<void()> done,
+    std::shared_ptr<FPageBgDrawable> drawable, QSizeF backgroundSize, Lift lift, size_t sliceSize) {
+  auto job = newJob(pixels, ratio, std::move(drawable), backgroundSize, pool, std::move(done));
+  if (background && !job->backgroundDrawable) job->background = *background;
   job->mainCount = store.mainList.size();
   job->order.reserve(job->mainCount + (labelPass ? store.nameLabelList.size() : 0));
   job->order.insert(job->order.end(), store.mainList.begin(), store.mainList.end());
@@ -491,14 +498,8 @@ std::shared_ptr<FTiledRecorder::Job> FTiledRecorder::startOver(
     QSize pixels, double ratio, QImage below, std::shared_ptr<FPageBgDrawable> drawable,
     QSizeF backgroundSize, std::vector<FGraphicPtr> graphics, FGraphicSpatialIndex index,
     QThreadPool* pool, std::function<void()> done, size_t sliceSize) {
-  auto job = std::make_shared<Job>();
-  job->backgroundDrawable = std::move(drawable);
-  job->backgroundSize = backgroundSize;
-  job->pool = pool ? pool : FCacheRenderer::recordingPool();
-  job->pixels = pixels;
-  job->ratio = ratio;
+  auto job = newJob(pixels, ratio, std::move(drawable), backgroundSize, pool, std::move(done));
   if (!job->backgroundDrawable) job->background = std::move(below);
-  job->done = std::move(done);
   job->mainCount = graphics.size();
   job->order = std::move(graphics);
   job->index = std::move(index);
