@@ -61,15 +61,18 @@ class SessionConsistencyTest : public session_test::SessionTest {
     EXPECT_LE(differingPixels(pa, pb), pa.width() * pa.height() / 2000);
   }
 
-  // Waits until the board shows no name label: they go 3 s after their stroke, on every board.
+  // Waits until the board shows no name label and no toast: labels go 3 s after their stroke, on
+  // every board; a toast (a slow link on a busy machine) covers one board's window only.
   static bool waitForNoLabels(SessionBoard& board) {
     const bool gone = QTest::qWaitFor(
         [&] {
           const Json s = Json::parse(board.ask("settled").toStdString(), nullptr, false);
-          return s.is_object() && s.value("labels", -1) == 0;
+          const Json t = Json::parse(board.ask("stats").toStdString(), nullptr, false);
+          return s.is_object() && s.value("labels", -1) == 0 && t.is_object() &&
+                 t.value("toast", std::string()).empty();
         },
         session_test::kWaitMs);
-    if (!gone) ADD_FAILURE() << "name labels stay";
+    if (!gone) ADD_FAILURE() << "name labels or a toast stay";
     return gone;
   }
 

@@ -416,6 +416,8 @@ TEST_F(PeerCopyBoundTest, ACopyOfASelectionIsMadeAndSharesItsSourcesSamples) {
   FWhiteBoardStatusMars& mars = state->mars();
   for (const auto& m : {strokeMessage("1", 0.25), strokeMessage("2", 0.5), longMessage()})
     mars.onCommand("syncActionData", m.dump(), false);
+  // The long stroke is parsed on a worker: counted only once it is in.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return peerGraphic("g_peer_long") != nullptr; }, 60000));
   const auto [graphicsBefore, pointsBefore] = graphicsAndPoints();
   Json copy = copyMessage("a_peer_copy", "g_peer_long", 3);
   copy["a"]["g_cp"].push_back("g_peer_1_c_0");
