@@ -263,6 +263,13 @@ TEST_F(SessionConsistencyTest, AnAuthorsStrokesArePixelForPixelThoseOfItsPeers) 
   const QImage wa = a->grab(), wb = b->grab();
   ASSERT_FALSE(wa.isNull());
   EXPECT_EQ(pixelsApart(wa, wb), 0);
+  if (pixelsApart(wa, wb) != 0) {
+    const QString base =
+        QStringLiteral("/tmp/wb-author-%1").arg(QCoreApplication::applicationPid());
+    wa.save(base + "-a.png");
+    wb.save(base + "-b.png");
+    pa.save(base + "-pa.png");
+  }
 }
 
 // Forty zigzags of shading across the page make a stroke longer than a peer reads: the author's
