@@ -360,6 +360,7 @@ void FCacheRenderer::finishRebuild(quint64 id) {
     backgroundPicture = std::move(p->background);
   }
   std::swap(*old, index_);
+  takenOut_.clear();
   snapshots_.clear();
   snapshotBytes_ = 0;
   keptLabels_.clear();
@@ -521,6 +522,7 @@ void FCacheRenderer::finishAreas(Rebuild& r) {
     return;
   }
   cache.setPicture(FTiledRecorder::takeImage(*r.job));
+  takenOut_.clear();
   if (r.kept) keepBelow(r.readBackground, std::move(*r.kept), FTiledRecorder::takeLifted(*r.job));
   std::vector<FGraphicPtr> drawn;
   for (auto& d : FTiledRecorder::takeBounds(*r.job)) {
@@ -563,6 +565,7 @@ bool FCacheRenderer::describes(const FSimpleDrawLayer& cache, const FGraphicMana
 
 void FCacheRenderer::reset() {
   keptBelow_.reset();
+  takenOut_.clear();
   index_.clear();
   snapshots_.clear();
   snapshotBytes_ = 0;
@@ -589,9 +592,10 @@ void FCacheRenderer::markDirty(const FSimpleDrawLayer& cache, const QRect& devic
 }
 
 void FCacheRenderer::checkOwnWrites(const FSimpleDrawLayer& cache) {
-  if (keptLabels_.empty()) return;
+  if (keptLabels_.empty() && takenOut_.empty()) return;
   if (&cache == layer_ && cache.picture() && cache.picture()->cacheKey() == ownKey_) return;
   keptLabels_.clear();
+  takenOut_.clear();
 }
 
 void FCacheRenderer::noteDrawnLabels(const std::vector<FGraphicPtr>& graphics) {
@@ -708,6 +712,7 @@ std::vector<FGraphicPtr> FCacheRenderer::recordClip(QPainter& canvas, const QRec
   for (const auto& g : store.mainList) {
     if (!inArea(g)) continue;
     g->draw(canvas);
+    if (g->shown) takeOutOf(g);
     drawn.push_back(g);
   }
   if (labels)
@@ -883,8 +888,19 @@ std::vector<QRect> FCacheRenderer::disjointCover(std::vector<QRect> areas) {
 }
 
 void FCacheRenderer::refile(const std::vector<FGraphicPtr>& graphics) {
-  for (const auto& g : graphics)
-    if (g) indexGraphic(g);
+  for (const auto& g : graphics) {
+    if (!g) continue;
+    indexGraphic(g);
+    takeOutOf(g);
+  }
+}
+
+bool FCacheRenderer::takeOutOf(const FGraphicPtr& g) {
+  const auto it = takenOut_.find(g.get());
+  if (it == takenOut_.end()) return false;
+  const bool same = it->second.lock() == g;
+  takenOut_.erase(it);
+  return same;
 }
 
 void FCacheRenderer::recordIntoSnapshots(const FSimpleDrawLayer& cache,
@@ -989,6 +1005,7 @@ void FCacheRenderer::append(FSimpleDrawLayer& cache, const std::vector<FGraphicP
     checkOwnWrites(cache);
     keepLabels(cache, labels, graphic);
   }
+  if (graphic) takeOutOf(graphic);
   if (graphic && keep) {
     graphicDevice = deviceRect(cache, drawnBound(*graphic));
     keepSnapshot(cache, labels, graphic, graphicDevice);
@@ -1114,25 +1131,30 @@ void FCacheRenderer::visibilityChanged(FSimpleDrawLayer& cache, const FSimpleDra
   }
   checkOwnWrites(cache);
   if (!graphic->shown) {
-    if (takeBackBySnapshot(cache, store, graphic)) return;
-    const QRectF where = MathUtils::uniteAreas(area, indexedBound(graphic));
-    recordArea(cache, background, store, where, false);
+    if (!takeBackBySnapshot(cache, store, graphic))
+      recordArea(cache, background, store, MathUtils::uniteAreas(area, indexedBound(graphic)),
+                 false);
+    takenOut_[graphic.get()] = graphic;
     return;
   }
-  // Shown again: on top of all it overlaps, drawing it over the picture is the full recording.
+  // Shown again: on top of all it overlaps, drawing it over the picture is the full recording,
+  // unless a recording since it was taken out, or since it arrived, drew it already.
+  const bool absent = takeOutOf(graphic) || !index_.contains(graphic.get());
   const QRectF before = indexedBound(graphic);
   indexGraphic(graphic);
-  if (index_.boundOf(graphic.get()) == before && isOnTop(store, graphic)) {
+  if (absent && index_.boundOf(graphic.get()) == before && isOnTop(store, graphic)) {
     const QRect device = deviceRect(cache, before);
     keepSnapshot(cache, store.nameLabelList, graphic, device);
     QPainter* canvas = cache.beginRecord(true);
     graphic->draw(*canvas);
-    // The labels it covered come back over it, as the label pass draws them.
+    // The labels it covered come back over it, as the label pass draws them. Only those the
+    // picture holds: a label shown since is drawn, and its pixels kept, by its own append.
     canvas->save();
     canvas->setClipRect(logicalRect(cache, device));
     std::vector<FGraphicPtr> covered;
     for (const auto& label : store.nameLabelList)
-      if (overlaps(indexedBound(label), before)) covered.push_back(label);
+      if (drawnLabels_.count(label.get()) && overlaps(indexedBound(label), before))
+        covered.push_back(label);
     for (const auto& label : covered) label->draw(*canvas);
     canvas->restore();
     cache.endRecord();

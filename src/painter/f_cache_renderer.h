@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -391,6 +392,11 @@ class FCacheRenderer {
   std::vector<KeptLabel> keptLabels_;  // oldest first
   // Labels whose pixels may be in the cache picture.
   std::unordered_set<const FGraphic*> drawnLabels_;
+  // Hidden graphics the picture holds no pixel of, as taking them back left it: showing one
+  // again on top of all it overlaps is a draw over the picture. Any recording that may have drawn
+  // a graphic since drops it here, so that it is never drawn over itself.
+  std::unordered_map<const FGraphic*, std::weak_ptr<FGraphic>> takenOut_;
+  bool takeOutOf(const FGraphicPtr& g);
   // The cache picture as the renderer last left it.
   qint64 ownKey_ = 0;
   size_t labelsTakenBack_ = 0;

@@ -310,6 +310,24 @@ TEST_F(CacheRendererTest, AStrokeAnEarlierRecordingDrewIsNotDrawnOverItself) {
   EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0);
 }
 
+// A stroke shown through its visibility while a recording since it arrived, or since it was
+// undone, drew it already (its end or redo came after another message recorded its area): it is
+// not drawn over itself either.
+TEST_F(CacheRendererTest, AStrokeShownAfterARecordingDrewItIsNotDrawnOverItself) {
+  for (const bool undoneFirst : {false, true}) {
+    SCOPED_TRACE(undoneFirst ? "redone" : "committed under a later graphic");
+    const auto& stroke = strokes.back();
+    if (undoneFirst) {
+      send(T::drawtrace_undo, stroke);
+      stroke->traceGraphic->shown = true;
+    }
+    painter->rebuildCacheArea(page, QRectF(0, 0, 400, 300));
+    ASSERT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0);
+    painter->updateCacheForVisibility(page, stroke->traceGraphic, stroke->traceGraphic->getBound());
+    EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0);
+  }
+}
+
 // The latest strokes of a session, each with its author's label beside its start, committed the
 // way the board commits them: the label is filed when the stroke starts, the stroke's end draws
 // the labels and the stroke, and the label's arrival draws the labels once more.
@@ -526,6 +544,27 @@ INSTANTIATE_TEST_SUITE_P(
         LabelExpiry{LabelExpiry::nothing, true, {{2, true}, {3, false}}, "lower_overlap_first"},
         LabelExpiry{LabelExpiry::nothing, true, {{3, true}, {2, false}}, "upper_overlap_first"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A label shown before the stroke it belongs to is drawn (the user's gesture ended while the
+// drawers were still at a redo of a peer's stroke under it): the redo brings back only the labels
+// the picture holds, and the new label's expiry leaves nothing of it.
+TEST_F(LabelledStrokesTest, ALabelShownBeforeItsStrokeIsDrawnLeavesNothingWhenItExpires) {
+  const auto& under = strokes.back();
+  send(T::drawtrace_undo, under);
+  auto label = std::make_shared<SolidRectGraphic>(QRectF(220, 150, 64, 24), QColor(30, 180, 80));
+  label->layerKind = FGraphic::kLayerNameLabel;
+  page->graphicManager->addGraphic(label);
+  send(T::drawtrace_redo, under);
+  auto user = std::make_shared<FUserInfo>("390", FRoleType::participant, "late label");
+  std::vector<PenPoint> samples;
+  for (int k = 0; k <= 20; ++k)
+    samples.emplace_back(7000 + k * 16, QPointF((60 + 12 * k) / 400.0, 260 / 300.0), 0.5);
+  strokes.push_back(commit(user, QColor(200, 30, 30), 8, samples));
+  send(T::drawtrace_namelabel_add, strokes.back());
+  ASSERT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0);
+  expire(label);
+  EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0);
+}
 
 TEST_F(LabelledStrokesTest, ALabelsExpiryChangesOnlyItsOwnArea) {
   const QImage before = *painter->cacheLayer()->picture();
