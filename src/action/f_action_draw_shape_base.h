@@ -101,6 +101,10 @@ class FActionDrawShape : public FAction {
 
 using FActionDrawShapePtr = std::shared_ptr<FActionDrawShape>;
 
+// The graphic type code of the kind whose action is A, from its row in graphic/f_shape_kinds.h.
+template <typename A>
+int shapeGraphicTypeOf();
+
 // One member: its graphic class G and its message class TRNDrawerActionMsg<Self>.
 template <typename Self, typename G>
 class FActionDrawShapeOf : public FActionDrawShape {

@@ -5,14 +5,8 @@
 #include <optional>
 
 #include "action/f_action_draw_shape_base.h"
-#include "graphic/f_graphic_arrow_line.h"
-#include "graphic/f_graphic_capsule.h"
-#include "graphic/f_graphic_circle.h"
-#include "graphic/f_graphic_hexagon.h"
-#include "graphic/f_graphic_line.h"
-#include "graphic/f_graphic_pentagon.h"
-#include "graphic/f_graphic_quadrilateral.h"
-#include "graphic/f_graphic_triangle.h"
+#include "graphic/f_graphic_type.h"
+#include "graphic/f_shape_kinds.h"
 
 // The ten shape drawing actions. Each one names its graphic, its codes and its geometry rule;
 // everything else is FActionDrawShape's.
@@ -157,6 +151,14 @@ class FActionDrawPentagon : public FActionDrawShapeOf<FActionDrawPentagon, FGrap
  protected:
   void applyDrag(QPointF s, QPointF e) override { calculatePentagonWithPoint(s, e); }
 };
+
+#define WB_SHAPE_GRAPHIC_TYPE_OF(Name, Graphic, code, ...) \
+  template <>                                              \
+  inline int shapeGraphicTypeOf<FActionDraw##Name>() {     \
+    return FGraphicType::code;                             \
+  }
+WB_SHAPE_KINDS(WB_SHAPE_GRAPHIC_TYPE_OF)
+#undef WB_SHAPE_GRAPHIC_TYPE_OF
 
 class FActionGenerator;
 // Registers the shapes of graphic/f_shape_kinds.h with an action factory, under their codes.

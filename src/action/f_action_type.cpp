@@ -1,7 +1,5 @@
 #include "action/f_action_type.h"
 
-#include <iterator>
-
 namespace {
 
 struct ActionEntry {
@@ -13,9 +11,9 @@ struct ActionEntry {
 constexpr ActionEntry kActionEntries[] = {WB_F_ACTION_TYPES(WB_ACTION_ENTRY)};
 #undef WB_ACTION_ENTRY
 
-static_assert(std::size(kActionEntries) == 68, "68 action codes");
+// Codes are appended: the first and the last of the original codes keep their places.
 static_assert(FActionType::action_drawtrace == 0);
-static_assert(FActionType::action_recognize_text == 67, "67 is the last code");
+static_assert(FActionType::action_recognize_text == 67);
 
 std::map<int, std::string>& actionNameMap() {
   static std::map<int, std::string> map;

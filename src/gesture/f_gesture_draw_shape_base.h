@@ -74,12 +74,12 @@ class FGestureDrawShapeOf : public FGestureDrawShape {
  protected:
   // The tool's look: "alpha", "type" or "lineType" as the tool writes them.
   virtual void writeProps() = 0;
-  virtual int graphicType() const = 0;
 
   FActionDrawShapePtr createShape(QPointF p) override {
     auto action = FActionAppGenerator::generateActionAs<A>(page, A::kCodes.actionType,
                                                            userInfo ? userInfo->clone() : nullptr);
-    auto shape = FGraphicAppGenerator::generateGraphicAs<typename A::Graphic>(graphicType());
+    auto shape =
+        FGraphicAppGenerator::generateGraphicAs<typename A::Graphic>(shapeGraphicTypeOf<A>());
     if (!action || !shape) {
       // An action without its shape must not stay in the history.
       if (action && page->actionManager) page->actionManager->removeAction(action);

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "action/shape_drag_rules.h"
-#include "graphic/f_graphic_type.h"
 
 namespace {
 
@@ -20,7 +19,6 @@ double lengthInPixels(QPointF s, QPointF e) {
 }  // namespace
 
 void FGestureDrawLine::writeProps() { props["alpha"] = alpha; }
-int FGestureDrawLine::graphicType() const { return FGraphicType::typeLine; }
 bool FGestureDrawLine::isTooSmall(QPointF s, QPointF e, FGraphic&) const {
   return R::isBelow(lengthInPixels(s, e), 15);
 }
@@ -29,7 +27,6 @@ void FGestureDrawArrowLine::writeProps() {
   props["alpha"] = alpha;
   props["lineType"] = lineType.plt();
 }
-int FGestureDrawArrowLine::graphicType() const { return FGraphicType::typeArrowLine; }
 bool FGestureDrawArrowLine::isTooSmall(QPointF s, QPointF e, FGraphic& shape) const {
   const auto* arrow = dynamic_cast<const FGraphicArrowLine*>(&shape);
   const double minimum = arrow ? arrow->getMinimumDrawableLength() : 20;
@@ -37,26 +34,22 @@ bool FGestureDrawArrowLine::isTooSmall(QPointF s, QPointF e, FGraphic& shape) co
 }
 
 void FGestureDrawParallelogram::writeProps() { props["type"] = fill.value(); }
-int FGestureDrawParallelogram::graphicType() const { return FGraphicType::typeQuadrilateral; }
 bool FGestureDrawParallelogram::isTooSmall(QPointF s, QPointF e, FGraphic&) const {
   return R::isBelow(R::parallelogram(s, e), drawerW(), drawerH(), 10, 40);
 }
 
 void FGestureDrawCapsule::writeProps() { props["type"] = fill.value(); }
-int FGestureDrawCapsule::graphicType() const { return FGraphicType::typeCapsule; }
 bool FGestureDrawCapsule::isTooSmall(QPointF s, QPointF e, FGraphic&) const {
   const QRectF r = R::capsuleRect(s, e);
   return R::isBelow(r.width() * drawerW(), 10) || R::isBelow(r.height() * drawerH(), 10);
 }
 
 void FGestureDrawRhombus::writeProps() { props["type"] = fill.value(); }
-int FGestureDrawRhombus::graphicType() const { return FGraphicType::typeQuadrilateral; }
 bool FGestureDrawRhombus::isTooSmall(QPointF s, QPointF e, FGraphic&) const {
   return R::isBelow(R::rhombus(s, e), drawerW(), drawerH(), 10, 40);
 }
 
 void FGestureDrawHexagon::writeProps() { props["type"] = fill.value(); }
-int FGestureDrawHexagon::graphicType() const { return FGraphicType::typeHexagon; }
 bool FGestureDrawHexagon::isTooSmall(QPointF s, QPointF e, FGraphic&) const {
   return R::isBelow(R::hexagon(s, e), drawerW(), drawerH(), 10, 60);
 }
@@ -65,7 +58,6 @@ void FGestureDrawCircle::writeProps() {
   props["alpha"] = alpha;
   props["type"] = fill.value();
 }
-int FGestureDrawCircle::graphicType() const { return FGraphicType::typeCircle; }
 bool FGestureDrawCircle::isTooSmall(QPointF s, QPointF e, FGraphic&) const {
   const ShapeCircle c = R::circle(s, e, R::drawerSize());
   return R::isBelow(c.radius * std::min(drawerW(), drawerH()), 10);
@@ -75,7 +67,6 @@ void FGestureDrawTriangle::writeProps() {
   props["alpha"] = alpha;
   props["type"] = fill.value();
 }
-int FGestureDrawTriangle::graphicType() const { return FGraphicType::typeTriangle; }
 bool FGestureDrawTriangle::isTooSmall(QPointF s, QPointF e, FGraphic&) const {
   return R::isBelow(R::triangle(s, e), drawerW(), drawerW(), 0, 30);
 }
@@ -84,7 +75,6 @@ void FGestureDrawRect::writeProps() {
   props["alpha"] = alpha;
   props["type"] = fill.value();
 }
-int FGestureDrawRect::graphicType() const { return FGraphicType::typeQuadrilateral; }
 bool FGestureDrawRect::isTooSmall(QPointF s, QPointF e, FGraphic&) const {
   return R::isBelow(R::square(s, e, R::drawerSize()), drawerW(), drawerH(), 0, 40);
 }
@@ -93,7 +83,6 @@ void FGestureDrawPentagon::writeProps() {
   props["alpha"] = alpha;
   props["type"] = fill.value();
 }
-int FGestureDrawPentagon::graphicType() const { return FGraphicType::typePentagon; }
 bool FGestureDrawPentagon::isTooSmall(QPointF s, QPointF e, FGraphic&) const {
   return R::isBelow(R::pentagon(s, e, R::drawerSize()), drawerW(), drawerW(), 0, 50);
 }

@@ -4,8 +4,9 @@
 #include "gesture/f_gesture_draw_shape_base.h"
 #include "graphic/pen/line_type.h"
 
-// The ten shape tools' gestures: each names its action, graphic type, the properties it writes
-// and its minimum size (in drawer pixels).
+// The ten shape tools' gestures: each names its action (and thereby its graphic and, through its
+// row in graphic/f_shape_kinds.h, the graphic's type), the properties it writes and its minimum
+// size (in drawer pixels).
 
 // Moves send {"end"}; every move counts.
 inline constexpr FGestureDrawShape::Kind kSegmentGestureKind{};
@@ -25,7 +26,6 @@ class FGestureDrawLine : public FGestureDrawShapeOf<FActionDrawLine> {
 
  protected:
   void writeProps() override;
-  int graphicType() const override;
   bool isTooSmall(QPointF s, QPointF e, FGraphic& shape) const override;
 };
 
@@ -39,7 +39,6 @@ class FGestureDrawArrowLine : public FGestureDrawShapeOf<FActionDrawArrowLine> {
 
  protected:
   void writeProps() override;
-  int graphicType() const override;
   bool isTooSmall(QPointF s, QPointF e, FGraphic& shape) const override;
 };
 
@@ -50,7 +49,6 @@ class FGestureDrawParallelogram : public FGestureDrawShapeOf<FActionDrawParallel
 
  protected:
   void writeProps() override;
-  int graphicType() const override;
   bool isTooSmall(QPointF s, QPointF e, FGraphic& shape) const override;
 };
 
@@ -61,7 +59,6 @@ class FGestureDrawCapsule : public FGestureDrawShapeOf<FActionDrawCapsule> {
 
  protected:
   void writeProps() override;
-  int graphicType() const override;
   bool isTooSmall(QPointF s, QPointF e, FGraphic& shape) const override;
 };
 
@@ -72,7 +69,6 @@ class FGestureDrawRhombus : public FGestureDrawShapeOf<FActionDrawRhombus> {
 
  protected:
   void writeProps() override;
-  int graphicType() const override;
   bool isTooSmall(QPointF s, QPointF e, FGraphic& shape) const override;
 };
 
@@ -83,7 +79,6 @@ class FGestureDrawHexagon : public FGestureDrawShapeOf<FActionDrawHexagon> {
 
  protected:
   void writeProps() override;
-  int graphicType() const override;
   bool isTooSmall(QPointF s, QPointF e, FGraphic& shape) const override;
 };
 
@@ -94,7 +89,6 @@ class FGestureDrawCircle : public FGestureDrawShapeOf<FActionDrawCircle> {
 
  protected:
   void writeProps() override;
-  int graphicType() const override;
   bool isTooSmall(QPointF s, QPointF e, FGraphic& shape) const override;
 };
 
@@ -105,7 +99,6 @@ class FGestureDrawTriangle : public FGestureDrawShapeOf<FActionDrawTriangle> {
 
  protected:
   void writeProps() override;
-  int graphicType() const override;
   bool isTooSmall(QPointF s, QPointF e, FGraphic& shape) const override;
 };
 
@@ -116,7 +109,6 @@ class FGestureDrawRect : public FGestureDrawShapeOf<FActionDrawRect> {
 
  protected:
   void writeProps() override;
-  int graphicType() const override;
   bool isTooSmall(QPointF s, QPointF e, FGraphic& shape) const override;
 };
 
@@ -127,6 +119,5 @@ class FGestureDrawPentagon : public FGestureDrawShapeOf<FActionDrawPentagon> {
 
  protected:
   void writeProps() override;
-  int graphicType() const override;
   bool isTooSmall(QPointF s, QPointF e, FGraphic& shape) const override;
 };

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "gesture/f_gesture.h"
+#include "graphic/f_shape_kinds.h"
 
 // Tool indices of the local user's gesture list.
 constexpr int kTraceGestureIndex = 0;
@@ -20,11 +22,16 @@ constexpr int kRectGestureIndex = 11;
 constexpr int kPentagonGestureIndex = 12;
 constexpr int kTextGestureIndex = 13;
 constexpr int kSelectGestureIndex = 14;
-constexpr int kGestureCount = 15;
+// One past the highest index, the shapes' rows included.
+#define WB_SHAPE_GESTURE_INDEX(Name, Graphic, graphicType, actionType, gesture, ...) gesture,
+constexpr int kGestureCount =
+    1 + std::max({kTraceGestureIndex, kRectErasureGestureIndex, kPenGestureIndex,
+                  WB_SHAPE_KINDS(WB_SHAPE_GESTURE_INDEX) kTextGestureIndex, kSelectGestureIndex});
+#undef WB_SHAPE_GESTURE_INDEX
 
 class FGestureSelectListener;
 
-// The fifteen tool slots in index order, each holding its tool's gesture.
+// The tool slots in index order, each holding its tool's gesture.
 std::vector<FGesturePtr> makeBoardGestureSet(QObject* viewContext,
                                              FGestureSelectListener* selectListener);
 // Makes the set above the one UserManager builds for a joined user.

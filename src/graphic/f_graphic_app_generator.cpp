@@ -1,17 +1,9 @@
 #include "graphic/f_graphic_app_generator.h"
 
-#include "graphic/f_graphic_arrow_line.h"
-#include "graphic/f_graphic_capsule.h"
-#include "graphic/f_graphic_circle.h"
-#include "graphic/f_graphic_hexagon.h"
-#include "graphic/f_graphic_line.h"
 #include "graphic/f_graphic_name_label.h"
-#include "graphic/f_graphic_pentagon.h"
-#include "graphic/f_graphic_quadrilateral.h"
 #include "graphic/f_graphic_selected.h"
 #include "graphic/f_graphic_text.h"
 #include "graphic/f_graphic_trace.h"
-#include "graphic/f_graphic_triangle.h"
 #include "graphic/f_graphic_type.h"
 #include "graphic/f_shape_kinds.h"
 

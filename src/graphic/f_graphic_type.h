@@ -3,53 +3,60 @@
 #include <map>
 #include <string>
 
-// Graphic type codes, as they travel in messages; names serve log lines only.
+// Every graphic type code, as it travels in messages, with its name, which serves log lines
+// only. X(name, code); where two names share a code the table answers the later one.
+#define WB_F_GRAPHIC_TYPES(X)         \
+  X(typeTrace, 1)                     \
+  X(typeDashLine, 2)                  \
+  X(typeNote, 3)                      \
+  X(typePic, 4)                       \
+  X(typePathRect, 5)                  \
+  X(typeRoundRect, 6)                 \
+  X(typeSelected, 7)                  \
+  X(typeFQSelect, 8)                  \
+  X(typeLine, 9)                      \
+  X(typeOval, 10)                     \
+  X(typeSimpleDashLine, 11)           \
+  X(typeCircle, 12)                   \
+  X(typeArrowLine, 13)                \
+  X(typeTriangle, 14)                 \
+  X(typeHexagon, 15)                  \
+  X(typeQuadrilateral, 16)            \
+  X(typeGrid, 17)                     \
+  X(typeArc, 18)                      \
+  X(typeProtractor, 19)               \
+  X(typeRuler, 20)                    \
+  X(typeStraightRulerTag, 21)         \
+  X(typeTriangleRulerTag, 22)         \
+  X(typeCube, 23)                     \
+  X(typeCylinder, 24)                 \
+  X(typeCone, 25)                     \
+  X(typeRulerStraight, 26)            \
+  X(typeRulerTriangle, 27)            \
+  X(typeRulerEquilateralTriangle, 28) \
+  X(typeRulerProtractor, 29)          \
+  X(typeText, 30)                     \
+  X(type3DCircle, 31)                 \
+  X(typeHalf3DCircle, 32)             \
+  X(typeEqual3DTriangle, 33)          \
+  X(typePyramid, 34)                  \
+  X(typePleat, 35)                    \
+  X(typeErasureRoate, 36)             \
+  X(typeErasureRoundRect, 37)         \
+  X(typeMindMapNode, 38)              \
+  X(typeRulerCompass, 40)             \
+  X(typeNewNote, 42)                  \
+  X(typeNameLabel, 42)                \
+  X(typePentagon, 43)                 \
+  X(typeCapsuleRect, 45)
+
 class FGraphicType {
  public:
-  static inline int typeTrace = 1;
-  static inline int typeDashLine = 2;
-  static inline int typeNote = 3;
-  static inline int typePic = 4;
-  static inline int typePathRect = 5;
-  static inline int typeRoundRect = 6;
-  static inline int typeSelected = 7;
-  static inline int typeFQSelect = 8;
-  static inline int typeLine = 9;
-  static inline int typeOval = 10;
-  static inline int typeSimpleDashLine = 11;
-  static inline int typeCircle = 12;
-  static inline int typeArrowLine = 13;
-  static inline int typeTriangle = 14;
-  static inline int typeHexagon = 15;
-  static inline int typeQuadrilateral = 16;
-  static inline int typeGrid = 17;
-  static inline int typeArc = 18;
-  static inline int typeProtractor = 19;
-  static inline int typeRuler = 20;
-  static inline int typeStraightRulerTag = 21;
-  static inline int typeTriangleRulerTag = 22;
-  static inline int typeCube = 23;
-  static inline int typeCylinder = 24;
-  static inline int typeCone = 25;
-  static inline int typeRulerStraight = 26;
-  static inline int typeRulerTriangle = 27;
-  static inline int typeRulerEquilateralTriangle = 28;
-  static inline int typeRulerProtractor = 29;
-  static inline int typeText = 30;
-  static inline int type3DCircle = 31;
-  static inline int typeHalf3DCircle = 32;
-  static inline int typeEqual3DTriangle = 33;
-  static inline int typePyramid = 34;
-  static inline int typePleat = 35;
-  static inline int typeErasureRoate = 36;
-  static inline int typeErasureRoundRect = 37;
-  static inline int typeMindMapNode = 38;
-  static inline int typeRulerCompass = 40;
-  static inline int typeNewNote = 42;
-  static inline int typeNameLabel = 42;
-  static inline int typePentagon = 43;
-  static inline int typeCapsuleRect = 45;
-  static inline int typeCapsule = 45;
+#define WB_GRAPHIC_CONST(name, code) static inline int name = code;
+  WB_F_GRAPHIC_TYPES(WB_GRAPHIC_CONST)
+#undef WB_GRAPHIC_CONST
+  // The capsule's second name, which the table leaves out.
+  static inline int typeCapsule = typeCapsuleRect;
 
   static void initialize();
   static const std::map<int, std::string>& names();

@@ -1,6 +1,5 @@
 #include "message/trn_drawer_message_type.h"
 
-#include <iterator>
 #include <utility>
 
 namespace {
@@ -16,11 +15,11 @@ constexpr Entry kEntries[] = {WB_TRN_DRAWER_MESSAGE_TYPES(WB_TRN_ENTRY, WB_TRN_E
 #undef WB_TRN_ENTRY
 #undef WB_TRN_ENTRY_SAME
 
-static_assert(std::size(kEntries) == 343, "343 named constants");
+// Codes are appended: these keep their places.
 static_assert(TRNDrawerMessageType::redraw == 0);
 static_assert(TRNDrawerMessageType::drawtext_namelabel_add == 337);
 static_assert(TRNDrawerMessageType::clear_all_namelabel_data == 337);
-static_assert(TRNDrawerMessageType::cancel_select_status == 341, "341 is the last code");
+static_assert(TRNDrawerMessageType::cancel_select_status == 341);
 
 std::map<int, std::string>& nameMap() {
   static std::map<int, std::string> map;

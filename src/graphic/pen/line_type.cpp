@@ -6,10 +6,9 @@
 
 namespace {
 
-constexpr std::array<const char*, LineType::kCount> kNames = {
-    "LINE",          "SOLID_SINGLE", "SOLID_DOUBLE", "HOLLOW_SINGLE", "HOLLOW_DOUBLE",
-    "PARALLELOGRAM", "CAPSULE",      "RHOMBUS",      "HEXAGON",       "CIRCLE",
-    "TRIANGLE",      "RECT",         "PENTAGON"};
+#define WB_LINE_TYPE_NAME(name) #name,
+constexpr std::array<const char*, LineType::kCount> kNames = {WB_LINE_TYPES(WB_LINE_TYPE_NAME)};
+#undef WB_LINE_TYPE_NAME
 
 std::string typeNameOf(const Json& value) {
   if (value.is_number_float()) return "double";

@@ -53,44 +53,14 @@ class FActionShapeDrawerOf : public FActionShapeDrawer {
   }
 };
 
-class FActionLineDrawer : public FActionShapeDrawerOf<FActionDrawLine> {
- public:
-  using FActionShapeDrawerOf::FActionShapeDrawerOf;
-};
+// The drawers of the kinds that draw unlike the others (graphic/f_shape_kinds.h names the plain
+// FActionShapeDrawerOf<A> for the rest): the arrow line logs its phases, the pentagon its redo.
 class FActionArrowLineDrawer : public FActionShapeDrawerOf<FActionDrawArrowLine> {
  public:
   using FActionShapeDrawerOf::FActionShapeDrawerOf;
 
  protected:
   void beforePhase(const char* phase) override;
-};
-class FActionParallelogramDrawer : public FActionShapeDrawerOf<FActionDrawParallelogram> {
- public:
-  using FActionShapeDrawerOf::FActionShapeDrawerOf;
-};
-class FActionCapsuleDrawer : public FActionShapeDrawerOf<FActionDrawCapsule> {
- public:
-  using FActionShapeDrawerOf::FActionShapeDrawerOf;
-};
-class FActionRhombusDrawer : public FActionShapeDrawerOf<FActionDrawRhombus> {
- public:
-  using FActionShapeDrawerOf::FActionShapeDrawerOf;
-};
-class FActionHexagonDrawer : public FActionShapeDrawerOf<FActionDrawHexagon> {
- public:
-  using FActionShapeDrawerOf::FActionShapeDrawerOf;
-};
-class FActionDrawCircleDrawer : public FActionShapeDrawerOf<FActionDrawCircle> {
- public:
-  using FActionShapeDrawerOf::FActionShapeDrawerOf;
-};
-class FActionDrawTriangleDrawer : public FActionShapeDrawerOf<FActionDrawTriangle> {
- public:
-  using FActionShapeDrawerOf::FActionShapeDrawerOf;
-};
-class FActionDrawRectDrawer : public FActionShapeDrawerOf<FActionDrawRect> {
- public:
-  using FActionShapeDrawerOf::FActionShapeDrawerOf;
 };
 class FActionDrawPentagonDrawer : public FActionShapeDrawerOf<FActionDrawPentagon> {
  public:

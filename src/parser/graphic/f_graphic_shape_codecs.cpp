@@ -3,16 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "graphic/f_graphic_arrow_line.h"
-#include "graphic/f_graphic_capsule.h"
-#include "graphic/f_graphic_circle.h"
-#include "graphic/f_graphic_hexagon.h"
-#include "graphic/f_graphic_line.h"
-#include "graphic/f_graphic_pentagon.h"
-#include "graphic/f_graphic_quadrilateral.h"
 #include "graphic/f_graphic_shape.h"
-#include "graphic/f_graphic_triangle.h"
 #include "graphic/f_graphic_type.h"
+#include "graphic/f_shape_kinds.h"
 #include "model/utils.h"
 #include "parser/format_error.h"
 #include "parser/parser_utils.h"
