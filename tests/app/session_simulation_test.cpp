@@ -583,9 +583,7 @@ TEST_P(SessionSimulationLinkSeeds, EveryBoardEndsWithTheSamePage) {
   simulate(GetParam(), 30, Steps::withTheLinkInPlay);
 }
 
-// On a busy machine a board's window now and then shows another picture than it exports (about
-// 6 500 pixels, once on the late joiner in three rounds): set aside until that is found.
-INSTANTIATE_TEST_SUITE_P(DISABLED_LinkInPlaySeeds, SessionSimulationLinkSeeds,
+INSTANTIATE_TEST_SUITE_P(LinkInPlaySeeds, SessionSimulationLinkSeeds,
                          ::testing::Values(1u, 2u, 3u, 5u, 6u));
 
 // Seed 4 still ends with a graphic on one member alone: b changes the screen source while its
