@@ -370,15 +370,17 @@ class PeerCopyBoundTest : public PeerStrokeBoundTest {
   // The graphics on the page and the samples they hold, each shared buffer counted once.
   std::pair<size_t, size_t> graphicsAndPoints() {
     std::unordered_set<const void*> buffers;
-    size_t points = 0;
-    const auto& list = state->activePage()->graphicManager->mainList;
-    for (const auto& g : list) {
+    size_t graphics = 0, points = 0;
+    for (const auto& g : state->activePage()->graphicManager->mainList) {
+      // A peer's name label comes and goes with time (a slow run outlives it): not counted.
+      if (g->layerKind == FGraphic::kLayerNameLabel) continue;
+      ++graphics;
       const auto trace = std::dynamic_pointer_cast<FGraphicTrace>(g);
       if (!trace) continue;
       const auto buffer = trace->points.share();
       if (buffer && buffers.insert(buffer.get()).second) points += buffer->size();
     }
-    return {list.size(), points};
+    return {graphics, points};
   }
 };
 
