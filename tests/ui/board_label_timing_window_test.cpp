@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "action/f_action_draw_trace.h"
-#include "action/f_action_redo4_remote.h"
-#include "action/f_action_undo4_remote.h"
 #include "graphic/f_graphic_trace.h"
 #include "parser/page/f_simple_saver4_remote.h"
 #include "tests/board_screen_check.h"
@@ -46,24 +44,6 @@ Json peerWave(const std::string& pageId, const std::string& id, double top, QCol
   action->userInfo = timingPeer();
   action->traceGraphic = trace;
   return FSimpleSaver4Remote().saveAction4Remote(*action, ts);
-}
-
-Json peerUndo(const std::string& pageId, const std::string& target, int64_t ts) {
-  auto page = std::make_shared<FPage>();
-  page->id = pageId;
-  auto undo = std::make_shared<FActionUndo4Remote>(page);
-  undo->undoActionId = target;
-  undo->userInfo = timingPeer();
-  return FSimpleSaver4Remote().saveAction4Remote(*undo, ts);
-}
-
-Json peerRedo(const std::string& pageId, const std::string& target, int64_t ts) {
-  auto page = std::make_shared<FPage>();
-  page->id = pageId;
-  auto redo = std::make_shared<FActionRedo4Remote>(page);
-  redo->redoActionId = target;
-  redo->userInfo = timingPeer();
-  return FSimpleSaver4Remote().saveAction4Remote(*redo, ts);
 }
 
 int64_t g_now = 1'700'000'000'000;
@@ -115,13 +95,12 @@ TEST_P(BoardLabelTimingWindowTest, TheWindowEndsShowingWhatTheBoardHolds) {
     } else if (kind == 4 && !sent.empty()) {
       const std::string target = sent[random() % sent.size()];
       const bool isUndone = std::find(undone.begin(), undone.end(), target) != undone.end();
-      if (isUndone) {
-        board.peer("syncActionData", peerRedo(board.pageId(), target, ts += 50));
+      board.peer("syncActionData",
+                 peerUndoOrRedo(!isUndone, timingPeer(), board.pageId(), target, ts += 50));
+      if (isUndone)
         std::erase(undone, target);
-      } else {
-        board.peer("syncActionData", peerUndo(board.pageId(), target, ts += 50));
+      else
         undone.push_back(target);
-      }
     }
     // Sometimes the board has a moment to draw, sometimes the next step comes at once.
     const int pause = int(random() % 4);

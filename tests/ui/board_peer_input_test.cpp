@@ -57,20 +57,7 @@ Json peerStroke(const std::string& pageId, const std::string& actionId, QPointF 
 
 // The peer's undo (61) or redo (62) of one of its actions.
 Json peerMarker(int type, const std::string& pageId, const std::string& target) {
-  auto page = std::make_shared<FPage>();
-  page->id = pageId;
-  FActionPtr marker;
-  if (type == 61) {
-    auto undo = std::make_shared<FActionUndo4Remote>(page);
-    undo->undoActionId = target;
-    marker = undo;
-  } else {
-    auto redo = std::make_shared<FActionRedo4Remote>(page);
-    redo->redoActionId = target;
-    marker = redo;
-  }
-  marker->userInfo = peerUser();
-  return FSimpleSaver4Remote().saveAction4Remote(*marker, 2);
+  return peerUndoOrRedo(type == 61, peerUser(), pageId, target, 2);
 }
 
 Json peerTransform(const std::string& pageId, const std::string& id, const std::string& gid,

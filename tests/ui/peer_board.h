@@ -7,6 +7,8 @@
 #include <QTest>
 #include <string>
 
+#include "action/f_action_redo4_remote.h"
+#include "action/f_action_undo4_remote.h"
 #include "app/my_app.h"
 #include "graphic/f_graphic.h"
 #include "graphic/f_graphic_manager.h"
@@ -14,6 +16,7 @@
 #include "model/utils.h"
 #include "page/f_page.h"
 #include "page/name_label_checker.h"
+#include "parser/page/f_simple_saver4_remote.h"
 #include "plugins/host_messenger.h"
 #include "tests/test_support.h"
 #include "tests/window_test_support.h"
@@ -24,6 +27,25 @@
 
 inline constexpr const char* kMe = "10001";
 inline constexpr const char* kPeer = "200";
+
+// A peer's undo or redo of one of its actions, as its saver writes it.
+inline Json peerUndoOrRedo(bool undo, const FUserInfoPtr& user, const std::string& pageId,
+                           const std::string& target, int64_t ts) {
+  auto page = std::make_shared<FPage>();
+  page->id = pageId;
+  FActionPtr marker;
+  if (undo) {
+    auto u = std::make_shared<FActionUndo4Remote>(page);
+    u->undoActionId = target;
+    marker = u;
+  } else {
+    auto r = std::make_shared<FActionRedo4Remote>(page);
+    r->redoActionId = target;
+    marker = r;
+  }
+  marker->userInfo = user;
+  return FSimpleSaver4Remote().saveAction4Remote(*marker, ts);
+}
 
 // One joined board in a window of its own, with its host at the other end of the channel; its
 // peers' messages are handed to it as the receive port hands them over.
