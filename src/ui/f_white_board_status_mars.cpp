@@ -22,6 +22,7 @@
 #include "mars/mars_connection.h"
 #include "mars/mars_receive_port.h"
 #include "message/f_simple_drawer_msg.h"
+#include "message/queue/f_simple_message_queue.h"
 #include "message/trn_drawer_message_type.h"
 #include "model/global_data_manager.h"
 #include "model/json_limits.h"
@@ -221,7 +222,15 @@ void FWhiteBoardStatusMars::endSession(bool catchErrors) {
 }
 
 void FWhiteBoardStatusMars::changeScreenSource() {
-  if (isLive()) session_.marsConnection->changeScreenSource();
+  if (!isLive()) return;
+  ++session_.unloggedScreenChanges;
+  session_.marsConnection->changeScreenSource();
+}
+
+bool FWhiteBoardStatusMars::beforeOwnScreenChange(const char* what) const {
+  if (session_.unloggedScreenChanges <= 0) return false;
+  logLine(QStringLiteral("%1 dropped: it lies before this board's screen change").arg(what));
+  return true;
 }
 
 // ---- sends --------------------------------------------------------------------------------------
@@ -279,6 +288,7 @@ void FWhiteBoardStatusMars::forgetUnlogged() {
       if (const auto g = weak.lock()) page->graphicManager->markLogged({g});
   }
   session_.unloggedActions.clear();
+  session_.unloggedScreenChanges = 0;
 }
 
 void FWhiteBoardStatusMars::sendWBStatusDataAsync() {
@@ -467,10 +477,19 @@ void FWhiteBoardStatusMars::onCommand(const std::string& command, const std::str
     onOwnActionStored(content);
     return;
   }
+  if (command == "ownScreenStored") {
+    if (session_.unloggedScreenChanges > 0) --session_.unloggedScreenChanges;
+    return;
+  }
   if (command == "changeScreenSource") {
+    // This board's own change, later in the log, starts the page over already.
+    if (beforeOwnScreenChange("a peer's screen change")) return;
     if (s_.painter()) {
       s_.painter()->requestDraw(std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::page_reset,
                                                                    FDrawerData(s_.activePage())));
+      // Started over now: what the log brings after the change goes on the new page, not under
+      // a reset still waiting in the queue.
+      if (auto* queue = s_.painter()->queue()) queue->drainNow();
     }
     return;
   }
@@ -493,6 +512,7 @@ void FWhiteBoardStatusMars::onCommand(const std::string& command, const std::str
   }
   if (!s_.pages().manager()) return;
   if (command == "syncActionData") {
+    if (beforeOwnScreenChange("a peer's action")) return;
     loaderOf(session_).loadDataForAsync(object, *s_.pages().manager(),
                                         FSimpleLoader4Remote::Delivery::live);
   } else {
@@ -565,7 +585,19 @@ void FWhiteBoardStatusMars::handleRecord(MessageContentPair record,
               .arg(shown.join(", "))
               .arg(texts.size() > 3 ? QStringLiteral("...") : QString())
               .arg(record.fetchType));
+  // The actions lie before this board's screen change in the log; the status stays, as on the
+  // others.
+  const bool dropActions = beforeOwnScreenChange("the actions of a history");
+  if (record.fetchType == 0 && dropActions && !session_.awaitingHistory) {
+    // This board's pages are the page started over and what it drew since: they stay.
+    if (!status.empty() && s_.pages().manager()) {
+      loaderOf(session_).loadDataForWBStatus(objectOf(status), *s_.pages().manager());
+      s_.changeAutoColorByBgType();
+    }
+    return;
+  }
   if (record.fetchType == 0) {
+    if (dropActions) record.syncContents.clear();
     startHistoryReplay(std::move(status), std::move(record.syncContents));
     return;
   }
@@ -574,7 +606,7 @@ void FWhiteBoardStatusMars::handleRecord(MessageContentPair record,
   const Json statusObject = objectOf(status);
   std::vector<Json> messages;
   messages.reserve(parsed->texts().size());
-  for (size_t i = 0; i < parsed->texts().size(); ++i) {
+  for (size_t i = 0; i < parsed->texts().size() && !dropActions; ++i) {
     std::optional<Json>& value = parsed->values()[i];
     if (!value || !value->is_object()) {
       logUnreadableSyncContent(parsed->texts()[i]);

@@ -101,6 +101,9 @@ struct SessionLink {
   std::shared_ptr<FPortInbox> portInbox;
   // This board's actions sent and not yet seen in the log, oldest first.
   std::deque<FUnloggedAction> unloggedActions;
+  // This board's screen changes sent and not yet seen in the log. The board started over when it
+  // sent one; what the log brings meanwhile lies before it there, and every other board drops it.
+  int unloggedScreenChanges = 0;
 };
 
 // The board's long-link session: joining, what the library reports on the receive port, what
@@ -140,7 +143,8 @@ class FWhiteBoardStatusMars {
   // Leaves (participant) or closes (owner) the session; nothing reaches the library after it.
   void endMarsConnect();
   void onWindowClose();
-  // Asks the library to reset the shared screen; nothing without a connection.
+  // Asks the library to reset the shared screen; nothing without a connection. Until the log
+  // holds it, the board takes no page content from the log.
   void changeScreenSource();
 
   void sendActionDataAsync(FAction& action, int64_t timestamp);
@@ -209,6 +213,9 @@ class FWhiteBoardStatusMars {
   void noteUnlogged(FAction& action, const std::string& text);
   // The log gave back one of this board's actions: it stands above all the log brought so far.
   void onOwnActionStored(const std::string& text);
+  // True (and said) while a screen change of this board's own is not in the log yet: what the
+  // log brings now is dropped with the page it was drawn on.
+  bool beforeOwnScreenChange(const char* what) const;
   void forgetUnlogged();
 
   FWhiteBoardStatusState& s_;

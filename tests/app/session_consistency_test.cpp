@@ -440,4 +440,35 @@ TEST_F(SessionOrderTest, ABurstOfStrokesAndShapesKeepsItsOrderOnAPeer) {
   }
 }
 
+// B changes the screen while cut off and draws; A drew meanwhile. The log holds A's strokes, then
+// B's change, then B's stroke: every board, B's own and a late joiner's, ends with B's stroke
+// alone.
+TEST_F(SessionOrderTest, AScreenChangeWhileCutOffStartsThePageOverWhereTheLogHoldsIt) {
+  joinBoth();
+  ASSERT_FALSE(HasFailure());
+  pen(*a, "#F44336", {300, 300}, {1300, 300});
+  ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
+  ASSERT_NO_FATAL_FAILURE(cutB());
+  const int before = logLength();
+  pen(*a, "#2196F3", {500, 450}, {1100, 450});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() > before; }, session_test::kWaitMs));
+  b->command("ChangeScreenSource {}");
+  ASSERT_TRUE(b->barrier());
+  ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].empty(); }, "started over"));
+  pen(*b, "#FF9800", {800, 200}, {800, 700});
+  ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].size() == 1; }, "drawn"));
+  ASSERT_NO_FATAL_FAILURE(restoreB());
+
+  // A holds its two strokes until B's change reaches it, then B's stroke alone.
+  ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
+  auto c = join("c", kLate);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(waitForSameBoard(*a, *c, 1));
+  for (SessionBoard* board : {a.get(), b.get(), c.get()}) {
+    EXPECT_EQ(colorsOf(*board), std::vector<std::string>{"#FF9800"});
+    expectAt(*board, {800, 450}, "#FF9800", "the stroke after the change");
+    expectAt(*board, {1000, 450}, "#2196F3", "a stroke before the change", false);
+  }
+}
+
 }  // namespace
