@@ -152,8 +152,12 @@ void FWhiteBoardStatusMars::initMarsConnect() {
   if (isLive()) endSession(/*catchErrors=*/true);
   session_.awaitingHistory = false;
   loaderOf(session_).resetTimestamp();
+  loaderOf(session_).onStandInAdopted = [this](const FPagePtr& page) {
+    sendAgainFromAdoptedPage(page);
+  };
   // A new link: the library gives back only what is sent through it.
   forgetUnlogged();
+  session_.standInSends.clear();
   try {
     auto connection = std::make_shared<MarsConnection>();
     session_.marsConnection = connection;
@@ -235,23 +239,58 @@ bool FWhiteBoardStatusMars::beforeOwnScreenChange(const char* what) const {
 
 // ---- sends --------------------------------------------------------------------------------------
 
+namespace {
+
+// What the action put on its page.
+std::vector<FGraphicPtr> graphicsPutBy(FAction& action) {
+  if (const auto* copy = dynamic_cast<const FActionCopy*>(&action)) return copy->copyList;
+  if (const auto g = action.getGraphic()) return {g};
+  return {};
+}
+
+}  // namespace
+
 void FWhiteBoardStatusMars::sendActionDataAsync(FAction& action, int64_t timestamp) {
-  const std::string text =
-      Utils::convertComplexMapToJson(saverOf(session_).saveAction4Remote(action, timestamp));
+  Json message = saverOf(session_).saveAction4Remote(action, timestamp);
+  const std::string text = Utils::convertComplexMapToJson(message);
   qCDebug(wbVerbose).noquote() << QStringLiteral("打印一下 -> ") + logExcerpt(text);
   if (!isLive()) return;
   noteUnlogged(action, text);
+  if (loaderOf(session_).isStandIn(action.getPage())) {
+    FStandInSend sent{std::move(message), action.getPage(), {}};
+    for (const auto& g : graphicsPutBy(action)) sent.graphics.push_back(g);
+    session_.standInSends.push_back(std::move(sent));
+  }
   session_.marsConnection->sendAction4Remote(text);
+}
+
+void FWhiteBoardStatusMars::sendAgainFromAdoptedPage(const FPagePtr& page) {
+  std::vector<FStandInSend> sends = std::move(session_.standInSends);
+  session_.standInSends.clear();
+  if (!isLive()) return;
+  int sent = 0;
+  for (auto& s : sends) {
+    if (s.page.lock() != page) continue;
+    s.message["a_cp_id"] = page->id;
+    const std::string text = Utils::convertComplexMapToJson(s.message);
+    std::vector<FGraphicPtr> graphics;
+    for (const auto& weak : s.graphics)
+      if (const auto g = weak.lock()) graphics.push_back(g);
+    // In the log after what the others drew meanwhile, as on their boards.
+    if (page->graphicManager) page->graphicManager->markUnlogged(graphics);
+    session_.unloggedActions.push_back(
+        {std::hash<std::string>{}(text), text.size(), page, std::move(s.graphics)});
+    session_.marsConnection->sendAction4Remote(text);
+    ++sent;
+  }
+  logLine(QStringLiteral("page %1 named by the status: %2 actions sent again under it")
+              .arg(q(page->id))
+              .arg(sent));
 }
 
 void FWhiteBoardStatusMars::noteUnlogged(FAction& action, const std::string& text) {
   FUnloggedAction sent{std::hash<std::string>{}(text), text.size(), action.getPage(), {}};
-  std::vector<FGraphicPtr> graphics;
-  if (const auto* copy = dynamic_cast<const FActionCopy*>(&action)) {
-    graphics = copy->copyList;
-  } else if (const auto g = action.getGraphic()) {
-    graphics.push_back(g);
-  }
+  const std::vector<FGraphicPtr> graphics = graphicsPutBy(action);
   if (const auto page = sent.page.lock(); page && page->graphicManager)
     page->graphicManager->markUnlogged(graphics);
   for (const auto& g : graphics) sent.graphics.push_back(g);
@@ -278,6 +317,15 @@ void FWhiteBoardStatusMars::onOwnActionStored(const std::string& text) {
     page->graphicManager->markLogged(graphics);
   }
   sent.erase(sent.begin(), std::next(it));
+  // A graphic sent again (its page got its id late) is waited for until that send is back too.
+  for (const auto& later : sent) {
+    const auto page = later.page.lock();
+    if (!page || !page->graphicManager) continue;
+    std::vector<FGraphicPtr> graphics;
+    for (const auto& weak : later.graphics)
+      if (const auto g = weak.lock()) graphics.push_back(g);
+    page->graphicManager->markUnlogged(graphics);
+  }
 }
 
 void FWhiteBoardStatusMars::forgetUnlogged() {
@@ -296,6 +344,7 @@ void FWhiteBoardStatusMars::sendWBStatusDataAsync() {
       saverOf(session_).saveWBStatus4Remote(s_.pages().manager().get()));
   // The peers know these pages by these ids from now on, drawn as this board shows them.
   loaderOf(session_).keepPageIds();
+  session_.standInSends.clear();
   logLine(QStringLiteral("打印一下 ---> ") + logExcerpt(text));
   if (isLive()) session_.marsConnection->sendWBStatus4Remote(text);
 }

@@ -74,6 +74,14 @@ struct FUnloggedAction {
   std::vector<std::weak_ptr<FGraphic>> graphics;  // what it put on the page
 };
 
+// One of this board's action messages sent from the stand-in page, which the peers know by no id:
+// it goes again under the id the owner's status gives the page.
+struct FStandInSend {
+  Json message;
+  std::weak_ptr<FPage> page;
+  std::vector<std::weak_ptr<FGraphic>> graphics;  // what it put on the page
+};
+
 // The long-link session: what the session part joins, sends with and receives on. Empty before
 // the first join; kept after the end so that the library's closing events still arrive on the
 // port.
@@ -104,6 +112,8 @@ struct SessionLink {
   // This board's screen changes sent and not yet seen in the log. The board started over when it
   // sent one; what the log brings meanwhile lies before it there, and every other board drops it.
   int unloggedScreenChanges = 0;
+  // What this board sent from the stand-in page, oldest first.
+  std::vector<FStandInSend> standInSends;
 };
 
 // The board's long-link session: joining, what the library reports on the receive port, what
@@ -217,6 +227,9 @@ class FWhiteBoardStatusMars {
   // log brings now is dropped with the page it was drawn on.
   bool beforeOwnScreenChange(const char* what) const;
   void forgetUnlogged();
+  // A status took the stand-in page over: what this board sent from it goes again, once each and
+  // in order, under the page's new id.
+  void sendAgainFromAdoptedPage(const FPagePtr& page);
 
   FWhiteBoardStatusState& s_;
   // Declared before the session, which outlives none of them.

@@ -471,4 +471,35 @@ TEST_F(SessionOrderTest, AScreenChangeWhileCutOffStartsThePageOverWhereTheLogHol
   }
 }
 
+// B joins an empty session and draws (and undoes) on a page of its own while cut off; the owner
+// joins meanwhile with a page of its own, and draws. When B is back, the owner's page status takes
+// B's page over under the owner's page id: what B drew reaches the owner and a late joiner there.
+TEST_F(SessionOrderTest, WhatAMemberDrewBeforeTheOwnersPagesCameReachesEveryBoard) {
+  b = join("b", kPeer, proxy.port());
+  ASSERT_FALSE(HasFailure());
+  ASSERT_NO_FATAL_FAILURE(cutB());
+  pen(*b, "#FF9800", {800, 200}, {800, 700});
+  pen(*b, "#00BF50", {500, 600}, {1100, 600});
+  ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].size() == 2; }, "drawn"));
+  b->command("tool_undo {}");
+  ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].size() == 1; }, "undone"));
+  a = join("a", kOwner);
+  ASSERT_FALSE(HasFailure());
+  pen(*a, "#2196F3", {500, 450}, {1100, 450});
+  ASSERT_TRUE(a->waitFor([](const Json& s) { return s["graphics"].size() == 1; }, "drawn"));
+  ASSERT_NO_FATAL_FAILURE(restoreB());
+
+  ASSERT_TRUE(waitForSameBoard(*b, *a, 2));
+  auto c = join("c", kLate);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(waitForSameBoard(*b, *c, 2));
+  // The undone stroke is held, hidden, as its author holds it.
+  const std::vector<std::string> logOrder{"#2196F3", "#FF9800", "#00BF50"};
+  for (SessionBoard* board : {a.get(), b.get(), c.get()}) {
+    EXPECT_EQ(colorsOf(*board), logOrder);
+    expectAt(*board, {800, 450}, "#FF9800", "the crossing");
+    expectAt(*board, {1000, 600}, "#00BF50", "the stroke undone", false);
+  }
+}
+
 }  // namespace
