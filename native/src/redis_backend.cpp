@@ -362,7 +362,7 @@ class RedisBackend : public Backend {
     // Past another's screen change the page starts over: a whole history from there, not an
     // increment. The board did so itself at its own, so what followed that comes as an increment.
     if (missed.screenChanged && !missed.lastScreenOwn)
-      poster_->history(missed.actions, missed.status, 0);
+      postWholeHistory(missed);
     else
       postIncrement(missed);
     if (missed.canvas) poster_->command("updateCanvasSize", *missed.canvas, false);
@@ -378,6 +378,25 @@ class RedisBackend : public Backend {
   // what the log holds after them again.
   void tellOwnScreens(const Gathered& g) {
     for (size_t i = 0; i < g.ownScreens; ++i) poster_->command(kOwnScreenStored, "", false);
+  }
+
+  // The page from another's screen change on, with the member's own actions stored since in
+  // their places: the board builds its page anew from it, and hears first which of its own
+  // actions it holds.
+  void postWholeHistory(const Gathered& missed) {
+    std::vector<std::string> actions;
+    actions.reserve(missed.actions.size() + missed.ownActions.size());
+    size_t from = 0;
+    for (const auto& [before, text] : missed.ownActions) {
+      actions.insert(actions.end(), missed.actions.begin() + static_cast<std::ptrdiff_t>(from),
+                     missed.actions.begin() + static_cast<std::ptrdiff_t>(before));
+      from = before;
+      actions.push_back(text);
+      poster_->command(kOwnActionStored, text, false);
+    }
+    actions.insert(actions.end(), missed.actions.begin() + static_cast<std::ptrdiff_t>(from),
+                   missed.actions.end());
+    poster_->history(actions, missed.status, 0);
   }
 
   // The increment in log order: the member's own actions stored meanwhile go between the parts

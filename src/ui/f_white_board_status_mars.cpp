@@ -35,6 +35,7 @@
 #include "painter/f_white_board_painter.h"
 #include "parser/page/f_simple_loader4_remote.h"
 #include "parser/page/f_simple_saver4_remote.h"
+#include "parser/parser_utils.h"
 #include "ui/f_white_board_status_page.h"
 #include "ui/f_white_board_status_state.h"
 #include "ui/f_whiteboard_status.h"
@@ -279,7 +280,7 @@ void FWhiteBoardStatusMars::sendAgainFromAdoptedPage(const FPagePtr& page) {
     // In the log after what the others drew meanwhile, as on their boards.
     if (page->graphicManager) page->graphicManager->markUnlogged(graphics);
     session_.unloggedActions.push_back(
-        {std::hash<std::string>{}(text), text.size(), page, std::move(s.graphics)});
+        {std::hash<std::string>{}(text), text.size(), text, page, std::move(s.graphics)});
     session_.marsConnection->sendAction4Remote(text);
     ++sent;
   }
@@ -289,7 +290,7 @@ void FWhiteBoardStatusMars::sendAgainFromAdoptedPage(const FPagePtr& page) {
 }
 
 void FWhiteBoardStatusMars::noteUnlogged(FAction& action, const std::string& text) {
-  FUnloggedAction sent{std::hash<std::string>{}(text), text.size(), action.getPage(), {}};
+  FUnloggedAction sent{std::hash<std::string>{}(text), text.size(), text, action.getPage(), {}};
   const std::vector<FGraphicPtr> graphics = graphicsPutBy(action);
   if (const auto page = sent.page.lock(); page && page->graphicManager)
     page->graphicManager->markUnlogged(graphics);
@@ -326,6 +327,37 @@ void FWhiteBoardStatusMars::onOwnActionStored(const std::string& text) {
       if (const auto g = weak.lock()) graphics.push_back(g);
     page->graphicManager->markUnlogged(graphics);
   }
+}
+
+void FWhiteBoardStatusMars::reapplyUnlogged() {
+  const auto manager = s_.pages().manager();
+  if (session_.unloggedActions.empty() || !manager) return;
+  std::vector<Json> messages;
+  for (const auto& a : session_.unloggedActions) {
+    std::optional<Json> parsed = parseBoundedJson(a.text);
+    if (parsed && parsed->is_object()) messages.push_back(std::move(*parsed));
+  }
+  logLine(QStringLiteral("%1 actions not in the log yet drawn again on the new pages")
+              .arg(messages.size()));
+  loaderOf(session_).loadIncrementDataFromServer(Json::object(), messages, *manager);
+  // Each waits for the log again under its new graphic: the others' go under it meanwhile.
+  for (auto& a : session_.unloggedActions) {
+    const std::optional<Json> parsed = parseBoundedJson(a.text);
+    if (!parsed || !parsed->is_object()) continue;
+    const Json* g = ParserUtils::find(*parsed, "g");
+    const Json* id = g && g->is_object() ? ParserUtils::find(*g, "id") : nullptr;
+    const Json* pageId = ParserUtils::find(*parsed, "a_cp_id");
+    const FPagePtr page =
+        pageId && pageId->is_string() ? manager->getPageById(pageId->get<std::string>()) : nullptr;
+    a.page = page;
+    a.graphics.clear();
+    if (!page || !page->graphicManager || !id || !id->is_string()) continue;
+    if (const auto graphic = page->graphicManager->getGraphicById(id->get<std::string>())) {
+      page->graphicManager->markUnlogged({graphic});
+      a.graphics.push_back(graphic);
+    }
+  }
+  s_.onWhiteboardRedraw();
 }
 
 void FWhiteBoardStatusMars::forgetUnlogged() {
@@ -676,8 +708,9 @@ void FWhiteBoardStatusMars::handleRecord(MessageContentPair record,
 // ---- full history, in slices --------------------------------------------------------------------
 
 void FWhiteBoardStatusMars::startHistoryReplay(std::string status, std::vector<std::string> texts) {
-  session_.awaitingHistory = false;
   auto replay = std::make_shared<FHistoryReplay>();
+  replay->afterReconnect = !session_.awaitingHistory;
+  session_.awaitingHistory = false;
   replay->preparer = loaderOf(session_).historyPreparer();
   if (status.size() < kWorkerParseBytes) {
     std::tie(replay->manager, replay->anyPage) = loaderOf(session_).beginHistory(objectOf(status));
@@ -772,6 +805,7 @@ void FWhiteBoardStatusMars::endHistoryReplay() {
   session_.historyReplay.reset();
   // The loader hands the new manager over; only the board lets the old one go.
   s_.pages().onPageManagerChangedFromHistoryData(replay->manager);
+  if (replay->afterReconnect) reapplyUnlogged();
   // The session keeps the owner's pages from now on: a member who joins before the owner
   // answers its arrival finds them in the history, with what was drawn on them.
   if (isOwner(GlobalDataManager::instance().userInfo)) sendWBStatusDataAsync();

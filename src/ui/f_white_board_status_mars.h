@@ -49,6 +49,8 @@ struct FHistoryReplay {
   std::deque<FReplayChunk> parsing;
   size_t next = 0;            // in parsing.front()
   bool prerecordOff = false;  // an item changed more than the top of a page
+  // Brought by a link that came back, not by the join: the board has drawn meanwhile.
+  bool afterReconnect = false;
 };
 
 // One port message waiting for the messages before it, with its texts parsed on a worker when
@@ -70,6 +72,7 @@ struct FPortInbox {
 struct FUnloggedAction {
   size_t textHash = 0;
   size_t textSize = 0;
+  std::string text;
   std::weak_ptr<FPage> page;
   std::vector<std::weak_ptr<FGraphic>> graphics;  // what it put on the page
 };
@@ -227,6 +230,9 @@ class FWhiteBoardStatusMars {
   // log brings now is dropped with the page it was drawn on.
   bool beforeOwnScreenChange(const char* what) const;
   void forgetUnlogged();
+  // A whole history replaced the pages: what this board sent and the log does not hold yet goes
+  // on them again, where the log will hold it, after everything there.
+  void reapplyUnlogged();
   // A status took the stand-in page over: what this board sent from it goes again, once each and
   // in order, under the page's new id.
   void sendAgainFromAdoptedPage(const FPagePtr& page);

@@ -471,6 +471,33 @@ TEST_F(SessionOrderTest, AScreenChangeWhileCutOffStartsThePageOverWhereTheLogHol
   }
 }
 
+// A changes the screen while B is cut off; B draws meanwhile, on the page it still shows. When B
+// is back its page starts over from A's change, with what B drew since on it, as on every board.
+TEST_F(SessionOrderTest, AMemberCutOffOverAScreenChangeKeepsWhatItDrewMeanwhile) {
+  joinBoth();
+  ASSERT_FALSE(HasFailure());
+  pen(*a, "#F44336", {300, 300}, {1300, 300});
+  ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
+  ASSERT_NO_FATAL_FAILURE(cutB());
+  const int before = logLength();
+  a->command("ChangeScreenSource {}");
+  ASSERT_TRUE(a->barrier());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() > before; }, session_test::kWaitMs));
+  pen(*b, "#FF9800", {800, 200}, {800, 700});
+  ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].size() == 2; }, "drawn"));
+  ASSERT_NO_FATAL_FAILURE(restoreB());
+
+  ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
+  auto c = join("c", kLate);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(waitForSameBoard(*a, *c, 1));
+  for (SessionBoard* board : {a.get(), b.get(), c.get()}) {
+    EXPECT_EQ(colorsOf(*board), std::vector<std::string>{"#FF9800"});
+    expectAt(*board, {800, 450}, "#FF9800", "the stroke drawn while cut off");
+    expectAt(*board, {1000, 300}, "#F44336", "the stroke before the change", false);
+  }
+}
+
 // B joins an empty session and draws (and undoes) on a page of its own while cut off; the owner
 // joins meanwhile with a page of its own, and draws. When B is back, the owner's page status takes
 // B's page over under the owner's page id: what B drew reaches the owner and a late joiner there.

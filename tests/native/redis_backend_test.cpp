@@ -645,6 +645,30 @@ TEST_F(RedisBackendTest, AMemberAwayOverAScreenChangeGetsAWholeHistoryFromThere)
   EXPECT_TRUE(RecordingPort::histories(guest->port.posts(), 1).empty());
 }
 
+// What the member sent while away after another's screen change is part of the page from there:
+// the whole history holds it in its place, and the board hears first that it is stored.
+TEST_F(RedisBackendTest, AMemberAwayOverAScreenChangeFindsItsOwnActionsInTheHistory) {
+  KeptAway k;
+  ASSERT_NO_FATAL_FAILURE(keepGuestAway(k, "before"));
+  auto& [owner, guest, witness] = k;
+  owner->client.changeScreenSource();
+  owner->sendAction("after");
+  ASSERT_TRUE(witness->port.waitForCommands("syncActionData", 2));
+  guest->sendAction("own while away");
+  ASSERT_TRUE(witness->port.waitForCommands("syncActionData", 3));
+  owner->sendAction("last");
+  ASSERT_TRUE(witness->port.waitForCommands("syncActionData", 4));
+  ASSERT_NO_FATAL_FAILURE(letBackIn(k));
+
+  ASSERT_TRUE(guest->port.waitForHistory(0, 2));
+  const auto posts = guest->port.posts();
+  EXPECT_EQ(RecordingPort::histories(posts, 0).at(1).actions,
+            (std::vector<std::string>{"after", "own while away", "last"}));
+  EXPECT_EQ(RecordingPort::commands(posts, "ownActionStored"),
+            std::vector<std::string>{"own while away"});
+  EXPECT_TRUE(RecordingPort::histories(posts, 1).empty());
+}
+
 // A member's own screen change comes back to it where the log holds it: the member started its
 // page over when it sent it, so of what the others sent before it, which their boards drop at the
 // change, it is handed nothing; what follows comes as usual. Away and live alike.
