@@ -588,8 +588,9 @@ TEST_P(SessionSimulationLinkSeeds, EveryBoardEndsWithTheSamePage) {
 INSTANTIATE_TEST_SUITE_P(DISABLED_LinkInPlaySeeds, SessionSimulationLinkSeeds,
                          ::testing::Values(1u, 2u, 3u, 5u, 6u));
 
-// Seed 4: b changes the screen source while its link is cut, redoes, and is let back in.
-INSTANTIATE_TEST_SUITE_P(LinkInPlaySeeds, SessionSimulationLinkSeeds, ::testing::Values(4u));
+// Seed 4: b changes the screen source while its link is cut, redoes, and is let back in. A name
+// of its own: ctest lists the set-aside seeds above without their prefix.
+INSTANTIATE_TEST_SUITE_P(LinkInPlayFixedSeeds, SessionSimulationLinkSeeds, ::testing::Values(4u));
 
 // The picture comparison: what the wire's rounding moves passes, what a user would see differ
 // does not. Strokes are drawn on the default background, as boards export them.
