@@ -46,7 +46,7 @@ class EmbeddedBackend : public Backend {
   }
 
   void send(EntryKind kind, std::string data) override {
-    if (kind != EntryKind::action && kind != EntryKind::status) return;
+    if (kind != EntryKind::action && kind != EntryKind::status && kind != EntryKind::screen) return;
     auto& store = Store::instance();
     {
       std::lock_guard lock(store.mutex);
@@ -56,7 +56,16 @@ class EmbeddedBackend : public Backend {
         session.status = std::move(data);
         return;
       }
-      session.actions.push_back(data);
+      if (kind == EntryKind::screen) {
+        // The page started over: a member who joins again gets what follows only.
+        session.actions.clear();
+      } else {
+        session.actions.push_back(data);
+      }
+    }
+    if (kind == EntryKind::screen) {
+      poster_->command("ownScreenStored", "", false);
+      return;
     }
     // Stored at once, on top of the log: the board hears so, as from any session.
     poster_->command("ownActionStored", data, false);

@@ -36,6 +36,8 @@ constexpr int kMaxRedirects = 5;
 constexpr std::chrono::milliseconds kTryAgainDelay{100};
 // Tells the board where one of its own actions stands in the log: its text, as the board sent it.
 constexpr const char* kOwnActionStored = "ownActionStored";
+// Tells the board that its own screen change is stored: what the log held before it is gone.
+constexpr const char* kOwnScreenStored = "ownScreenStored";
 
 std::string randomId() {
   std::random_device device;
@@ -78,7 +80,11 @@ struct Gathered {
   std::vector<std::pair<size_t, std::string>> ownActions;
   std::optional<std::string> status;
   std::optional<std::string> canvas;
+  // Another member's screen change: the actions are those from the last one on.
   bool screenChanged = false;
+  // The member's own screen changes; after the last one only when it is the last of all.
+  size_t ownScreens = 0;
+  bool lastScreenOwn = false;
   bool participantJoined = false;
   bool closed = false;
 };
@@ -336,6 +342,7 @@ class RedisBackend : public Backend {
     enqueue("join", "",
             {"r", std::to_string(info_.role), "v", std::to_string(info_.clientVersion)});
     lastId = id;
+    tellOwnScreens(history);
     poster_->history(history.actions, history.status, 0);
     // The joiner draws the history at the session's canvas size, as the others do.
     if (history.canvas) poster_->command("updateCanvasSize", *history.canvas, false);
@@ -351,9 +358,11 @@ class RedisBackend : public Backend {
     if (auto o = gather(c, "(" + lastId, id, missed); o != Outcome::ok) return o;
     if (auto o = latestLaserId(c, laserId); o != Outcome::ok) return o;
     lastId = id;
-    // Past a screen change the page starts over: a whole history from there, not an increment.
-    if (missed.screenChanged)
-      poster_->history(missed.actions, missed.status, 0);
+    tellOwnScreens(missed);
+    // Past another's screen change the page starts over: a whole history from there, not an
+    // increment. The board did so itself at its own, so what followed that comes as an increment.
+    if (missed.screenChanged && !missed.lastScreenOwn)
+      postWholeHistory(missed);
     else
       postIncrement(missed);
     if (missed.canvas) poster_->command("updateCanvasSize", *missed.canvas, false);
@@ -363,6 +372,31 @@ class RedisBackend : public Backend {
       return Outcome::closed;
     }
     return Outcome::ok;
+  }
+
+  // The board started its page over when it changed the screen itself; from these on it takes
+  // what the log holds after them again.
+  void tellOwnScreens(const Gathered& g) {
+    for (size_t i = 0; i < g.ownScreens; ++i) poster_->command(kOwnScreenStored, "", false);
+  }
+
+  // The page from another's screen change on, with the member's own actions stored since in
+  // their places: the board builds its page anew from it, and hears first which of its own
+  // actions it holds.
+  void postWholeHistory(const Gathered& missed) {
+    std::vector<std::string> actions;
+    actions.reserve(missed.actions.size() + missed.ownActions.size());
+    size_t from = 0;
+    for (const auto& [before, text] : missed.ownActions) {
+      actions.insert(actions.end(), missed.actions.begin() + static_cast<std::ptrdiff_t>(from),
+                     missed.actions.begin() + static_cast<std::ptrdiff_t>(before));
+      from = before;
+      actions.push_back(text);
+      poster_->command(kOwnActionStored, text, false);
+    }
+    actions.insert(actions.end(), missed.actions.begin() + static_cast<std::ptrdiff_t>(from),
+                   missed.actions.end());
+    poster_->history(actions, missed.status, 0);
   }
 
   // The increment in log order: the member's own actions stored meanwhile go between the parts
@@ -412,11 +446,12 @@ class RedisBackend : public Backend {
     return Outcome::ok;
   }
 
-  // Drops the link's own entries but its actions (skipped unread: one that only claims to be is
-  // nobody's, so none applies it) and answers the proof reads the rest need, one per writer.
+  // Drops the link's own entries but its actions and screen changes (skipped unread: one that
+  // only claims to be is nobody's, so none applies it) and answers the proof reads the rest
+  // need, one per writer.
   std::vector<ProofRead> proofReads(std::vector<Entry>& entries, bool laser = false) const {
     const OwnLink own = ownLink();
-    std::erase_if(entries, [&](const Entry& e) { return e.isOf(own) && e.kind != "action"; });
+    std::erase_if(entries, [&](const Entry& e) { return e.isOf(own) && !placesOwn(e); });
     return proofReadsOf(entries, prefix_, laser);
   }
 
@@ -438,12 +473,19 @@ class RedisBackend : public Backend {
           out.status = std::move(e.data);
         } else if (e.kind == "canvas") {
           out.canvas = std::move(e.data);
+        } else if (e.kind == "screen" && e.isOf(own)) {
+          // The board started over when it sent it; the status it had stays, as on the others.
+          out.actions.clear();
+          out.ownActions.clear();
+          ++out.ownScreens;
+          out.lastScreenOwn = true;
         } else if (e.kind == "screen") {
           // Every page starts over here; what follows is all a joiner needs.
           out.actions.clear();
           out.ownActions.clear();
           out.status.reset();
           out.screenChanged = true;
+          out.lastScreenOwn = false;
         } else if (e.kind == "join") {
           noteJoin(e, out.participantJoined);
         } else if (e.kind == "close" && fromOwner(e)) {
@@ -600,8 +642,12 @@ class RedisBackend : public Backend {
     return Outcome::ok;
   }
 
+  // The member's own entries whose place in the log its board learns.
+  static bool placesOwn(const Entry& e) { return e.kind == "action" || e.kind == "screen"; }
+
   void deliverOwn(const Entry& e) {
     if (e.kind == "action") poster_->command(kOwnActionStored, e.data, false);
+    if (e.kind == "screen") poster_->command(kOwnScreenStored, "", false);
   }
 
   Outcome deliverLive(const Entry& e) {

@@ -22,6 +22,7 @@
 #include "mars/mars_connection.h"
 #include "mars/mars_receive_port.h"
 #include "message/f_simple_drawer_msg.h"
+#include "message/queue/f_simple_message_queue.h"
 #include "message/trn_drawer_message_type.h"
 #include "model/global_data_manager.h"
 #include "model/json_limits.h"
@@ -34,6 +35,7 @@
 #include "painter/f_white_board_painter.h"
 #include "parser/page/f_simple_loader4_remote.h"
 #include "parser/page/f_simple_saver4_remote.h"
+#include "parser/parser_utils.h"
 #include "ui/f_white_board_status_page.h"
 #include "ui/f_white_board_status_state.h"
 #include "ui/f_whiteboard_status.h"
@@ -151,8 +153,12 @@ void FWhiteBoardStatusMars::initMarsConnect() {
   if (isLive()) endSession(/*catchErrors=*/true);
   session_.awaitingHistory = false;
   loaderOf(session_).resetTimestamp();
+  loaderOf(session_).onStandInAdopted = [this](const FPagePtr& page) {
+    sendAgainFromAdoptedPage(page);
+  };
   // A new link: the library gives back only what is sent through it.
   forgetUnlogged();
+  session_.standInSends.clear();
   try {
     auto connection = std::make_shared<MarsConnection>();
     session_.marsConnection = connection;
@@ -221,28 +227,71 @@ void FWhiteBoardStatusMars::endSession(bool catchErrors) {
 }
 
 void FWhiteBoardStatusMars::changeScreenSource() {
-  if (isLive()) session_.marsConnection->changeScreenSource();
+  if (!isLive()) return;
+  ++session_.unloggedScreenChanges;
+  session_.marsConnection->changeScreenSource();
+}
+
+bool FWhiteBoardStatusMars::beforeOwnScreenChange(const char* what) const {
+  if (session_.unloggedScreenChanges <= 0) return false;
+  logLine(QStringLiteral("%1 dropped: it lies before this board's screen change").arg(what));
+  return true;
 }
 
 // ---- sends --------------------------------------------------------------------------------------
 
+namespace {
+
+// What the action put on its page.
+std::vector<FGraphicPtr> graphicsPutBy(FAction& action) {
+  if (const auto* copy = dynamic_cast<const FActionCopy*>(&action)) return copy->copyList;
+  if (const auto g = action.getGraphic()) return {g};
+  return {};
+}
+
+}  // namespace
+
 void FWhiteBoardStatusMars::sendActionDataAsync(FAction& action, int64_t timestamp) {
-  const std::string text =
-      Utils::convertComplexMapToJson(saverOf(session_).saveAction4Remote(action, timestamp));
+  Json message = saverOf(session_).saveAction4Remote(action, timestamp);
+  const std::string text = Utils::convertComplexMapToJson(message);
   qCDebug(wbVerbose).noquote() << QStringLiteral("打印一下 -> ") + logExcerpt(text);
   if (!isLive()) return;
   noteUnlogged(action, text);
+  if (loaderOf(session_).isStandIn(action.getPage())) {
+    FStandInSend sent{std::move(message), action.getPage(), {}};
+    for (const auto& g : graphicsPutBy(action)) sent.graphics.push_back(g);
+    session_.standInSends.push_back(std::move(sent));
+  }
   session_.marsConnection->sendAction4Remote(text);
 }
 
-void FWhiteBoardStatusMars::noteUnlogged(FAction& action, const std::string& text) {
-  FUnloggedAction sent{std::hash<std::string>{}(text), text.size(), action.getPage(), {}};
-  std::vector<FGraphicPtr> graphics;
-  if (const auto* copy = dynamic_cast<const FActionCopy*>(&action)) {
-    graphics = copy->copyList;
-  } else if (const auto g = action.getGraphic()) {
-    graphics.push_back(g);
+void FWhiteBoardStatusMars::sendAgainFromAdoptedPage(const FPagePtr& page) {
+  std::vector<FStandInSend> sends = std::move(session_.standInSends);
+  session_.standInSends.clear();
+  if (!isLive()) return;
+  int sent = 0;
+  for (auto& s : sends) {
+    if (s.page.lock() != page) continue;
+    s.message["a_cp_id"] = page->id;
+    const std::string text = Utils::convertComplexMapToJson(s.message);
+    std::vector<FGraphicPtr> graphics;
+    for (const auto& weak : s.graphics)
+      if (const auto g = weak.lock()) graphics.push_back(g);
+    // In the log after what the others drew meanwhile, as on their boards.
+    if (page->graphicManager) page->graphicManager->markUnlogged(graphics);
+    session_.unloggedActions.push_back(
+        {std::hash<std::string>{}(text), text.size(), text, page, std::move(s.graphics)});
+    session_.marsConnection->sendAction4Remote(text);
+    ++sent;
   }
+  logLine(QStringLiteral("page %1 named by the status: %2 actions sent again under it")
+              .arg(q(page->id))
+              .arg(sent));
+}
+
+void FWhiteBoardStatusMars::noteUnlogged(FAction& action, const std::string& text) {
+  FUnloggedAction sent{std::hash<std::string>{}(text), text.size(), text, action.getPage(), {}};
+  const std::vector<FGraphicPtr> graphics = graphicsPutBy(action);
   if (const auto page = sent.page.lock(); page && page->graphicManager)
     page->graphicManager->markUnlogged(graphics);
   for (const auto& g : graphics) sent.graphics.push_back(g);
@@ -269,6 +318,46 @@ void FWhiteBoardStatusMars::onOwnActionStored(const std::string& text) {
     page->graphicManager->markLogged(graphics);
   }
   sent.erase(sent.begin(), std::next(it));
+  // A graphic sent again (its page got its id late) is waited for until that send is back too.
+  for (const auto& later : sent) {
+    const auto page = later.page.lock();
+    if (!page || !page->graphicManager) continue;
+    std::vector<FGraphicPtr> graphics;
+    for (const auto& weak : later.graphics)
+      if (const auto g = weak.lock()) graphics.push_back(g);
+    page->graphicManager->markUnlogged(graphics);
+  }
+}
+
+void FWhiteBoardStatusMars::reapplyUnlogged() {
+  const auto manager = s_.pages().manager();
+  if (session_.unloggedActions.empty() || !manager) return;
+  std::vector<Json> messages;
+  for (const auto& a : session_.unloggedActions) {
+    std::optional<Json> parsed = parseBoundedJson(a.text);
+    if (parsed && parsed->is_object()) messages.push_back(std::move(*parsed));
+  }
+  logLine(QStringLiteral("%1 actions not in the log yet drawn again on the new pages")
+              .arg(messages.size()));
+  loaderOf(session_).loadIncrementDataFromServer(Json::object(), messages, *manager);
+  // Each waits for the log again under its new graphic: the others' go under it meanwhile.
+  for (auto& a : session_.unloggedActions) {
+    const std::optional<Json> parsed = parseBoundedJson(a.text);
+    if (!parsed || !parsed->is_object()) continue;
+    const Json* g = ParserUtils::find(*parsed, "g");
+    const Json* id = g && g->is_object() ? ParserUtils::find(*g, "id") : nullptr;
+    const Json* pageId = ParserUtils::find(*parsed, "a_cp_id");
+    const FPagePtr page =
+        pageId && pageId->is_string() ? manager->getPageById(pageId->get<std::string>()) : nullptr;
+    a.page = page;
+    a.graphics.clear();
+    if (!page || !page->graphicManager || !id || !id->is_string()) continue;
+    if (const auto graphic = page->graphicManager->getGraphicById(id->get<std::string>())) {
+      page->graphicManager->markUnlogged({graphic});
+      a.graphics.push_back(graphic);
+    }
+  }
+  s_.onWhiteboardRedraw();
 }
 
 void FWhiteBoardStatusMars::forgetUnlogged() {
@@ -279,6 +368,7 @@ void FWhiteBoardStatusMars::forgetUnlogged() {
       if (const auto g = weak.lock()) page->graphicManager->markLogged({g});
   }
   session_.unloggedActions.clear();
+  session_.unloggedScreenChanges = 0;
 }
 
 void FWhiteBoardStatusMars::sendWBStatusDataAsync() {
@@ -286,6 +376,7 @@ void FWhiteBoardStatusMars::sendWBStatusDataAsync() {
       saverOf(session_).saveWBStatus4Remote(s_.pages().manager().get()));
   // The peers know these pages by these ids from now on, drawn as this board shows them.
   loaderOf(session_).keepPageIds();
+  session_.standInSends.clear();
   logLine(QStringLiteral("打印一下 ---> ") + logExcerpt(text));
   if (isLive()) session_.marsConnection->sendWBStatus4Remote(text);
 }
@@ -467,10 +558,19 @@ void FWhiteBoardStatusMars::onCommand(const std::string& command, const std::str
     onOwnActionStored(content);
     return;
   }
+  if (command == "ownScreenStored") {
+    if (session_.unloggedScreenChanges > 0) --session_.unloggedScreenChanges;
+    return;
+  }
   if (command == "changeScreenSource") {
+    // This board's own change, later in the log, starts the page over already.
+    if (beforeOwnScreenChange("a peer's screen change")) return;
     if (s_.painter()) {
       s_.painter()->requestDraw(std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::page_reset,
                                                                    FDrawerData(s_.activePage())));
+      // Started over now: what the log brings after the change goes on the new page, not under
+      // a reset still waiting in the queue.
+      if (auto* queue = s_.painter()->queue()) queue->drainNow();
     }
     return;
   }
@@ -493,6 +593,7 @@ void FWhiteBoardStatusMars::onCommand(const std::string& command, const std::str
   }
   if (!s_.pages().manager()) return;
   if (command == "syncActionData") {
+    if (beforeOwnScreenChange("a peer's action")) return;
     loaderOf(session_).loadDataForAsync(object, *s_.pages().manager(),
                                         FSimpleLoader4Remote::Delivery::live);
   } else {
@@ -565,7 +666,19 @@ void FWhiteBoardStatusMars::handleRecord(MessageContentPair record,
               .arg(shown.join(", "))
               .arg(texts.size() > 3 ? QStringLiteral("...") : QString())
               .arg(record.fetchType));
+  // The actions lie before this board's screen change in the log; the status stays, as on the
+  // others.
+  const bool dropActions = beforeOwnScreenChange("the actions of a history");
+  if (record.fetchType == 0 && dropActions && !session_.awaitingHistory) {
+    // This board's pages are the page started over and what it drew since: they stay.
+    if (!status.empty() && s_.pages().manager()) {
+      loaderOf(session_).loadDataForWBStatus(objectOf(status), *s_.pages().manager());
+      s_.changeAutoColorByBgType();
+    }
+    return;
+  }
   if (record.fetchType == 0) {
+    if (dropActions) record.syncContents.clear();
     startHistoryReplay(std::move(status), std::move(record.syncContents));
     return;
   }
@@ -574,7 +687,7 @@ void FWhiteBoardStatusMars::handleRecord(MessageContentPair record,
   const Json statusObject = objectOf(status);
   std::vector<Json> messages;
   messages.reserve(parsed->texts().size());
-  for (size_t i = 0; i < parsed->texts().size(); ++i) {
+  for (size_t i = 0; i < parsed->texts().size() && !dropActions; ++i) {
     std::optional<Json>& value = parsed->values()[i];
     if (!value || !value->is_object()) {
       logUnreadableSyncContent(parsed->texts()[i]);
@@ -595,8 +708,9 @@ void FWhiteBoardStatusMars::handleRecord(MessageContentPair record,
 // ---- full history, in slices --------------------------------------------------------------------
 
 void FWhiteBoardStatusMars::startHistoryReplay(std::string status, std::vector<std::string> texts) {
-  session_.awaitingHistory = false;
   auto replay = std::make_shared<FHistoryReplay>();
+  replay->afterReconnect = !session_.awaitingHistory;
+  session_.awaitingHistory = false;
   replay->preparer = loaderOf(session_).historyPreparer();
   if (status.size() < kWorkerParseBytes) {
     std::tie(replay->manager, replay->anyPage) = loaderOf(session_).beginHistory(objectOf(status));
@@ -691,6 +805,7 @@ void FWhiteBoardStatusMars::endHistoryReplay() {
   session_.historyReplay.reset();
   // The loader hands the new manager over; only the board lets the old one go.
   s_.pages().onPageManagerChangedFromHistoryData(replay->manager);
+  if (replay->afterReconnect) reapplyUnlogged();
   // The session keeps the owner's pages from now on: a member who joins before the owner
   // answers its arrival finds them in the history, with what was drawn on them.
   if (isOwner(GlobalDataManager::instance().userInfo)) sendWBStatusDataAsync();

@@ -49,6 +49,8 @@ struct FHistoryReplay {
   std::deque<FReplayChunk> parsing;
   size_t next = 0;            // in parsing.front()
   bool prerecordOff = false;  // an item changed more than the top of a page
+  // Brought by a link that came back, not by the join: the board has drawn meanwhile.
+  bool afterReconnect = false;
 };
 
 // One port message waiting for the messages before it, with its texts parsed on a worker when
@@ -70,6 +72,15 @@ struct FPortInbox {
 struct FUnloggedAction {
   size_t textHash = 0;
   size_t textSize = 0;
+  std::string text;
+  std::weak_ptr<FPage> page;
+  std::vector<std::weak_ptr<FGraphic>> graphics;  // what it put on the page
+};
+
+// One of this board's action messages sent from the stand-in page, which the peers know by no id:
+// it goes again under the id the owner's status gives the page.
+struct FStandInSend {
+  Json message;
   std::weak_ptr<FPage> page;
   std::vector<std::weak_ptr<FGraphic>> graphics;  // what it put on the page
 };
@@ -101,6 +112,11 @@ struct SessionLink {
   std::shared_ptr<FPortInbox> portInbox;
   // This board's actions sent and not yet seen in the log, oldest first.
   std::deque<FUnloggedAction> unloggedActions;
+  // This board's screen changes sent and not yet seen in the log. The board started over when it
+  // sent one; what the log brings meanwhile lies before it there, and every other board drops it.
+  int unloggedScreenChanges = 0;
+  // What this board sent from the stand-in page, oldest first.
+  std::vector<FStandInSend> standInSends;
 };
 
 // The board's long-link session: joining, what the library reports on the receive port, what
@@ -140,7 +156,8 @@ class FWhiteBoardStatusMars {
   // Leaves (participant) or closes (owner) the session; nothing reaches the library after it.
   void endMarsConnect();
   void onWindowClose();
-  // Asks the library to reset the shared screen; nothing without a connection.
+  // Asks the library to reset the shared screen; nothing without a connection. Until the log
+  // holds it, the board takes no page content from the log.
   void changeScreenSource();
 
   void sendActionDataAsync(FAction& action, int64_t timestamp);
@@ -209,7 +226,16 @@ class FWhiteBoardStatusMars {
   void noteUnlogged(FAction& action, const std::string& text);
   // The log gave back one of this board's actions: it stands above all the log brought so far.
   void onOwnActionStored(const std::string& text);
+  // True (and said) while a screen change of this board's own is not in the log yet: what the
+  // log brings now is dropped with the page it was drawn on.
+  bool beforeOwnScreenChange(const char* what) const;
   void forgetUnlogged();
+  // A whole history replaced the pages: what this board sent and the log does not hold yet goes
+  // on them again, where the log will hold it, after everything there.
+  void reapplyUnlogged();
+  // A status took the stand-in page over: what this board sent from it goes again, once each and
+  // in order, under the page's new id.
+  void sendAgainFromAdoptedPage(const FPagePtr& page);
 
   FWhiteBoardStatusState& s_;
   // Declared before the session, which outlives none of them.

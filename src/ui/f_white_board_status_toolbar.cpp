@@ -319,6 +319,8 @@ void FWhiteBoardStatusToolbar::onHostCommand(const std::string& type, const std:
     if (s_.painter()) {
       s_.painter()->requestDraw(std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::page_reset,
                                                                    FDrawerData(s_.activePage())));
+      // Started over now: what is drawn or arrives next goes on the new page.
+      if (auto* queue = s_.painter()->queue()) queue->drainNow();
     }
     s_.mars().changeScreenSource();
     s_.mars().sendWBStatusDataAsync();

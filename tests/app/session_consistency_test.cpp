@@ -440,4 +440,93 @@ TEST_F(SessionOrderTest, ABurstOfStrokesAndShapesKeepsItsOrderOnAPeer) {
   }
 }
 
+// B changes the screen while cut off and draws; A drew meanwhile. The log holds A's strokes, then
+// B's change, then B's stroke: every board, B's own and a late joiner's, ends with B's stroke
+// alone.
+TEST_F(SessionOrderTest, AScreenChangeWhileCutOffStartsThePageOverWhereTheLogHoldsIt) {
+  joinBoth();
+  ASSERT_FALSE(HasFailure());
+  pen(*a, "#F44336", {300, 300}, {1300, 300});
+  ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
+  ASSERT_NO_FATAL_FAILURE(cutB());
+  const int before = logLength();
+  pen(*a, "#2196F3", {500, 450}, {1100, 450});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() > before; }, session_test::kWaitMs));
+  b->command("ChangeScreenSource {}");
+  ASSERT_TRUE(b->barrier());
+  ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].empty(); }, "started over"));
+  pen(*b, "#FF9800", {800, 200}, {800, 700});
+  ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].size() == 1; }, "drawn"));
+  ASSERT_NO_FATAL_FAILURE(restoreB());
+
+  // A holds its two strokes until B's change reaches it, then B's stroke alone.
+  ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
+  auto c = join("c", kLate);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(waitForSameBoard(*a, *c, 1));
+  for (SessionBoard* board : {a.get(), b.get(), c.get()}) {
+    EXPECT_EQ(colorsOf(*board), std::vector<std::string>{"#FF9800"});
+    expectAt(*board, {800, 450}, "#FF9800", "the stroke after the change");
+    expectAt(*board, {1000, 450}, "#2196F3", "a stroke before the change", false);
+  }
+}
+
+// A changes the screen while B is cut off; B draws meanwhile, on the page it still shows. When B
+// is back its page starts over from A's change, with what B drew since on it, as on every board.
+TEST_F(SessionOrderTest, AMemberCutOffOverAScreenChangeKeepsWhatItDrewMeanwhile) {
+  joinBoth();
+  ASSERT_FALSE(HasFailure());
+  pen(*a, "#F44336", {300, 300}, {1300, 300});
+  ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
+  ASSERT_NO_FATAL_FAILURE(cutB());
+  const int before = logLength();
+  a->command("ChangeScreenSource {}");
+  ASSERT_TRUE(a->barrier());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() > before; }, session_test::kWaitMs));
+  pen(*b, "#FF9800", {800, 200}, {800, 700});
+  ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].size() == 2; }, "drawn"));
+  ASSERT_NO_FATAL_FAILURE(restoreB());
+
+  ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
+  auto c = join("c", kLate);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(waitForSameBoard(*a, *c, 1));
+  for (SessionBoard* board : {a.get(), b.get(), c.get()}) {
+    EXPECT_EQ(colorsOf(*board), std::vector<std::string>{"#FF9800"});
+    expectAt(*board, {800, 450}, "#FF9800", "the stroke drawn while cut off");
+    expectAt(*board, {1000, 300}, "#F44336", "the stroke before the change", false);
+  }
+}
+
+// B joins an empty session and draws (and undoes) on a page of its own while cut off; the owner
+// joins meanwhile with a page of its own, and draws. When B is back, the owner's page status takes
+// B's page over under the owner's page id: what B drew reaches the owner and a late joiner there.
+TEST_F(SessionOrderTest, WhatAMemberDrewBeforeTheOwnersPagesCameReachesEveryBoard) {
+  b = join("b", kPeer, proxy.port());
+  ASSERT_FALSE(HasFailure());
+  ASSERT_NO_FATAL_FAILURE(cutB());
+  pen(*b, "#FF9800", {800, 200}, {800, 700});
+  pen(*b, "#00BF50", {500, 600}, {1100, 600});
+  ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].size() == 2; }, "drawn"));
+  b->command("tool_undo {}");
+  ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].size() == 1; }, "undone"));
+  a = join("a", kOwner);
+  ASSERT_FALSE(HasFailure());
+  pen(*a, "#2196F3", {500, 450}, {1100, 450});
+  ASSERT_TRUE(a->waitFor([](const Json& s) { return s["graphics"].size() == 1; }, "drawn"));
+  ASSERT_NO_FATAL_FAILURE(restoreB());
+
+  ASSERT_TRUE(waitForSameBoard(*b, *a, 2));
+  auto c = join("c", kLate);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(waitForSameBoard(*b, *c, 2));
+  // The undone stroke is held, hidden, as its author holds it.
+  const std::vector<std::string> logOrder{"#2196F3", "#FF9800", "#00BF50"};
+  for (SessionBoard* board : {a.get(), b.get(), c.get()}) {
+    EXPECT_EQ(colorsOf(*board), logOrder);
+    expectAt(*board, {800, 450}, "#FF9800", "the crossing");
+    expectAt(*board, {1000, 600}, "#00BF50", "the stroke undone", false);
+  }
+}
+
 }  // namespace

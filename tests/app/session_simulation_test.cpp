@@ -310,7 +310,8 @@ class Simulation {
       }
       described += QStringLiteral(" pressure %1..%2, %3 turns").arg(low).arg(high).arg(turns);
     }
-    // Cut off, nothing else reaches the board meanwhile: it holds one graphic more.
+    // Cut off, nothing else reaches the board meanwhile: it holds one graphic more, or more than
+    // one where the pen went on with a new stroke at the length its peers read.
     const bool cut = isCut(board);
     const size_t before = cut ? session_test::graphicsOf(board.stats()).size() : 0;
     if (!run(board, who + " " + command + " " + described, {command}, points, pressures))
@@ -321,9 +322,8 @@ class Simulation {
 
   // The author shows the stroke it drew.
   static bool keptItsStroke(SessionBoard& board, size_t before) {
-    return board.waitFor(
-        [&](const Json& s) { return session_test::graphicsOf(s).size() == before + 1; },
-        "showing the stroke it drew");
+    return board.waitFor([&](const Json& s) { return session_test::graphicsOf(s).size() > before; },
+                         "showing the stroke it drew");
   }
 
   // The newest graphic is a stroke of another brush than the normal one (every other brush
@@ -583,13 +583,7 @@ TEST_P(SessionSimulationLinkSeeds, EveryBoardEndsWithTheSamePage) {
   simulate(GetParam(), 30, Steps::withTheLinkInPlay);
 }
 
-INSTANTIATE_TEST_SUITE_P(LinkInPlaySeeds, SessionSimulationLinkSeeds,
-                         ::testing::Values(1u, 2u, 3u, 5u, 6u));
-
-// Seed 4 still ends with a graphic on one member alone: b changes the screen source while its
-// link is cut, redoes, and is let back in; every other board ends with an empty page.
-INSTANTIATE_TEST_SUITE_P(DISABLED_LinkInPlaySeedsThatDiffer, SessionSimulationLinkSeeds,
-                         ::testing::Values(4u));
+INSTANTIATE_TEST_SUITE_P(LinkInPlaySeeds, SessionSimulationLinkSeeds, ::testing::Range(1u, 7u));
 
 // The picture comparison: what the wire's rounding moves passes, what a user would see differ
 // does not. Strokes are drawn on the default background, as boards export them.

@@ -645,6 +645,73 @@ TEST_F(RedisBackendTest, AMemberAwayOverAScreenChangeGetsAWholeHistoryFromThere)
   EXPECT_TRUE(RecordingPort::histories(guest->port.posts(), 1).empty());
 }
 
+// What the member sent while away after another's screen change is part of the page from there:
+// the whole history holds it in its place, and the board hears first that it is stored.
+TEST_F(RedisBackendTest, AMemberAwayOverAScreenChangeFindsItsOwnActionsInTheHistory) {
+  KeptAway k;
+  ASSERT_NO_FATAL_FAILURE(keepGuestAway(k, "before"));
+  auto& [owner, guest, witness] = k;
+  owner->client.changeScreenSource();
+  owner->sendAction("after");
+  ASSERT_TRUE(witness->port.waitForCommands("syncActionData", 2));
+  guest->sendAction("own while away");
+  ASSERT_TRUE(witness->port.waitForCommands("syncActionData", 3));
+  owner->sendAction("last");
+  ASSERT_TRUE(witness->port.waitForCommands("syncActionData", 4));
+  ASSERT_NO_FATAL_FAILURE(letBackIn(k));
+
+  ASSERT_TRUE(guest->port.waitForHistory(0, 2));
+  const auto posts = guest->port.posts();
+  EXPECT_EQ(RecordingPort::histories(posts, 0).at(1).actions,
+            (std::vector<std::string>{"after", "own while away", "last"}));
+  EXPECT_EQ(RecordingPort::commands(posts, "ownActionStored"),
+            std::vector<std::string>{"own while away"});
+  EXPECT_TRUE(RecordingPort::histories(posts, 1).empty());
+}
+
+// A member's own screen change comes back to it where the log holds it: the member started its
+// page over when it sent it, so of what the others sent before it, which their boards drop at the
+// change, it is handed nothing; what follows comes as usual. Away and live alike.
+TEST_F(RedisBackendTest, AMembersOwnScreenChangeComesBackWhereTheLogHoldsIt) {
+  KeptAway k;
+  ASSERT_NO_FATAL_FAILURE(keepGuestAway(k, "seen"));
+  auto& [owner, guest, witness] = k;
+  owner->sendAction("missed, then gone");
+  ASSERT_TRUE(witness->port.waitForCommands("syncActionData", 2));
+  guest->client.changeScreenSource();
+  guest->sendAction("own after it");
+  ASSERT_TRUE(witness->port.waitForCommands("syncActionData", 3));
+  ASSERT_EQ(RecordingPort::commands(witness->port.posts(), "changeScreenSource").size(), 1u);
+  owner->sendAction("missed, kept");
+  ASSERT_TRUE(witness->port.waitForCommands("syncActionData", 4));
+  ASSERT_NO_FATAL_FAILURE(letBackIn(k));
+  ASSERT_TRUE(guest->port.waitForHistory(1));
+
+  owner->sendAction("live, then gone");
+  ASSERT_TRUE(witness->port.waitForCommands("syncActionData", 5));
+  guest->client.changeScreenSource();
+  ASSERT_TRUE(witness->port.waitForCommands("changeScreenSource", 2));
+  owner->sendAction("live, kept");
+  // What the guest was handed since it was cut, in the order it was posted.
+  const auto handed = [](const std::vector<Posted>& posts) {
+    std::vector<std::string> out;
+    bool away = false;
+    for (const auto& p : posts) {
+      if (p.kind == Posted::integer && p.value == DORVAK_EVENT_FAILED) away = true;
+      if (!away) continue;
+      if (p.isCommand("syncActionData") || p.isCommand("ownActionStored")) out.push_back(p.content);
+      if (p.isCommand("ownScreenStored")) out.push_back("(own screen)");
+      if (p.kind == Posted::bytes) out.insert(out.end(), p.actions.begin(), p.actions.end());
+    }
+    return out;
+  };
+  ASSERT_TRUE(guest->port.waitForCommands("syncActionData", 3));
+  EXPECT_EQ(handed(guest->port.posts()),
+            (std::vector<std::string>{"(own screen)", "own after it", "missed, kept",
+                                      "live, then gone", "(own screen)", "live, kept"}));
+  EXPECT_TRUE(RecordingPort::histories(guest->port.posts(), 0).size() == 1u);
+}
+
 TEST_F(RedisBackendTest, AMembersCredentialsWriteNothingTakenAsAnotherMembers) {
   Provisioned session;
   ASSERT_NO_FATAL_FAILURE(

@@ -347,6 +347,7 @@ void FSimpleLoader4Remote::adoptStandInPage(FPageManager& manager,
   for (const auto& id : ids) {
     if (manager.getPageById(id)) continue;
     standIn->id = id;
+    if (onStandInAdopted) onStandInAdopted(standIn);
     return;
   }
 }

@@ -64,6 +64,11 @@ class FSimpleLoader4Remote : public FSimplePageLoader {
   // The board has told the session its pages: they keep their ids, and no later status takes
   // one of them over as a stand-in.
   void keepPageIds() { standIn_.reset(); }
+  // Whether the page is the one made while no status named one; the peers know it by no id yet.
+  bool isStandIn(const FPagePtr& page) const { return page && standIn_.lock() == page; }
+  // Told when a status takes the stand-in page over under an id of its own: what this board sent
+  // from that page went under an id the peers never held.
+  std::function<void(const FPagePtr& page)> onStandInAdopted;
 
   FPageManagerLoader fPageManagerLoader{this};
   // Where peers' background pictures are cached; empty: the per-user default.

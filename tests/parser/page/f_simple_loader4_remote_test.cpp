@@ -407,9 +407,13 @@ TEST_F(RemoteLoaderTest, AHistoryWithoutStatusKeepsItsStrokesWhenTheStatusArrive
       {"named by the history", {stroke("s1", "200", "P"), stroke("s2", "200", "Q")}, "P", "P"},
       {"renamed by the status", {stroke("s1", "200", "P")}, "R", "P"},
   };
+  // The board hears of a page taken over under another id, once, with the page.
+  std::vector<std::pair<FPagePtr, std::string>> adopted;
+  loader.onStandInAdopted = [&](const FPagePtr& p) { adopted.emplace_back(p, p->id); };
   int64_t ts = 100;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    adopted.clear();
     const auto built = loader.loadDataFromServer(Json::object(), c.history);
     ASSERT_EQ(built->pages.size(), 1u);
     const FPagePtr page = built->pages.front();
@@ -419,11 +423,17 @@ TEST_F(RemoteLoaderTest, AHistoryWithoutStatusKeepsItsStrokesWhenTheStatusArrive
     EXPECT_EQ(ids(*built), std::vector<std::string>{c.statusPage});
     EXPECT_EQ(built->pages.front(), page);
     EXPECT_EQ(graphics(page), c.history.size());
+    const bool renamed = std::string(c.pageBefore) != c.statusPage;
+    ASSERT_EQ(adopted.size(), renamed ? 1u : 0u);
+    if (renamed) {
+      EXPECT_EQ(adopted.front(), std::make_pair(page, std::string(c.statusPage)));
+    }
     // Only the first status adopts the page: a later one that names another drops it.
     loader.loadDataForWBStatus(
         Json{{"ts", ++ts}, {"cp", 0}, {"pd", Json::array({Json{{"id", "Z"}}})}}, *built);
     EXPECT_EQ(ids(*built), std::vector<std::string>{"Z"});
     EXPECT_EQ(graphics(built->pages.front()), 0u);
+    EXPECT_EQ(adopted.size(), renamed ? 1u : 0u);
   }
 }
 
