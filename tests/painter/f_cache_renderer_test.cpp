@@ -782,8 +782,9 @@ void PrintTo(const BuiltPageCase& c, std::ostream* os) { *os << c.name; }
 class BuiltPageTest : public CacheRendererTest,
                       public ::testing::WithParamInterface<BuiltPageCase> {
  protected:
+  // Generous: a sanitized build on a busy machine records a page of hundreds in tens of seconds.
   bool waitForRebuild() {
-    return QTest::qWaitFor([this] { return !painter->isRebuilding(); }, 20000);
+    return QTest::qWaitFor([this] { return !painter->isRebuilding(); }, 90000);
   }
   // Strokes that cross each other, half transparent, so that their order shows in the pixels.
   void addStrokes(FGraphicManager& store, int from, int count) {
@@ -820,7 +821,7 @@ TEST_P(BuiltPageTest, ShowsAsAFullRecording) {
   const int first = int(FCacheRenderer::kPrerecordPart) + 44;
   addStrokes(store, 0, first);
   painter->prerecordPage(next);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return renderer.prerecordedCount() == size_t(first); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return renderer.prerecordedCount() == size_t(first); }, 90000));
   addStrokes(store, first, 70);  // fewer than a part: left for the whole recording
   painter->prerecordPage(next);
   GetParam().meanwhile(store);

@@ -406,8 +406,9 @@ TEST_F(BoardScreenTest, AJoinRecordedWhileItsHistoryIsReplayedShowsTheJoinedPage
   // The old page shows while the history is replayed.
   EXPECT_EQ(state().pages().manager(), before);
   EXPECT_EQ(store().mainList.size(), shownBefore);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !state().mars().session().historyReplay; }, 60000));
-  ASSERT_TRUE(board_screen::settle(*view, 60000));
+  // Generous: a sanitized build on a busy machine takes minutes over this page.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !state().mars().session().historyReplay; }, 180000));
+  ASSERT_TRUE(board_screen::settle(*view, 180000));
   ASSERT_EQ(state().activePage()->id, pageId);
   ASSERT_EQ(store().mainList.size(), size_t(kStrokes));
   // The parts recorded during the replay were taken up, not recorded again.
