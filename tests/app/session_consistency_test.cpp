@@ -387,6 +387,21 @@ class SessionOrderTest : public SessionConsistencyTest {
     }
   }
 
+  // A late joiner comes; every board, it included, ends with B's orange stroke alone, and the
+  // earlier stroke at `gone` is no longer shown.
+  void expectEveryBoardShowsOnlyBsStroke(const char* what, QPointF gone, const char* goneColor,
+                                         const char* goneWhat) {
+    ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
+    auto c = join("c", kLate);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(waitForSameBoard(*a, *c, 1));
+    for (SessionBoard* board : {a.get(), b.get(), c.get()}) {
+      EXPECT_EQ(colorsOf(*board), std::vector<std::string>{"#FF9800"});
+      expectAt(*board, {800, 450}, "#FF9800", what);
+      expectAt(*board, gone, goneColor, goneWhat, false);
+    }
+  }
+
   LinkProxy proxy{redis.port()};
   std::unique_ptr<SessionBoard> a, b;
 };
@@ -460,15 +475,8 @@ TEST_F(SessionOrderTest, AScreenChangeWhileCutOffStartsThePageOverWhereTheLogHol
   ASSERT_NO_FATAL_FAILURE(restoreB());
 
   // A holds its two strokes until B's change reaches it, then B's stroke alone.
-  ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
-  auto c = join("c", kLate);
-  ASSERT_FALSE(HasFailure());
-  ASSERT_TRUE(waitForSameBoard(*a, *c, 1));
-  for (SessionBoard* board : {a.get(), b.get(), c.get()}) {
-    EXPECT_EQ(colorsOf(*board), std::vector<std::string>{"#FF9800"});
-    expectAt(*board, {800, 450}, "#FF9800", "the stroke after the change");
-    expectAt(*board, {1000, 450}, "#2196F3", "a stroke before the change", false);
-  }
+  expectEveryBoardShowsOnlyBsStroke("the stroke after the change", {1000, 450}, "#2196F3",
+                                    "a stroke before the change");
 }
 
 // A changes the screen while B is cut off; B draws meanwhile, on the page it still shows. When B
@@ -487,15 +495,8 @@ TEST_F(SessionOrderTest, AMemberCutOffOverAScreenChangeKeepsWhatItDrewMeanwhile)
   ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].size() == 2; }, "drawn"));
   ASSERT_NO_FATAL_FAILURE(restoreB());
 
-  ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
-  auto c = join("c", kLate);
-  ASSERT_FALSE(HasFailure());
-  ASSERT_TRUE(waitForSameBoard(*a, *c, 1));
-  for (SessionBoard* board : {a.get(), b.get(), c.get()}) {
-    EXPECT_EQ(colorsOf(*board), std::vector<std::string>{"#FF9800"});
-    expectAt(*board, {800, 450}, "#FF9800", "the stroke drawn while cut off");
-    expectAt(*board, {1000, 300}, "#F44336", "the stroke before the change", false);
-  }
+  expectEveryBoardShowsOnlyBsStroke("the stroke drawn while cut off", {1000, 300}, "#F44336",
+                                    "the stroke before the change");
 }
 
 // B joins an empty session and draws (and undoes) on a page of its own while cut off; the owner
