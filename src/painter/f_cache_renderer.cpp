@@ -712,7 +712,7 @@ std::vector<FGraphicPtr> FCacheRenderer::recordClip(QPainter& canvas, const QRec
   for (const auto& g : store.mainList) {
     if (!inArea(g)) continue;
     g->draw(canvas);
-    if (g->shown) takeOutOf(g);
+    if (g->shown) forgetTakenOut(g);
     drawn.push_back(g);
   }
   if (labels)
@@ -891,11 +891,11 @@ void FCacheRenderer::refile(const std::vector<FGraphicPtr>& graphics) {
   for (const auto& g : graphics) {
     if (!g) continue;
     indexGraphic(g);
-    takeOutOf(g);
+    forgetTakenOut(g);
   }
 }
 
-bool FCacheRenderer::takeOutOf(const FGraphicPtr& g) {
+bool FCacheRenderer::forgetTakenOut(const FGraphicPtr& g) {
   const auto it = takenOut_.find(g.get());
   if (it == takenOut_.end()) return false;
   const bool same = it->second.lock() == g;
@@ -1005,7 +1005,7 @@ void FCacheRenderer::append(FSimpleDrawLayer& cache, const std::vector<FGraphicP
     checkOwnWrites(cache);
     keepLabels(cache, labels, graphic);
   }
-  if (graphic) takeOutOf(graphic);
+  if (graphic) forgetTakenOut(graphic);
   if (graphic && keep) {
     graphicDevice = deviceRect(cache, drawnBound(*graphic));
     keepSnapshot(cache, labels, graphic, graphicDevice);
@@ -1139,7 +1139,7 @@ void FCacheRenderer::visibilityChanged(FSimpleDrawLayer& cache, const FSimpleDra
   }
   // Shown again: on top of all it overlaps, drawing it over the picture is the full recording,
   // unless a recording since it was taken out, or since it arrived, drew it already.
-  const bool absent = takeOutOf(graphic) || !index_.contains(graphic.get());
+  const bool absent = forgetTakenOut(graphic) || !index_.contains(graphic.get());
   const QRectF before = indexedBound(graphic);
   indexGraphic(graphic);
   if (absent && index_.boundOf(graphic.get()) == before && isOnTop(store, graphic)) {

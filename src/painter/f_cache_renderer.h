@@ -396,7 +396,8 @@ class FCacheRenderer {
   // again on top of all it overlaps is a draw over the picture. Any recording that may have drawn
   // a graphic since drops it here, so that it is never drawn over itself.
   std::unordered_map<const FGraphic*, std::weak_ptr<FGraphic>> takenOut_;
-  bool takeOutOf(const FGraphicPtr& g);
+  // Drops the graphic from takenOut_; whether it was there.
+  bool forgetTakenOut(const FGraphicPtr& g);
   // The cache picture as the renderer last left it.
   qint64 ownKey_ = 0;
   size_t labelsTakenBack_ = 0;
