@@ -242,6 +242,14 @@ bool FWhiteBoardStatusMars::beforeOwnScreenChange(const char* what) const {
 
 namespace {
 
+// Those of the graphics still alive.
+std::vector<FGraphicPtr> alive(const std::vector<std::weak_ptr<FGraphic>>& graphics) {
+  std::vector<FGraphicPtr> out;
+  for (const auto& weak : graphics)
+    if (const auto g = weak.lock()) out.push_back(g);
+  return out;
+}
+
 // What the action put on its page.
 std::vector<FGraphicPtr> graphicsPutBy(FAction& action) {
   if (const auto* copy = dynamic_cast<const FActionCopy*>(&action)) return copy->copyList;
@@ -274,11 +282,8 @@ void FWhiteBoardStatusMars::sendAgainFromAdoptedPage(const FPagePtr& page) {
     if (s.page.lock() != page) continue;
     s.message["a_cp_id"] = page->id;
     const std::string text = Utils::convertComplexMapToJson(s.message);
-    std::vector<FGraphicPtr> graphics;
-    for (const auto& weak : s.graphics)
-      if (const auto g = weak.lock()) graphics.push_back(g);
     // In the log after what the others drew meanwhile, as on their boards.
-    if (page->graphicManager) page->graphicManager->markUnlogged(graphics);
+    if (page->graphicManager) page->graphicManager->markUnlogged(alive(s.graphics));
     session_.unloggedActions.push_back(
         {std::hash<std::string>{}(text), text.size(), text, page, std::move(s.graphics)});
     session_.marsConnection->sendAction4Remote(text);
@@ -312,41 +317,37 @@ void FWhiteBoardStatusMars::onOwnActionStored(const std::string& text) {
   for (auto done = sent.begin(); done != std::next(it); ++done) {
     const auto page = done->page.lock();
     if (!page || !page->graphicManager) continue;
-    std::vector<FGraphicPtr> graphics;
-    for (const auto& weak : done->graphics)
-      if (const auto g = weak.lock()) graphics.push_back(g);
-    page->graphicManager->markLogged(graphics);
+    page->graphicManager->markLogged(alive(done->graphics));
   }
   sent.erase(sent.begin(), std::next(it));
   // A graphic sent again (its page got its id late) is waited for until that send is back too.
   for (const auto& later : sent) {
     const auto page = later.page.lock();
     if (!page || !page->graphicManager) continue;
-    std::vector<FGraphicPtr> graphics;
-    for (const auto& weak : later.graphics)
-      if (const auto g = weak.lock()) graphics.push_back(g);
-    page->graphicManager->markUnlogged(graphics);
+    page->graphicManager->markUnlogged(alive(later.graphics));
   }
 }
 
 void FWhiteBoardStatusMars::reapplyUnlogged() {
   const auto manager = s_.pages().manager();
   if (session_.unloggedActions.empty() || !manager) return;
+  std::vector<std::optional<Json>> parsed;  // one for each unlogged action
   std::vector<Json> messages;
   for (const auto& a : session_.unloggedActions) {
-    std::optional<Json> parsed = parseBoundedJson(a.text);
-    if (parsed && parsed->is_object()) messages.push_back(std::move(*parsed));
+    parsed.push_back(parseBoundedJson(a.text));
+    if (parsed.back() && !parsed.back()->is_object()) parsed.back().reset();
+    if (parsed.back()) messages.push_back(*parsed.back());
   }
   logLine(QStringLiteral("%1 actions not in the log yet drawn again on the new pages")
               .arg(messages.size()));
   loaderOf(session_).loadIncrementDataFromServer(Json::object(), messages, *manager);
   // Each waits for the log again under its new graphic: the others' go under it meanwhile.
-  for (auto& a : session_.unloggedActions) {
-    const std::optional<Json> parsed = parseBoundedJson(a.text);
-    if (!parsed || !parsed->is_object()) continue;
-    const Json* g = ParserUtils::find(*parsed, "g");
+  for (size_t i = 0; i < parsed.size() && i < session_.unloggedActions.size(); ++i) {
+    if (!parsed[i]) continue;
+    auto& a = session_.unloggedActions[i];
+    const Json* g = ParserUtils::find(*parsed[i], "g");
     const Json* id = g && g->is_object() ? ParserUtils::find(*g, "id") : nullptr;
-    const Json* pageId = ParserUtils::find(*parsed, "a_cp_id");
+    const Json* pageId = ParserUtils::find(*parsed[i], "a_cp_id");
     const FPagePtr page =
         pageId && pageId->is_string() ? manager->getPageById(pageId->get<std::string>()) : nullptr;
     a.page = page;
@@ -364,8 +365,7 @@ void FWhiteBoardStatusMars::forgetUnlogged() {
   for (const auto& a : session_.unloggedActions) {
     const auto page = a.page.lock();
     if (!page || !page->graphicManager) continue;
-    for (const auto& weak : a.graphics)
-      if (const auto g = weak.lock()) page->graphicManager->markLogged({g});
+    page->graphicManager->markLogged(alive(a.graphics));
   }
   session_.unloggedActions.clear();
   session_.unloggedScreenChanges = 0;
