@@ -7,10 +7,11 @@
 // cost about the same on both pages and stay under a frame (16 ms); the full rebuild that each step
 // would otherwise be is printed beside it. Then, as the user meets it: a press 0, 100 and 500 ms
 // after the lasso ends (the raise may still be recorded on the workers) until the first frame that
-// shows the selection moved (goal 50 ms), and leaving the selection (a tool change) until the
-// cache is done, with the longest UI slice of each (goal 16 ms); and the lasso's end until the
-// selection's frame is on screen (goal 100 ms). Page sizes given as arguments replace 100 and
-// 10 000.
+// shows the selection moved (goal 50 ms), twenty more steps, and leaving the selection (a tool
+// change) until the cache is done, with the longest UI slice of each (goal 16 ms); the same for a
+// scale and a turn pressed at once; and the lasso's end until the selection's frame is on screen
+// (goal 100 ms). Page sizes given as arguments replace 100 and 10 000. The machine's load is
+// printed at the start and the end.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -205,6 +206,7 @@ Figures measure(int strokes) {
 // recorded on the workers) until the first frame that shows the selection moved, and leaving
 // the selection (a tool change) with the longest slice of the UI thread until the cache is done.
 struct AfterLasso {
+  TransformType kind;
   int delayMs;
   double firstMovedMs;
   double pressStallMs;
@@ -212,7 +214,36 @@ struct AfterLasso {
   double leaveStallMs;
 };
 
-std::vector<AfterLasso> measureAfterLasso(int strokes, const std::vector<int>& delays) {
+// One step of a drag of this kind about the selection's centre.
+Matrix4 dragStep(TransformType kind, QPointF centre) {
+  const Matrix4 to = Matrix4::translationValues(centre.x(), centre.y());
+  const Matrix4 from = Matrix4::translationValues(-centre.x(), -centre.y());
+  switch (kind) {
+    case TransformType::scale:
+      return to * Matrix4::diagonal3Values(1.02, 1.02) * from;
+    case TransformType::rotate:
+      return to * Matrix4::rotationZ(0.02) * from;
+    default:
+      return Matrix4::translationValues(4, 2);
+  }
+}
+
+const char* kindName(TransformType kind) {
+  switch (kind) {
+    case TransformType::scale:
+      return "scale";
+    case TransformType::rotate:
+      return "rotate";
+    default:
+      return "move";
+  }
+}
+
+// Steps of each drag after its first move, each followed by a frame.
+constexpr int kDragSteps = 20;
+
+std::vector<AfterLasso> measureAfterLasso(int strokes, TransformType kind,
+                                          const std::vector<int>& delays) {
   StrokePage board(strokes, 43);
   const FPagePtr& page = board.page;
   const std::vector<FGraphicPtr>& all = board.all;
@@ -267,14 +298,21 @@ std::vector<AfterLasso> measureAfterLasso(int strokes, const std::vector<int>& d
         page, FActionType::action_transformgraphic, user);
     action->setGraphics(select->selectedList);
     action->setSelectedUI(frame);
-    action->transformType = TransformType::translate;
+    action->transformType = kind;
     action->start();
-    action->doing(Matrix4::translationValues(4, 2));
+    const QPointF centre = frame->getBound().center();
+    action->doing(dragStep(kind, centre));
     double firstMoved = -1;
     while (firstMoved < 0 && press.elapsed() < 60000) {
       spin();
       paintFrame();
       if (screen != before) firstMoved = double(press.nsecsElapsed()) / 1e6;
+    }
+    // The drag goes on, a step a frame.
+    for (int i = 0; i < kDragSteps; ++i) {
+      action->doing(dragStep(kind, centre));
+      spin();
+      paintFrame();
     }
     action->end();
     settle();
@@ -289,7 +327,7 @@ std::vector<AfterLasso> measureAfterLasso(int strokes, const std::vector<int>& d
     paintFrame();
     const double leaveMs =
         double(leave.nsecsElapsed()) / 1e6 - 4 * FSimpleMessageQueue::kIdleWaitMs;
-    out.push_back({d, firstMoved, pressStall, leaveMs, stall});
+    out.push_back({kind, d, firstMoved, pressStall, leaveMs, stall});
   }
   return out;
 }
@@ -345,6 +383,7 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   setUpBenchBoard(kWidth, kHeight);
 
+  printLoad("at the start");
   std::printf("board %dx%d, drag of %d strokes through %d steps, times in ms\n", kWidth, kHeight,
               kSelected, kSteps);
   std::printf("%8s %8s %13s %12s %12s %11s %8s %18s\n", "strokes", "select", "select stall",
@@ -371,13 +410,19 @@ int main(int argc, char** argv) {
     const LassoToFrame l = measureLassoToFrame(n);
     std::printf("%8d %26.1f %12.1f\n", n, l.shownMs, l.stallMs);
   }
-  std::printf("%8s %8s %18s %12s %14s %12s\n", "strokes", "press at", "first moved frame",
-              "press stall", "leave (done)", "leave stall");
+  std::printf("%8s %7s %8s %18s %12s %14s %12s\n", "strokes", "drag", "press at",
+              "first moved frame", "drag stall", "leave (done)", "leave stall");
   for (int n : sizes) {
-    for (const AfterLasso& a : measureAfterLasso(n, {0, 100, 500})) {
-      std::printf("%8d %8d %18.1f %12.1f %14.1f %12.1f\n", n, a.delayMs, a.firstMovedMs,
-                  a.pressStallMs, a.leaveMs, a.leaveStallMs);
+    std::vector<AfterLasso> rows = measureAfterLasso(n, TransformType::translate, {0, 100, 500});
+    for (TransformType kind : {TransformType::scale, TransformType::rotate}) {
+      const auto more = measureAfterLasso(n, kind, {0});
+      rows.insert(rows.end(), more.begin(), more.end());
+    }
+    for (const AfterLasso& a : rows) {
+      std::printf("%8d %7s %8d %18.1f %12.1f %14.1f %12.1f\n", n, kindName(a.kind), a.delayMs,
+                  a.firstMovedMs, a.pressStallMs, a.leaveMs, a.leaveStallMs);
     }
   }
+  printLoad("at the end");
   return 0;
 }

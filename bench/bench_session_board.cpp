@@ -329,6 +329,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_session_board: redis-server did not start\n");
     return 1;
   }
+  printLoad("at the start");
   const Figures a = measure(redis, "bench-board-small", 100);
   const Figures b = measure(redis, "bench-board-large", large);
   const int huge = argc > 2 ? std::atoi(argv[2]) : 50000;
@@ -393,5 +394,6 @@ int main(int argc, char** argv) {
               (b.heap - a.heap) / addedPoints, "< 60");
   std::printf("  %-52s %21.1f   %s\n", "resident bytes per stored point (100 to large)",
               (b.rss - a.rss) / addedPoints, "");
+  printLoad("at the end");
   return 0;
 }

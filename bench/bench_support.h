@@ -4,7 +4,9 @@
 #include <QString>
 #include <QtGlobal>
 #include <cstdio>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "action/f_action_type.h"
@@ -19,6 +21,15 @@
 inline void quietDebugLines(QtMsgType type, const QMessageLogContext&, const QString& text) {
   if (type == QtDebugMsg) return;
   std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+// The machine's load averages over 1, 5 and 15 minutes, as uptime prints them: the figures of a
+// shared machine mean little without them.
+inline void printLoad(const char* when) {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  std::printf("load average %s: %s, %s, %s\n", when, one.c_str(), five.c_str(), fifteen.c_str());
 }
 
 // The code tables and drawer size a benchmark needs, set as the board's start-up sets them.
