@@ -35,6 +35,7 @@ TEST_F(BoardSizeRatioWindowTest, AStrokeDrawnBeforeTheSizeRatioChangedShowsAtThe
   HangWatchdog watchdog(std::chrono::seconds(120));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    GlobalDataManager::resetForTests();  // the default shared screen size again
     PeerBoard board(freshSession("size-ratio-window"));
     ASSERT_TRUE(board.start());
     ASSERT_TRUE(board.drawStroke({300, 300}, {1200, 500}));
