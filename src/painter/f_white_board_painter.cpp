@@ -665,8 +665,9 @@ void FWhiteBoardPainter::resizeDraw(const QSizeF& size, QPainter& canvas) {
   // A rebuild already under way for this size counts as done.
   const FSimpleDrawLayer* layer = pendingCache_ ? pendingCache_.get() : cacheLayer_.get();
   const bool rebuild = whiteboardStatus_ && whiteboardStatus_->takeLayerRebuild();
+  // A full redraw asked for with the resize records the layers too, whatever the size.
   if (!layer || layer->width() != layerSize_.width() || layer->height() != layerSize_.height() ||
-      rebuild)
+      rebuild || shouldRedraw_)
     onStart();
   drawCache(canvas, size);
   clearRepaintValues();

@@ -312,16 +312,16 @@ void FWhiteBoardStatusState::runNextRedrawTask() {
 
 void FWhiteBoardStatusState::setupRedrawCallback() {
   qDebug().noquote() << "setupRedrawCallback: shouldRedraw = true";
+  // A resize asked for and not painted yet stays: the frame does both.
   redraw_.shouldRedraw = true;
-  redraw_.shouldResize = false;
   redraw_.wholeFramePending = view_ != nullptr;
   redraw_.model.reset();
   rebuild();
 }
 
 void FWhiteBoardStatusState::resizeCallback() {
+  // A full redraw asked for and not painted yet stays: the frame does both.
   redraw_.shouldResize = true;
-  redraw_.shouldRedraw = false;
   redraw_.wholeFramePending = view_ != nullptr;
   redraw_.model.reset();
   rebuild();
@@ -386,7 +386,6 @@ void FWhiteBoardStatusState::onWindowResized() {
                                 MathUtils::truncatedToInt(viewSize.height()), 1);
   }
   redraw_.shouldResize = true;
-  redraw_.shouldRedraw = false;
   redraw_.wholeFramePending = view_ != nullptr;
   redraw_.model.reset();
   rebuild();
@@ -426,8 +425,8 @@ void FWhiteBoardStatusState::PainterHost::cancelSelectGestures() {
 void FWhiteBoardStatusState::_updateCursorByDiy(const QString& cursorKey) {
   isImageCursor_ = true;
   currentCursor_ = CursorService::cursorFor(cursorKey);
-  redraw_.shouldResize = false;
-  redraw_.shouldRedraw = false;
+  // A full redraw or resize asked for stays until a frame has shown it: a tool chosen meanwhile
+  // would otherwise leave the picture as it was, strokes at a size ratio gone by.
   redraw_.model.reset();
   rebuild();
 }
@@ -456,9 +455,7 @@ void FWhiteBoardStatusState::enableCustomCursor() {
 void FWhiteBoardStatusState::_updateCursor(const QCursor& cursor) {
   if (!isLaserMode_) return;
   currentCursor_ = cursor;
-  redraw_.shouldResize = false;
-  redraw_.shouldRedraw = false;
-  redraw_.model.reset();
+  redraw_.model.reset();  // a full redraw or resize asked for stays, as above
   rebuild();
 }
 

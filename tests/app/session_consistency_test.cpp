@@ -227,10 +227,7 @@ TEST_F(SessionConsistencyTest, AnEditWithStaleIndexesStillApplies) {
 
 // A stroke drawn by its author looks on its author's board exactly as on every peer's, whatever
 // the pen: the peers draw what the stroke's message carries, and so does the author.
-// Set aside: now and then (about once in 150 runs here) the author's own window shows its first
-// stroke thinner than its export and its peers do, while the exports are equal; the cause is not
-// found yet. The pictures are kept in /tmp/wb-author-PID-*.png when it happens.
-TEST_F(SessionConsistencyTest, DISABLED_AnAuthorsStrokesArePixelForPixelThoseOfItsPeers) {
+TEST_F(SessionConsistencyTest, AnAuthorsStrokesArePixelForPixelThoseOfItsPeers) {
   auto a = join("a", kOwner);
   auto b = join("b", kPeer);
   ASSERT_FALSE(HasFailure());
@@ -266,13 +263,6 @@ TEST_F(SessionConsistencyTest, DISABLED_AnAuthorsStrokesArePixelForPixelThoseOfI
   const QImage wa = a->grab(), wb = b->grab();
   ASSERT_FALSE(wa.isNull());
   EXPECT_EQ(pixelsApart(wa, wb), 0);
-  if (pixelsApart(wa, wb) != 0) {
-    const QString base =
-        QStringLiteral("/tmp/wb-author-%1").arg(QCoreApplication::applicationPid());
-    wa.save(base + "-a.png");
-    wb.save(base + "-b.png");
-    pa.save(base + "-pa.png");
-  }
 }
 
 // Forty zigzags of shading across the page make a stroke longer than a peer reads: the author's
