@@ -7,6 +7,7 @@
 #include "graphic/f_graphic_manager.h"
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message_type.h"
+#include "model/global_data_manager.h"
 #include "model/utils.h"
 #include "page/f_page.h"
 
@@ -182,7 +183,14 @@ void FActionModifyGraphic::restoreOrder(const FPropsMap& applied) {
     g->index = *place;
     placed.push_back(g);
   }
-  if (!placed.empty()) p->graphicManager->restoreOrder(placed);
+  if (placed.empty()) return;
+  // Another board's change comes from the log, before what this board still waits for there.
+  const auto& local = GlobalDataManager::instance().userInfo;
+  const bool fromLog = userInfo && local && userInfo->qxNumber != local->qxNumber;
+  // This board's waiting changes were placed again over it: they may now lie under or over
+  // graphics far from this change's own.
+  if (p->graphicManager->restoreOrder(placed, fromLog))
+    postDrawMessage(std::make_shared<FSimpleDrawerMsg>(T::redraw, FDrawerData(p)));
 }
 
 void FActionModifyGraphic::sendTRNDrawerMessage(int type) {

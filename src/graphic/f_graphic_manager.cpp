@@ -96,6 +96,13 @@ void FGraphicManager::removeGraphic(const FGraphicPtr& g) {
   if (!g) return;
   idSet.erase(g->gid);
   unlogged_.erase(g.get());
+  if (!placings_.empty()) {
+    eraseFirst(loggedOrder_, g);
+    for (auto& p : placings_) {
+      eraseFirst(p.added, g);
+      std::erase_if(p.places, [&](const auto& entry) { return entry.first == g; });
+    }
+  }
   switch (g->layerKind) {
     case FGraphic::kLayerNameLabel:
       if (eraseFirst(nameLabelList, g)) g->shown = false;
@@ -252,16 +259,23 @@ size_t FGraphicManager::placeOfStackPosition(const List& order, int position) {
   return order.size();
 }
 
-void FGraphicManager::restoreOrder(const std::vector<FGraphicPtr>& graphics) {
+bool FGraphicManager::restoreOrder(const std::vector<FGraphicPtr>& graphics, bool fromLog) {
+  if (fromLog && !placings_.empty()) {
+    Places places;
+    for (const auto& g : sortedByIndex(graphics)) places.emplace_back(g, g->index);
+    applyPlacing(loggedOrder_, {0, {}, places});
+    return placeAgain();
+  }
   if (restorePositions.empty()) {
     placeByIndex(mainList, graphics);
-    return;
+    return false;
   }
   // A selection holds graphics raised for the time being. The places count in the order every
   // other board holds, so they are taken there; the selection stays raised over it.
   List order = orderBeforeRaise();
   placeByIndex(order, graphics);
   raiseOver(order);
+  return false;
 }
 
 void FGraphicManager::placeByIndex(List& order, const List& graphics) {
@@ -307,9 +321,75 @@ void FGraphicManager::clearRestoreFlags(const std::vector<FGraphicPtr>& graphics
                 [&](const auto& entry) { return !restorePositions.count(entry.first); });
 }
 
-void FGraphicManager::markUnlogged(const std::vector<FGraphicPtr>& graphics) {
-  for (const auto& g : graphics)
-    if (g && isFiled(g, false)) unlogged_.insert(g.get());
+void FGraphicManager::markUnlogged(const std::vector<FGraphicPtr>& graphics, uint64_t key) {
+  List added;
+  for (const auto& g : graphics) {
+    if (!g || !isFiled(g, false)) continue;
+    unlogged_.insert(g.get());
+    added.push_back(g);
+  }
+  if (key && !placings_.empty() && !added.empty()) placings_.push_back({key, added, {}});
+}
+
+void FGraphicManager::markUnloggedPlacing(uint64_t key, const Places& places, const Places& prior) {
+  Places filed;
+  for (const auto& entry : places)
+    if (entry.first && isFiled(entry.first, false)) filed.push_back(entry);
+  if (filed.empty()) return;
+  if (placings_.empty()) {
+    // The order before this change: this board made it over the order it showed then.
+    for (const auto& g : orderBeforeRaise())
+      if (isStacked(g)) loggedOrder_.push_back(g);
+    applyPlacing(loggedOrder_, {0, {}, prior});
+  }
+  placings_.push_back({key, {}, std::move(filed)});
+}
+
+void FGraphicManager::markPlacingsLogged(uint64_t key) {
+  while (!placings_.empty() && placings_.front().key <= key) {
+    applyPlacing(loggedOrder_, placings_.front());
+    placings_.pop_front();
+  }
+  if (placings_.empty()) loggedOrder_.clear();
+}
+
+void FGraphicManager::applyPlacing(List& order, const UnloggedPlacing& placing) {
+  for (const auto& g : placing.added)
+    if (!contains(order, g)) order.push_back(g);
+  // All out first, then in by rising position: each position counts the graphics under it.
+  Places sorted = placing.places;
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const auto& a, const auto& b) { return a.second < b.second; });
+  for (const auto& entry : sorted) eraseFirst(order, entry.first);
+  for (const auto& [g, position] : sorted) {
+    const size_t at = std::min(static_cast<size_t>(std::max(position, 0)), order.size());
+    order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), g);
+  }
+}
+
+bool FGraphicManager::placeAgain() {
+  const List before = orderBeforeRaise();
+  const auto present = setOf(before);
+  List order;
+  List all = loggedOrder_;
+  for (const auto& p : placings_) applyPlacing(all, p);
+  for (const auto& g : all)
+    if (present.count(g.get())) order.push_back(g);
+  // What neither holds came since, outside the log's turn (a stroke being sent): it stays on top.
+  const auto known = setOf(order);
+  for (const auto& g : before)
+    if (isStacked(g) && !known.count(g.get())) order.push_back(g);
+  List after = before;
+  auto next = order.begin();
+  for (auto& slot : after)
+    if (isStacked(slot) && next != order.end()) slot = *next++;
+  if (after == before) return false;
+  if (restorePositions.empty()) {
+    mainList = std::move(after);
+  } else {
+    raiseOver(after);
+  }
+  return true;
 }
 
 void FGraphicManager::markLogged(const std::vector<FGraphicPtr>& graphics) {
@@ -317,8 +397,25 @@ void FGraphicManager::markLogged(const std::vector<FGraphicPtr>& graphics) {
     if (g) unlogged_.erase(g.get());
 }
 
-void FGraphicManager::placeUnderUnlogged(const std::vector<FGraphicPtr>& graphics) {
-  if (unlogged_.empty() || graphics.empty()) return;
+bool FGraphicManager::placeUnderUnlogged(const std::vector<FGraphicPtr>& graphics) {
+  if (graphics.empty()) return false;
+  if (!placings_.empty()) {
+    // Into the order as the log holds it, under this board's graphics that wait there.
+    const auto moving = setOf(graphics);
+    std::erase_if(loggedOrder_, [&](const FGraphicPtr& g) { return moving.count(g.get()) > 0; });
+    auto at = loggedOrder_.end();
+    for (auto it = loggedOrder_.begin(); it != loggedOrder_.end(); ++it) {
+      if (!unlogged_.count(it->get())) continue;
+      at = it;
+      break;
+    }
+    List filed;
+    for (const auto& g : graphics)
+      if (g && isFiled(g, false) && isStacked(g)) filed.push_back(g);
+    loggedOrder_.insert(at, filed.begin(), filed.end());
+    return placeAgain();
+  }
+  if (unlogged_.empty()) return false;
   // They stand near the top: looked for from there.
   size_t lowest = mainList.size();
   size_t found = 0;
@@ -327,7 +424,7 @@ void FGraphicManager::placeUnderUnlogged(const std::vector<FGraphicPtr>& graphic
     lowest = i;
     ++found;
   }
-  if (lowest == mainList.size()) return;
+  if (lowest == mainList.size()) return false;
   const auto moving = setOf(graphics);
   List moved;
   for (size_t i = lowest; i < mainList.size();) {
@@ -341,6 +438,7 @@ void FGraphicManager::placeUnderUnlogged(const std::vector<FGraphicPtr>& graphic
   }
   mainList.insert(mainList.begin() + static_cast<std::ptrdiff_t>(lowest), moved.begin(),
                   moved.end());
+  return false;
 }
 
 bool FGraphicManager::canBeAdd2AutoUpdateColorSet(const FGraphicPtr& g) {
@@ -419,4 +517,6 @@ void FGraphicManager::clearAll() {
   idSet.clear();
   autoColorSet.clear();
   unlogged_.clear();
+  placings_.clear();
+  loggedOrder_.clear();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -43,8 +45,10 @@ class FGraphicManager {
   // Raises while selected, remembering where each graphic stood.
   void bringToFrontTemporary(const std::vector<FGraphicPtr>& graphics);
   void restoreFromFront(const std::vector<FGraphicPtr>& graphics);
-  // Puts each graphic back at its own index, a stack position, to replay a change of stacking.
-  void restoreOrder(const std::vector<FGraphicPtr>& graphics);
+  // Puts each graphic back at its own index, a stack position, to replay a change of stacking;
+  // `fromLog` when another board's change, which the log holds before this board's waiting
+  // placings. True when those were placed again over it.
+  bool restoreOrder(const std::vector<FGraphicPtr>& graphics, bool fromLog = false);
   // Stack positions count only what every board holds: name labels come and go with time on
   // the boards that show them, and a selection's frame is its own board's.
   static bool isStacked(const FGraphicPtr& g);
@@ -59,11 +63,22 @@ class FGraphicManager {
   // Graphics of this board's own actions that the session's log has not given back yet. What
   // the log brings meanwhile was stored before them, so it goes under them: every board then
   // stacks a page in the log's order.
-  void markUnlogged(const std::vector<FGraphicPtr>& graphics);
+  // `key` (rising with each send, 0 for none) keeps them in their turn among the placings below.
+  void markUnlogged(const std::vector<FGraphicPtr>& graphics, uint64_t key = 0);
   void markLogged(const std::vector<FGraphicPtr>& graphics);
   // Moves graphics the log brought from above the lowest unlogged graphic to right under it, in
-  // the order they stand.
-  void placeUnderUnlogged(const std::vector<FGraphicPtr>& graphics);
+  // the order they stand. True when this board's waiting placings were placed again over them.
+  bool placeUnderUnlogged(const std::vector<FGraphicPtr>& graphics);
+
+  // A change of stacking of this board's own, each graphic to a stack position, that the log has
+  // not given back yet; `prior` are the places it changed them from. The peers place the graphics
+  // at those positions where the log holds the change, after what it brought before it: so what
+  // the log brings meanwhile is applied to the order as the log holds it, and this board's
+  // waiting placings are made again over that.
+  using Places = std::vector<std::pair<FGraphicPtr, int>>;
+  void markUnloggedPlacing(uint64_t key, const Places& places, const Places& prior);
+  // The log gave back this board's sends up to `key`.
+  void markPlacingsLogged(uint64_t key);
 
   // Auto colour: a content graphic added exactly black or white turns black on the light
   // background and white on any other.
@@ -122,4 +137,17 @@ class FGraphicManager {
   bool isFiled(const FGraphicPtr& g, bool drawing) const;
   std::unordered_multimap<std::string, Filed> byId_;
   std::unordered_set<const FGraphic*> unlogged_;  // each also in mainList
+  // This board's sends that changed stacking or added graphics while such a change waits for the
+  // log, oldest first, and the stacked order as the log holds it before the first of them.
+  struct UnloggedPlacing {
+    uint64_t key = 0;
+    std::vector<FGraphicPtr> added;
+    Places places;
+  };
+  std::deque<UnloggedPlacing> placings_;
+  std::vector<FGraphicPtr> loggedOrder_;
+  static void applyPlacing(std::vector<FGraphicPtr>& order, const UnloggedPlacing& placing);
+  // Makes the drawing order the logged order with the waiting placings over it; true when it
+  // changed.
+  bool placeAgain();
 };

@@ -17,6 +17,10 @@
 
 #include "action/f_action.h"
 #include "action/f_action_copy.h"
+#include "action/f_action_manager.h"
+#include "action/f_action_modify_graphic.h"
+#include "action/f_action_redo4_remote.h"
+#include "action/f_action_undo4_remote.h"
 #include "graphic/f_graphic_manager.h"
 #include "mars/json_parse_job.h"
 #include "mars/mars_connection.h"
@@ -257,6 +261,39 @@ std::vector<FGraphicPtr> graphicsPutBy(FAction& action) {
   return {};
 }
 
+// The stack positions a change of stacking gives its graphics in `props`.
+FGraphicManager::Places placesIn(const FActionModifyGraphic& change, const FPropsMap& props) {
+  FGraphicManager::Places places;
+  for (const auto& g : *change.graphics) {
+    const auto it = props.find(g->gid);
+    if (it == props.end()) continue;
+    const auto index = it->second.find("index");
+    if (index == it->second.end() || !index->is_number_integer()) continue;
+    if (const auto at = Utils::_convertNumber<int>(*index)) places.emplace_back(g, *at);
+  }
+  return places;
+}
+
+// Where the action puts graphics of its page in the stack, and where they stood before: a
+// change of stacking, its undo or its redo. Empty for any other.
+std::pair<FGraphicManager::Places, FGraphicManager::Places> stackingOf(FAction& action) {
+  if (const auto* change = dynamic_cast<const FActionModifyGraphic*>(&action))
+    return {placesIn(*change, change->modifiedProps), placesIn(*change, change->priorProps)};
+  std::optional<std::string> target;
+  const bool undo = dynamic_cast<const FActionUndo4Remote*>(&action) != nullptr;
+  if (const auto* u = dynamic_cast<const FActionUndo4Remote*>(&action)) target = u->undoActionId;
+  if (const auto* r = dynamic_cast<const FActionRedo4Remote*>(&action)) target = r->redoActionId;
+  const auto page = action.getPage();
+  if (!target || !page || !page->actionManager) return {};
+  const auto change =
+      std::dynamic_pointer_cast<FActionModifyGraphic>(page->actionManager->getActionById(target));
+  if (!change) return {};
+  auto done = placesIn(*change, change->modifiedProps);
+  auto before = placesIn(*change, change->priorProps);
+  if (undo) return {std::move(before), std::move(done)};
+  return {std::move(done), std::move(before)};
+}
+
 }  // namespace
 
 void FWhiteBoardStatusMars::sendActionDataAsync(FAction& action, int64_t timestamp) {
@@ -296,9 +333,13 @@ void FWhiteBoardStatusMars::sendAgainFromAdoptedPage(const FPagePtr& page) {
 
 void FWhiteBoardStatusMars::noteUnlogged(FAction& action, const std::string& text) {
   FUnloggedAction sent{std::hash<std::string>{}(text), text.size(), text, action.getPage(), {}};
+  sent.serial = ++session_.unloggedSerial;
   const std::vector<FGraphicPtr> graphics = graphicsPutBy(action);
-  if (const auto page = sent.page.lock(); page && page->graphicManager)
-    page->graphicManager->markUnlogged(graphics);
+  if (const auto page = sent.page.lock(); page && page->graphicManager) {
+    page->graphicManager->markUnlogged(graphics, sent.serial);
+    const auto [places, prior] = stackingOf(action);
+    if (!places.empty()) page->graphicManager->markUnloggedPlacing(sent.serial, places, prior);
+  }
   for (const auto& g : graphics) sent.graphics.push_back(g);
   session_.unloggedActions.push_back(std::move(sent));
 }
@@ -318,6 +359,7 @@ void FWhiteBoardStatusMars::onOwnActionStored(const std::string& text) {
     const auto page = done->page.lock();
     if (!page || !page->graphicManager) continue;
     page->graphicManager->markLogged(alive(done->graphics));
+    page->graphicManager->markPlacingsLogged(done->serial);
   }
   sent.erase(sent.begin(), std::next(it));
   // A graphic sent again (its page got its id late) is waited for until that send is back too.
@@ -366,6 +408,7 @@ void FWhiteBoardStatusMars::forgetUnlogged() {
     const auto page = a.page.lock();
     if (!page || !page->graphicManager) continue;
     page->graphicManager->markLogged(alive(a.graphics));
+    page->graphicManager->markPlacingsLogged(a.serial);
   }
   session_.unloggedActions.clear();
   session_.unloggedScreenChanges = 0;

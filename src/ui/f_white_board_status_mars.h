@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -75,6 +76,7 @@ struct FUnloggedAction {
   std::string text;
   std::weak_ptr<FPage> page;
   std::vector<std::weak_ptr<FGraphic>> graphics;  // what it put on the page
+  uint64_t serial = 0;                            // its turn among this board's sends, from 1
 };
 
 // One of this board's action messages sent from the stand-in page, which the peers know by no id:
@@ -112,6 +114,7 @@ struct SessionLink {
   std::shared_ptr<FPortInbox> portInbox;
   // This board's actions sent and not yet seen in the log, oldest first.
   std::deque<FUnloggedAction> unloggedActions;
+  uint64_t unloggedSerial = 0;
   // This board's screen changes sent and not yet seen in the log. The board started over when it
   // sent one; what the log brings meanwhile lies before it there, and every other board drops it.
   int unloggedScreenChanges = 0;

@@ -395,6 +395,16 @@ class SessionOrderTest : public SessionConsistencyTest {
     }
   }
 
+  // Lassoes `region` on `board` and presses the selection's `button` ("Top", "Bottom").
+  static void stackSelection(SessionBoard& board, QRectF region, const QString& button) {
+    board.command("tool_select");
+    ASSERT_TRUE(board.barrier());
+    board.drag(lassoAround(region));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return board.ask("shown Top") == "yes"; }, session_test::kWaitMs));
+    ASSERT_TRUE(board.clickButton(button));
+  }
+
   LinkProxy proxy{redis.port()};
   std::unique_ptr<SessionBoard> a, b;
 };
@@ -420,6 +430,37 @@ TEST_F(SessionOrderTest, WhatACutOffMemberDrawsLiesOnTopOfWhatOthersDrewMeanwhil
     EXPECT_EQ(colorsOf(*board), logOrder);
     expectAt(*board, {800, 450}, "#FF9800", "the crossing");
   }
+}
+
+// While cut off, B draws an orange stroke and raises the red one to the top; A draws a blue
+// stroke meanwhile. The log holds A's stroke, B's stroke, then B's raise, whose place counts the
+// three strokes B held: on every board the red stroke ends under the orange one, over the blue.
+TEST_F(SessionOrderTest, ARaiseWhileCutOffTakesItsPlaceWhereTheLogHoldsIt) {
+  joinBoth();
+  ASSERT_FALSE(HasFailure());
+  pen(*a, "#F44336", {300, 300}, {600, 300});
+  pen(*a, "#00BF50", {300, 500}, {600, 500});
+  ASSERT_TRUE(waitForSameBoard(*a, *b, 2));
+  ASSERT_NO_FATAL_FAILURE(cutB());
+  pen(*b, "#FF9800", {300, 700}, {600, 700});
+  ASSERT_NO_FATAL_FAILURE(stackSelection(*b, {250, 250, 400, 100}, "Top"));
+  ASSERT_TRUE(b->waitFor(
+      [](const Json& s) {
+        return s["graphics"].size() == 3 && !s.value("selection", Json()).is_array();
+      },
+      "raised"));
+  EXPECT_EQ(colorsOf(*b), (std::vector<std::string>{"#00BF50", "#FF9800", "#F44336"}));
+  const int before = logLength();
+  pen(*a, "#2196F3", {900, 300}, {1200, 300});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() > before; }, session_test::kWaitMs));
+  ASSERT_NO_FATAL_FAILURE(restoreB());
+
+  ASSERT_TRUE(waitForSameBoard(*a, *b, 4));
+  auto c = join("c", kLate);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(waitForSameBoard(*a, *c, 4));
+  const std::vector<std::string> logOrder{"#00BF50", "#2196F3", "#F44336", "#FF9800"};
+  for (SessionBoard* board : {a.get(), b.get(), c.get()}) EXPECT_EQ(colorsOf(*board), logOrder);
 }
 
 // A burst of B's strokes and a shape, sent at once when its link comes back: A keeps them in the

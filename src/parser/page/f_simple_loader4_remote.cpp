@@ -17,6 +17,9 @@
 #include "graphic/f_graphic.h"
 #include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_type.h"
+#include "message/f_draw_requester.h"
+#include "message/f_simple_drawer_msg.h"
+#include "message/trn_drawer_message_type.h"
 #include "model/global_data_manager.h"
 #include "model/utils.h"
 #include "model/wb_bg_type.h"
@@ -144,6 +147,13 @@ class IncrementPainterHold {
   std::vector<std::pair<FPagePtr, std::weak_ptr<FDrawRequester>>> held_;
 };
 
+// This board's waiting changes of stacking were placed again: graphics anywhere on the page may
+// lie otherwise now.
+void redrawLater(const FPagePtr& page) {
+  if (const auto painter = page->getPainter())
+    painter->requestDraw(std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::redraw, page));
+}
+
 }  // namespace
 
 FSimpleLoader4Remote::FSimpleLoader4Remote() = default;
@@ -183,7 +193,7 @@ void FSimpleLoader4Remote::loadDataForAsync(const Json& message, FPageManager& m
       } else {
         page->graphicManager->addGraphic(graphic);
         // Stored before what this board sent and has not seen in the log yet.
-        page->graphicManager->placeUnderUnlogged({graphic});
+        if (page->graphicManager->placeUnderUnlogged({graphic})) redrawLater(page);
         if (FGraphicManager::canBeAdd2AutoUpdateColorSet(graphic))
           page->graphicManager->updateAutoColorGraphic(graphic, page.get());
       }
@@ -235,7 +245,7 @@ void FSimpleLoader4Remote::loadDataForAsync(const Json& message, FPageManager& m
       // Copies join the page in either case; the painter's replay only draws them.
       if (const auto copy = std::dynamic_pointer_cast<FActionCopy>(action)) {
         copy->addCopiesToPage();
-        page->graphicManager->placeUnderUnlogged(copy->copyList);
+        if (page->graphicManager->placeUnderUnlogged(copy->copyList)) redrawLater(page);
       }
       if (live && action->getPainter()) {
         action->async();
