@@ -419,4 +419,5 @@ void FGraphicManager::clearAll() {
   idSet.clear();
   autoColorSet.clear();
   unlogged_.clear();
+  unloggedMoves.clear();
 }
