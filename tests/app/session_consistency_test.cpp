@@ -427,12 +427,13 @@ class SessionOrderTest : public SessionConsistencyTest {
     ASSERT_TRUE(board.waitFor([](const Json& s) { return !s.contains("selection"); }, "idle"));
   }
 
-  // Whether the exported page and the window both show something but white at `at`.
+  // Whether the exported page and the window both show something but the page's background (as
+  // in its top left corner) at `at`.
   static void expectPainted(SessionBoard& board, QPointF at, bool painted, const char* what) {
     ASSERT_TRUE(waitForNoLabels(board));
     for (const QImage& picture : {board.snapShot(), board.grab()}) {
       ASSERT_FALSE(picture.isNull());
-      EXPECT_EQ(picture.pixelColor(at.toPoint()) != QColor(Qt::white), painted) << what;
+      EXPECT_EQ(picture.pixel(at.toPoint()) != picture.pixel(5, 5), painted) << what;
     }
   }
 
