@@ -72,11 +72,21 @@ bool FActionTransformGraphic::skips(const FGraphicPtr& g) const {
   return turnsOrScales && g->getType() == FGraphicType::typeText;
 }
 
-std::optional<QRectF> FActionTransformGraphic::applyToGraphics(const Matrix4& m, bool finish) {
+bool FActionTransformGraphic::isOwn() const {
+  const auto& user = GlobalDataManager::instance().userInfo;
+  return !userInfo || !user || userInfo->qxNumber == user->qxNumber;
+}
+
+std::optional<QRectF> FActionTransformGraphic::applyToGraphics(const Matrix4& m, bool finish,
+                                                               bool inLogOrder) {
+  // A peer's move goes under this board's own moves that the log holds after it.
+  const auto page = inLogOrder && !isOwn() ? getPage() : nullptr;
+  const FUnloggedMoves* own =
+      page && page->graphicManager ? &page->graphicManager->unloggedMoves : nullptr;
   std::optional<QRectF> area;
   for (const auto& g : *graphics) {
     if (skips(g)) continue;
-    g->transform(m);
+    g->transform(own ? own->under(g.get(), m) : m);
     if (finish) g->transformEnd();
     area = unitedWith(area, g->getBound());
   }
@@ -251,7 +261,8 @@ void FActionTransformGraphic::updateFrame4CanvasSizeChanged() {
   if (!isFinite(relativeMatrix)) return;
   const auto [sx, sy] = scaleFactors();
   setTransformMatrix(MathUtils::relativeToAbsoluteMatrix(relativeMatrix, sx, sy));
-  applyToGraphics(*absoluteMatrix, true);
+  // Laid again in the order they were applied, which already was the log's.
+  applyToGraphics(*absoluteMatrix, true, /*inLogOrder=*/false);
 }
 
 void FActionTransformGraphic::post(int type) {

@@ -67,6 +67,8 @@ class FActionTransformGraphic : public FAction, public FTransformReplayable {
 
   // Drawer width and height; on an infinite canvas scaled by canvasSize / the shared screen size.
   PixelScale scaleFactors() const;
+  // Whether the action leaves g as it is (the text rule).
+  bool skips(const FGraphicPtr& g) const;
 
   FGraphicSelectedPtr selectedUI;
   std::optional<QRectF> startRect;
@@ -79,9 +81,11 @@ class FActionTransformGraphic : public FAction, public FTransformReplayable {
   QSizeF canvasSize;
 
  private:
-  bool skips(const FGraphicPtr& g) const;
-  // Applies m to every graphic (text rule); the union of their bounds afterwards.
-  std::optional<QRectF> applyToGraphics(const Matrix4& m, bool finish);
+  // Applies m to every graphic (text rule); the union of their bounds afterwards. In log order,
+  // a peer's m goes under this board's moves that the log does not hold yet.
+  std::optional<QRectF> applyToGraphics(const Matrix4& m, bool finish, bool inLogOrder = true);
+  // Made on this board, or loaded from one of its own messages.
+  bool isOwn() const;
   std::optional<QRectF> applyWhole(const Matrix4& m);
   // The relative form computed for the present screen size.
   void refreshRelativeForm();

@@ -519,4 +519,5 @@ void FGraphicManager::clearAll() {
   unlogged_.clear();
   placings_.clear();
   loggedOrder_.clear();
+  unloggedMoves.clear();
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "graphic/f_graphic.h"
+#include "graphic/f_unlogged_moves.h"
 #include "page/name_label_checker.h"
 
 class FPage;
@@ -112,6 +113,8 @@ class FGraphicManager {
   // For each raised graphic, the graphic that stood right under it (name labels aside; none at
   // the bottom): it goes back above that one even when graphics below left the list meanwhile.
   std::map<FGraphicPtr, FGraphicPtr> restoreAnchors;
+  // This board's own moves of graphics that the log has not given back yet.
+  FUnloggedMoves unloggedMoves;
 
  private:
   bool isAutoColor(const FGraphicPtr& g) const;

@@ -20,6 +20,8 @@
 #include "action/f_action_manager.h"
 #include "action/f_action_modify_graphic.h"
 #include "action/f_action_redo4_remote.h"
+#include "action/f_action_transform_graphic.h"
+#include "action/f_action_type.h"
 #include "action/f_action_undo4_remote.h"
 #include "graphic/f_graphic_manager.h"
 #include "mars/json_parse_job.h"
@@ -32,6 +34,7 @@
 #include "model/json_limits.h"
 #include "model/json_types.h"
 #include "model/log.h"
+#include "model/math_utils.h"
 #include "model/utils.h"
 #include "page/f_page.h"
 #include "page/f_page_manager.h"
@@ -294,6 +297,32 @@ std::pair<FGraphicManager::Places, FGraphicManager::Places> stackingOf(FAction& 
   return {std::move(done), std::move(before)};
 }
 
+// The id of the transform an action is, or undoes or redoes, and whether it undoes it.
+std::pair<std::optional<std::string>, bool> transformNamedBy(FAction& action) {
+  if (dynamic_cast<const FActionTransformGraphic*>(&action)) return {action.id, false};
+  if (const auto* undo = dynamic_cast<const FActionUndo4Remote*>(&action))
+    return {undo->undoActionId, true};
+  if (const auto* redo = dynamic_cast<const FActionRedo4Remote*>(&action))
+    return {redo->redoActionId, false};
+  return {std::nullopt, false};
+}
+
+// The same, read from an action message's "a".
+std::pair<std::optional<std::string>, bool> transformNamedBy(const Json& message) {
+  const Json* a = ParserUtils::find(message, "a");
+  const Json* type = a && a->is_object() ? ParserUtils::find(*a, "type") : nullptr;
+  if (!type || !type->is_number_integer()) return {std::nullopt, false};
+  const auto text = [&](const char* key) -> std::optional<std::string> {
+    const Json* v = ParserUtils::find(*a, key);
+    return v && v->is_string() ? std::optional(v->get<std::string>()) : std::nullopt;
+  };
+  const int code = type->get<int>();
+  if (code == FActionType::action_transformgraphic) return {text("id"), false};
+  if (code == FActionType::action_undo) return {text("g_undo_action_id"), true};
+  if (code == FActionType::action_redo) return {text("g_redo_action_id"), false};
+  return {std::nullopt, false};
+}
+
 }  // namespace
 
 void FWhiteBoardStatusMars::sendActionDataAsync(FAction& action, int64_t timestamp) {
@@ -322,7 +351,7 @@ void FWhiteBoardStatusMars::sendAgainFromAdoptedPage(const FPagePtr& page) {
     // In the log after what the others drew meanwhile, as on their boards.
     if (page->graphicManager) page->graphicManager->markUnlogged(alive(s.graphics));
     session_.unloggedActions.push_back(
-        {std::hash<std::string>{}(text), text.size(), text, page, std::move(s.graphics)});
+        {std::hash<std::string>{}(text), text.size(), text, page, std::move(s.graphics), {}});
     session_.marsConnection->sendAction4Remote(text);
     ++sent;
   }
@@ -341,10 +370,37 @@ void FWhiteBoardStatusMars::noteUnlogged(FAction& action, const std::string& tex
     if (!places.empty()) page->graphicManager->markUnloggedPlacing(sent.serial, places, prior);
   }
   for (const auto& g : graphics) sent.graphics.push_back(g);
+  const auto [transformId, undone] = transformNamedBy(action);
+  noteUnloggedMoves(transformId, undone, sent);
   session_.unloggedActions.push_back(std::move(sent));
 }
 
+void FWhiteBoardStatusMars::noteUnloggedMoves(const std::optional<std::string>& transformId,
+                                              bool undone, FUnloggedAction& sent) {
+  const auto page = sent.page.lock();
+  if (!transformId || !page || !page->graphicManager || !page->actionManager) return;
+  const FActionPtr found = page->actionManager->getActionById(transformId);
+  const auto* transform = dynamic_cast<const FActionTransformGraphic*>(found.get());
+  if (!transform || !transform->absoluteMatrix) return;
+  const Matrix4 m =
+      undone ? MathUtils::getReverseMatrix(*transform->absoluteMatrix) : *transform->absoluteMatrix;
+  for (const auto& g : *transform->graphics) {
+    if (transform->skips(g)) continue;
+    page->graphicManager->unloggedMoves.add(g, m);
+    sent.moves.emplace_back(g, m);
+  }
+}
+
+void FWhiteBoardStatusMars::dropUnloggedMoves(const FUnloggedAction& logged) {
+  const auto page = logged.page.lock();
+  if (!page || !page->graphicManager) return;
+  for (const auto& [weak, m] : logged.moves)
+    if (const auto g = weak.lock()) page->graphicManager->unloggedMoves.drop(g.get(), m);
+}
+
 void FWhiteBoardStatusMars::onOwnActionStored(const std::string& text) {
+  // What the log brought before it takes effect while it is still unlogged here.
+  if (auto* queue = s_.painter() ? s_.painter()->queue() : nullptr) queue->drainNow();
   auto& sent = session_.unloggedActions;
   const size_t hash = std::hash<std::string>{}(text);
   const auto it = std::find_if(sent.begin(), sent.end(), [&](const FUnloggedAction& a) {
@@ -356,6 +412,7 @@ void FWhiteBoardStatusMars::onOwnActionStored(const std::string& text) {
   }
   // One sent before it and never given back is not waited for any longer either.
   for (auto done = sent.begin(); done != std::next(it); ++done) {
+    dropUnloggedMoves(*done);
     const auto page = done->page.lock();
     if (!page || !page->graphicManager) continue;
     page->graphicManager->markLogged(alive(done->graphics));
@@ -394,6 +451,9 @@ void FWhiteBoardStatusMars::reapplyUnlogged() {
         pageId && pageId->is_string() ? manager->getPageById(pageId->get<std::string>()) : nullptr;
     a.page = page;
     a.graphics.clear();
+    a.moves.clear();
+    const auto [transformId, undone] = transformNamedBy(*parsed[i]);
+    noteUnloggedMoves(transformId, undone, a);
     if (!page || !page->graphicManager || !id || !id->is_string()) continue;
     if (const auto graphic = page->graphicManager->getGraphicById(id->get<std::string>())) {
       page->graphicManager->markUnlogged({graphic});
@@ -405,6 +465,7 @@ void FWhiteBoardStatusMars::reapplyUnlogged() {
 
 void FWhiteBoardStatusMars::forgetUnlogged() {
   for (const auto& a : session_.unloggedActions) {
+    dropUnloggedMoves(a);
     const auto page = a.page.lock();
     if (!page || !page->graphicManager) continue;
     page->graphicManager->markLogged(alive(a.graphics));

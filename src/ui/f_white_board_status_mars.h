@@ -6,11 +6,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mars/connection_status.h"
 #include "mars/mars_receive_port.h"
 #include "model/json_types.h"
+#include "model/matrix4.h"
 #include "model/user_manager.h"
 #include "parser/graphic/f_graphic_loader.h"
 #include "parser/page/f_simple_loader4_remote.h"
@@ -75,8 +77,9 @@ struct FUnloggedAction {
   size_t textSize = 0;
   std::string text;
   std::weak_ptr<FPage> page;
-  std::vector<std::weak_ptr<FGraphic>> graphics;  // what it put on the page
-  uint64_t serial = 0;                            // its turn among this board's sends, from 1
+  std::vector<std::weak_ptr<FGraphic>> graphics;                   // what it put on the page
+  uint64_t serial = 0;  // its turn among this board's sends, from 1
+  std::vector<std::pair<std::weak_ptr<FGraphic>, Matrix4>> moves;  // what it did to their matrices
 };
 
 // One of this board's action messages sent from the stand-in page, which the peers know by no id:
@@ -227,6 +230,11 @@ class FWhiteBoardStatusMars {
   void endSession(bool catchErrors);
   // Until the log gives the action back, what it brings from the others goes under its graphics.
   void noteUnlogged(FAction& action, const std::string& text);
+  // The moves the action made on this board wait for the log with it; a peer's move the log
+  // brings meanwhile goes under them.
+  static void noteUnloggedMoves(const std::optional<std::string>& transformId, bool undone,
+                                FUnloggedAction& sent);
+  static void dropUnloggedMoves(const FUnloggedAction& logged);
   // The log gave back one of this board's actions: it stands above all the log brought so far.
   void onOwnActionStored(const std::string& text);
   // True (and said) while a screen change of this board's own is not in the log yet: what the

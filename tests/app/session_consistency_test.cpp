@@ -405,6 +405,38 @@ class SessionOrderTest : public SessionConsistencyTest {
     ASSERT_TRUE(board.clickButton(button));
   }
 
+  // Lassoes `region` with the select tool; the frame's handles, null without a selection.
+  static Json select(SessionBoard& board, QRectF region) {
+    board.command("tool_select");
+    EXPECT_TRUE(board.barrier());
+    board.drag(lassoAround(region));
+    Json handles;
+    EXPECT_TRUE(board.waitFor(
+        [&](const Json& s) {
+          handles = s.value("handles", Json());
+          return handles.is_array();
+        },
+        "selecting"));
+    return handles;
+  }
+
+  // Ends the selection, as a user's next tool would.
+  static void deselect(SessionBoard& board) {
+    board.command("tool_mouse");
+    ASSERT_TRUE(board.barrier());
+    ASSERT_TRUE(board.waitFor([](const Json& s) { return !s.contains("selection"); }, "idle"));
+  }
+
+  // Whether the exported page and the window both show something but the page's background (as
+  // in its top left corner) at `at`.
+  static void expectPainted(SessionBoard& board, QPointF at, bool painted, const char* what) {
+    ASSERT_TRUE(waitForNoLabels(board));
+    for (const QImage& picture : {board.snapShot(), board.grab()}) {
+      ASSERT_FALSE(picture.isNull());
+      EXPECT_EQ(picture.pixel(at.toPoint()) != picture.pixel(5, 5), painted) << what;
+    }
+  }
+
   LinkProxy proxy{redis.port()};
   std::unique_ptr<SessionBoard> a, b;
 };
@@ -561,6 +593,69 @@ TEST_F(SessionOrderTest, WhatAMemberDrewBeforeTheOwnersPagesCameReachesEveryBoar
     EXPECT_EQ(colorsOf(*board), logOrder);
     expectAt(*board, {800, 450}, "#FF9800", "the crossing");
     expectAt(*board, {1000, 600}, "#00BF50", "the stroke undone", false);
+  }
+}
+
+// B moves a filled rect to the right while cut off; A turns it a quarter round its centre
+// meanwhile. A's turn is in the log first, so every board, B's own and a late joiner's, ends with
+// the rect turned, then moved, although B moved it first. Each undo then takes back its author's
+// move alone.
+TEST_F(SessionOrderTest, TwoMembersMovingOneGraphicWhileOneIsCutOffComposeInLogOrder) {
+  joinBoth();
+  ASSERT_FALSE(HasFailure());
+  a->command(R"(tool_shape {"color":"#2196F3","shape":"rect","style":"fill","size":"m"})");
+  ASSERT_TRUE(a->barrier());
+  a->drag(line({600, 350}, {1000, 550}));
+  ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
+  const QRectF around(550, 300, 500, 300);
+  ASSERT_NO_FATAL_FAILURE(cutB());
+  ASSERT_TRUE(select(*b, around).is_array());
+  b->drag(line({800, 450}, {1100, 450}, 10));
+  ASSERT_NO_FATAL_FAILURE(deselect(*b));
+  const int before = logLength();
+  const Json handles = select(*a, around);
+  ASSERT_TRUE(handles.is_array());
+  const QPointF arm(handles[8].get<double>() - 800, handles[9].get<double>() - 450);
+  std::vector<QPointF> turn;
+  for (int i = 0; i <= 10; ++i) {
+    const double t = M_PI / 2 * i / 10;
+    turn.push_back(QPointF(800, 450) + QPointF(arm.x() * std::cos(t) - arm.y() * std::sin(t),
+                                               arm.x() * std::sin(t) + arm.y() * std::cos(t)));
+  }
+  a->drag(turn);
+  ASSERT_NO_FATAL_FAILURE(deselect(*a));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() > before; }, session_test::kWaitMs));
+  ASSERT_NO_FATAL_FAILURE(restoreB());
+
+  // Turned about (800, 450), then moved by 300: upright round (1100, 450). Moved first, then
+  // turned, it would stand round (800, 150) or (800, 750).
+  ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
+  auto c = join("c", kLate);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(waitForSameBoard(*a, *c, 1));
+  for (SessionBoard* board : {a.get(), b.get(), c.get()}) {
+    expectPainted(*board, {1100, 300}, true, "turned, then moved");
+    expectPainted(*board, {1100, 600}, true, "turned, then moved");
+    expectPainted(*board, {800, 150}, false, "moved, then turned");
+    expectPainted(*board, {800, 750}, false, "moved, then turned");
+  }
+
+  // B's undo takes back its move: the rect stands turned round (800, 450). A's takes back the
+  // turn: it lies as drawn.
+  b->command("tool_undo {}");
+  ASSERT_TRUE(b->barrier());
+  ASSERT_TRUE(waitForSameBoard(*b, *a, 1));
+  for (SessionBoard* board : {a.get(), b.get()}) {
+    expectPainted(*board, {800, 300}, true, "turned back in place");
+    expectPainted(*board, {1100, 450}, false, "turned back in place");
+  }
+  a->command("tool_undo {}");
+  ASSERT_TRUE(a->barrier());
+  ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
+  ASSERT_TRUE(waitForSameBoard(*a, *c, 1));
+  for (SessionBoard* board : {a.get(), b.get(), c.get()}) {
+    expectPainted(*board, {650, 450}, true, "as drawn");
+    expectPainted(*board, {800, 300}, false, "as drawn");
   }
 }
 
