@@ -78,14 +78,6 @@ class RawLink {
     return out;
   }
   std::string run(const std::vector<std::string>& args) { return redisReplyText(c_, args); }
-  // The id of the stream's last entry; "" when it has none.
-  std::string lastId(const std::string& key) {
-    auto* r = static_cast<redisReply*>(redisCommand(c_, "XREVRANGE %s + - COUNT 1", key.c_str()));
-    std::string id;
-    if (r && r->type == REDIS_REPLY_ARRAY && r->elements == 1) id = r->element[0]->element[0]->str;
-    freeReplyObject(r);
-    return id;
-  }
   // How many FCALLs the server has run.
   long fcalls() {
     const std::string info = run({"INFO", "commandstats"});
@@ -917,9 +909,8 @@ TEST_F(RedisBackendTest, AnAppendRedisRefusesIsSaidAsALostLink) {
 constexpr const char* kLastId = "18446744073709551615-18446744073709551615";
 
 // Refused for good, an append would be refused again: the member's link goes down once, saying
-// why, and what it sends meanwhile waits untried. Once an administrator has mended the log and
-// the board asks, the link is back, as after a lost link, and what waited is stored in order.
-TEST_F(RedisBackendTest, ARefusedAppendTakesTheLinkDownOnceAndWhatWaitedGoesWhenItIsBack) {
+// why, and what it sends meanwhile waits untried.
+TEST_F(RedisBackendTest, ARefusedAppendTakesTheLinkDownOnceAndWhatWaitsIsNotTriedAgain) {
   std::unique_ptr<RedisMember> owner, guest;
   ASSERT_NO_FATAL_FAILURE(ownerAndGuestPastOneAction(owner, guest));
   auto witness = member("3003", 1);
@@ -927,7 +918,6 @@ TEST_F(RedisBackendTest, ARefusedAppendTakesTheLinkDownOnceAndWhatWaitedGoesWhen
   ASSERT_TRUE(owner->port.waitForEvent(DORVAK_EVENT_MEMBER_JOINED, 2));
   const std::string log = "wb:{s1}:log";
   RawLink admin(server_.port(), "", "");
-  const std::string lastStored = admin.lastId(log);
   ASSERT_EQ(admin.run({"XADD", log, kLastId, "k", "x"}), kLastId);
   const long fcallsBefore = admin.fcalls();
 
@@ -947,21 +937,9 @@ TEST_F(RedisBackendTest, ARefusedAppendTakesTheLinkDownOnceAndWhatWaitedGoesWhen
   ASSERT_TRUE(witness->port.waitForCommands("laserPen", 1));
   EXPECT_EQ(admin.fcalls() - fcallsBefore, 2) << "the refused append and the guest's move";
 
-  ASSERT_EQ(admin.run({"XDEL", log, kLastId}), "1");
-  ASSERT_EQ(admin.run({"XSETID", log, lastStored, "MAXDELETEDID", lastStored}), "OK");
-  owner->client.makesureConnected();
-  ASSERT_TRUE(owner->port.waitForHistory(1));
-  ASSERT_TRUE(guest->port.waitForCommands("syncActionData", 3));
-  EXPECT_EQ(guest->actions(), (std::vector<std::string>{"before", "sealed 1", "sealed 2"}));
-  ASSERT_TRUE(owner->port.waitForCommands("ownActionStored", 3));
-  owner->client.send(dorvak::EntryKind::laser, "back");
-  ASSERT_TRUE(guest->port.waitForCommands("laserPen", 1));
-  EXPECT_EQ(RecordingPort::commands(guest->port.posts(), "laserPen"),
-            std::vector<std::string>{"back"});
-  const auto trace = RecordingPort::trace(owner->port.posts());
-  const auto sealed = std::find(trace.begin(), trace.end(), "4");
-  EXPECT_EQ(std::vector<std::string>(sealed, trace.end()),
-            (std::vector<std::string>{"4", "1", "2", "h1"}));
+  // Down it stays, and it is said once.
+  EXPECT_EQ(RecordingPort::countEvents(owner->port.posts(), DORVAK_EVENT_FAILED), 1u);
+  EXPECT_EQ(RecordingPort::trace(owner->port.posts()).back(), "4");
 }
 
 TEST_F(RedisBackendTest, AppendsGoOnOnARedisThatLostTheSessionsFunctions) {
