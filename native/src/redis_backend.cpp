@@ -14,6 +14,7 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "author_check.h"
@@ -105,7 +106,7 @@ class RedisBackend : public Backend {
             WriterMember::Keys{logKey_, laserKey_, proofKeyOf(prefix_, info.qxNumber),
                                proofKeyOf(prefix_, info.qxNumber) + ":seq", connId_,
                                proofKeyOf(prefix_, info.qxNumber, true)},
-            node_, poster_, [this](const RedisNode& moved) { moveTo(moved); })),
+            node_, [this] { appendRefused(); }, [this](const RedisNode& moved) { moveTo(moved); })),
         writer_(SharedWriter::forUrl(url)) {}
 
   ~RedisBackend() override {
@@ -170,6 +171,21 @@ class RedisBackend : public Backend {
   void moveTo(const RedisNode& node) {
     std::lock_guard lock(mutex_);
     node_ = node;
+  }
+
+  // Redis refuses this member's appends for good (the writer has said why): its link goes down
+  // as a refused sign-in does, and comes up again only when the board asks.
+  void appendRefused() {
+    std::lock_guard lock(mutex_);
+    refusedAppend_ = true;
+    if (readerCtx_) ::shutdown(readerCtx_->fd, SHUT_RDWR);
+    wake_.notify_all();
+  }
+
+  // Whether an append was refused since the link last went up.
+  bool takeRefusedAppend() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(refusedAppend_, false);
   }
 
   // A link to one node, signed in; nothing when it cannot be had.
@@ -295,6 +311,8 @@ class RedisBackend : public Backend {
         if (stopping_) return;
         readerCtx_ = c.get();
         nudged_ = false;
+        // Up again, the writer sends what waits once more: a refusal now is a new one.
+        refusedAppend_ = false;
       }
       failures = 0;
       // Up until it is lost: meanwhile a send may be held back while Redis lags behind.
@@ -316,6 +334,7 @@ class RedisBackend : public Backend {
       }
       c.reset();
       if (outcome == Outcome::closed || stopping()) return;
+      if (takeRefusedAppend()) outcome = Outcome::refused;
       if (outcome == Outcome::refused) {
         poster_->integer(DORVAK_EVENT_FAILED);
         if (!waitForNudge()) return;
@@ -732,6 +751,7 @@ class RedisBackend : public Backend {
   bool stopping_ = false;
   bool leaving_ = false;
   bool nudged_ = false;
+  bool refusedAppend_ = false;
   RedisNode node_;                     // the node that serves the session's slot, as last heard
   redisContext* readerCtx_ = nullptr;  // set while the reader holds a link
 

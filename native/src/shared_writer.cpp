@@ -87,6 +87,8 @@ SharedWriter::~SharedWriter() {
 bool SharedWriter::send(const std::shared_ptr<WriterMember>& member,
                         std::vector<std::string> fields, bool laser, bool paced) {
   WriterMember& m = *member;
+  // A pointer moves on while the link is down: its old moves would only replay it later.
+  if (laser && m.held) return true;
   const auto deadline = std::chrono::steady_clock::now() + kSendWait;
   bool slowed = false, waitedOut = false;
   size_t unsentBytes = 0;
@@ -118,11 +120,22 @@ bool SharedWriter::send(const std::shared_ptr<WriterMember>& member,
 }
 
 void SharedWriter::setLinked(const std::shared_ptr<WriterMember>& member, bool linked) {
+  bool waiting;
   {
     std::lock_guard lock(member->mutex);
     member->linked = linked;
+    waiting = !member->outbox.empty();
   }
   roomChanged();
+  if (!linked) return;
+  std::lock_guard lock(mutex_);
+  if (!member->held) return;
+  member->held = false;
+  if (waiting && !member->listed) {
+    member->listed = true;
+    ready_.push_back(member);
+    changed_.notify_all();
+  }
 }
 
 // Under the member's mutex.
@@ -195,7 +208,7 @@ void SharedWriter::noteSlowed(bool waitedOut, size_t unsentBytes) {
 
 void SharedWriter::list(const std::shared_ptr<WriterMember>& member) {
   std::lock_guard lock(mutex_);
-  if (member->listed) return;
+  if (member->listed || member->held) return;
   member->listed = true;
   ready_.push_back(member);
   changed_.notify_all();
@@ -324,7 +337,7 @@ void SharedWriter::sendRound(std::vector<Batch>& round) {
 
 // A link to the node, on which the session's functions are loaded when a call found them
 // missing; nothing (and said) when it cannot be had, in which case the batches wait for the next
-// round, or are dropped when refused for good.
+// round, or their members are refused.
 redisContext* SharedWriter::linkTo(const RedisNode& node, std::vector<Batch*>& batches) {
   const std::string key = nodeKey(node);
   Link& link = links_[key];
@@ -348,12 +361,8 @@ redisContext* SharedWriter::linkTo(const RedisNode& node, std::vector<Batch*>& b
   links_.erase(key);
   logLine("cannot send to the session: " + why);
   unreached_ = true;
-  for (Batch* batch : batches) {
-    if (outcome != Outcome::refused) continue;
-    // Asking again would be refused again: the board is told, as for a refused append.
-    batch->member->poster->integer(DORVAK_EVENT_FAILED);
-    batch->done.assign(batch->done.size(), true);
-  }
+  if (outcome == Outcome::refused)
+    for (Batch* batch : batches) refuse(*batch, why);
   return nullptr;
 }
 
@@ -396,10 +405,8 @@ void SharedWriter::readReplies(redisContext* c, std::vector<Batch*>& batches) {
       } else if (isTransient(r.get())) {
         slowDown_ = true;
       } else if (append) {
-        // Refused for good (permissions, a malformed entry): said, and the rest moves on.
-        logLine("append refused: " + str(r.get()));
-        m.poster->integer(DORVAK_EVENT_FAILED);
-        for (size_t i : call.entries) batch->done[i] = true;
+        // Refused for good: permissions, a malformed entry, a log that takes no more.
+        refuse(*batch, "append refused: " + str(r.get()));
       } else {
         logLine("laser move refused: " + str(r.get()));
         for (size_t i : call.entries) batch->done[i] = true;
@@ -450,12 +457,32 @@ void SharedWriter::settle(Batch& batch) {
     logLine(std::to_string(staleLasers) + " laser moves not sent: over a second old");
   if (dropped > 0)
     logLine("the link ended with " + std::to_string(dropped) + " entries not sent to the session");
-  if (more) {
+  if (more && (!m.held || m.removing)) {
     ready_.push_back(batch.member);
     return;
   }
   m.listed = false;
   served_.notify_all();
+}
+
+// Sending again would be refused again, and dropping the entries would leave the board drawing
+// alone: the member's link goes down with the reason, once, and its entries wait unsent (its
+// later sends too) until the link is up again. A leaving member's are dropped, and said.
+void SharedWriter::refuse(Batch& batch, const std::string& why) {
+  WriterMember& m = *batch.member;
+  bool leaving;
+  {
+    std::lock_guard lock(mutex_);
+    if (m.held) return;
+    leaving = m.removing;
+    m.held = !leaving;
+  }
+  if (leaving) {
+    logLine(why);
+    return;
+  }
+  logLine(why + "; the link is down until it connects again");
+  m.refused();
 }
 
 }  // namespace dorvak

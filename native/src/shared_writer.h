@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "port_poster.h"
 #include "redis_cluster.h"
 #include "redis_link.h"
 
@@ -36,13 +35,14 @@ struct WriterMember {
     std::string log, laser, proofs, seq, conn, laserProofs;
   };
 
-  WriterMember(Keys keys, const RedisNode& node, std::shared_ptr<PortPoster> poster,
+  WriterMember(Keys keys, const RedisNode& node, std::function<void()> refused,
                std::function<void(const RedisNode&)> moved)
-      : keys(std::move(keys)), poster(std::move(poster)), moved(std::move(moved)), node(node) {}
+      : keys(std::move(keys)), refused(std::move(refused)), moved(std::move(moved)), node(node) {}
 
   const Keys keys;
-  // Told "failed" when an append is refused for good.
-  const std::shared_ptr<PortPoster> poster;
+  // An append refused for good (the reason is logged): asking again would be refused again, so
+  // the member takes its link down. Told once; its entries wait until the link is up again.
+  const std::function<void()> refused;
   // A MOVED redirection: the session's slot is served elsewhere from now on.
   const std::function<void(const RedisNode&)> moved;
 
@@ -66,6 +66,8 @@ struct WriterMember {
   // Under the writer's mutex.
   bool listed = false;    // waits in the writer's list of members, or is in its round
   bool removing = false;  // sends what it holds once more, then leaves
+  // Refused: sends nothing until its link is up again. Read without the lock by send().
+  std::atomic<bool> held{false};
 };
 
 // One thread that sends the entries of every member of the process that signs in with the same
@@ -96,7 +98,8 @@ class SharedWriter {
   // entries slower than they come (see overBound()); a laser move never waits.
   bool send(const std::shared_ptr<WriterMember>& member, std::vector<std::string> fields,
             bool laser, bool paced);
-  // The member's link is up and live (or not): only then may its sends wait.
+  // The member's link is up and live (or not): only then may its sends wait. Up again, a member
+  // whose append was refused sends what waits once more.
   void setLinked(const std::shared_ptr<WriterMember>& member, bool linked);
   // Sends what the member still holds, once, and forgets it.
   void remove(const std::shared_ptr<WriterMember>& member);
@@ -112,6 +115,7 @@ class SharedWriter {
   redisContext* linkTo(const RedisNode& node, std::vector<Batch*>& batches);
   void readReplies(redisContext* c, std::vector<Batch*>& batches);
   void settle(Batch& batch);
+  void refuse(Batch& batch, const std::string& why);
   void queue(WriterMember& m, std::vector<std::string> fields, bool laser);
   bool overBound(const WriterMember& m) const;
   void recount(WriterMember& m);

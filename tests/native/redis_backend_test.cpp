@@ -78,6 +78,12 @@ class RawLink {
     return out;
   }
   std::string run(const std::vector<std::string>& args) { return redisReplyText(c_, args); }
+  // How many FCALLs the server has run.
+  long fcalls() {
+    const std::string info = run({"INFO", "commandstats"});
+    const size_t at = info.find("cmdstat_fcall:calls=");
+    return at == std::string::npos ? 0 : std::stol(info.substr(at + 20));
+  }
 
  private:
   redisContext* c_ = nullptr;
@@ -897,6 +903,43 @@ TEST_F(RedisBackendTest, AnAppendRedisRefusesIsSaidAsALostLink) {
   const size_t before = RecordingPort::countEvents(owner->port.posts(), DORVAK_EVENT_FAILED);
   owner->sendAction(actionBy(kOwnerNumber, 0, "refused"));
   ASSERT_TRUE(owner->port.waitForEvent(DORVAK_EVENT_FAILED, before + 1));
+}
+
+// The last id there is: once the log holds it, Redis refuses every append after it.
+constexpr const char* kLastId = "18446744073709551615-18446744073709551615";
+
+// Refused for good, an append would be refused again: the member's link goes down once, saying
+// why, and what it sends meanwhile waits untried.
+TEST_F(RedisBackendTest, ARefusedAppendTakesTheLinkDownOnceAndWhatWaitsIsNotTriedAgain) {
+  std::unique_ptr<RedisMember> owner, guest;
+  ASSERT_NO_FATAL_FAILURE(ownerAndGuestPastOneAction(owner, guest));
+  auto witness = member("3003", 1);
+  ASSERT_TRUE(witness->join());
+  ASSERT_TRUE(owner->port.waitForEvent(DORVAK_EVENT_MEMBER_JOINED, 2));
+  const std::string log = "wb:{s1}:log";
+  RawLink admin(server_.port(), "", "");
+  ASSERT_EQ(admin.run({"XADD", log, kLastId, "k", "x"}), kLastId);
+  const long fcallsBefore = admin.fcalls();
+
+  testing::internal::CaptureStderr();
+  owner->sendAction("sealed 1");
+  const bool down = owner->port.waitForEvent(DORVAK_EVENT_FAILED);
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(down);
+  EXPECT_NE(said.find("append refused: ERR The stream has exhausted the last possible ID"),
+            std::string::npos)
+      << said;
+  owner->sendAction("sealed 2");
+  owner->client.send(dorvak::EntryKind::laser, "a move while down");
+  // The guest's move goes out after the owner's sends, through the same writer: once it is in,
+  // the owner's would have been tried.
+  guest->client.send(dorvak::EntryKind::laser, "the guest's move");
+  ASSERT_TRUE(witness->port.waitForCommands("laserPen", 1));
+  EXPECT_EQ(admin.fcalls() - fcallsBefore, 2) << "the refused append and the guest's move";
+
+  // Down it stays, and it is said once.
+  EXPECT_EQ(RecordingPort::countEvents(owner->port.posts(), DORVAK_EVENT_FAILED), 1u);
+  EXPECT_EQ(RecordingPort::trace(owner->port.posts()).back(), "4");
 }
 
 TEST_F(RedisBackendTest, AppendsGoOnOnARedisThatLostTheSessionsFunctions) {

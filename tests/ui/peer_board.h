@@ -61,14 +61,14 @@ class PeerBoard {
     app_.show();
   }
 
-  // Shown, ready and joined to its session.
-  bool start() {
+  // Shown, ready and joined to its session, in process or at `marsHost`.
+  bool start(const std::string& marsHost = "") {
     if (!QTest::qWaitForWindowExposed(&app_)) return false;
     if (!QTest::qWaitFor([&] { return state().isWhiteboardReady(); }, kWaitMs)) return false;
     const auto offline = state().pages().manager();
     call("JoinWhiteBoard", R"({"number":"10001","role":0,"nickName":"Host","sessionId":")" +
-                               session_ +
-                               R"(","owerNumber":"10001","isInfinity":0,"marsHost":""})");
+                               session_ + R"(","owerNumber":"10001","isInfinity":0,"marsHost":")" +
+                               marsHost + R"("})");
     return QTest::qWaitFor([&] { return state().pages().manager() != offline; }, kWaitMs) &&
            QTest::qWaitFor([&] { return state().localDispatcher() != nullptr; }, kWaitMs);
   }
