@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "mars_client.h"
+#include "redis_link.h"
 #include "session_relay.h"
 #include "shared_writer.h"
 #include "tests/native/recording_port.h"
@@ -82,15 +83,7 @@ class RawLink {
   std::string run(const std::vector<std::string>& args) { return redisReplyText(c_, args); }
   // Sends every command before reading any reply; answers how many were not errors.
   size_t pipeline(const std::vector<std::vector<std::string>>& commands) {
-    for (const auto& args : commands) {
-      std::vector<const char*> argv;
-      std::vector<size_t> lengths;
-      for (const auto& a : args) {
-        argv.push_back(a.data());
-        lengths.push_back(a.size());
-      }
-      redisAppendCommandArgv(c_, static_cast<int>(args.size()), argv.data(), lengths.data());
-    }
+    for (const auto& args : commands) dorvak::appendArgv(c_, args);
     size_t ok = 0;
     for (size_t i = 0; i < commands.size(); ++i) {
       void* reply = nullptr;
@@ -151,16 +144,6 @@ std::unique_ptr<dorvak::SessionRelay> relayOf(int port, const std::string& sessi
   admin.password = kAdminPassword;
   admin.hasPassword = true;
   return std::make_unique<dorvak::SessionRelay>(admin, session);
-}
-
-// What a board was handed of the others' actions: live, or in a catch-up.
-std::vector<std::string> actionsHanded(const std::vector<Posted>& posts) {
-  std::vector<std::string> all;
-  for (const auto& p : posts) {
-    if (p.isCommand("syncActionData")) all.push_back(p.content);
-    if (p.kind == Posted::bytes) all.insert(all.end(), p.actions.begin(), p.actions.end());
-  }
-  return all;
 }
 
 class RedisBackendTest : public ::testing::Test {
@@ -1008,7 +991,7 @@ TEST_F(RedisBackendTest, TheRelayStoresTwoMembersActionsOnceEachAndInOrder) {
   EXPECT_EQ(owner->actions(), byGuest);
 
   // Each once in the log, each member's in its order; a joiner's history is the log's.
-  RawLink admin(server_.port(), "", "");
+  RawLink admin(server_.port(), "default", kAdminPassword);
   std::vector<std::string> stored = admin.dataOf("wb:{s1}:log");
   std::erase(stored, "");  // the joins
   ASSERT_EQ(stored.size(), byOwner.size() + byGuest.size());
@@ -1048,9 +1031,12 @@ TEST_F(RedisBackendTest, ARelayStoppedAndStartedAgainLosesAndDoublesNothing) {
       process->waitForFinished(10000);
     }
   }
-  // What the relay did not move waits in the owner's inbox meanwhile.
+  // What the relay did not move waits in the members' inboxes meanwhile.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  auto waiting = [&] { return std::stoul(server_.command({"XLEN", "wb:{s1}:m:1001:inbox"})); };
+  auto waiting = [&] {
+    return std::stoul(server_.command({"XLEN", "wb:{s1}:m:1001:inbox"})) +
+           std::stoul(server_.command({"XLEN", "wb:{s1}:m:2002:inbox"}));
+  };
   auto stored = [&] { return std::stoul(server_.command({"XLEN", "wb:{s1}:log"})); };
   while (stored() + waiting() < sent.size() + 2 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -1060,7 +1046,7 @@ TEST_F(RedisBackendTest, ARelayStoppedAndStartedAgainLosesAndDoublesNothing) {
   process = startRelay();
   ASSERT_TRUE(guest->port.waitForCommands("syncActionData", sent.size()));
   EXPECT_EQ(guest->actions(), sent);
-  RawLink admin(server_.port(), "", "");
+  RawLink admin(server_.port(), "default", kAdminPassword);
   std::vector<std::string> log = admin.dataOf("wb:{s1}:log");
   std::erase(log, "");  // the joins
   EXPECT_EQ(log, sent);
@@ -1090,7 +1076,7 @@ TEST_F(RedisBackendTest, AMemberFloodingItsInboxHoldsAnothersBackByOneMoveAtMost
   const auto relay = relayOf(server_.port());
   ASSERT_TRUE(guest->port.waitForCommands("syncActionData", 1));
   EXPECT_EQ(guest->actions(), std::vector<std::string>{"through"});
-  RawLink admin(server_.port(), "", "");
+  RawLink admin(server_.port(), "default", kAdminPassword);
   const std::vector<std::string> stored = admin.dataOf("wb:{s1}:log");
   const auto at = std::find(stored.begin(), stored.end(), "through");
   ASSERT_NE(at, stored.end());
