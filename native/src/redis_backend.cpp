@@ -105,7 +105,9 @@ class RedisBackend : public Backend {
         out_(std::make_shared<WriterMember>(
             WriterMember::Keys{logKey_, laserKey_, proofKeyOf(prefix_, info.qxNumber),
                                proofKeyOf(prefix_, info.qxNumber) + ":seq", connId_,
-                               proofKeyOf(prefix_, info.qxNumber, true)},
+                               proofKeyOf(prefix_, info.qxNumber, true),
+                               inboxKeyOf(prefix_, info.qxNumber),
+                               inboxKeyOf(prefix_, info.qxNumber, true)},
             node_, [this] { appendRefused(); }, [this](const RedisNode& moved) { moveTo(moved); })),
         writer_(SharedWriter::forUrl(url)) {}
 
@@ -352,7 +354,17 @@ class RedisBackend : public Backend {
     return Outcome::refused;
   }
 
+  // Whether the session is relayed, from a key that only the administrator writes: then this
+  // member's entries go to its own inboxes, and the relay moves them into the log.
+  Outcome learnRoute(redisContext* c) {
+    Reply r = run(c, {"EXISTS", relayKeyOf(prefix_)});
+    if (!r || redirectOf(r.get()) || isTransient(r.get())) return failure(r, "EXISTS");
+    writer_->setRelayed(out_, r->type == REDIS_REPLY_INTEGER && r->integer > 0);
+    return Outcome::ok;
+  }
+
   Outcome join(redisContext* c, std::string& lastId, std::string& laserId) {
+    if (auto o = learnRoute(c); o != Outcome::ok) return o;
     poster_->integer(DORVAK_EVENT_FETCHING_HISTORY);
     Gathered history;
     std::string id = lastId;
@@ -372,6 +384,7 @@ class RedisBackend : public Backend {
 
   // What the others sent while this member was away.
   Outcome catchUp(redisContext* c, std::string& lastId, std::string& laserId) {
+    if (auto o = learnRoute(c); o != Outcome::ok) return o;
     Gathered missed;
     std::string id = lastId;
     if (auto o = gather(c, "(" + lastId, id, missed); o != Outcome::ok) return o;

@@ -140,6 +140,12 @@ std::string proofKeyOf(const std::string& prefix, const std::string& user, bool 
   return prefix + "m:" + user + (laser ? ":laser" : "");
 }
 
+std::string inboxKeyOf(const std::string& prefix, const std::string& user, bool laser) {
+  return prefix + "m:" + user + ":inbox" + (laser ? ":laser" : "");
+}
+
+std::string relayKeyOf(const std::string& prefix) { return prefix + "relay"; }
+
 std::vector<ProofRead> proofReadsOf(const std::vector<Entry>& entries, const std::string& prefix,
                                     bool laser) {
   std::map<std::string, std::pair<std::string, std::string>> spans;  // user: first, last id

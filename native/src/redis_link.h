@@ -85,6 +85,12 @@ std::vector<ProofRead> proofReadsOf(const std::vector<Entry>& entries, const std
                                     bool laser = false);
 // Where a member's proofs of its log entries, or of its laser moves, are kept.
 std::string proofKeyOf(const std::string& prefix, const std::string& user, bool laser = false);
+// A member's inbox in a relayed session: what it sends, until the relay moves it into the log
+// (or, `laser`, into the laser stream).
+std::string inboxKeyOf(const std::string& prefix, const std::string& user, bool laser = false);
+// The set of a relayed session's members, which scripts/provision-session keeps: its presence
+// tells members to send to their inboxes, and the relay whose inboxes to empty.
+std::string relayKeyOf(const std::string& prefix);
 // Takes a proof read's answer; false when it is not one (lost, redirected or refused). A key of
 // another type holds no proofs.
 bool addProofs(const std::string& user, const redisReply* r, Proven& proven);

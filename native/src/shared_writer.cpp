@@ -54,6 +54,7 @@ struct SharedWriter::Batch {
   std::vector<bool> done;  // stored, or refused for good and said
   RedisNode to;
   bool asking = false;
+  bool relayed = false;
   std::vector<Call> calls;
 };
 
@@ -136,6 +137,15 @@ void SharedWriter::setLinked(const std::shared_ptr<WriterMember>& member, bool l
     ready_.push_back(member);
     changed_.notify_all();
   }
+}
+
+void SharedWriter::setRelayed(const std::shared_ptr<WriterMember>& member, bool relayed) {
+  {
+    std::lock_guard lock(member->mutex);
+    member->relayed = relayed;
+    if (member->outbox.empty()) return;
+  }
+  list(member);
 }
 
 // Under the member's mutex.
@@ -268,10 +278,16 @@ std::vector<SharedWriter::Batch> SharedWriter::takeRound() {
     batch.member = std::move(ready_.front());
     ready_.pop_front();
     WriterMember& m = *batch.member;
+    std::lock_guard member(m.mutex);
+    if (!m.relayed && !m.removing) {
+      // Listed again once it is known where its entries go.
+      m.listed = false;
+      continue;
+    }
+    batch.relayed = m.relayed.value_or(false);
     batch.to = m.asked.value_or(m.node);
     batch.asking = m.asked.has_value();
     m.asked.reset();
-    std::lock_guard member(m.mutex);
     size_t bytes = 0;
     while (!m.outbox.empty() && batch.entries.size() < kMemberEntries && bytes < kMemberBytes) {
       bytes += m.outbox.front().size();
@@ -291,9 +307,13 @@ void SharedWriter::sendRound(std::vector<Batch>& round) {
   for (Batch& batch : round) {
     const WriterMember::Keys& keys = batch.member->keys;
     // Through the session's functions (session_functions.lua): they vouch for the writer, and
-    // they are the only code a provisioned member may run.
-    Call append{
-        true, {"FCALL", kAppendFunction, "3", keys.log, keys.proofs, keys.seq, keys.conn}, {}};
+    // they are the only code a provisioned member may run (a relayed member's go to its inboxes).
+    Call append{true,
+                batch.relayed ? std::vector<std::string>{"FCALL", kSubmitFunction, "2", keys.inbox,
+                                                         keys.seq, keys.conn}
+                              : std::vector<std::string>{"FCALL", kAppendFunction, "3", keys.log,
+                                                         keys.proofs, keys.seq, keys.conn},
+                {}};
     uint64_t prev = batch.member->lastStored;
     for (size_t i = 0; i < batch.entries.size(); ++i) {
       const Outgoing& o = batch.entries[i];
@@ -307,7 +327,12 @@ void SharedWriter::sendRound(std::vector<Batch>& round) {
     if (!append.entries.empty()) batch.calls.push_back(std::move(append));
     for (size_t i = 0; i < batch.entries.size(); ++i) {
       if (batch.entries[i].seq != 0) continue;
-      Call laser{false, {"FCALL", kLaserFunction, "2", keys.laser, keys.laserProofs}, {i}};
+      Call laser{false,
+                 batch.relayed
+                     ? std::vector<std::string>{"FCALL", kSubmitLaserFunction, "1", keys.laserInbox}
+                     : std::vector<std::string>{"FCALL", kLaserFunction, "2", keys.laser,
+                                                keys.laserProofs},
+                 {i}};
       laser.args.insert(laser.args.end(), batch.entries[i].fields.begin(),
                         batch.entries[i].fields.end());
       batch.calls.push_back(std::move(laser));

@@ -33,6 +33,8 @@ struct Outgoing {
 struct WriterMember {
   struct Keys {
     std::string log, laser, proofs, seq, conn, laserProofs;
+    // Where a relayed session's member sends instead of the log and laser stream.
+    std::string inbox, laserInbox;
   };
 
   WriterMember(Keys keys, const RedisNode& node, std::function<void()> refused,
@@ -58,6 +60,9 @@ struct WriterMember {
   size_t counted = 0;   // of unsentBytes, what the writer's flowing total holds
   bool linked = false;  // the member's link is up and it reads live (told by the member)
   bool flowing = true;  // its last round stored something: the writer is making progress
+  // Whether its session is relayed (told by the member once its link is up); nothing sends
+  // before it is known, but what a leaving member holds, which goes to the log.
+  std::optional<bool> relayed;
 
   // The writer thread's own.
   RedisNode node;                  // the node that serves the session's slot, as last heard
@@ -101,6 +106,8 @@ class SharedWriter {
   // The member's link is up and live (or not): only then may its sends wait. Up again, a member
   // whose append was refused sends what waits once more.
   void setLinked(const std::shared_ptr<WriterMember>& member, bool linked);
+  // Whether the member's session is relayed: its entries go to its inboxes, or to the log.
+  void setRelayed(const std::shared_ptr<WriterMember>& member, bool relayed);
   // Sends what the member still holds, once, and forgets it.
   void remove(const std::shared_ptr<WriterMember>& member);
 

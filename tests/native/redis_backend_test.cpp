@@ -14,9 +14,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "mars_client.h"
+#include "redis_link.h"
+#include "session_relay.h"
 #include "shared_writer.h"
 #include "tests/native/recording_port.h"
 #include "tests/native/redis_server.h"
@@ -85,6 +88,19 @@ class RawLink {
     return at == std::string::npos ? 0 : std::stol(info.substr(at + 20));
   }
 
+  // Sends every command before reading any reply; answers how many were not errors.
+  size_t pipeline(const std::vector<std::vector<std::string>>& commands) {
+    for (const auto& args : commands) dorvak::appendArgv(c_, args);
+    size_t ok = 0;
+    for (size_t i = 0; i < commands.size(); ++i) {
+      void* reply = nullptr;
+      if (redisGetReply(c_, &reply) != REDIS_OK) break;
+      ok += static_cast<redisReply*>(reply)->type != REDIS_REPLY_ERROR;
+      freeReplyObject(reply);
+    }
+    return ok;
+  }
+
  private:
   redisContext* c_ = nullptr;
   bool ok_ = true;
@@ -125,6 +141,16 @@ std::pair<std::string, std::string> credentialsOf(const std::string& url) {
   const size_t colon = url.find(':', start);
   const size_t at = url.find('@', colon);
   return {url.substr(start, colon - start), url.substr(colon + 1, at - colon - 1)};
+}
+
+// The administrator's relay of the provisioned session, in the test's process.
+std::unique_ptr<dorvak::SessionRelay> relayOf(int port, const std::string& session = "s1") {
+  dorvak::RedisUrl admin;
+  admin.host = "127.0.0.1";
+  admin.port = port;
+  admin.password = kAdminPassword;
+  admin.hasPassword = true;
+  return std::make_unique<dorvak::SessionRelay>(admin, session);
 }
 
 class RedisBackendTest : public ::testing::Test {
@@ -207,10 +233,13 @@ class RedisBackendTest : public ::testing::Test {
     std::map<std::string, std::string> urls;
     std::unique_ptr<RedisMember> owner, guest, attacker;
     std::unique_ptr<RawLink> raw;
+    std::unique_ptr<dorvak::SessionRelay> relay;
   };
-  void provisionWithAttacker(Provisioned& p, const QStringList& members, bool attackerJoins) {
+  void provisionWithAttacker(Provisioned& p, const QStringList& members, bool attackerJoins,
+                             bool relayed = true) {
     p.urls = provision(server_.port(), "s1", members);
     ASSERT_EQ(p.urls.size(), size_t(members.size())) << "scripts/provision-session failed";
+    if (relayed) p.relay = relayOf(server_.port());
     p.owner = memberAt(p.urls.at("1001"), kOwnerNumber, 0);
     ASSERT_TRUE(p.owner->join());
     p.guest = memberAt(p.urls.at("2002"), "2002", 1);
@@ -722,14 +751,15 @@ TEST_F(RedisBackendTest, AMembersCredentialsWriteNothingTakenAsAnotherMembers) {
   Provisioned session;
   ASSERT_NO_FATAL_FAILURE(
       provisionWithAttacker(session, {"1001", "2002", "3003", "4004"}, /*attackerJoins=*/true));
-  auto& [urls, owner, guest, attacker, link] = session;
+  auto& [urls, owner, guest, attacker, link, relay] = session;
   RawLink& raw = *link;
 
   const std::string log = "wb:{s1}:log";
   const std::string stroke = actionBy(kOwnerNumber, 0, "forged stroke");
   const std::string marker = actionBy("2002", 61, "forged undo");
   const std::string erasure = actionBy(kOwnerNumber, 1, "forged erasure");
-  // Written straight into the log, with another member's number.
+  // Written straight into its own inbox, with another member's number: the relay moves them as
+  // its writer's.
   for (const auto& [kind, data] :
        std::vector<std::pair<std::string, std::string>>{{"close", ""},
                                                         {"screen", ""},
@@ -737,9 +767,10 @@ TEST_F(RedisBackendTest, AMembersCredentialsWriteNothingTakenAsAnotherMembers) {
                                                         {"action", marker},
                                                         {"action", erasure},
                                                         {"join", ""}})
-    EXPECT_NE(
-        raw.run({"XADD", log, "*", "k", kind, "u", kOwnerNumber, "c", "x", "d", data}).find('-'),
-        std::string::npos);
+    EXPECT_NE(raw.run({"XADD", "wb:{s1}:m:3003:inbox", "*", "k", kind, "u", kOwnerNumber, "c", "x",
+                       "d", data})
+                  .find('-'),
+              std::string::npos);
   // Another member's keys are out of reach, also to the append script.
   EXPECT_EQ(raw.run({"XADD", "wb:{s1}:m:1001", "*", "s", "1"}).rfind("NOPERM", 0), 0u);
   EXPECT_EQ(raw.run({"FCALL", "dorvak_append_1", "3", log, "wb:{s1}:m:1001", "wb:{s1}:m:1001:seq",
@@ -784,6 +815,7 @@ TEST_F(RedisBackendTest, AProvisionedRedisLetsInNobodyButItsUsers) {
   EXPECT_TRUE(provision(server_.port(), "s1", {"1001"}, "").empty());
   const auto urls = provision(server_.port(), "s1", {"1001", "2002"});
   ASSERT_EQ(urls.size(), 2u) << "scripts/provision-session failed";
+  const auto relay = relayOf(server_.port());
 
   // Redis drops an unauthenticated link that sends more than ten arguments: these stay under.
   RawLink outsider(server_.port(), "", "");
@@ -833,11 +865,14 @@ TEST_F(RedisBackendTest, AMemberMayRunNoCodeButTheSessionsOwnFunctions) {
            {"SCRIPT", "FLUSH"},
            {"FCALL", "spin", "0"},
            {"FCALL_RO", "spin", "0"},
-           {"FCALL_RO", "dorvak_append_1", "0"}})
+           {"FCALL_RO", "dorvak_append_1", "0"},
+           {"FCALL", "dorvak_append_1", "0"},
+           {"FCALL", "dorvak_laser_1", "0"},
+           {"FCALL", "dorvak_relay_1", "0"}})
     EXPECT_EQ(raw.run(args).rfind("NOPERM", 0), 0u) << args[0] << " " << args[1];
   // The session's own append ends at once on arguments no board sends.
-  const std::vector<std::string> own{"FCALL",          "dorvak_append_1",    "3", "wb:{s1}:log",
-                                     "wb:{s1}:m:3003", "wb:{s1}:m:3003:seq", "c"};
+  const std::vector<std::string> own{
+      "FCALL", "dorvak_submit_1", "2", "wb:{s1}:m:3003:inbox", "wb:{s1}:m:3003:seq", "c"};
   for (const std::vector<std::string>& entry : std::vector<std::vector<std::string>>{
            {"1", "0", "-3", "k", "x"},
            {"1", "0", "1", "k"},
@@ -856,24 +891,27 @@ TEST_F(RedisBackendTest, AMemberMayRunNoCodeButTheSessionsOwnFunctions) {
   for (int seq = 1; seq <= 257; ++seq)
     many.insert(many.end(), {std::to_string(seq), std::to_string(seq - 1), "2", "k", "x"});
   EXPECT_EQ(raw.run(many).rfind("ERR", 0), 0u);
-  EXPECT_EQ(server_.command({"EXISTS", "wb:{s1}:log"}), "0");
+  EXPECT_EQ(server_.command({"EXISTS", "wb:{s1}:m:3003:inbox"}), "0");
 }
 
 TEST_F(RedisBackendTest, LaserMovesWrittenInAnotherMembersNameAreNotShown) {
   Provisioned session;
   ASSERT_NO_FATAL_FAILURE(
       provisionWithAttacker(session, {"1001", "2002", "3003"}, /*attackerJoins=*/true));
-  auto& [urls, owner, guest, attacker, link] = session;
+  auto& [urls, owner, guest, attacker, link, relay] = session;
   RawLink& raw = *link;
 
+  // Into its own laser inbox: the relay moves them as its writer's.
   const std::string laser = "wb:{s1}:laser";
   for (int i = 0; i < 50; ++i)
-    EXPECT_NE(raw.run({"XADD", laser, "*", "k", "laser", "u", kOwnerNumber, "c", "x", "d",
-                       "forged " + std::to_string(i)})
+    EXPECT_NE(raw.run({"XADD", "wb:{s1}:m:3003:inbox:laser", "*", "k", "laser", "u", kOwnerNumber,
+                       "c", "x", "d", "forged " + std::to_string(i)})
                   .find('-'),
               std::string::npos);
-  // Past the functions even in its own name, and through them only with its own proofs.
-  raw.run({"XADD", laser, "*", "k", "laser", "u", "3003", "c", "x", "d", "unproven"});
+  // Not past the relay, and through the functions only with its own proofs.
+  EXPECT_EQ(raw.run({"XADD", laser, "*", "k", "laser", "u", "3003", "c", "x", "d", "unproven"})
+                .rfind("NOPERM", 0),
+            0u);
   EXPECT_EQ(raw.run({"FCALL", "dorvak_laser_1", "2", laser, "wb:{s1}:m:1001:laser", "k", "laser",
                      "u", kOwnerNumber, "c", "x", "d", "forged"})
                 .rfind("NOPERM", 0),
@@ -897,9 +935,9 @@ TEST_F(RedisBackendTest, AnAppendRedisRefusesIsSaidAsALostLink) {
   ASSERT_NO_FATAL_FAILURE(
       provisionWithAttacker(session, {"1001", "2002", "3003"}, /*attackerJoins=*/false));
   auto& owner = session.owner;
-  RawLink& raw = *session.raw;
-  // The last id there is: Redis refuses every append after it.
-  raw.run({"XADD", "wb:{s1}:log", "18446744073709551615-18446744073709551615", "k", "x"});
+  // The last id there is, in the owner's inbox: Redis refuses every append of the owner after it.
+  server_.command(
+      {"XADD", "wb:{s1}:m:1001:inbox", "18446744073709551615-18446744073709551615", "k", "x"});
   const size_t before = RecordingPort::countEvents(owner->port.posts(), DORVAK_EVENT_FAILED);
   owner->sendAction(actionBy(kOwnerNumber, 0, "refused"));
   ASSERT_TRUE(owner->port.waitForEvent(DORVAK_EVENT_FAILED, before + 1));
@@ -940,6 +978,154 @@ TEST_F(RedisBackendTest, ARefusedAppendTakesTheLinkDownOnceAndWhatWaitsIsNotTrie
   // Down it stays, and it is said once.
   EXPECT_EQ(RecordingPort::countEvents(owner->port.posts(), DORVAK_EVENT_FAILED), 1u);
   EXPECT_EQ(RecordingPort::trace(owner->port.posts()).back(), "4");
+}
+
+TEST_F(RedisBackendTest, AMemberMayNeitherSealNorTrimTheLogAndTheSessionGoesOn) {
+  Provisioned session;
+  ASSERT_NO_FATAL_FAILURE(
+      provisionWithAttacker(session, {"1001", "2002", "3003"}, /*attackerJoins=*/true));
+  auto& [urls, owner, guest, attacker, link, relay] = session;
+  RawLink& raw = *link;
+  owner->sendAction("before");
+  ASSERT_TRUE(guest->port.waitForCommands("syncActionData", 1));
+
+  const std::string last = "18446744073709551615-18446744073709551615";
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"XADD", "wb:{s1}:log", last, "k", "x"},
+           {"XADD", "wb:{s1}:log", "MAXLEN", "0", "*", "k", "x"},
+           {"XADD", "wb:{s1}:laser", last, "k", "x"},
+           {"XADD", "wb:{s1}:laser", "MAXLEN", "0", "*", "k", "x"},
+           {"XADD", "wb:{s1}:m:3003", last, "s", "1"},
+           {"XADD", "wb:{s1}:m:3003:laser", "*", "s", "1"},
+           {"FCALL", "dorvak_append_1", "3", "wb:{s1}:log", "wb:{s1}:m:3003", "wb:{s1}:m:3003:seq",
+            "c", "1", "0", "2", "k", "x"},
+           {"FCALL", "dorvak_relay_1", "3", "wb:{s1}:m:3003:inbox", "wb:{s1}:log", "wb:{s1}:m:3003",
+            "256", "1048576", "log"},
+           {"HSET", "wb:{s1}:relay", "x", "y"}})
+    EXPECT_EQ(raw.run(args).rfind("NOPERM", 0), 0u) << args[0] << " " << args[1];
+  EXPECT_EQ(server_.command({"XLEN", "wb:{s1}:log"}), "4");  // the three joins and "before"
+
+  // Its own inbox is its own to spoil: the others go on.
+  raw.run({"XADD", "wb:{s1}:m:3003:inbox", last, "k", "x"});
+  owner->sendAction("after");
+  guest->sendAction("reply");
+  owner->client.send(dorvak::EntryKind::laser, "a move");
+  ASSERT_TRUE(guest->port.waitForCommands("syncActionData", 2));
+  ASSERT_TRUE(guest->port.waitForCommands("laserPen", 1));
+  ASSERT_TRUE(owner->port.waitForCommands("syncActionData", 1));
+  EXPECT_EQ(guest->actions(), (std::vector<std::string>{"before", "after"}));
+  EXPECT_EQ(owner->actions(), std::vector<std::string>{"reply"});
+}
+
+TEST_F(RedisBackendTest, TheRelayStoresTwoMembersActionsOnceEachAndInOrder) {
+  Provisioned session;
+  ASSERT_NO_FATAL_FAILURE(
+      provisionWithAttacker(session, {"1001", "2002", "3003"}, /*attackerJoins=*/false));
+  auto& [urls, owner, guest, attacker, link, relay] = session;
+  std::vector<std::string> byOwner, byGuest;
+  for (int i = 0; i < 300; ++i) {
+    byOwner.push_back("owner " + std::to_string(i));
+    owner->sendAction(byOwner.back());
+    byGuest.push_back("guest " + std::to_string(i));
+    guest->sendAction(byGuest.back());
+  }
+  ASSERT_TRUE(guest->port.waitForCommands("syncActionData", byOwner.size()));
+  ASSERT_TRUE(owner->port.waitForCommands("syncActionData", byGuest.size()));
+  EXPECT_EQ(guest->actions(), byOwner);
+  EXPECT_EQ(owner->actions(), byGuest);
+
+  // Each once in the log, each member's in its order; a joiner's history is the log's.
+  RawLink admin(server_.port(), "default", kAdminPassword);
+  std::vector<std::string> stored = admin.dataOf("wb:{s1}:log");
+  std::erase(stored, "");  // the joins
+  ASSERT_EQ(stored.size(), byOwner.size() + byGuest.size());
+  std::vector<std::string> ownerStored, guestStored;
+  for (const auto& d : stored) (d.starts_with("owner") ? ownerStored : guestStored).push_back(d);
+  EXPECT_EQ(ownerStored, byOwner);
+  EXPECT_EQ(guestStored, byGuest);
+  auto late = memberAt(urls.at("3003"), "3003", 1);
+  ASSERT_TRUE(late->join());
+  EXPECT_EQ(RecordingPort::histories(late->port.posts(), 0).at(0).actions, stored);
+}
+
+TEST_F(RedisBackendTest, ARelayStoppedAndStartedAgainLosesAndDoublesNothing) {
+  Provisioned session;
+  ASSERT_NO_FATAL_FAILURE(provisionWithAttacker(session, {"1001", "2002", "3003"},
+                                                /*attackerJoins=*/false, /*relayed=*/false));
+  auto& [urls, owner, guest, attacker, link, relay] = session;
+  // The administrator's relay program, killed mid-stream without warning, then started again.
+  auto startRelay = [&] {
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("REDISCLI_AUTH", kAdminPassword);
+    env.remove("REDISCLI_USER");
+    process->setProcessEnvironment(env);
+    process->start(WB_RELAY_EXE, {"-n", "127.0.0.1:" + QString::number(server_.port()), "s1"});
+    EXPECT_TRUE(process->waitForStarted(10000));
+    return process;
+  };
+  auto process = startRelay();
+  std::vector<std::string> sent;
+  for (int i = 0; i < 2000; ++i) {
+    sent.push_back(std::to_string(i));
+    owner->sendAction(sent.back());
+    if (i == 100) {
+      ASSERT_TRUE(guest->port.waitForCommands("syncActionData", 1));
+      process->kill();
+      process->waitForFinished(10000);
+    }
+  }
+  // What the relay did not move waits in the members' inboxes meanwhile.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto waiting = [&] {
+    return std::stoul(server_.command({"XLEN", "wb:{s1}:m:1001:inbox"})) +
+           std::stoul(server_.command({"XLEN", "wb:{s1}:m:2002:inbox"}));
+  };
+  auto stored = [&] { return std::stoul(server_.command({"XLEN", "wb:{s1}:log"})); };
+  while (stored() + waiting() < sent.size() + 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(stored() + waiting(), sent.size() + 2);  // with the two joins
+  EXPECT_GT(waiting(), 0u);
+  EXPECT_LT(guest->actions().size(), sent.size());
+  process = startRelay();
+  ASSERT_TRUE(guest->port.waitForCommands("syncActionData", sent.size()));
+  EXPECT_EQ(guest->actions(), sent);
+  RawLink admin(server_.port(), "default", kAdminPassword);
+  std::vector<std::string> log = admin.dataOf("wb:{s1}:log");
+  std::erase(log, "");  // the joins
+  EXPECT_EQ(log, sent);
+  process->kill();
+  process->waitForFinished(10000);
+}
+
+TEST_F(RedisBackendTest, AMemberFloodingItsInboxHoldsAnothersBackByOneMoveAtMost) {
+  // The flooder's inbox comes first in the relay's turn.
+  const auto urls = provision(server_.port(), "s1", {"0001", kOwnerNumber, "2002"});
+  ASSERT_EQ(urls.size(), 3u) << "scripts/provision-session failed";
+  auto owner = memberAt(urls.at(kOwnerNumber), kOwnerNumber, 0);
+  ASSERT_TRUE(owner->join());
+  auto guest = memberAt(urls.at("2002"), "2002", 1);
+  ASSERT_TRUE(guest->join());
+  const auto [user, password] = credentialsOf(urls.at("0001"));
+  RawLink flooder(server_.port(), user, password);
+  ASSERT_TRUE(flooder.ok());
+  std::vector<std::vector<std::string>> flood;
+  for (int i = 0; i < 20000; ++i)
+    flood.push_back({"XADD", "wb:{s1}:m:0001:inbox", "*", "k", "flood", "u", "0001", "c", "x", "d",
+                     std::to_string(i)});
+  ASSERT_EQ(flooder.pipeline(flood), flood.size());
+  owner->sendAction("through");
+  // The owner's join and its action wait in its inbox behind the flood until the relay starts.
+  ASSERT_TRUE(server_.waitForLength("wb:{s1}:m:1001:inbox", "2"));
+  const auto relay = relayOf(server_.port());
+  ASSERT_TRUE(guest->port.waitForCommands("syncActionData", 1));
+  EXPECT_EQ(guest->actions(), std::vector<std::string>{"through"});
+  RawLink admin(server_.port(), "default", kAdminPassword);
+  const std::vector<std::string> stored = admin.dataOf("wb:{s1}:log");
+  const auto at = std::find(stored.begin(), stored.end(), "through");
+  ASSERT_NE(at, stored.end());
+  // Before it: one move of the flood (256 entries) and the owner's join, the guest's maybe.
+  EXPECT_LE(at - stored.begin(), 256 + 2);
 }
 
 TEST_F(RedisBackendTest, AppendsGoOnOnARedisThatLostTheSessionsFunctions) {
