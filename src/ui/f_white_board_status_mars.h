@@ -77,8 +77,8 @@ struct FUnloggedAction {
   size_t textSize = 0;
   std::string text;
   std::weak_ptr<FPage> page;
-  std::vector<std::weak_ptr<FGraphic>> graphics;                   // what it put on the page
-  uint64_t serial = 0;  // its turn among this board's sends, from 1
+  std::vector<std::weak_ptr<FGraphic>> graphics;  // what it put on the page
+  uint64_t serial = 0;                            // its turn among this board's sends, from 1
   std::vector<std::pair<std::weak_ptr<FGraphic>, Matrix4>> moves;  // what it did to their matrices
 };
 
