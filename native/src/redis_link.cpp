@@ -49,6 +49,8 @@ bool isTransient(const redisReply* r) {
   return false;
 }
 
+bool isFunctionMissing(const redisReply* r) { return str(r).starts_with("ERR Function not found"); }
+
 void ignoreBrokenPipes() {
   sigset_t set;
   sigemptyset(&set);

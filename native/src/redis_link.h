@@ -39,6 +39,8 @@ std::string str(const redisReply* r);
 bool isError(const Reply& r);
 // Errors of a server that is busy, full, starting or moving slots: the same call succeeds later.
 bool isTransient(const redisReply* r);
+// The session's functions are not loaded there (a fresh Redis, or one restarted without its data).
+bool isFunctionMissing(const redisReply* r);
 
 // A link the server dropped must answer EPIPE on this thread, not end the board's process.
 void ignoreBrokenPipes();

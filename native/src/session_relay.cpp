@@ -167,7 +167,7 @@ Outcome SessionRelay::moveRound(redisContext* c, size_t* moved) {
     const std::string text = str(r.get());
     if (redirectOf(r.get()) || isTransient(r.get())) {
       outcome = redirectOf(r.get()) ? Outcome::moved : Outcome::refused;
-    } else if (text.starts_with("ERR Function not found")) {
+    } else if (isFunctionMissing(r.get())) {
       load = true;
       outcome = Outcome::refused;
     } else {

@@ -423,7 +423,7 @@ void SharedWriter::readReplies(redisContext* c, std::vector<Batch*>& batches) {
           m.node = redirect->node;
           m.moved(redirect->node);
         }
-      } else if (str(r.get()).starts_with("ERR Function not found")) {
+      } else if (isFunctionMissing(r.get())) {
         // A fresh Redis, or one restarted without its data: loaded before the next round.
         unloaded_.insert(nodeKey(batch->to));
         slowDown_ = true;
