@@ -32,12 +32,11 @@ void FActionCopy::setCopyList(const std::vector<FGraphicPtr>& sources) {
 
 void FActionCopy::justSetCopyList(const std::vector<FGraphicPtr>& copies) {
   copyList.clear();
-  const auto& g = GlobalDataManager::instance();
+  const Matrix4 offset = offsetMatrix();
   for (const auto& copy : copies) {
     if (!copy) continue;
     copy->userInfo = userInfo;
-    copy->transform(Matrix4::translationValues(offsetRatioX * g.getDrawerWidth(),
-                                               offsetRatioY * g.getDrawerHeight()));
+    copy->transform(offset);
     copy->transformEnd();
     copyList.push_back(copy);
   }
@@ -47,6 +46,12 @@ void FActionCopy::addCopiesToPage() {
   const auto p = getPage();
   if (!p || !p->graphicManager) return;
   for (const auto& copy : copyList) p->graphicManager->addGraphic(copy);
+}
+
+Matrix4 FActionCopy::offsetMatrix() const {
+  const auto& g = GlobalDataManager::instance();
+  return Matrix4::translationValues(offsetRatioX * g.getDrawerWidth(),
+                                    offsetRatioY * g.getDrawerHeight());
 }
 
 void FActionCopy::moveCopies(double dx, double dy) {
@@ -111,6 +116,13 @@ std::optional<std::string> FActionCopy::sourceIdOf(const std::string& copyId) {
   return copyId.substr(0, at);
 }
 
+FGraphicPtr FActionCopy::sourceOf(const FGraphicPtr& copy) const {
+  const auto sourceId = copy ? sourceIdOf(copy->gid) : std::nullopt;
+  const auto p = getPage();
+  if (!sourceId || !p || !p->graphicManager) return nullptr;
+  return p->graphicManager->getGraphicById(*sourceId);
+}
+
 void FActionCopy::updateFrame4CanvasSizeChanged() {
   needsPlacement_ = false;
   if (copyList.empty()) return;
@@ -120,11 +132,9 @@ void FActionCopy::updateFrame4CanvasSizeChanged() {
     sx = sx * canvasSize.width() / g.screenWidth;
     sy = sy * canvasSize.height() / g.screenHeight;
   }
-  const auto p = getPage();
   for (const auto& copy : copyList) {
-    if (const auto sourceId = sourceIdOf(copy->gid)) {
-      const FGraphicPtr source =
-          p && p->graphicManager ? p->graphicManager->getGraphicById(*sourceId) : nullptr;
+    if (sourceIdOf(copy->gid)) {
+      const FGraphicPtr source = sourceOf(copy);
       if (!source) continue;
       if (source->transformMatrix) {
         copy->transform(*source->transformMatrix);

@@ -7,6 +7,7 @@
 #include "action/f_action.h"
 #include "action/f_transform_replayable.h"
 #include "graphic/f_graphic.h"
+#include "model/matrix4.h"
 
 // Places copies of graphics shifted from their sources by a fixed offset, as one undoable step.
 // The offset is kept as a fraction of the drawer size so that a resize can place them again.
@@ -25,6 +26,8 @@ class FActionCopy : public FAction, public FTransformReplayable {
   void addCopiesToPage();
   // Moves every copy by the offset in board pixels.
   void moveCopies(double dx, double dy);
+  // How a copy lies over its source: the stored offset in board pixels.
+  Matrix4 offsetMatrix() const;
 
   void onStart(const FActionData& data) override;
   void onDoing(const FActionData& data) override;
@@ -45,6 +48,8 @@ class FActionCopy : public FAction, public FTransformReplayable {
 
   // A copy's id holds its source's id before the last "_c_"; none for an id without one.
   static std::optional<std::string> sourceIdOf(const std::string& copyId);
+  // The graphic of the action's page that `copy` was taken from, if the page holds it.
+  FGraphicPtr sourceOf(const FGraphicPtr& copy) const;
 
   std::vector<FGraphicPtr> copyList;
   double offsetRatioX = -1;

@@ -84,8 +84,15 @@ std::optional<QRectF> FActionTransformGraphic::applyToGraphics(const Matrix4& m,
   const FUnloggedMoves* own =
       page && page->graphicManager ? &page->graphicManager->unloggedMoves : nullptr;
   std::optional<QRectF> area;
-  for (const auto& g : *graphics) {
-    if (skips(g)) continue;
+  std::vector<FGraphicPtr> moved;
+  for (const auto& g : *graphics)
+    if (!skips(g)) moved.push_back(g);
+  // This board's copies of them that the log holds after this move were taken after it there.
+  for (size_t i = 0; own && i < moved.size(); ++i) {
+    for (const auto& copy : own->copiesOf(moved[i].get()))
+      if (!skips(copy)) moved.push_back(copy);
+  }
+  for (const auto& g : moved) {
     g->transform(own ? own->under(g.get(), m) : m);
     if (finish) g->transformEnd();
     area = unitedWith(area, g->getBound());

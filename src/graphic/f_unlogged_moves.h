@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "model/matrix4.h"
 
@@ -19,7 +21,21 @@ class FUnloggedMoves {
   void drop(const FGraphic* g, const Matrix4& m);
   // A peer's matrix m as this board applies it to g now.
   Matrix4 under(const FGraphic* g, const Matrix4& m) const;
-  void clear() { pending_.clear(); }
+  // What g's pending moves did to it; none when none waits.
+  std::optional<Matrix4> pendingOf(const FGraphic* g) const;
+  // A copy of this board's own, placed by `offset` over its source, that the log does not hold
+  // yet: in the log's order a peer's move of the source that arrives meanwhile came before it, so
+  // it moves the copy too. Answers the copy's pending move, to drop once the copy is logged.
+  Matrix4 addCopy(const std::shared_ptr<FGraphic>& source, const std::shared_ptr<FGraphic>& copy,
+                  const Matrix4& offset);
+  // The copy is in the log now: its source's moves no longer reach it.
+  void dropCopy(const FGraphic* copy);
+  // The unlogged copies of g still alive.
+  std::vector<std::shared_ptr<FGraphic>> copiesOf(const FGraphic* g) const;
+  void clear() {
+    pending_.clear();
+    copies_.clear();
+  }
 
  private:
   struct Pending {
@@ -30,4 +46,9 @@ class FUnloggedMoves {
   };
   const Pending* find(const FGraphic* g) const;
   std::unordered_map<const FGraphic*, Pending> pending_;
+  struct Copies {
+    std::weak_ptr<FGraphic> source;
+    std::vector<std::weak_ptr<FGraphic>> copies;
+  };
+  std::unordered_map<const FGraphic*, Copies> copies_;  // by source
 };

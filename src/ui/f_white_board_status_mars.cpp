@@ -323,6 +323,20 @@ std::pair<std::optional<std::string>, bool> transformNamedBy(const Json& message
   return {std::nullopt, false};
 }
 
+bool isCopy(const Json& message) {
+  const Json* a = ParserUtils::find(message, "a");
+  const Json* type = a && a->is_object() ? ParserUtils::find(*a, "type") : nullptr;
+  return type && type->is_number_integer() && type->get<int>() == FActionType::action_copy;
+}
+
+// The action an action message made on its page, if the page holds it.
+FActionPtr actionNamedBy(const Json& message, const FPagePtr& page) {
+  const Json* a = ParserUtils::find(message, "a");
+  const Json* id = a && a->is_object() ? ParserUtils::find(*a, "id") : nullptr;
+  if (!id || !id->is_string() || !page || !page->actionManager) return nullptr;
+  return page->actionManager->getActionById(id->get<std::string>());
+}
+
 }  // namespace
 
 void FWhiteBoardStatusMars::sendActionDataAsync(FAction& action, int64_t timestamp) {
@@ -350,8 +364,14 @@ void FWhiteBoardStatusMars::sendAgainFromAdoptedPage(const FPagePtr& page) {
     const std::string text = Utils::convertComplexMapToJson(s.message);
     // In the log after what the others drew meanwhile, as on their boards.
     if (page->graphicManager) page->graphicManager->markUnlogged(alive(s.graphics));
-    session_.unloggedActions.push_back(
-        {std::hash<std::string>{}(text), text.size(), text, page, std::move(s.graphics), {}});
+    session_.unloggedActions.push_back({std::hash<std::string>{}(text),
+                                        text.size(),
+                                        text,
+                                        page,
+                                        std::move(s.graphics),
+                                        {},
+                                        {},
+                                        {}});
     session_.marsConnection->sendAction4Remote(text);
     ++sent;
   }
@@ -361,7 +381,8 @@ void FWhiteBoardStatusMars::sendAgainFromAdoptedPage(const FPagePtr& page) {
 }
 
 void FWhiteBoardStatusMars::noteUnlogged(FAction& action, const std::string& text) {
-  FUnloggedAction sent{std::hash<std::string>{}(text), text.size(), text, action.getPage(), {}};
+  FUnloggedAction sent{
+      std::hash<std::string>{}(text), text.size(), text, action.getPage(), {}, {}, {}, {}};
   sent.serial = ++session_.unloggedSerial;
   const std::vector<FGraphicPtr> graphics = graphicsPutBy(action);
   if (const auto page = sent.page.lock(); page && page->graphicManager) {
@@ -372,6 +393,7 @@ void FWhiteBoardStatusMars::noteUnlogged(FAction& action, const std::string& tex
   for (const auto& g : graphics) sent.graphics.push_back(g);
   const auto [transformId, undone] = transformNamedBy(action);
   noteUnloggedMoves(transformId, undone, sent);
+  noteUnloggedCopies(action, sent);
   session_.unloggedActions.push_back(std::move(sent));
 }
 
@@ -391,11 +413,27 @@ void FWhiteBoardStatusMars::noteUnloggedMoves(const std::optional<std::string>& 
   }
 }
 
+void FWhiteBoardStatusMars::noteUnloggedCopies(FAction& action, FUnloggedAction& sent) {
+  const auto* copy = dynamic_cast<const FActionCopy*>(&action);
+  const auto page = sent.page.lock();
+  if (!copy || !page || !page->graphicManager) return;
+  FGraphicManager& graphics = *page->graphicManager;
+  const Matrix4 offset = copy->offsetMatrix();
+  for (const auto& c : copy->copyList) {
+    const FGraphicPtr source = copy->sourceOf(c);
+    if (!source) continue;
+    sent.moves.emplace_back(c, graphics.unloggedMoves.addCopy(source, c, offset));
+    sent.copies.push_back(c);
+  }
+}
+
 void FWhiteBoardStatusMars::dropUnloggedMoves(const FUnloggedAction& logged) {
   const auto page = logged.page.lock();
   if (!page || !page->graphicManager) return;
   for (const auto& [weak, m] : logged.moves)
     if (const auto g = weak.lock()) page->graphicManager->unloggedMoves.drop(g.get(), m);
+  for (const auto& weak : logged.copies)
+    if (const auto g = weak.lock()) page->graphicManager->unloggedMoves.dropCopy(g.get());
 }
 
 void FWhiteBoardStatusMars::onOwnActionStored(const std::string& text) {
@@ -452,8 +490,10 @@ void FWhiteBoardStatusMars::reapplyUnlogged() {
     a.page = page;
     a.graphics.clear();
     a.moves.clear();
+    a.copies.clear();
     const auto [transformId, undone] = transformNamedBy(*parsed[i]);
     noteUnloggedMoves(transformId, undone, a);
+    if (const FActionPtr copy = actionNamedBy(*parsed[i], page)) noteUnloggedCopies(*copy, a);
     if (!page || !page->graphicManager || !id || !id->is_string()) continue;
     if (const auto graphic = page->graphicManager->getGraphicById(id->get<std::string>())) {
       page->graphicManager->markUnlogged({graphic});
@@ -698,6 +738,9 @@ void FWhiteBoardStatusMars::onCommand(const std::string& command, const std::str
   if (!s_.pages().manager()) return;
   if (command == "syncActionData") {
     if (beforeOwnScreenChange("a peer's action")) return;
+    // A copy is taken from its sources as the log holds them: a move of theirs that the painter
+    // has yet to apply goes first.
+    if (isCopy(object) && s_.painter() && s_.painter()->queue()) s_.painter()->queue()->drainNow();
     loaderOf(session_).loadDataForAsync(object, *s_.pages().manager(),
                                         FSimpleLoader4Remote::Delivery::live);
   } else {

@@ -80,6 +80,7 @@ struct FUnloggedAction {
   std::vector<std::weak_ptr<FGraphic>> graphics;  // what it put on the page
   uint64_t serial = 0;                            // its turn among this board's sends, from 1
   std::vector<std::pair<std::weak_ptr<FGraphic>, Matrix4>> moves;  // what it did to their matrices
+  std::vector<std::weak_ptr<FGraphic>> copies;                     // the copies it made
 };
 
 // One of this board's action messages sent from the stand-in page, which the peers know by no id:
@@ -234,6 +235,8 @@ class FWhiteBoardStatusMars {
   // brings meanwhile goes under them.
   static void noteUnloggedMoves(const std::optional<std::string>& transformId, bool undone,
                                 FUnloggedAction& sent);
+  // A copy's copies follow the moves of their sources that the log holds before the copy.
+  static void noteUnloggedCopies(FAction& action, FUnloggedAction& sent);
   static void dropUnloggedMoves(const FUnloggedAction& logged);
   // The log gave back one of this board's actions: it stands above all the log brought so far.
   void onOwnActionStored(const std::string& text);

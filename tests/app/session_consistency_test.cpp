@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -437,6 +438,49 @@ class SessionOrderTest : public SessionConsistencyTest {
     }
   }
 
+  // A filled rect of A's, round (800, 450), that both boards hold.
+  void drawRect() {
+    a->command(R"(tool_shape {"color":"#2196F3","shape":"rect","style":"fill","size":"m"})");
+    ASSERT_TRUE(a->barrier());
+    a->drag(line({600, 350}, {1000, 550}));
+    ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
+  }
+
+  // Lassoes `region` and drags what it took from `from` by `by`.
+  static void moveSelection(SessionBoard& board, QRectF region, QPointF from, QPointF by) {
+    ASSERT_TRUE(select(board, region).is_array());
+    board.drag(line(from, from + by, 10));
+    ASSERT_NO_FATAL_FAILURE(deselect(board));
+  }
+
+  // Lassoes `region` and copies what it took; the board then holds `graphics` graphics.
+  static void copySelection(SessionBoard& board, QRectF region, size_t graphics) {
+    ASSERT_TRUE(select(board, region).is_array());
+    ASSERT_TRUE(board.clickButton("Copy"));
+    ASSERT_TRUE(
+        board.waitFor([&](const Json& s) { return s["graphics"].size() == graphics; }, "copied"));
+    ASSERT_NO_FATAL_FAILURE(deselect(board));
+  }
+
+  // A's step while B is cut off is in the log before B comes back.
+  void inTheLog(const std::function<void()>& step) {
+    const int before = logLength();
+    step();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() > before; }, session_test::kWaitMs));
+  }
+
+  // B comes back; every board, a late joiner's too, holds the same two graphics and shows the
+  // copy at `copyOnly`, a place only the copy covers.
+  void expectTheCopyAlikeEverywhere(QPointF copyOnly) {
+    ASSERT_NO_FATAL_FAILURE(restoreB());
+    ASSERT_TRUE(waitForSameBoard(*a, *b, 2));
+    auto c = join("c", kLate);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(waitForSameBoard(*a, *c, 2));
+    for (SessionBoard* board : {a.get(), b.get(), c.get()})
+      expectPainted(*board, copyOnly, true, "the copy where the log puts it");
+  }
+
   LinkProxy proxy{redis.port()};
   std::unique_ptr<SessionBoard> a, b;
 };
@@ -660,6 +704,49 @@ TEST_F(SessionOrderTest, DISABLED_TwoMembersMovingOneGraphicWhileOneIsCutOffComp
     expectPainted(*board, {650, 450}, true, "as drawn");
     expectPainted(*board, {800, 300}, false, "as drawn");
   }
+}
+
+// A copy is its source's picture where the log holds the copy. While B is cut off, A moves the
+// rect to the right and B copies it as it still stands: in the log the move comes first, so the
+// copy lies 50 below and right of the moved rect on every board.
+TEST_F(SessionOrderTest, ACopyMadeWhileCutOffFollowsTheSourcesMoveThatTheLogHoldsBeforeIt) {
+  joinBoth();
+  ASSERT_FALSE(HasFailure());
+  ASSERT_NO_FATAL_FAILURE(drawRect());
+  ASSERT_NO_FATAL_FAILURE(cutB());
+  ASSERT_NO_FATAL_FAILURE(inTheLog([&] {
+    moveSelection(*a, {550, 300, 500, 300}, {800, 450}, {300, 0});
+  }));
+  ASSERT_NO_FATAL_FAILURE(copySelection(*b, {550, 300, 500, 300}, 2));
+  expectTheCopyAlikeEverywhere({1300, 580});
+}
+
+// While B is cut off, B moves the rect 300 to the right and A copies it as it still stands: in
+// the log the copy comes first, so it lies 50 below and right of where the rect was drawn.
+TEST_F(SessionOrderTest, APeersCopyOfAGraphicMovedWhileCutOffIsTakenWithoutTheMove) {
+  joinBoth();
+  ASSERT_FALSE(HasFailure());
+  ASSERT_NO_FATAL_FAILURE(drawRect());
+  ASSERT_NO_FATAL_FAILURE(cutB());
+  ASSERT_NO_FATAL_FAILURE(moveSelection(*b, {550, 300, 500, 300}, {800, 450}, {300, 0}));
+  ASSERT_NO_FATAL_FAILURE(inTheLog([&] { copySelection(*a, {550, 300, 500, 300}, 2); }));
+  expectTheCopyAlikeEverywhere({680, 580});
+}
+
+// While B is cut off, B moves the rect 300 to the right and copies it; A moves it 200 down
+// meanwhile. The log holds A's move, B's move, B's copy: the copy lies 50 below and right of
+// the rect moved both ways.
+TEST_F(SessionOrderTest, ACopyOfAGraphicMovedWhileCutOffFollowsAPeersEarlierMoveToo) {
+  joinBoth();
+  ASSERT_FALSE(HasFailure());
+  ASSERT_NO_FATAL_FAILURE(drawRect());
+  ASSERT_NO_FATAL_FAILURE(cutB());
+  ASSERT_NO_FATAL_FAILURE(moveSelection(*b, {550, 300, 500, 300}, {800, 450}, {300, 0}));
+  ASSERT_NO_FATAL_FAILURE(copySelection(*b, {850, 300, 500, 300}, 2));
+  ASSERT_NO_FATAL_FAILURE(inTheLog([&] {
+    moveSelection(*a, {550, 300, 500, 300}, {800, 450}, {0, 200});
+  }));
+  expectTheCopyAlikeEverywhere({1300, 760});
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message_type.h"
 #include "model/global_data_manager.h"
+#include "model/math_utils.h"
 #include "model/utils.h"
 #include "model/wb_bg_type.h"
 #include "page/interface/f_on_page_listener.h"
@@ -154,6 +155,22 @@ void redrawLater(const FPagePtr& page) {
     painter->requestDraw(std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::redraw, page));
 }
 
+// A peer's copy lies before this board's moves of its sources that the log does not hold yet:
+// it is taken from each source as the source stood without them.
+void takeBeforeUnloggedMoves(const FActionCopy& copy, const FGraphicManager& graphics) {
+  const auto& user = GlobalDataManager::instance().userInfo;
+  if (!copy.userInfo || !user || copy.userInfo->qxNumber == user->qxNumber) return;
+  const Matrix4 offset = copy.offsetMatrix();
+  for (const auto& c : copy.copyList) {
+    const FGraphicPtr source = copy.sourceOf(c);
+    const auto pending = source ? graphics.unloggedMoves.pendingOf(source.get()) : std::nullopt;
+    if (!pending) continue;
+    c->transform(offset * MathUtils::getReverseMatrix(*pending) *
+                 MathUtils::getReverseMatrix(offset));
+    c->transformEnd();
+  }
+}
+
 }  // namespace
 
 FSimpleLoader4Remote::FSimpleLoader4Remote() = default;
@@ -244,6 +261,7 @@ void FSimpleLoader4Remote::loadDataForAsync(const Json& message, FPageManager& m
       }
       // Copies join the page in either case; the painter's replay only draws them.
       if (const auto copy = std::dynamic_pointer_cast<FActionCopy>(action)) {
+        takeBeforeUnloggedMoves(*copy, *page->graphicManager);
         copy->addCopiesToPage();
         if (page->graphicManager->placeUnderUnlogged(copy->copyList)) redrawLater(page);
       }
