@@ -29,7 +29,8 @@ using session_test::SessionBoard;
 class SessionConsistencyTest : public session_test::SessionTest {
  protected:
   // Waits until `b` holds the pages `a` holds and, on the current one, the same graphics (ids,
-  // order, types, colours, sizes, shown flags and geometry within the wire's rounding).
+  // order, types, colours, sizes, shown flags and geometry within the wire's rounding). `a`'s
+  // page is read again each time: it may still take in an edit `b` sent last.
   static bool waitForSameBoard(SessionBoard& a, SessionBoard& b, size_t graphics) {
     Json pages;
     if (!a.waitFor(
@@ -40,12 +41,11 @@ class SessionConsistencyTest : public session_test::SessionTest {
             "holding " + std::to_string(graphics) + " graphics")) {
       return false;
     }
-    const Json want = a.page();
     std::string why;
     const bool same = b.waitFor(
         [&](const Json& s) {
           why = s.value("pages", Json::array()) != pages ? "other pages"
-                                                         : pageDifference(want, b.page());
+                                                         : pageDifference(a.page(), b.page());
           return why.empty();
         },
         "holding the other board's page");
@@ -644,21 +644,13 @@ TEST_F(SessionOrderTest, WhatAMemberDrewBeforeTheOwnersPagesCameReachesEveryBoar
 // meanwhile. A's turn is in the log first, so every board, B's own and a late joiner's, ends with
 // the rect turned, then moved, although B moved it first. Each undo then takes back its author's
 // move alone.
-// Set aside: on a busy machine B now and then ends without its own move (its transform 270 short
-// of A's), so the pending move is sometimes not applied over the turn the catch-up brings; the
-// cause is not found yet. It passes on a quiet machine.
-TEST_F(SessionOrderTest, DISABLED_TwoMembersMovingOneGraphicWhileOneIsCutOffComposeInLogOrder) {
+TEST_F(SessionOrderTest, TwoMembersMovingOneGraphicWhileOneIsCutOffComposeInLogOrder) {
   joinBoth();
   ASSERT_FALSE(HasFailure());
-  a->command(R"(tool_shape {"color":"#2196F3","shape":"rect","style":"fill","size":"m"})");
-  ASSERT_TRUE(a->barrier());
-  a->drag(line({600, 350}, {1000, 550}));
-  ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
+  ASSERT_NO_FATAL_FAILURE(drawRect());
   const QRectF around(550, 300, 500, 300);
   ASSERT_NO_FATAL_FAILURE(cutB());
-  ASSERT_TRUE(select(*b, around).is_array());
-  b->drag(line({800, 450}, {1100, 450}, 10));
-  ASSERT_NO_FATAL_FAILURE(deselect(*b));
+  ASSERT_NO_FATAL_FAILURE(moveSelection(*b, around, {800, 450}, {300, 0}));
   const int before = logLength();
   const Json handles = select(*a, around);
   ASSERT_TRUE(handles.is_array());
