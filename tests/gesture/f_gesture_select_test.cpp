@@ -732,6 +732,86 @@ TEST_F(SelectGestureTest, UndoAndRedoOfAMoveOnALargePageLeaveAFullRecording) {
   EXPECT_EQ(painter->cacheRecordingsStarted(), whole);
 }
 
+// A scale or a turn of strokes pressed before the raise's pictures are in: once they are, every
+// step (the later ones drawn from the paths the first built) leaves the cache and the frame a
+// full recording's, and so does the release.
+TEST_F(SelectGestureTest, AScaleOrATurnPressedBeforeTheRaiseIsInLeavesAFullRecording) {
+  const struct {
+    const char* what;
+    bool turns;
+  } cases[] = {{"a scale by the bottom-right handle", false}, {"a turn by the handle", true}};
+  for (const auto& c : cases) {
+    gesture->stop();
+    settle();
+    page->graphicManager->clearAll();
+    QRandomGenerator rng(9);
+    for (int i = 0; i < 90; ++i) {
+      const QRectF r(rng.bounded(360), rng.bounded(260), 40, 30);
+      if (r.intersects(QRectF(120, 90, 140, 100))) continue;  // the lasso holds only the strokes
+      addRect(r, QColor::fromHsv(rng.bounded(360), 200, 220, 140));
+    }
+    std::vector<FGraphicPtr> strokes;
+    for (int k = 0; k < 3; ++k) {
+      std::vector<QPointF> wave;
+      for (int i = 0; i <= 40; ++i)
+        wave.emplace_back(150.3 + 2.05 * i, 110.7 + 25 * k + 6 * std::sin(i / 4.0));
+      strokes.push_back(addStroke(page, wave, QColor::fromHsv(80 * k, 220, 160, 200)));
+    }
+    for (int i = 0; i < 30; ++i) {
+      const QRectF r(rng.bounded(360), rng.bounded(260), 20, 20);
+      if (!r.intersects(QRectF(120, 90, 140, 100))) addRect(r, QColor(0, 120, 0, 150));
+    }
+    painter->onStart();
+    settle();
+    QPointF press, p;
+    std::function<QPointF(int)> step;
+    {
+      HeldRecordingWorkers held;
+      const QRectF o(140, 95, 110, 80);
+      down(o.topLeft());
+      move(o.topRight());
+      move(o.bottomRight());
+      move(o.bottomLeft());
+      up(o.bottomLeft());
+      deliver();
+      ASSERT_TRUE(gesture->selectAction && gesture->selectAction->selectedUI) << c.what;
+      ASSERT_EQ(*gesture->selectAction->selectedList, strokes) << c.what;
+      ASSERT_TRUE(painter->cacheRecording()) << c.what;
+      const auto frame = gesture->selectAction->selectedUI;
+      const QPointF centre = *frame->getCornerPoint(8);
+      if (c.turns) {
+        press = QPointF(frame->currentPoints[8], frame->currentPoints[9] - 15);
+        const double r = centre.y() - press.y();
+        step = [centre, r](int i) {
+          const double a = -M_PI / 2 + i * 0.13;
+          return centre + QPointF(r * std::cos(a), r * std::sin(a));
+        };
+      } else {
+        press = *frame->getCornerPoint(4);
+        step = [press](int i) { return press + QPointF(3.5 * i, 2.25 * i); };
+      }
+      down(press);
+      for (int i = 1; i <= 3; ++i) {
+        move(p = step(i));
+        deliver();
+      }
+    }
+    settle();
+    EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording()) << c.what;
+    EXPECT_TRUE(samePixels(paint(), fullRecording())) << c.what;
+    for (int i = 4; i <= 6; ++i) {
+      move(p = step(i));
+      settle();
+      EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording()) << c.what << " step " << i;
+      EXPECT_TRUE(samePixels(paint(), fullRecording())) << c.what << " step " << i;
+    }
+    up(p);
+    settle();
+    EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording()) << c.what;
+    EXPECT_TRUE(samePixels(paint(), fullRecording())) << c.what;
+  }
+}
+
 // A drag pressed before the raise's pictures are in follows the pointer at once: each frame
 // shows the page as it is, the cache picture stays the old one, and once the pictures are in
 // the cache is the full recording.
