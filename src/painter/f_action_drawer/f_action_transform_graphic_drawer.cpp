@@ -237,15 +237,28 @@ void FActionTransformGraphicDrawer::drawStepToCacheLayer(
   // Painted over the picture it had: a new picture each step would be fresh memory, and the
   // first touch of fresh pages costs the UI thread more than the whole step.
   QPainter* canvas = cache->beginRecord(true);
-  coverWith(*canvas, *cache, *belowLayer_);
-  // The selection is drawn, the frame (cheap) after it.
   std::vector<FGraphicPtr> moving(store.mainList.begin() + static_cast<std::ptrdiff_t>(split),
                                   store.mainList.end());
   const bool frameLast = !moving.empty() && moving.back() == action->selectedUI;
   if (frameLast) moving.pop_back();
+  // Outside what the last step drew and what the selection draws now, the picture holds the part
+  // below already: only there is it put back and the selection drawn, in whole device pixels.
+  QRectF changing = stepDrawn_;
+  for (const auto& g : moving)
+    changing = MathUtils::uniteAreas(changing, FCacheRenderer::drawnBound(*g));
+  const double ratio = cache->devicePixelRatio();
+  const QRect device = QRectF(changing.x() * ratio, changing.y() * ratio, changing.width() * ratio,
+                              changing.height() * ratio)
+                           .toAlignedRect();
+  canvas->save();
+  canvas->setClipRect(QRectF(device.x() / ratio, device.y() / ratio, device.width() / ratio,
+                             device.height() / ratio));
+  coverWith(*canvas, *cache, *belowLayer_);
   if (!drawShiftedSelection(*canvas, *action, moving)) {
     for (const auto& g : moving) drawMoving(*canvas, g);
   }
+  // The frame (cheap) and the labels over it wherever they reach, as over the whole picture.
+  canvas->restore();
   if (frameLast) action->selectedUI->draw(*canvas);
   for (const auto& label : store.nameLabelList) label->draw(*canvas);
   cache->endRecord();
