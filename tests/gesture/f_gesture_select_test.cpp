@@ -46,14 +46,17 @@ class SelectGestureTest : public SelectBoardTest {
   void move(QPointF p, int id = 1) { send(FPointerEvent::Kind::move, p, id); }
   bool up(QPointF p, int id = 1) { return send(FPointerEvent::Kind::up, p, id); }
 
-  // A lasso drawn round the rectangle.
-  void lassoAround(QRectF r) {
-    const QRectF o = r.adjusted(-20, -20, 20, 20);
+  // A lasso along the rectangle's sides.
+  void lassoAlong(QRectF o) {
     down(o.topLeft());
     move(o.topRight());
     move(o.bottomRight());
     move(o.bottomLeft());
     up(o.bottomLeft());
+  }
+  // A lasso drawn round the rectangle.
+  void lassoAround(QRectF r) {
+    lassoAlong(r.adjusted(-20, -20, 20, 20));
     settle();
   }
 
@@ -115,6 +118,10 @@ class SelectGestureTest : public SelectBoardTest {
     painter->onStart();
     return {under, moved};
   }
+
+  // Translucent rectangles round (120, 90, 140, 100), then three wavy strokes inside it, which a
+  // lasso there takes alone; answers the strokes.
+  std::vector<FGraphicPtr> addStrokesAmidRects(QRandomGenerator& rng, int rects, int strokeAlpha);
 
   // Every message reached its drawer; a recording on the workers may still run.
   void deliver() {
@@ -596,11 +603,9 @@ FGraphicTracePtr addStroke(const FPagePtr& page, const std::vector<QPointF>& pix
   return trace;
 }
 
-// Strokes that were never transformed: the press and a move by whole pixels show them from the
-// picture kept when they were raised, and each frame is the full recording's.
-TEST_F(SelectGestureTest, AStrokeSelectionStartsFromTheRaisesPictureAndMatchesAFullRebuild) {
-  QRandomGenerator rng(5);
-  for (int i = 0; i < 40; ++i) {
+std::vector<FGraphicPtr> SelectGestureTest::addStrokesAmidRects(QRandomGenerator& rng, int rects,
+                                                                int strokeAlpha) {
+  for (int i = 0; i < rects; ++i) {
     const QRectF r(rng.bounded(360), rng.bounded(260), 40, 30);
     if (r.intersects(QRectF(120, 90, 140, 100))) continue;  // the lasso holds only the strokes
     addRect(r, QColor::fromHsv(rng.bounded(360), 200, 220, 140));
@@ -610,8 +615,16 @@ TEST_F(SelectGestureTest, AStrokeSelectionStartsFromTheRaisesPictureAndMatchesAF
     std::vector<QPointF> wave;
     for (int i = 0; i <= 40; ++i)
       wave.emplace_back(150.3 + 2.05 * i, 110.7 + 25 * k + 6 * std::sin(i / 4.0));
-    strokes.push_back(addStroke(page, wave, QColor::fromHsv(80 * k, 220, 160)));
+    strokes.push_back(addStroke(page, wave, QColor::fromHsv(80 * k, 220, 160, strokeAlpha)));
   }
+  return strokes;
+}
+
+// Strokes that were never transformed: the press and a move by whole pixels show them from the
+// picture kept when they were raised, and each frame is the full recording's.
+TEST_F(SelectGestureTest, AStrokeSelectionStartsFromTheRaisesPictureAndMatchesAFullRebuild) {
+  QRandomGenerator rng(5);
+  const std::vector<FGraphicPtr> strokes = addStrokesAmidRects(rng, 40, 255);
   for (int i = 0; i < 10; ++i)
     addRect(QRectF(rng.bounded(360), rng.bounded(260), 20, 20), QColor(0, 120, 0, 150));
   painter->onStart();
@@ -745,18 +758,7 @@ TEST_F(SelectGestureTest, AScaleOrATurnPressedBeforeTheRaiseIsInLeavesAFullRecor
     settle();
     page->graphicManager->clearAll();
     QRandomGenerator rng(9);
-    for (int i = 0; i < 90; ++i) {
-      const QRectF r(rng.bounded(360), rng.bounded(260), 40, 30);
-      if (r.intersects(QRectF(120, 90, 140, 100))) continue;  // the lasso holds only the strokes
-      addRect(r, QColor::fromHsv(rng.bounded(360), 200, 220, 140));
-    }
-    std::vector<FGraphicPtr> strokes;
-    for (int k = 0; k < 3; ++k) {
-      std::vector<QPointF> wave;
-      for (int i = 0; i <= 40; ++i)
-        wave.emplace_back(150.3 + 2.05 * i, 110.7 + 25 * k + 6 * std::sin(i / 4.0));
-      strokes.push_back(addStroke(page, wave, QColor::fromHsv(80 * k, 220, 160, 200)));
-    }
+    const std::vector<FGraphicPtr> strokes = addStrokesAmidRects(rng, 90, 200);
     for (int i = 0; i < 30; ++i) {
       const QRectF r(rng.bounded(360), rng.bounded(260), 20, 20);
       if (!r.intersects(QRectF(120, 90, 140, 100))) addRect(r, QColor(0, 120, 0, 150));
@@ -767,12 +769,7 @@ TEST_F(SelectGestureTest, AScaleOrATurnPressedBeforeTheRaiseIsInLeavesAFullRecor
     std::function<QPointF(int)> step;
     {
       HeldRecordingWorkers held;
-      const QRectF o(140, 95, 110, 80);
-      down(o.topLeft());
-      move(o.topRight());
-      move(o.bottomRight());
-      move(o.bottomLeft());
-      up(o.bottomLeft());
+      lassoAlong(QRectF(140, 95, 110, 80));
       deliver();
       ASSERT_TRUE(gesture->selectAction && gesture->selectAction->selectedUI) << c.what;
       ASSERT_EQ(*gesture->selectAction->selectedList, strokes) << c.what;
@@ -884,12 +881,7 @@ TEST_F(SelectGestureTest, RaisingAndLeavingALargeSelectionRecordItsAreasOnTheWor
     const quint64 whole = painter->cacheRecordingsStarted();
     {
       HeldRecordingWorkers held;
-      const QRectF o(100, 100, 110, 90);
-      down(o.topLeft());
-      move(o.topRight());
-      move(o.bottomRight());
-      move(o.bottomLeft());
-      up(o.bottomLeft());
+      lassoAlong(QRectF(100, 100, 110, 90));
       deliver();
       ASSERT_TRUE(gesture->selectAction && gesture->selectAction->selectedUI) << c.what;
       EXPECT_TRUE(painter->cacheRenderer().isRecordingAreas()) << c.what;
