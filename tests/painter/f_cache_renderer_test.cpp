@@ -851,6 +851,40 @@ TEST_P(BuiltPageTest, ShowsAsAFullRecording) {
   EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), *after.picture()), 0);
 }
 
+// Strokes that came faster than the parts were recorded go in parts of a bounded size, one after
+// another, before and after the page is shown, and it shows as a full recording.
+TEST_F(BuiltPageTest, ManyStrokesAtOnceGoInBoundedPartsAndShowAsAFullRecording) {
+  FCacheRenderer& renderer = painter->cacheRenderer();
+  const auto next = host.manager->generatePage();
+  auto grid = std::make_shared<GridDrawable>();
+  grid->setBgColor(QColor(240, 250, 235));
+  next->background = grid;
+  FGraphicManager& store = *next->graphicManager;
+  const int count = int(FCacheRenderer::kPrerecordPartMost) * 2 + 100;
+  addStrokes(store, 0, count);
+  painter->prerecordPage(next);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return renderer.prerecordedCount() > 0; }, 90000));
+  EXPECT_EQ(renderer.prerecordedCount(), FCacheRenderer::kPrerecordPartMost);
+  // The next part follows by itself; the last hundred, fewer than a part, wait to be shown.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return renderer.prerecordedCount() == 2 * FCacheRenderer::kPrerecordPartMost; },
+      90000));
+  // More than a part comes before the page is shown: what is left goes in parts too.
+  addStrokes(store, count, int(FCacheRenderer::kPrerecordPartMost) + 50);
+  host.manager->selectPage(1);
+  next->setPainter(painter);
+  next->reload();
+  painter->onStart();
+  ASSERT_TRUE(waitForRebuild());
+  EXPECT_EQ(renderer.prerecordsTakenUp(), 1u);
+  FSimpleDrawLayer background(400, 300);
+  grid->draw(*background.beginRecord(), QSizeF(400, 300));
+  background.endRecord();
+  FSimpleDrawLayer expected(400, 300);
+  FCacheRenderer().drawAll(expected, &background, &store);
+  EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), *expected.picture()), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, BuiltPageTest,
     ::testing::Values(BuiltPageCase{"OnlyGrew", [](FGraphicManager&) {}, true},
