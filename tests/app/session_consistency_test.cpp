@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -659,6 +660,58 @@ TEST_F(SessionOrderTest, DISABLED_TwoMembersMovingOneGraphicWhileOneIsCutOffComp
   for (SessionBoard* board : {a.get(), b.get(), c.get()}) {
     expectPainted(*board, {650, 450}, true, "as drawn");
     expectPainted(*board, {800, 300}, false, "as drawn");
+  }
+}
+
+// B hides its own stroke while cut off, by a clear or by an erasure, and undoes that; A deletes
+// the stroke meanwhile. A's deletion is in the log first and stays in force: B's undo brings back
+// only what B's step hid, so the stroke ends hidden on every board, a late joiner's too.
+TEST_F(SessionOrderTest, AHideUndoneWhileCutOffLeavesWhatAnotherDeletedMeanwhileHidden) {
+  struct Case {
+    const char* what;
+    std::function<void(SessionBoard&)> hide;
+  };
+  const Case cases[] = {
+      {"a clear", [](SessionBoard& board) { board.command("tool_clear"); }},
+      {"an erasure",
+       [](SessionBoard& board) {
+         board.command("tool_eraser");
+         ASSERT_TRUE(board.barrier());
+         board.drag(line({600, 450}, {1000, 450}));
+       }},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The last round's boards go first: a board's name names its feeder and its folder.
+    a.reset();
+    b.reset();
+    session = QStringLiteral("hide-%1").arg(++round);
+    ASSERT_NO_FATAL_FAILURE(joinBoth());
+    pen(*b, "#FF9800", {800, 200}, {800, 700});
+    ASSERT_TRUE(waitForSameBoard(*b, *a, 1));
+    const Json drawn = session_test::graphicsOf(b->stats());
+    ASSERT_NO_FATAL_FAILURE(cutB());
+    const int before = logLength();
+    a->command("tool_select");
+    ASSERT_TRUE(a->barrier());
+    a->drag(lassoAround(QRectF(700, 150, 200, 600)));
+    ASSERT_TRUE(a->clickButton("Delete"));
+    ASSERT_TRUE(a->waitFor([](const Json& s) { return s["graphics"].empty(); }, "deleted"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() > before; }, session_test::kWaitMs));
+
+    ASSERT_NO_FATAL_FAILURE(c.hide(*b));
+    ASSERT_TRUE(b->waitFor([&](const Json& s) { return s["graphics"] != drawn; }, "hidden"));
+    b->command("tool_undo");
+    ASSERT_TRUE(b->waitFor([&](const Json& s) { return s["graphics"] == drawn; }, "undone"));
+    const int logged = logLength();
+    ASSERT_NO_FATAL_FAILURE(restoreB());
+    // B's step and its undo reach the log, then A.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() >= logged + 2; }, session_test::kWaitMs));
+    ASSERT_TRUE(waitForSameBoard(*b, *a, 0));
+    auto late = join("c", kLate);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(waitForSameBoard(*b, *late, 0));
   }
 }
 
