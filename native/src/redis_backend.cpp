@@ -192,42 +192,22 @@ class RedisBackend : public Backend {
 
   // A link to one node, signed in; nothing when it cannot be had.
   Link openNode(const RedisNode& node, char role, Outcome* outcome, std::string* why) {
-    // The reader waits in XREAD BLOCK; its socket gives up only well after that.
-    const int ioSeconds = role == 'r' ? kBlockMs / 1000 * 3 : 10;
-    return openRedisNode(node, url_, clientName(info_.qxNumber, role), ioSeconds, outcome, why);
+    return openRedisNode(node, url_, clientName(info_.qxNumber, role), ioSecondsOf(role), outcome,
+                         why);
   }
+
+  // The reader waits in XREAD BLOCK; its socket gives up only well after that.
+  static int ioSecondsOf(char role) { return role == 'r' ? kBlockMs / 1000 * 3 : 10; }
 
   // A link to the node that serves the session's slot: one Redis, or the cluster's master for
   // the slot (asked of whichever node answers; a redirection later moves the link).
   Link connectLink(char role, Outcome* outcome, std::string* why, bool* single = nullptr) {
     RedisNode target = node();
-    const RedisNode seed{url_.host, url_.port};
-    for (int hop = 0; hop < kMaxRedirects; ++hop) {
-      Link c = openNode(target, role, outcome, why);
-      if (!c) {
-        // A node that went away: the URL's node tells where the slot went.
-        moveTo(seed);
-        return nullptr;
-      }
-      Reply slots = command(c.get(), {"CLUSTER", "SLOTS"});
-      if (!slots) {
-        *outcome = Outcome::lost;
-        *why = std::string("CLUSTER SLOTS failed: ") + c->errstr;
-        return nullptr;
-      }
-      // One Redis (or a user not allowed to ask): this node, and redirections if any.
-      const auto owner = nodeForSlot(slots.get(), slot_, target);
-      if (isError(slots) || !owner || *owner == target) {
-        if (single)
-          *single = str(slots.get()).find("cluster support disabled") != std::string::npos;
-        moveTo(target);
-        return c;
-      }
-      target = *owner;
-    }
-    *outcome = Outcome::lost;
-    *why = "the cluster did not settle on a node for the session";
-    return nullptr;
+    Link c = openSlotOwner(&target, slot_, url_, clientName(info_.qxNumber, role),
+                           ioSecondsOf(role), outcome, why, single);
+    // A node that went away: the URL's node tells where the slot went.
+    moveTo(c ? target : RedisNode{url_.host, url_.port});
+    return c;
   }
 
   // A command that follows the cluster: ASK runs it once on the node named, MOVED moves the

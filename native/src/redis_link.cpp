@@ -92,6 +92,31 @@ Link openRedisNode(const RedisNode& node, const RedisUrl& url, const std::string
   return c;
 }
 
+Link openSlotOwner(RedisNode* node, uint16_t slot, const RedisUrl& url, const std::string& name,
+                   int ioSeconds, Outcome* outcome, std::string* why, bool* single) {
+  constexpr int kHops = 5;
+  for (int hop = 0; hop < kHops; ++hop) {
+    Link c = openRedisNode(*node, url, name, ioSeconds, outcome, why);
+    if (!c) return nullptr;
+    Reply slots = command(c.get(), {"CLUSTER", "SLOTS"});
+    if (!slots) {
+      *outcome = Outcome::lost;
+      *why = std::string("CLUSTER SLOTS failed: ") + c->errstr;
+      return nullptr;
+    }
+    // One Redis (or a user not allowed to ask): this node, and redirections if any.
+    const auto owner = nodeForSlot(slots.get(), slot, *node);
+    if (isError(slots) || !owner || *owner == *node) {
+      if (single) *single = str(slots.get()).find("cluster support disabled") != std::string::npos;
+      return c;
+    }
+    *node = *owner;
+  }
+  *outcome = Outcome::lost;
+  *why = "the cluster did not settle on a node for the session";
+  return nullptr;
+}
+
 StreamId StreamId::of(const std::string& text) {
   StreamId id;
   const char* end = text.data() + text.size();

@@ -50,6 +50,12 @@ void ignoreBrokenPipes();
 Link openRedisNode(const RedisNode& node, const RedisUrl& url, const std::string& name,
                    int ioSeconds, Outcome* outcome, std::string* why);
 
+// A link to the node that serves `slot`: the one Redis, or the cluster's master for the slot as
+// the node asked says (at most a few hops). `node` goes in as the node to ask and comes out as the
+// one linked to; `single` tells a server that runs without cluster support.
+Link openSlotOwner(RedisNode* node, uint16_t slot, const RedisUrl& url, const std::string& name,
+                   int ioSeconds, Outcome* outcome, std::string* why, bool* single = nullptr);
+
 // A stream entry id, "ms-seq", in the order Redis keeps them.
 struct StreamId {
   uint64_t ms = 0, seq = 0;

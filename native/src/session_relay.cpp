@@ -22,7 +22,6 @@ constexpr const char* kLaserMoveBytes = "65536";
 constexpr const char* kWaitMs = "1000";
 constexpr auto kRelayListEvery = 1s;
 constexpr int kRelayIoSeconds = 10;
-constexpr int kRelayHops = 5;
 
 }  // namespace
 
@@ -86,22 +85,9 @@ void SessionRelay::run() {
 // A link to the node that serves the session's slot: one Redis, or the cluster's master for it.
 Link SessionRelay::connect(std::string* why) {
   RedisNode node{url_.host, url_.port};
-  const uint16_t slot = keySlot(prefix_);
-  for (int hop = 0; hop < kRelayHops; ++hop) {
-    Outcome outcome;
-    Link c = openRedisNode(node, url_, "dorvak-relay", kRelayIoSeconds, &outcome, why);
-    if (!c) return nullptr;
-    Reply slots = command(c.get(), {"CLUSTER", "SLOTS"});
-    if (!slots) {
-      *why = c->errstr;
-      return nullptr;
-    }
-    const auto owner = nodeForSlot(slots.get(), slot, node);
-    if (isError(slots) || !owner || *owner == node) return c;
-    node = *owner;
-  }
-  *why = "the cluster did not settle on a node for the session";
-  return nullptr;
+  Outcome outcome;
+  return openSlotOwner(&node, keySlot(prefix_), url_, "dorvak-relay", kRelayIoSeconds, &outcome,
+                       why);
 }
 
 Outcome SessionRelay::serve(redisContext* c) {

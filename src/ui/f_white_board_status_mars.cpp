@@ -1,17 +1,11 @@
 #include "ui/f_white_board_status_mars.h"
 
-#include <QCoreApplication>
 #include <QDebug>
-#include <QElapsedTimer>
-#include <QThread>
-#include <QTimer>
 #include <algorithm>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -46,7 +40,6 @@
 #include "ui/f_white_board_status_page.h"
 #include "ui/f_white_board_status_state.h"
 #include "ui/f_whiteboard_status.h"
-#include "utils/after_due_timers.h"
 #include "utils/network_monitor.h"
 #include "utils/toast_utils.h"
 
@@ -56,54 +49,8 @@ void logLine(const QString& line) { qDebug().noquote() << line; }
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-// Texts this long are parsed on a worker: about 2 ms of the UI thread's time at most.
-constexpr size_t kWorkerParseBytes = 16 * 1024;
-// Texts of a history parsed by one worker task.
-constexpr size_t kReplayChunkBytes = 256 * 1024;
 // A laser message holds a few numbers; a longer one would be parsed twice on the UI thread.
-constexpr size_t kMaxLaserBytes = kWorkerParseBytes;
-// Half a frame: the rest of it is left for painting and input.
-constexpr long long kReplaySliceNs = 8'000'000;
-
-// The parsed object; anything unreadable gives an empty object.
-const Json& objectIn(const std::optional<Json>& parsed) {
-  static const Json empty = Json::object();
-  if (!parsed || !parsed->is_object()) {
-    logLine(QStringLiteral("Error parsing update content: not a JSON object"));
-    return empty;
-  }
-  return *parsed;
-}
-
-// An object from the text; the empty text and anything unreadable give an empty object.
-Json objectOf(const std::string& text) {
-  if (text.empty()) return Json::object();
-  return objectIn(parseBoundedJson(text));
-}
-
-void logUnreadableSyncContent(const std::string& text) {
-  logLine(QStringLiteral("Error parsing sync content \"") + logExcerpt(text) +
-          QStringLiteral("\": not a JSON object"));
-}
-
-bool isJsonCommand(const std::string& command) {
-  return command == "syncActionData" || command == "updateWbStatus" ||
-         command == "updateCanvasSize";
-}
-
-// A history item that only puts a graphic on top of its page: a drawing action.
-bool onlyDraws(const Json& message) {
-  static const std::set<int> kDrawing{0, 14, 15, 17, 19, 21, 22, 24, 63, 64, 65, 67};
-  const auto a = message.find("a");
-  if (a == message.end() || !a->is_object()) return true;  // skipped
-  const auto type = a->find("type");
-  return type != a->end() && type->is_number_integer() && kDrawing.count(type->get<int>());
-}
-
-bool isFullHistory(const MarsPortMessage& m) {
-  return m.kind == MarsPortMessage::Kind::bytes && m.record.error.isEmpty() &&
-         m.record.fetchType == 0;
-}
+constexpr size_t kMaxLaserBytes = FWhiteBoardInbox::kWorkerParseBytes;
 
 FSimpleSaver4Remote& saverOf(SessionLink& s) {
   if (!s.saver4Remote) s.saver4Remote = std::make_unique<FSimpleSaver4Remote>();
@@ -119,7 +66,8 @@ bool isOwner(const FUserInfoPtr& user) { return user && user->roleType == FRoleT
 
 }  // namespace
 
-FWhiteBoardStatusMars::FWhiteBoardStatusMars(FWhiteBoardStatusState& state) : s_(state) {}
+FWhiteBoardStatusMars::FWhiteBoardStatusMars(FWhiteBoardStatusState& state)
+    : s_(state), inbox_(std::make_shared<FWhiteBoardInbox>(state, *this)) {}
 
 FWhiteBoardStatusMars::~FWhiteBoardStatusMars() = default;
 
@@ -142,6 +90,8 @@ void FWhiteBoardStatusMars::setDispatcherUserInfo(QObject* viewContext,
   userManager_.setDispatcherUserInfo(viewContext, selectListener);
   GlobalDataManager::instance().userInfo = userManager_.currentUserInfo;
 }
+
+FSimpleLoader4Remote& FWhiteBoardStatusMars::loader() { return loaderOf(session_); }
 
 bool FWhiteBoardStatusMars::isLive() const {
   return session_.marsConnection && !session_.isMarsConnectionEnded;
@@ -504,56 +454,7 @@ void FWhiteBoardStatusMars::sendWBCanvasSizeAsync(int width, int height, int typ
 
 // ---- receive port -------------------------------------------------------------------------------
 
-void FWhiteBoardStatusMars::onPortMessage(MarsPortMessage m) {
-  qCDebug(wbVerbose).noquote() << QStringLiteral("Received raw message type: ") + m.kindName();
-  FPortInbox& in = inbox();
-  std::shared_ptr<FJsonParseJob> parsed = parseAhead(m);
-  if (!parsed && !session_.historyReplay && in.waiting.empty()) {
-    FPortEntry now{std::move(m), nullptr};
-    dispatch(now);
-    return;
-  }
-  in.waiting.push_back({std::move(m), std::move(parsed)});
-  schedulePump();
-}
-
-std::shared_ptr<FJsonParseJob> FWhiteBoardStatusMars::parseAhead(MarsPortMessage& m) {
-  if (m.kind == MarsPortMessage::Kind::commandList) {
-    if (!isJsonCommand(m.command) || m.content.size() < kWorkerParseBytes) return nullptr;
-    return parseOnWorker({std::move(m.content)});
-  }
-  if (m.kind != MarsPortMessage::Kind::bytes || !m.record.error.isEmpty() || isFullHistory(m))
-    return nullptr;
-  // An increment: its status and texts.
-  size_t bytes = m.record.update.value_or("").size();
-  for (const auto& text : m.record.syncContents) bytes += text.size();
-  if (bytes < kWorkerParseBytes) return nullptr;
-  return parseOnWorker(std::move(m.record.syncContents));
-}
-
-std::shared_ptr<FJsonParseJob> FWhiteBoardStatusMars::parseOnWorker(
-    std::vector<std::string> texts, std::function<void(size_t, const Json&)> prepare) {
-  inbox();
-  const std::weak_ptr<FPortInbox> weak = session_.portInbox;
-  return FJsonParseJob::start(
-      std::move(texts),
-      [weak] {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app) return;
-        QMetaObject::invokeMethod(
-            app,
-            [weak] {
-              if (const auto in = weak.lock()) in->state.mars().schedulePump();
-            },
-            Qt::QueuedConnection);
-      },
-      std::move(prepare));
-}
-
-FPortInbox& FWhiteBoardStatusMars::inbox() {
-  if (!session_.portInbox) session_.portInbox = std::make_shared<FPortInbox>(s_);
-  return *session_.portInbox;
-}
+void FWhiteBoardStatusMars::onPortMessage(MarsPortMessage m) { inbox_->deliver(std::move(m)); }
 
 void FWhiteBoardStatusMars::dispatch(FPortEntry& entry) {
   MarsPortMessage& m = entry.message;
@@ -579,69 +480,6 @@ void FWhiteBoardStatusMars::dispatch(FPortEntry& entry) {
     logLine(QStringLiteral("port message dropped: ") + QString::fromUtf8(e.what()));
   }
   FJsonParseJob::release(std::move(entry.parsed));
-}
-
-void FWhiteBoardStatusMars::schedulePump(bool afterTimers) {
-  FPortInbox& in = inbox();
-  if (in.pumpPosted) return;
-  in.pumpPosted = true;
-  // The state is the context: a board destroyed meanwhile applies nothing more.
-  FWhiteBoardStatusState* state = &s_;
-  if (!afterTimers) {
-    QTimer::singleShot(0, state, [state] { state->mars().pump(); });
-    return;
-  }
-  // A slice that used its time lets the timers due meanwhile run first.
-  runAfterDueTimers(state, [state] { state->mars().pump(); });
-}
-
-void FWhiteBoardStatusMars::pump() {
-  const std::shared_ptr<FPortInbox> in = session_.portInbox;
-  if (!in) return;
-  in->pumpPosted = false;
-  QElapsedTimer clock;
-  clock.start();
-  // What a replay held goes on as soon as it ends, up to the next history, as it always did.
-  bool heldByReplay = false;
-  while (true) {
-    const long long left = kReplaySliceNs - clock.nsecsElapsed();
-    if (left <= 0 && (session_.historyReplay || !heldByReplay)) {
-      schedulePump(/*afterTimers=*/true);
-      return;
-    }
-    if (session_.historyReplay) {
-      const Progress progress = replayItems(left);
-      if (progress == Progress::waiting) return;  // a worker's end posts the next pump
-      if (progress == Progress::outOfTime) {
-        schedulePump(/*afterTimers=*/true);
-        return;
-      }
-      endHistoryReplay();
-      heldByReplay = true;
-      continue;
-    }
-    if (in->waiting.empty()) return;
-    if (const auto& job = in->waiting.front().parsed; job && !job->isDone()) return;
-    FPortEntry entry = std::move(in->waiting.front());
-    in->waiting.pop_front();
-    dispatch(entry);
-  }
-}
-
-void FWhiteBoardStatusMars::drainPortMessages() {
-  const std::shared_ptr<FPortInbox> in = session_.portInbox;
-  while (true) {
-    if (session_.historyReplay) {
-      replayItems(0);
-      endHistoryReplay();
-      continue;
-    }
-    if (!in || in->waiting.empty()) return;
-    FPortEntry entry = std::move(in->waiting.front());
-    in->waiting.pop_front();
-    if (entry.parsed) entry.parsed->wait();
-    dispatch(entry);
-  }
 }
 
 void FWhiteBoardStatusMars::onCommand(const std::string& command, const std::string& content,
@@ -678,9 +516,10 @@ void FWhiteBoardStatusMars::onCommand(const std::string& command, const std::str
     }
     return;
   }
-  if (!isJsonCommand(command)) return;
+  if (!FWhiteBoardInbox::isJsonCommand(command)) return;
   Json own;
-  const Json& object = parsed ? objectIn(*parsed) : (own = objectOf(content));
+  const Json& object =
+      parsed ? FWhiteBoardInbox::objectIn(*parsed) : (own = FWhiteBoardInbox::objectOf(content));
   if (command == "updateCanvasSize") {
     const auto w = object.find("ws_w");
     const auto h = object.find("ws_h");
@@ -776,25 +615,28 @@ void FWhiteBoardStatusMars::handleRecord(MessageContentPair record,
   if (record.fetchType == 0 && dropActions && !session_.awaitingHistory) {
     // This board's pages are the page started over and what it drew since: they stay.
     if (!status.empty() && s_.pages().manager()) {
-      loaderOf(session_).loadDataForWBStatus(objectOf(status), *s_.pages().manager());
+      loaderOf(session_).loadDataForWBStatus(FWhiteBoardInbox::objectOf(status),
+                                             *s_.pages().manager());
       s_.changeAutoColorByBgType();
     }
     return;
   }
   if (record.fetchType == 0) {
     if (dropActions) record.syncContents.clear();
-    startHistoryReplay(std::move(status), std::move(record.syncContents));
+    const bool afterReconnect = !session_.awaitingHistory;
+    session_.awaitingHistory = false;
+    inbox_->startHistoryReplay(std::move(status), std::move(record.syncContents), afterReconnect);
     return;
   }
   if (!parsed) parsed = std::make_shared<FJsonParseJob>(std::move(record.syncContents));
   parsed->wait();
-  const Json statusObject = objectOf(status);
+  const Json statusObject = FWhiteBoardInbox::objectOf(status);
   std::vector<Json> messages;
   messages.reserve(parsed->texts().size());
   for (size_t i = 0; i < parsed->texts().size() && !dropActions; ++i) {
     std::optional<Json>& value = parsed->values()[i];
     if (!value || !value->is_object()) {
-      logUnreadableSyncContent(parsed->texts()[i]);
+      FWhiteBoardInbox::logUnreadableSyncContent(parsed->texts()[i]);
       continue;
     }
     messages.push_back(std::move(*value));
@@ -809,111 +651,18 @@ void FWhiteBoardStatusMars::handleRecord(MessageContentPair record,
   FJsonParseJob::release(std::move(parsed));
 }
 
-// ---- full history, in slices --------------------------------------------------------------------
+// ---- full history -----------------------------------------------------------------------------
 
-void FWhiteBoardStatusMars::startHistoryReplay(std::string status, std::vector<std::string> texts) {
-  auto replay = std::make_shared<FHistoryReplay>();
-  replay->afterReconnect = !session_.awaitingHistory;
-  session_.awaitingHistory = false;
-  replay->preparer = loaderOf(session_).historyPreparer();
-  if (status.size() < kWorkerParseBytes) {
-    std::tie(replay->manager, replay->anyPage) = loaderOf(session_).beginHistory(objectOf(status));
-  } else {
-    replay->status = parseOnWorker({std::move(status)});
-  }
-  std::vector<std::string> chunk;
-  size_t bytes = 0;
-  for (auto& text : texts) {
-    bytes += text.size();
-    chunk.push_back(std::move(text));
-    if (bytes < kReplayChunkBytes) continue;
-    replay->unparsed.push_back(std::move(chunk));
-    chunk.clear();
-    bytes = 0;
-  }
-  if (!chunk.empty()) replay->unparsed.push_back(std::move(chunk));
-  session_.historyReplay = replay;
-  parseAheadOfReplay(*replay);
-  schedulePump();
-}
+void FWhiteBoardStatusMars::finishHistoryReplay() { inbox_->finishHistoryReplay(); }
 
-void FWhiteBoardStatusMars::parseAheadOfReplay(FHistoryReplay& replay) {
-  // A few chunks ahead only: parsed JSON takes several times its text's memory, and half the
-  // cores are left to the UI thread and the painter's workers.
-  const size_t ahead = size_t(std::max(2, QThread::idealThreadCount() / 2));
-  while (replay.parsing.size() < ahead && !replay.unparsed.empty()) {
-    std::vector<std::string> texts = std::move(replay.unparsed.front());
-    replay.unparsed.pop_front();
-    // Each message's samples are read where it was parsed: the UI thread only inserts.
-    auto prepared = std::make_shared<std::vector<std::unique_ptr<FGraphicPrepared>>>(texts.size());
-    auto prepare = [prepared, preparer = replay.preparer](size_t i, const Json& message) {
-      (*prepared)[i] = preparer(message);
-    };
-    replay.parsing.push_back({parseOnWorker(std::move(texts), std::move(prepare)), prepared});
-  }
-}
-
-FWhiteBoardStatusMars::Progress FWhiteBoardStatusMars::replayItems(long long budgetNs) {
-  const std::shared_ptr<FHistoryReplay> replay = session_.historyReplay;
-  FHistoryReplay& r = *replay;
-  const bool waitForWorkers = budgetNs <= 0;
-  if (!r.manager) {
-    if (!waitForWorkers && !r.status->isDone()) return Progress::waiting;
-    r.status->wait();
-    std::tie(r.manager, r.anyPage) =
-        loaderOf(session_).beginHistory(objectIn(r.status->values()[0]));
-    FJsonParseJob::release(std::move(r.status));
-  }
-  QElapsedTimer clock;
-  clock.start();
-  while (!r.parsing.empty()) {
-    FJsonParseJob& job = *r.parsing.front().job;
-    if (!waitForWorkers && !job.isDone()) return Progress::waiting;
-    job.wait();
-    auto& prepared = *r.parsing.front().prepared;
-    while (r.next < job.values().size()) {
-      const size_t i = r.next++;
-      const std::optional<Json>& value = job.values()[i];
-      if (!value || !value->is_object()) {
-        logUnreadableSyncContent(job.texts()[i]);
-      } else {
-        // Anything but a stroke on top changes what the page's strokes recorded so far show.
-        if (!r.prerecordOff && !onlyDraws(*value)) {
-          r.prerecordOff = true;
-          if (s_.painter()) s_.painter()->dropPrerecord();
-        }
-        loaderOf(session_).loadHistoryItem(*value, *r.manager, r.anyPage, std::move(prepared[i]));
-      }
-      if (!waitForWorkers && clock.nsecsElapsed() >= budgetNs) return Progress::outOfTime;
-    }
-    FJsonParseJob::release(std::move(r.parsing.front().job));
-    r.parsing.pop_front();
-    r.next = 0;
-    parseAheadOfReplay(r);
-    // The workers record the strokes in while the rest is replayed.
-    if (!r.prerecordOff && s_.painter()) s_.painter()->prerecordPage(r.manager->getActivePage());
-  }
-  return Progress::done;
-}
-
-void FWhiteBoardStatusMars::finishHistoryReplay() {
-  const auto& in = session_.portInbox;
-  const bool historyWaits =
-      in && std::any_of(in->waiting.begin(), in->waiting.end(),
-                        [](const FPortEntry& e) { return isFullHistory(e.message); });
-  if (session_.historyReplay || historyWaits) drainPortMessages();
-}
-
-void FWhiteBoardStatusMars::endHistoryReplay() {
-  const std::shared_ptr<FHistoryReplay> replay = std::move(session_.historyReplay);
-  session_.historyReplay.reset();
+void FWhiteBoardStatusMars::onHistoryReplayed(const std::shared_ptr<FPageManager>& manager,
+                                              bool afterReconnect) {
   // The loader hands the new manager over; only the board lets the old one go.
-  s_.pages().onPageManagerChangedFromHistoryData(replay->manager);
-  if (replay->afterReconnect) reapplyUnlogged();
+  s_.pages().onPageManagerChangedFromHistoryData(manager);
+  if (afterReconnect) reapplyUnlogged();
   // The session keeps the owner's pages from now on: a member who joins before the owner
   // answers its arrival finds them in the history, with what was drawn on them.
   if (isOwner(GlobalDataManager::instance().userInfo)) sendWBStatusDataAsync();
-  FJsonParseJob::returnFreedMemory();
 }
 
 // ---- callbacks ---------------------------------------------------------------------------------

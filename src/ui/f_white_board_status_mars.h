@@ -14,15 +14,15 @@
 #include "model/json_types.h"
 #include "model/matrix4.h"
 #include "model/user_manager.h"
-#include "parser/graphic/f_graphic_loader.h"
-#include "parser/page/f_simple_loader4_remote.h"
 #include "ui/alert_banner.h"
+#include "ui/f_white_board_inbox.h"
 #include "utils/network_status.h"
 #include "utils/value_notifier.h"
 
 class BoardStateTestPeer;
 class FAction;
 class FGraphic;
+class FJsonParseJob;
 class FPage;
 class FPageManager;
 class FSimpleLoader4Remote;
@@ -30,46 +30,6 @@ class FSimpleSaver4Remote;
 class FWhiteBoardStatusState;
 class MarsConnection;
 class NetworkMonitor;
-
-class FJsonParseJob;
-
-// A chunk of a history's texts parsed on a worker, with what the worker read ahead from each
-// message for its load (a stroke's samples).
-struct FReplayChunk {
-  std::shared_ptr<FJsonParseJob> job;
-  std::shared_ptr<std::vector<std::unique_ptr<FGraphicPrepared>>> prepared;
-};
-
-// A full history being replayed in slices, so that the UI thread stays free between frames. Its
-// texts are parsed on workers a few chunks ahead of the replay; what the port delivers meanwhile
-// waits in the board's inbox, in order, as it waited for a replay in one call.
-struct FHistoryReplay {
-  std::shared_ptr<FPageManager> manager;  // made once the status is read
-  bool anyPage = false;
-  std::shared_ptr<FJsonParseJob> status;  // a status too long to read on the UI thread
-  FSimpleLoader4Remote::HistoryPreparer preparer;
-  std::deque<std::vector<std::string>> unparsed;
-  std::deque<FReplayChunk> parsing;
-  size_t next = 0;            // in parsing.front()
-  bool prerecordOff = false;  // an item changed more than the top of a page
-  // Brought by a link that came back, not by the join: the board has drawn meanwhile.
-  bool afterReconnect = false;
-};
-
-// One port message waiting for the messages before it, with its texts parsed on a worker when
-// they are long.
-struct FPortEntry {
-  MarsPortMessage message;
-  std::shared_ptr<FJsonParseJob> parsed;
-};
-
-// What the port delivered and the board has not applied yet, oldest first.
-struct FPortInbox {
-  explicit FPortInbox(FWhiteBoardStatusState& s) : state(s) {}
-  FWhiteBoardStatusState& state;
-  std::deque<FPortEntry> waiting;
-  bool pumpPosted = false;
-};
 
 // One of this board's actions sent to the session and not yet seen in its log, known by its text.
 struct FUnloggedAction {
@@ -111,10 +71,6 @@ struct SessionLink {
   bool awaitingHistory = false;
   std::unique_ptr<FSimpleSaver4Remote> saver4Remote;
   std::unique_ptr<FSimpleLoader4Remote> loader4Remote;
-  // The full history being replayed in slices, if any.
-  std::shared_ptr<FHistoryReplay> historyReplay;
-  // Port messages waiting for the ones before them (a long parse, a replay).
-  std::shared_ptr<FPortInbox> portInbox;
   // This board's actions sent and not yet seen in the log, oldest first.
   std::deque<FUnloggedAction> unloggedActions;
   uint64_t unloggedSerial = 0;
@@ -192,37 +148,23 @@ class FWhiteBoardStatusMars {
   // everything the port delivered before it: a host command, the user's input and the end of the
   // session must find it done, as they did when it was replayed in one call.
   void finishHistoryReplay();
+  // What the port delivered and the board has not applied yet.
+  const FWhiteBoardInbox& inbox() const { return *inbox_; }
 
  private:
   friend class FWhiteBoardStatusState;
   friend class BoardStateTestPeer;
+  friend class FWhiteBoardInbox;
   explicit FWhiteBoardStatusMars(FWhiteBoardStatusState& state);
-
-  enum class Progress { done, waiting, outOfTime };
 
   void onCommand(const std::string& command, const std::string& content, bool flag,
                  std::optional<Json>* parsed);
   void handleRecord(MessageContentPair record, std::shared_ptr<FJsonParseJob> parsed);
+  // Applies one port message when its turn in the inbox comes.
   void dispatch(FPortEntry& entry);
-  // Starts parsing an entry's long texts on a worker; none for a full history, whose replay
-  // parses its own.
-  std::shared_ptr<FJsonParseJob> parseAhead(MarsPortMessage& message);
-  std::shared_ptr<FJsonParseJob> parseOnWorker(
-      std::vector<std::string> texts, std::function<void(size_t, const Json&)> prepare = nullptr);
-  // Applies what is ready in the inbox for about half a frame, then asks for itself again.
-  void pump();
-  // A pump soon; with afterTimers, once the timers due by then have run.
-  void schedulePump(bool afterTimers = false);
-  // Applies everything waiting, the UI thread waiting for the workers.
-  void drainPortMessages();
-  FPortInbox& inbox();
-
-  void startHistoryReplay(std::string status, std::vector<std::string> texts);
-  void parseAheadOfReplay(FHistoryReplay& replay);
-  // Applies the next parsed messages for about the budget (0: all that are left, waiting for
-  // the workers).
-  Progress replayItems(long long budgetNs);
-  void endHistoryReplay();
+  FSimpleLoader4Remote& loader();
+  // A full history replaced the pages with the manager's.
+  void onHistoryReplayed(const std::shared_ptr<FPageManager>& manager, bool afterReconnect);
   // True while a connection may be called.
   bool isLive() const;
   // The shared screen size, this board's own or a peer's; false when it is refused.
@@ -254,4 +196,6 @@ class FWhiteBoardStatusMars {
   ValueNotifier<std::string> statusText_{"正在处理中..."};
   AlertMessageHolder alertMessage_;
   SessionLink session_;
+  // Worker tasks reach it through a weak pointer: a board gone meanwhile applies nothing.
+  const std::shared_ptr<FWhiteBoardInbox> inbox_;
 };

@@ -446,9 +446,8 @@ std::vector<std::pair<std::string, Json>> peerMessageCorpus(const std::string& p
 // worker and applied after it, a history in slices, and a page is recorded on the workers.
 bool boardSettled(PeerBoard& board) {
   auto& state = board.state();
-  const auto& session = state.mars().session();
-  if (session.historyReplay || (session.portInbox && !session.portInbox->waiting.empty()))
-    return false;
+  const auto& inbox = state.mars().inbox();
+  if (inbox.historyReplay() || !inbox.waiting().empty()) return false;
   const auto& painter = state.painter();
   return !painter || (state.redrawTasks().empty() && painter->queue()->pending().empty() &&
                       !painter->isRebuilding());

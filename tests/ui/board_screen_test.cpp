@@ -402,12 +402,12 @@ TEST_F(BoardScreenTest, AJoinRecordedWhileItsHistoryIsReplayedShowsTheJoinedPage
   const size_t shownBefore = store().mainList.size();
   FCacheRenderer& renderer = state().painter()->cacheRenderer();
   state().mars().onPortMessage(std::move(history));
-  ASSERT_NE(state().mars().session().historyReplay, nullptr) << "replayed in one call";
+  ASSERT_NE(state().mars().inbox().historyReplay(), nullptr) << "replayed in one call";
   // The old page shows while the history is replayed.
   EXPECT_EQ(state().pages().manager(), before);
   EXPECT_EQ(store().mainList.size(), shownBefore);
   // Generous: a sanitized build on a busy machine takes minutes over this page.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !state().mars().session().historyReplay; }, 180000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !state().mars().inbox().historyReplay(); }, 180000));
   ASSERT_TRUE(board_screen::settle(*view, 180000));
   ASSERT_EQ(state().activePage()->id, pageId);
   ASSERT_EQ(store().mainList.size(), size_t(kStrokes));

@@ -491,7 +491,7 @@ class SlicedHistoryTest : public PeerStrokeBoundTest {
 TEST_F(SlicedHistoryTest, WhatArrivesDuringTheReplayComesAfterItInOrder) {
   const auto offline = state->pages().manager();
   deliver(history("p_first", kStrokes));
-  ASSERT_NE(state->mars().session().historyReplay, nullptr) << "replayed in one call";
+  ASSERT_NE(state->mars().inbox().historyReplay(), nullptr) << "replayed in one call";
   EXPECT_EQ(state->pages().manager(), offline);  // the board shows its page meanwhile
   // Applied before the history, the undo would find nothing; after it, it hides the last stroke.
   const std::string last = std::to_string(kStrokes - 1);
@@ -500,7 +500,7 @@ TEST_F(SlicedHistoryTest, WhatArrivesDuringTheReplayComesAfterItInOrder) {
   // its own target there.
   deliver(history("p_second", 3));
   deliver(command("syncActionData", undoOf("1", "p_second")));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !state->mars().session().historyReplay; }, 60000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !state->mars().inbox().historyReplay(); }, 60000));
   waitForPainter();  // a live undo hides its stroke there
   ASSERT_EQ(state->activePage()->id, "p_second");
   EXPECT_TRUE(peerGraphic("g_peer_0")->shown);
@@ -514,13 +514,13 @@ TEST_F(SlicedHistoryTest, AHostCommandOrAPressFindsTheHistoryDone) {
     SCOPED_TRACE(step);
     deliver(history(std::string("p_") + step, kStrokes));
     deliver(command("syncActionData", undoOf(last, std::string("p_") + step)));
-    ASSERT_NE(state->mars().session().historyReplay, nullptr);
+    ASSERT_NE(state->mars().inbox().historyReplay(), nullptr);
     if (std::string(step) == "command") {
       run("tool_pen", R"({"color":"#0000FF"})");
     } else {
       drawStroke({300, 800}, {1000, 800});
     }
-    EXPECT_EQ(state->mars().session().historyReplay, nullptr);
+    EXPECT_EQ(state->mars().inbox().historyReplay(), nullptr);
     waitForPainter();
     ASSERT_EQ(state->activePage()->id, std::string("p_") + step);
     ASSERT_TRUE(peerGraphic("g_peer_" + last));
@@ -539,14 +539,14 @@ TEST_F(SlicedHistoryTest, AHostCommandOrAPressFindsTheHistoryDone) {
 
 TEST_F(SlicedHistoryTest, LeavingOrDestroyingTheBoardMidwayIsSafe) {
   deliver(history("p_left", kStrokes));
-  ASSERT_NE(state->mars().session().historyReplay, nullptr);
+  ASSERT_NE(state->mars().inbox().historyReplay(), nullptr);
   run("LeaveWhiteBoard");
-  EXPECT_EQ(state->mars().session().historyReplay, nullptr);
+  EXPECT_EQ(state->mars().inbox().historyReplay(), nullptr);
   EXPECT_EQ(state->activePage()->id, "p_left");
   EXPECT_EQ(state->activePage()->graphicManager->mainList.size(), size_t(kStrokes));
 
   deliver(history("p_gone", kStrokes));
-  ASSERT_NE(state->mars().session().historyReplay, nullptr);
+  ASSERT_NE(state->mars().inbox().historyReplay(), nullptr);
   state.reset();  // the posted slice must not run on it
   QTest::qWait(50);
 }
@@ -657,8 +657,8 @@ TEST_F(SlicedHistoryTest, AHistoryWithEditsEndsAsOneLoadedInOneCall) {
   std::vector<std::string> texts;
   for (const auto& m : messages) texts.push_back(m.dump());
   deliver(historyOf(pageId, texts));
-  ASSERT_NE(state->mars().session().historyReplay, nullptr) << "replayed in one call";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !state->mars().session().historyReplay; }, 60000));
+  ASSERT_NE(state->mars().inbox().historyReplay(), nullptr) << "replayed in one call";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !state->mars().inbox().historyReplay(); }, 60000));
   waitForPainter();
   ASSERT_EQ(state->activePage()->id, pageId);
   const auto replayed = pageContents(state->activePage());
@@ -761,10 +761,10 @@ TEST_F(PortInboxTest, AHostCommandFindsAHistoryQueuedBehindALongMessageDone) {
   deliver(command("syncActionData", longStroke("long", 0.3)));
   deliver(history("p_queued", 3));
   deliver(command("syncActionData", undoOf("1", "p_queued")));
-  ASSERT_EQ(state->mars().session().historyReplay, nullptr);
+  ASSERT_EQ(state->mars().inbox().historyReplay(), nullptr);
   run("tool_pen", R"({"color":"#0000FF"})");
-  EXPECT_EQ(state->mars().session().historyReplay, nullptr);
-  EXPECT_TRUE(state->mars().session().portInbox->waiting.empty());
+  EXPECT_EQ(state->mars().inbox().historyReplay(), nullptr);
+  EXPECT_TRUE(state->mars().inbox().waiting().empty());
   ASSERT_EQ(state->activePage()->id, "p_queued");
   ASSERT_TRUE(applied("1"));
   waitForPainter();
