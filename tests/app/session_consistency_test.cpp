@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -713,6 +714,51 @@ TEST_F(SessionOrderTest, AHideUndoneWhileCutOffLeavesWhatAnotherDeletedMeanwhile
     ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(waitForSameBoard(*b, *late, 0));
   }
+}
+
+// B is cut off over a participant's screen change and draws meanwhile; B's next stroke is under
+// way when the history comes back and starts the page over. The stroke reaches every board, B's
+// own too, over what B drew while cut off.
+TEST_F(SessionOrderTest, AStrokeUnderWayWhenTheHistoryComesBackReachesEveryBoard) {
+  a = join("a", kOwner);
+  b = join("b", kPeer, proxy.port());
+  auto c = join("c", kLate);
+  ASSERT_FALSE(HasFailure());
+  pen(*a, "#F44336", {300, 300}, {1300, 300});
+  ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
+  ASSERT_TRUE(waitForSameBoard(*a, *c, 1));
+  const Json red = session_test::graphicsOf(a->stats())[0];
+  ASSERT_NO_FATAL_FAILURE(cutB());
+  const int before = logLength();
+  c->command("ChangeScreenSource {}");
+  ASSERT_TRUE(c->barrier());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() > before; }, session_test::kWaitMs));
+  pen(*b, "#00BF50", {400, 600}, {1200, 600});
+  ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].size() == 2; }, "drawn"));
+
+  b->command(R"(tool_pen {"color":"#FF9800","size":"l","brush":"normal"})");
+  ASSERT_TRUE(b->barrier());
+  const auto stroke = line({800, 200}, {800, 700});
+  const size_t half = stroke.size() / 2;
+  b->ask(QStringLiteral("press %1 %2").arg(stroke[0].x()).arg(stroke[0].y()));
+  for (size_t i = 1; i < half; ++i)
+    b->ask(QStringLiteral("move %1 %2").arg(stroke[i].x()).arg(stroke[i].y()));
+  proxy.restore();
+  // Back, with the page started over: A's red stroke is gone.
+  ASSERT_TRUE(b->waitFor(
+      [&](const Json& s) {
+        const Json shown = s.value("graphics", Json::array());
+        return s.value("connection", -1) == 2 &&
+               std::find(shown.begin(), shown.end(), red) == shown.end();
+      },
+      "back on the page started over"));
+  for (size_t i = half; i + 1 < stroke.size(); ++i)
+    b->ask(QStringLiteral("move %1 %2").arg(stroke[i].x()).arg(stroke[i].y()));
+  b->ask(QStringLiteral("release %1 %2").arg(stroke.back().x()).arg(stroke.back().y()));
+
+  ASSERT_TRUE(waitForSameBoard(*b, *a, 2));
+  ASSERT_TRUE(waitForSameBoard(*b, *c, 2));
+  EXPECT_EQ(colorsOf(*b), (std::vector<std::string>{"#00BF50", "#FF9800"}));
 }
 
 }  // namespace
