@@ -46,14 +46,17 @@ class SelectGestureTest : public SelectBoardTest {
   void move(QPointF p, int id = 1) { send(FPointerEvent::Kind::move, p, id); }
   bool up(QPointF p, int id = 1) { return send(FPointerEvent::Kind::up, p, id); }
 
-  // A lasso drawn round the rectangle.
-  void lassoAround(QRectF r) {
-    const QRectF o = r.adjusted(-20, -20, 20, 20);
+  // A lasso along the rectangle's sides.
+  void lassoAlong(QRectF o) {
     down(o.topLeft());
     move(o.topRight());
     move(o.bottomRight());
     move(o.bottomLeft());
     up(o.bottomLeft());
+  }
+  // A lasso drawn round the rectangle.
+  void lassoAround(QRectF r) {
+    lassoAlong(r.adjusted(-20, -20, 20, 20));
     settle();
   }
 
@@ -115,6 +118,10 @@ class SelectGestureTest : public SelectBoardTest {
     painter->onStart();
     return {under, moved};
   }
+
+  // Translucent rectangles round (120, 90, 140, 100), then three wavy strokes inside it, which a
+  // lasso there takes alone; answers the strokes.
+  std::vector<FGraphicPtr> addStrokesAmidRects(QRandomGenerator& rng, int rects, int strokeAlpha);
 
   // Every message reached its drawer; a recording on the workers may still run.
   void deliver() {
@@ -596,11 +603,9 @@ FGraphicTracePtr addStroke(const FPagePtr& page, const std::vector<QPointF>& pix
   return trace;
 }
 
-// Strokes that were never transformed: the press and a move by whole pixels show them from the
-// picture kept when they were raised, and each frame is the full recording's.
-TEST_F(SelectGestureTest, AStrokeSelectionStartsFromTheRaisesPictureAndMatchesAFullRebuild) {
-  QRandomGenerator rng(5);
-  for (int i = 0; i < 40; ++i) {
+std::vector<FGraphicPtr> SelectGestureTest::addStrokesAmidRects(QRandomGenerator& rng, int rects,
+                                                                int strokeAlpha) {
+  for (int i = 0; i < rects; ++i) {
     const QRectF r(rng.bounded(360), rng.bounded(260), 40, 30);
     if (r.intersects(QRectF(120, 90, 140, 100))) continue;  // the lasso holds only the strokes
     addRect(r, QColor::fromHsv(rng.bounded(360), 200, 220, 140));
@@ -610,8 +615,16 @@ TEST_F(SelectGestureTest, AStrokeSelectionStartsFromTheRaisesPictureAndMatchesAF
     std::vector<QPointF> wave;
     for (int i = 0; i <= 40; ++i)
       wave.emplace_back(150.3 + 2.05 * i, 110.7 + 25 * k + 6 * std::sin(i / 4.0));
-    strokes.push_back(addStroke(page, wave, QColor::fromHsv(80 * k, 220, 160)));
+    strokes.push_back(addStroke(page, wave, QColor::fromHsv(80 * k, 220, 160, strokeAlpha)));
   }
+  return strokes;
+}
+
+// Strokes that were never transformed: the press and a move by whole pixels show them from the
+// picture kept when they were raised, and each frame is the full recording's.
+TEST_F(SelectGestureTest, AStrokeSelectionStartsFromTheRaisesPictureAndMatchesAFullRebuild) {
+  QRandomGenerator rng(5);
+  const std::vector<FGraphicPtr> strokes = addStrokesAmidRects(rng, 40, 255);
   for (int i = 0; i < 10; ++i)
     addRect(QRectF(rng.bounded(360), rng.bounded(260), 20, 20), QColor(0, 120, 0, 150));
   painter->onStart();
@@ -732,6 +745,70 @@ TEST_F(SelectGestureTest, UndoAndRedoOfAMoveOnALargePageLeaveAFullRecording) {
   EXPECT_EQ(painter->cacheRecordingsStarted(), whole);
 }
 
+// A scale or a turn of strokes pressed before the raise's pictures are in: once they are, every
+// step (the later ones drawn from the paths the first built) leaves the cache and the frame a
+// full recording's, and so does the release.
+TEST_F(SelectGestureTest, AScaleOrATurnPressedBeforeTheRaiseIsInLeavesAFullRecording) {
+  const struct {
+    const char* what;
+    bool turns;
+  } cases[] = {{"a scale by the bottom-right handle", false}, {"a turn by the handle", true}};
+  for (const auto& c : cases) {
+    gesture->stop();
+    settle();
+    page->graphicManager->clearAll();
+    QRandomGenerator rng(9);
+    const std::vector<FGraphicPtr> strokes = addStrokesAmidRects(rng, 90, 200);
+    for (int i = 0; i < 30; ++i) {
+      const QRectF r(rng.bounded(360), rng.bounded(260), 20, 20);
+      if (!r.intersects(QRectF(120, 90, 140, 100))) addRect(r, QColor(0, 120, 0, 150));
+    }
+    painter->onStart();
+    settle();
+    QPointF press, p;
+    std::function<QPointF(int)> step;
+    {
+      HeldRecordingWorkers held;
+      lassoAlong(QRectF(140, 95, 110, 80));
+      deliver();
+      ASSERT_TRUE(gesture->selectAction && gesture->selectAction->selectedUI) << c.what;
+      ASSERT_EQ(*gesture->selectAction->selectedList, strokes) << c.what;
+      ASSERT_TRUE(painter->cacheRecording()) << c.what;
+      const auto frame = gesture->selectAction->selectedUI;
+      const QPointF centre = *frame->getCornerPoint(8);
+      if (c.turns) {
+        press = QPointF(frame->currentPoints[8], frame->currentPoints[9] - 15);
+        const double r = centre.y() - press.y();
+        step = [centre, r](int i) {
+          const double a = -M_PI / 2 + i * 0.13;
+          return centre + QPointF(r * std::cos(a), r * std::sin(a));
+        };
+      } else {
+        press = *frame->getCornerPoint(4);
+        step = [press](int i) { return press + QPointF(3.5 * i, 2.25 * i); };
+      }
+      down(press);
+      for (int i = 1; i <= 3; ++i) {
+        move(p = step(i));
+        deliver();
+      }
+    }
+    settle();
+    EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording()) << c.what;
+    EXPECT_TRUE(samePixels(paint(), fullRecording())) << c.what;
+    for (int i = 4; i <= 6; ++i) {
+      move(p = step(i));
+      settle();
+      EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording()) << c.what << " step " << i;
+      EXPECT_TRUE(samePixels(paint(), fullRecording())) << c.what << " step " << i;
+    }
+    up(p);
+    settle();
+    EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording()) << c.what;
+    EXPECT_TRUE(samePixels(paint(), fullRecording())) << c.what;
+  }
+}
+
 // A drag pressed before the raise's pictures are in follows the pointer at once: each frame
 // shows the page as it is, the cache picture stays the old one, and once the pictures are in
 // the cache is the full recording.
@@ -804,12 +881,7 @@ TEST_F(SelectGestureTest, RaisingAndLeavingALargeSelectionRecordItsAreasOnTheWor
     const quint64 whole = painter->cacheRecordingsStarted();
     {
       HeldRecordingWorkers held;
-      const QRectF o(100, 100, 110, 90);
-      down(o.topLeft());
-      move(o.topRight());
-      move(o.bottomRight());
-      move(o.bottomLeft());
-      up(o.bottomLeft());
+      lassoAlong(QRectF(100, 100, 110, 90));
       deliver();
       ASSERT_TRUE(gesture->selectAction && gesture->selectAction->selectedUI) << c.what;
       EXPECT_TRUE(painter->cacheRenderer().isRecordingAreas()) << c.what;

@@ -60,45 +60,6 @@ double bandCoverage(double d, double r) {
   return std::clamp(std::min(d + 0.5, r) - std::max(d - 0.5, -r), 0.0, 1.0);
 }
 
-// Where the row at height py (from the segment's start) crosses the capsule of reach around the
-// segment from (0, 0) by d, as an interval of x from the start; empty when lo > hi.
-struct RoundStrokeSpan {
-  double lo = INFINITY, hi = -INFINITY;
-  void unite(double a, double b) {
-    lo = std::min(lo, a);
-    hi = std::max(hi, b);
-  }
-};
-
-RoundStrokeSpan capsuleSpan(QPointF d, double length, double py, double reach) {
-  RoundStrokeSpan span;
-  const auto disc = [&](double cx, double cy) {
-    const double h = reach * reach - (py - cy) * (py - cy);
-    if (h > 0) span.unite(cx - std::sqrt(h), cx + std::sqrt(h));
-  };
-  disc(0, 0);
-  disc(d.x(), d.y());
-  if (!(length > 0)) return span;
-  // Between the ends: 0 <= u.q <= length and |n.q| < reach, each linear in x.
-  const double ux = d.x() / length, uy = d.y() / length;
-  double lo = -INFINITY, hi = INFINITY;
-  const auto within = [&](double k, double c, double from, double to) {
-    // from <= k * x + c <= to
-    if (std::abs(k) < 1e-12) {
-      if (c < from || c > to) hi = -INFINITY;
-      return;
-    }
-    double a = (from - c) / k, b = (to - c) / k;
-    if (a > b) std::swap(a, b);
-    lo = std::max(lo, a);
-    hi = std::min(hi, b);
-  };
-  within(ux, uy * py, 0, length);
-  within(-uy, ux * py, -reach, reach);
-  if (lo <= hi) span.unite(lo, hi);
-  return span;
-}
-
 // Into the coverage of the rows [top, top + rows) and columns [left, left + width): the capsules
 // of half width r, the largest at each pixel; [first, last] widens to the columns covered.
 void rasterizeBandStrip(const std::vector<RoundStrokeSegment>& segments, double r, int left,
@@ -107,23 +68,28 @@ void rasterizeBandStrip(const std::vector<RoundStrokeSegment>& segments, double 
   const double reach = r + 0.5;
   const double inner = r > 0.5 ? (r - 0.5) * (r - 0.5) : -1;  // fully covered within
   for (const auto& s : segments) {
-    const int y0 = std::max(top, int(std::floor(std::min(s.a.y(), s.b.y()) - reach)));
-    const int y1 = std::min(top + rows - 1, int(std::floor(std::max(s.a.y(), s.b.y()) + reach)));
+    const double minY = std::min(s.a.y(), s.b.y()), maxY = std::max(s.a.y(), s.b.y());
+    const int y0 = std::max(top, int(std::floor(minY - reach)));
+    const int y1 = std::min(top + rows - 1, int(std::floor(maxY + reach)));
     if (y0 > y1) continue;
+    const double minX = std::min(s.a.x(), s.b.x()), maxX = std::max(s.a.x(), s.b.x());
+    // Segments left or right of the columns reach none of them.
+    if (maxX + reach + 1 < left || minX - reach - 1 > left + width) continue;
     const QPointF d = s.b - s.a;
     const double length2 = d.x() * d.x() + d.y() * d.y();
-    const double length = std::sqrt(length2);
     const double inverse = length2 > 0 ? 1 / length2 : 0;
     for (int y = y0; y <= y1; ++y) {
-      const double py = y + 0.5 - s.a.y();
-      const RoundStrokeSpan span = capsuleSpan(d, length, py, reach);
-      if (!(span.lo <= span.hi)) continue;
-      // Pixel centres x + 0.5 inside the span.
-      const int x0 = std::max(left, int(std::ceil(s.a.x() + span.lo - 0.5)));
-      const int x1 = std::min(left + width - 1, int(std::floor(s.a.x() + span.hi - 0.5)));
+      const double cy = y + 0.5;
+      const double py = cy - s.a.y();
+      // The columns within reach of the segment's box at this row hold every pixel centre its
+      // capsule covers there; the distance below decides each. Cheaper than the exact chord,
+      // which a short segment under a wide pen barely narrows.
+      const double dy = cy < minY ? minY - cy : cy > maxY ? cy - maxY : 0;
+      if (dy >= reach) continue;
+      const double h = dy > 0 ? std::sqrt(reach * reach - dy * dy) : reach;
+      const int x0 = std::max(left, int(std::ceil(minX - h - 0.5)));
+      const int x1 = std::min(left + width - 1, int(std::floor(maxX + h - 0.5)));
       if (x0 > x1) continue;
-      first = std::min(first, x0);
-      last = std::max(last, x1);
       uchar* row = coverage.data() + size_t(y - top) * size_t(width) - left;
       for (int x = x0; x <= x1; ++x) {
         if (row[x] == 255) continue;
@@ -133,7 +99,11 @@ void rasterizeBandStrip(const std::vector<RoundStrokeSegment>& segments, double 
         const double e2 = ex * ex + ey * ey;
         if (e2 >= reach * reach) continue;
         const int c = e2 <= inner ? 255 : int(bandCoverage(std::sqrt(e2), r) * 255 + 0.5);
-        if (c > row[x]) row[x] = uchar(c);
+        if (c > row[x]) {
+          row[x] = uchar(c);
+          first = std::min(first, x);
+          last = std::max(last, x);
+        }
       }
     }
   }

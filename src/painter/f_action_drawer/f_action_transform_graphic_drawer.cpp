@@ -7,6 +7,7 @@
 
 #include "action/f_action_transform_graphic.h"
 #include "graphic/f_graphic_manager.h"
+#include "graphic/f_graphic_trace.h"
 #include "message/trn_drawer_message_type.h"
 #include "model/math_utils.h"
 #include "page/f_page.h"
@@ -236,15 +237,28 @@ void FActionTransformGraphicDrawer::drawStepToCacheLayer(
   // Painted over the picture it had: a new picture each step would be fresh memory, and the
   // first touch of fresh pages costs the UI thread more than the whole step.
   QPainter* canvas = cache->beginRecord(true);
-  coverWith(*canvas, *cache, *belowLayer_);
-  // The selection is drawn, the frame (cheap) after it.
   std::vector<FGraphicPtr> moving(store.mainList.begin() + static_cast<std::ptrdiff_t>(split),
                                   store.mainList.end());
   const bool frameLast = !moving.empty() && moving.back() == action->selectedUI;
   if (frameLast) moving.pop_back();
+  // Outside what the last step drew and what the selection draws now, the picture holds the part
+  // below already: only there is it put back and the selection drawn, in whole device pixels.
+  QRectF changing = stepDrawn_;
+  for (const auto& g : moving)
+    changing = MathUtils::uniteAreas(changing, FCacheRenderer::drawnBound(*g));
+  const double ratio = cache->devicePixelRatio();
+  const QRect device = QRectF(changing.x() * ratio, changing.y() * ratio, changing.width() * ratio,
+                              changing.height() * ratio)
+                           .toAlignedRect();
+  canvas->save();
+  canvas->setClipRect(QRectF(device.x() / ratio, device.y() / ratio, device.width() / ratio,
+                             device.height() / ratio));
+  coverWith(*canvas, *cache, *belowLayer_);
   if (!drawShiftedSelection(*canvas, *action, moving)) {
-    for (const auto& g : moving) g->draw(*canvas);
+    for (const auto& g : moving) drawMoving(*canvas, g);
   }
+  // The frame (cheap) and the labels over it wherever they reach, as over the whole picture.
+  canvas->restore();
   if (frameLast) action->selectedUI->draw(*canvas);
   for (const auto& label : store.nameLabelList) label->draw(*canvas);
   cache->endRecord();
@@ -262,7 +276,31 @@ void FActionTransformGraphicDrawer::drawStepToCacheLayer(
   stepDrawn_ = drawn;
 }
 
+void FActionTransformGraphicDrawer::drawMoving(QPainter& canvas, const FGraphicPtr& g) {
+  auto* trace = dynamic_cast<FGraphicTrace*>(g.get());
+  std::optional<FGraphicTrace::RenderCopy> copy;
+  if (trace) copy = trace->renderCopy();
+  if (!copy || !copy->points) return g->draw(canvas);
+  const PixelScale scale = copy->pen->fixedPixelScale.value_or(PixelScale{0, 0});
+  const auto it = keptPaths_.find(g.get());
+  const bool holds = it != keptPaths_.end() && it->second.graphic.lock() == g &&
+                     it->second.points == copy->points &&
+                     it->second.normalPen == trace->hasNormalPen() &&
+                     it->second.width == copy->pen->width && it->second.scale.sx == scale.sx &&
+                     it->second.scale.sy == scale.sy;
+  if (holds) return copy->draw(canvas, it->second.path);
+  FGraphicTrace::buildPathOf(*copy->pen, *copy->points);
+  if (it == keptPaths_.end() && keptPathPoints_ + copy->points->size() > kMaxKeptPathPoints)
+    return copy->draw(canvas, std::move(copy->pen->path));
+  if (it == keptPaths_.end()) keptPathPoints_ += copy->points->size();
+  KeptPath& kept = keptPaths_[g.get()];
+  kept = {g, copy->points, trace->hasNormalPen(), copy->pen->width, scale, copy->pen->path};
+  copy->draw(canvas, kept.path);
+}
+
 void FActionTransformGraphicDrawer::releaseLayers() {
+  keptPaths_.clear();
+  keptPathPoints_ = 0;
   waitingFor_.reset();
   cacheDrawn_ = false;
   belowLayer_.reset();
@@ -337,7 +375,7 @@ bool FActionTransformGraphicDrawer::drawShiftedSelection(QPainter& canvas,
   // Drawn anew on the layer's own pixels, cleared, rather than on a new picture.
   QPainter* layer = movingLayer_->beginRecord(true);
   clearAll(*layer, *movingLayer_);
-  for (const auto& g : moving) g->draw(*layer);
+  for (const auto& g : moving) drawMoving(*layer, g);
   movingLayer_->endRecord();
   movingMatrices_.clear();
   for (const auto& g : moving) movingMatrices_.emplace_back(g, matrixOf(g));

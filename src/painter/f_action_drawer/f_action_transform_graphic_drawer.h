@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QPainterPath>
 #include <QRectF>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
+#include "graphic/pen/pen_point.h"
 #include "painter/f_action_drawer/f_action_normal_drawer.h"
 #include "painter/f_simple_draw_layer.h"
 
@@ -46,6 +49,10 @@ class FActionTransformGraphicDrawer : public FActionNormalDrawer {
   // draws them again.
   bool drawShiftedSelection(QPainter& canvas, const FActionTransformGraphic& action,
                             const std::vector<FGraphicPtr>& moving);
+  // Draws a graphic of the selection as its own draw would, a stroke from the path it was
+  // drawn from last in this drag when that still holds: a scale or a turn changes only the
+  // matrix, and building a long stroke's path costs more than filling it.
+  void drawMoving(QPainter& canvas, const FGraphicPtr& g);
   void releaseLayers();
   // While the selection's raise is recorded on the workers the old picture stays on screen:
   // the latest step waits and is drawn once the pictures kept for the drag are in place, so
@@ -75,4 +82,17 @@ class FActionTransformGraphicDrawer : public FActionNormalDrawer {
   bool cacheDrawn_ = false;
   // Where the last step drew the part that moves (logical pixels).
   QRectF stepDrawn_;
+  // The paths of the selected strokes, and what each was built from.
+  struct KeptPath {
+    std::weak_ptr<FGraphic> graphic;
+    std::shared_ptr<const std::vector<PenPoint>> points;
+    bool normalPen = false;
+    double width = 0;
+    PixelScale scale{0, 0};
+    QPainterPath path;
+  };
+  std::unordered_map<const FGraphic*, KeptPath> keptPaths_;
+  size_t keptPathPoints_ = 0;
+  // Samples whose paths a drag keeps at most; a larger selection builds the rest each step.
+  static constexpr size_t kMaxKeptPathPoints = 200000;
 };
