@@ -280,7 +280,9 @@ void FCacheRenderer::continuePrerecord() {
       return;
     }
   }
-  std::vector<FGraphicPtr> part(list.begin() + std::ptrdiff_t(from), list.end());
+  const size_t to = std::min(list.size(), from + kPrerecordPartMost);
+  std::vector<FGraphicPtr> part(list.begin() + std::ptrdiff_t(from),
+                                list.begin() + std::ptrdiff_t(to));
   p.order.insert(p.order.end(), part.begin(), part.end());
   p.jobPaintsBackground = p.backgroundDrawable != nullptr;
   std::weak_ptr<FCacheRenderer*> alive = alive_;

@@ -94,8 +94,12 @@ class FCacheRenderer {
   size_t prerecordedCount() const;
   // Whole recordings that took up a prerecording, since this renderer was made.
   size_t prerecordsTakenUp() const { return prerecordsTakenUp_; }
-  // Graphics per part: fewer wait for the next call or for a drawAllAsync.
+  // Graphics per part: fewer wait for the next call or for a drawAllAsync. At most
+  // kPrerecordPartMost go in one, also once taken up: a part holds the copies and paths of all
+  // its strokes until it is painted, and a long one on the few workers parts get during a replay
+  // holds the rest back from all of them.
   static constexpr size_t kPrerecordPart = 256;
+  static constexpr size_t kPrerecordPartMost = 2 * kPrerecordPart;
 
   // Records the cache again inside the area only (logical pixels, grown to whole device pixels).
   void drawArea(FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,

@@ -809,14 +809,35 @@ class BuiltPageTest : public CacheRendererTest,
       store.addGraphic(trace);
     }
   }
+  // A second page on a grid, not shown yet.
+  FPagePtr gridPage() {
+    const auto page = host.manager->generatePage();
+    grid = std::make_shared<GridDrawable>();
+    grid->setBgColor(QColor(240, 250, 235));
+    page->background = grid;
+    return page;
+  }
+  // Shows that page and waits for its recording.
+  bool show(const FPagePtr& page) {
+    host.manager->selectPage(1);
+    page->setPainter(painter);
+    page->reload();
+    painter->onStart();
+    return painter->isRebuilding() && waitForRebuild();
+  }
+  // The grid alone, and the page recorded whole over it.
+  void recordWhole(const FGraphicManager& store, FSimpleDrawLayer& background,
+                   FSimpleDrawLayer& expected) {
+    grid->draw(*background.beginRecord(), QSizeF(400, 300));
+    background.endRecord();
+    FCacheRenderer().drawAll(expected, &background, &store);
+  }
+  std::shared_ptr<GridDrawable> grid;
 };
 
 TEST_P(BuiltPageTest, ShowsAsAFullRecording) {
   FCacheRenderer& renderer = painter->cacheRenderer();
-  const auto next = host.manager->generatePage();
-  auto grid = std::make_shared<GridDrawable>();
-  grid->setBgColor(QColor(240, 250, 235));
-  next->background = grid;
+  const auto next = gridPage();
   FGraphicManager& store = *next->graphicManager;
   const int first = int(FCacheRenderer::kPrerecordPart) + 44;
   addStrokes(store, 0, first);
@@ -826,19 +847,10 @@ TEST_P(BuiltPageTest, ShowsAsAFullRecording) {
   painter->prerecordPage(next);
   GetParam().meanwhile(store);
   addStrokes(store, first + 70, 30);
-  // The page shows.
-  host.manager->selectPage(1);
-  next->setPainter(painter);
-  next->reload();
-  painter->onStart();
-  ASSERT_TRUE(painter->isRebuilding());
-  ASSERT_TRUE(waitForRebuild());
+  ASSERT_TRUE(show(next));
   EXPECT_EQ(renderer.prerecordsTakenUp(), GetParam().takenUp ? 1u : 0u);
-  FSimpleDrawLayer background(400, 300);
-  grid->draw(*background.beginRecord(), QSizeF(400, 300));
-  background.endRecord();
-  FSimpleDrawLayer expected(400, 300);
-  FCacheRenderer().drawAll(expected, &background, &store);
+  FSimpleDrawLayer background(400, 300), expected(400, 300);
+  recordWhole(store, background, expected);
   EXPECT_EQ(differingPixels(*painter->backgroundLayer()->picture(), *background.picture()), 0);
   EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), *expected.picture()), 0);
   // The cache follows the page from there: a middle stroke hidden, recorded in its area.
@@ -849,6 +861,31 @@ TEST_P(BuiltPageTest, ShowsAsAFullRecording) {
   FSimpleDrawLayer after(400, 300);
   FCacheRenderer().drawAll(after, &background, &store);
   EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), *after.picture()), 0);
+}
+
+// Strokes that came faster than the parts were recorded go in parts of a bounded size, one after
+// another, before and after the page is shown, and it shows as a full recording.
+TEST_F(BuiltPageTest, ManyStrokesAtOnceGoInBoundedPartsAndShowAsAFullRecording) {
+  FCacheRenderer& renderer = painter->cacheRenderer();
+  const auto next = gridPage();
+  FGraphicManager& store = *next->graphicManager;
+  const int count = int(FCacheRenderer::kPrerecordPartMost) * 2 + 100;
+  addStrokes(store, 0, count);
+  painter->prerecordPage(next);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return renderer.prerecordedCount() > 0; }, 90000));
+  // One part or, on a slow loop, two by now; never all at once.
+  EXPECT_EQ(renderer.prerecordedCount() % FCacheRenderer::kPrerecordPartMost, 0u);
+  // The next part follows by itself; the last hundred, fewer than a part, wait to be shown.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return renderer.prerecordedCount() == 2 * FCacheRenderer::kPrerecordPartMost; },
+      90000));
+  // More than a part comes before the page is shown: what is left goes in parts too.
+  addStrokes(store, count, int(FCacheRenderer::kPrerecordPartMost) + 50);
+  ASSERT_TRUE(show(next));
+  EXPECT_EQ(renderer.prerecordsTakenUp(), 1u);
+  FSimpleDrawLayer background(400, 300), expected(400, 300);
+  recordWhole(store, background, expected);
+  EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), *expected.picture()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
