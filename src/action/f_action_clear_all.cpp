@@ -39,15 +39,17 @@ void FActionClearAll::onAsync() { onEnd({}); }
 
 std::optional<QRectF> FActionClearAll::dirtyArea() const { return boundsWithMargin(graphics); }
 
-std::optional<QRectF> FActionClearAll::setShown(bool shown) {
-  const auto area = dirtyArea();
-  for (const auto& g : graphics) g->shown = shown;
-  return area;
+std::optional<QRectF> FActionClearAll::updateEnd() {
+  hidden_.hide(graphics);
+  return dirtyArea();
 }
 
-std::optional<QRectF> FActionClearAll::updateEnd() { return setShown(false); }
-std::optional<QRectF> FActionClearAll::updateUndo() { return setShown(true); }
-std::optional<QRectF> FActionClearAll::updateRedo() { return setShown(false); }
+std::optional<QRectF> FActionClearAll::updateUndo() {
+  hidden_.showAgain(graphics);
+  return dirtyArea();
+}
+
+std::optional<QRectF> FActionClearAll::updateRedo() { return updateEnd(); }
 
 void FActionClearAll::post(int type) {
   if (const auto self = weak_from_this().lock())

@@ -5,6 +5,7 @@
 
 #include "action/f_action.h"
 #include "action/f_clear_all_enum.h"
+#include "action/f_hidden_graphics.h"
 #include "graphic/f_graphic.h"
 
 // Hides, in one undoable step, the shown graphics of a page that its scope selects.
@@ -20,7 +21,10 @@ class FActionClearAll : public FAction {
   void onUndo() override;
   void onRedo() override;
   void onAsync() override;
-  void release() override { graphics.clear(); }
+  void release() override {
+    graphics.clear();
+    hidden_.clear();
+  }
 
   std::optional<QRectF> updateEnd() override;
   void applyAcceptedEdit() override { updateEnd(); }
@@ -34,6 +38,6 @@ class FActionClearAll : public FAction {
   FClearAllEnum clearType = FClearAllEnum::selfType;
 
  private:
-  std::optional<QRectF> setShown(bool shown);
+  FHiddenGraphics hidden_;
   void post(int type);
 };

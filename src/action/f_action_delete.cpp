@@ -57,29 +57,23 @@ std::optional<QRectF> FActionDelete::updateStart() { return dirtyArea(); }
 std::optional<QRectF> FActionDelete::updateEnd() {
   const auto area = dirtyArea();
   const auto p = getPage();
+  hidden_.hide(graphics);
   for (const auto& g : graphics) {
-    if (!g) continue;
-    g->shown = false;
-    if (isDeleteGraphic && p && p->graphicManager) p->graphicManager->removeGraphic(g);
+    if (g && isDeleteGraphic && p && p->graphicManager) p->graphicManager->removeGraphic(g);
   }
   return area;
 }
 
 std::optional<QRectF> FActionDelete::updateUndo() {
   const auto area = dirtyArea();
-  setShown(true);
+  hidden_.showAgain(graphics);
   return area;
 }
 
 std::optional<QRectF> FActionDelete::updateRedo() {
   const auto area = dirtyArea();
-  setShown(false);
+  hidden_.hide(graphics);
   return area;
-}
-
-void FActionDelete::setShown(bool shown) {
-  for (const auto& g : graphics)
-    if (g) g->shown = shown;
 }
 
 void FActionDelete::post(int type) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "action/f_action.h"
+#include "action/f_hidden_graphics.h"
 #include "graphic/f_graphic.h"
 
 // Hides a list of graphics; undo shows them again. With isDeleteGraphic (the name-label
@@ -40,5 +41,5 @@ class FActionDelete : public FAction {
  private:
   void post(int type);
   void removeFromHistory();
-  void setShown(bool shown);
+  FHiddenGraphics hidden_;
 };

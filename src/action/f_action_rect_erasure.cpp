@@ -232,12 +232,13 @@ std::optional<QRectF> FActionRectErasure::takeErasedArea() {
 std::optional<QRectF> FActionRectErasure::updateRectErasure() {
   if (!userInfo) return std::nullopt;
   // Only a sweep of this board has engines; a received erasure brings its lists along.
-  if (!userInfo->isRemoteMode && !engines().empty()) {
+  const bool swept = !userInfo->isRemoteMode && !engines().empty();
+  if (swept) {
     deletedGraphics.clear();
     newGraphics.clear();
     for (auto* e : engines()) {
-      const auto hidden = e->getDeletedGraphics();
-      deletedGraphics.insert(deletedGraphics.end(), hidden.begin(), hidden.end());
+      const auto touched = e->getDeletedGraphics();
+      deletedGraphics.insert(deletedGraphics.end(), touched.begin(), touched.end());
     }
   }
   for (auto& e : traceExecutors) e.reset();
@@ -251,7 +252,8 @@ std::optional<QRectF> FActionRectErasure::updateRectErasure() {
     else
       page->actionManager->dropRedoList(self);
   }
-  for (const auto& g : deletedGraphics) g->shown = false;
+  // The sweep hid what it touched as it went; a received erasure hides what is still shown.
+  hidden.hide(deletedGraphics, /*all=*/swept);
   std::optional<QRectF> u;
   for (const auto& g : newGraphics) {
     includeBound(u, g);
@@ -276,14 +278,14 @@ std::optional<QRectF> FActionRectErasure::boundsOfLists() const {
 std::optional<QRectF> FActionRectErasure::updateUndo() {
   if (newGraphics.empty() && deletedGraphics.empty()) return std::nullopt;
   for (const auto& g : newGraphics) g->shown = false;
-  for (const auto& g : deletedGraphics) g->shown = true;
+  hidden.showAgain(deletedGraphics);
   return boundsOfLists();
 }
 
 std::optional<QRectF> FActionRectErasure::updateRedo() {
   if (newGraphics.empty() && deletedGraphics.empty()) return std::nullopt;
   for (const auto& g : newGraphics) g->shown = true;
-  for (const auto& g : deletedGraphics) g->shown = false;
+  hidden.hide(deletedGraphics);
   return boundsOfLists();
 }
 
@@ -293,5 +295,5 @@ void FActionRectErasure::applyReceived() {
     g->shown = true;
     if (page && page->graphicManager) page->graphicManager->addGraphic(g);
   }
-  for (const auto& g : deletedGraphics) g->shown = false;
+  hidden.hide(deletedGraphics);
 }

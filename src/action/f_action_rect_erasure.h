@@ -11,6 +11,7 @@
 #include "action/collision_calculator_executor4_object.h"
 #include "action/f_action.h"
 #include "action/f_action_lock.h"
+#include "action/f_hidden_graphics.h"
 #include "graphic/f_graphic_path_rect.h"
 #include "graphic/f_graphic_round_rect.h"
 #include "graphic/f_graphic_trace.h"
@@ -58,6 +59,8 @@ class FActionRectErasure : public FAction {
   int erasureWidth = 70;
   std::vector<FGraphicPtr> newGraphics;
   std::vector<FGraphicPtr> deletedGraphics;
+  // What of deletedGraphics this erasure took from view.
+  FHiddenGraphics hidden;
   FGraphicPathRectPtr pathRect;
   std::vector<QRectF> pendingRects;
   // Engines of trace groups 1, 2 and 0, then of the shapes and texts: the engine order.

@@ -13,7 +13,9 @@
 #include <QThreadPool>
 
 #include "action/f_action_manager.h"
+#include "gesture/f_gesture_dispatcher.h"
 #include "message/f_simple_drawer_msg.h"
+#include "message/queue/f_simple_message_queue.h"
 #include "message/trn_drawer_message_type.h"
 #include "model/color_constants.h"
 #include "model/global_data_manager.h"
@@ -121,6 +123,13 @@ QFuture<FSnapShotWrite> writeSnapShotOnWorker(std::shared_ptr<const FPage::SnapS
 void FWhiteBoardStatusPage::changePageManager(const std::shared_ptr<FPageManager>& manager) {
   if (!manager) return;
   if (manager_) {
+    // A stroke in progress ends and is sent from the page it is drawn on, as at a change of
+    // page: the history's pages replace that page, and what is not logged yet is drawn again
+    // on them, this stroke too.
+    for (const auto& d : s_.dispatchers())
+      if (const auto g = d->activeGesture()) g->stop();
+    if (const auto& painter = s_.painter(); painter && painter->queue())
+      painter->queue()->drainNow();
     manager_->removeListener(&s_);
     manager_->release();
   }

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -739,6 +740,103 @@ TEST_F(SessionOrderTest, ACopyOfAGraphicMovedWhileCutOffFollowsAPeersEarlierMove
     moveSelection(*a, {550, 300, 500, 300}, {800, 450}, {0, 200});
   }));
   expectTheCopyAlikeEverywhere({1300, 760});
+}
+
+// B hides its own stroke while cut off, by a clear or by an erasure, and undoes that; A deletes
+// the stroke meanwhile. A's deletion is in the log first and stays in force: B's undo brings back
+// only what B's step hid, so the stroke ends hidden on every board, a late joiner's too.
+TEST_F(SessionOrderTest, AHideUndoneWhileCutOffLeavesWhatAnotherDeletedMeanwhileHidden) {
+  struct Case {
+    const char* what;
+    std::function<void(SessionBoard&)> hide;
+  };
+  const Case cases[] = {
+      {"a clear", [](SessionBoard& board) { board.command("tool_clear"); }},
+      {"an erasure",
+       [](SessionBoard& board) {
+         board.command("tool_eraser");
+         ASSERT_TRUE(board.barrier());
+         board.drag(line({600, 450}, {1000, 450}));
+       }},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The last round's boards go first: a board's name names its feeder and its folder.
+    a.reset();
+    b.reset();
+    session = QStringLiteral("hide-%1").arg(++round);
+    ASSERT_NO_FATAL_FAILURE(joinBoth());
+    pen(*b, "#FF9800", {800, 200}, {800, 700});
+    ASSERT_TRUE(waitForSameBoard(*b, *a, 1));
+    const Json drawn = session_test::graphicsOf(b->stats());
+    ASSERT_NO_FATAL_FAILURE(cutB());
+    const int before = logLength();
+    a->command("tool_select");
+    ASSERT_TRUE(a->barrier());
+    a->drag(lassoAround(QRectF(700, 150, 200, 600)));
+    ASSERT_TRUE(a->clickButton("Delete"));
+    ASSERT_TRUE(a->waitFor([](const Json& s) { return s["graphics"].empty(); }, "deleted"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() > before; }, session_test::kWaitMs));
+
+    ASSERT_NO_FATAL_FAILURE(c.hide(*b));
+    ASSERT_TRUE(b->waitFor([&](const Json& s) { return s["graphics"] != drawn; }, "hidden"));
+    b->command("tool_undo");
+    ASSERT_TRUE(b->waitFor([&](const Json& s) { return s["graphics"] == drawn; }, "undone"));
+    const int logged = logLength();
+    ASSERT_NO_FATAL_FAILURE(restoreB());
+    // B's step and its undo reach the log, then A.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() >= logged + 2; }, session_test::kWaitMs));
+    ASSERT_TRUE(waitForSameBoard(*b, *a, 0));
+    auto late = join("c", kLate);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(waitForSameBoard(*b, *late, 0));
+  }
+}
+
+// B is cut off over a participant's screen change and draws meanwhile; B's next stroke is under
+// way when the history comes back and starts the page over. The stroke reaches every board, B's
+// own too, over what B drew while cut off.
+TEST_F(SessionOrderTest, AStrokeUnderWayWhenTheHistoryComesBackReachesEveryBoard) {
+  a = join("a", kOwner);
+  b = join("b", kPeer, proxy.port());
+  auto c = join("c", kLate);
+  ASSERT_FALSE(HasFailure());
+  pen(*a, "#F44336", {300, 300}, {1300, 300});
+  ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
+  ASSERT_TRUE(waitForSameBoard(*a, *c, 1));
+  const Json red = session_test::graphicsOf(a->stats())[0];
+  ASSERT_NO_FATAL_FAILURE(cutB());
+  const int before = logLength();
+  c->command("ChangeScreenSource {}");
+  ASSERT_TRUE(c->barrier());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() > before; }, session_test::kWaitMs));
+  pen(*b, "#00BF50", {400, 600}, {1200, 600});
+  ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].size() == 2; }, "drawn"));
+
+  b->command(R"(tool_pen {"color":"#FF9800","size":"l","brush":"normal"})");
+  ASSERT_TRUE(b->barrier());
+  const auto stroke = line({800, 200}, {800, 700});
+  const size_t half = stroke.size() / 2;
+  b->ask(QStringLiteral("press %1 %2").arg(stroke[0].x()).arg(stroke[0].y()));
+  for (size_t i = 1; i < half; ++i)
+    b->ask(QStringLiteral("move %1 %2").arg(stroke[i].x()).arg(stroke[i].y()));
+  proxy.restore();
+  // Back, with the page started over: A's red stroke is gone.
+  ASSERT_TRUE(b->waitFor(
+      [&](const Json& s) {
+        const Json shown = s.value("graphics", Json::array());
+        return s.value("connection", -1) == 2 &&
+               std::find(shown.begin(), shown.end(), red) == shown.end();
+      },
+      "back on the page started over"));
+  for (size_t i = half; i + 1 < stroke.size(); ++i)
+    b->ask(QStringLiteral("move %1 %2").arg(stroke[i].x()).arg(stroke[i].y()));
+  b->ask(QStringLiteral("release %1 %2").arg(stroke.back().x()).arg(stroke.back().y()));
+
+  ASSERT_TRUE(waitForSameBoard(*b, *a, 2));
+  ASSERT_TRUE(waitForSameBoard(*b, *c, 2));
+  EXPECT_EQ(colorsOf(*b), (std::vector<std::string>{"#00BF50", "#FF9800"}));
 }
 
 }  // namespace

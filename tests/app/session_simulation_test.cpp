@@ -313,11 +313,12 @@ class Simulation {
     // Cut off, nothing else reaches the board meanwhile: it holds one graphic more, or more than
     // one where the pen went on with a new stroke at the length its peers read.
     const bool cut = isCut(board);
-    const size_t before = cut ? session_test::graphicsOf(board.stats()).size() : 0;
+    const Json shownBefore = session_test::graphicsOf(board.stats());
+    const size_t before = cut ? shownBefore.size() : 0;
     if (!run(board, who + " " + command + " " + described, {command}, points, pressures))
       return false;
     if (cut && !keptItsStroke(board, before)) return false;
-    return !pressure || hasPressure(board.page());
+    return !pressure || hasPressure(board.page(), shownBefore);
   }
 
   // The author shows the stroke it drew.
@@ -326,16 +327,25 @@ class Simulation {
                          "showing the stroke it drew");
   }
 
-  // The newest graphic is a stroke of another brush than the normal one (every other brush
-  // travels as the fountain pen's code) whose points press differently: the stylus reached the
-  // pen, or the step would test nothing the normal brush does not.
-  static bool hasPressure(const Json& page) {
-    const Json g = page.empty() ? Json() : page.back().value("g", Json::object());
-    std::set<double> pressures;
-    for (const Json& p : g.value("points", Json::array()))
-      if (p.is_array() && p.size() >= 3 && p[2].is_number()) pressures.insert(p[2].get<double>());
-    if (g.value("pt", 0) == 3 && pressures.size() > 1) return true;
-    ADD_FAILURE() << "the pressure stroke has no pressure: " << g.dump();
+  // A graphic the step added is a stroke of another brush than the normal one (every other
+  // brush travels as the fountain pen's code) whose points press differently: the stylus reached
+  // the pen, or the step would test nothing the normal brush does not. Not merely the top one:
+  // what a member drew while cut off may reach the log, and the top, meanwhile.
+  static bool hasPressure(const Json& page, const Json& shownBefore) {
+    std::set<std::string> old;
+    for (const Json& g : shownBefore)
+      if (g.is_array() && g.size() == 2 && g[1].is_string()) old.insert(g[1].get<std::string>());
+    Json newest;
+    for (const Json& item : page) {
+      const Json g = item.value("g", Json::object());
+      if (old.count(g.value("id", std::string()))) continue;
+      newest = g;
+      std::set<double> pressures;
+      for (const Json& p : g.value("points", Json::array()))
+        if (p.is_array() && p.size() >= 3 && p[2].is_number()) pressures.insert(p[2].get<double>());
+      if (g.value("pt", 0) == 3 && pressures.size() > 1) return true;
+    }
+    ADD_FAILURE() << "the pressure stroke has no pressure: " << newest.dump();
     return false;
   }
 
