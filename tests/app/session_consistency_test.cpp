@@ -470,6 +470,15 @@ class SessionOrderTest : public SessionConsistencyTest {
     ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() > before; }, session_test::kWaitMs));
   }
 
+  // B is cut off and `changer` changes the screen meanwhile.
+  void cutBOverAScreenChangeBy(SessionBoard& changer) {
+    ASSERT_NO_FATAL_FAILURE(cutB());
+    ASSERT_NO_FATAL_FAILURE(inTheLog([&] {
+      changer.command("ChangeScreenSource {}");
+      ASSERT_TRUE(changer.barrier());
+    }));
+  }
+
   // B comes back; every board, a late joiner's too, holds the same two graphics and shows the
   // copy at `copyOnly`, a place only the copy covers.
   void expectTheCopyAlikeEverywhere(QPointF copyOnly) {
@@ -591,11 +600,7 @@ TEST_F(SessionOrderTest, AMemberCutOffOverAScreenChangeKeepsWhatItDrewMeanwhile)
   ASSERT_FALSE(HasFailure());
   pen(*a, "#F44336", {300, 300}, {1300, 300});
   ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
-  ASSERT_NO_FATAL_FAILURE(cutB());
-  ASSERT_NO_FATAL_FAILURE(inTheLog([&] {
-    a->command("ChangeScreenSource {}");
-    ASSERT_TRUE(a->barrier());
-  }));
+  ASSERT_NO_FATAL_FAILURE(cutBOverAScreenChangeBy(*a));
   pen(*b, "#FF9800", {800, 200}, {800, 700});
   ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].size() == 2; }, "drawn"));
   ASSERT_NO_FATAL_FAILURE(restoreB());
@@ -800,11 +805,7 @@ TEST_F(SessionOrderTest, AStrokeUnderWayWhenTheHistoryComesBackReachesEveryBoard
   ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
   ASSERT_TRUE(waitForSameBoard(*a, *c, 1));
   const Json red = session_test::graphicsOf(a->stats())[0];
-  ASSERT_NO_FATAL_FAILURE(cutB());
-  ASSERT_NO_FATAL_FAILURE(inTheLog([&] {
-    c->command("ChangeScreenSource {}");
-    ASSERT_TRUE(c->barrier());
-  }));
+  ASSERT_NO_FATAL_FAILURE(cutBOverAScreenChangeBy(*c));
   pen(*b, "#00BF50", {400, 600}, {1200, 600});
   ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].size() == 2; }, "drawn"));
 
