@@ -246,6 +246,8 @@ void FActionTransformGraphicDrawer::drawStepToCacheLayer(
   QRectF changing = stepDrawn_;
   for (const auto& g : moving)
     changing = MathUtils::uniteAreas(changing, FCacheRenderer::drawnBound(*g));
+  // Within the picture, in reals: a graphic dragged far off would overflow whole pixels.
+  changing = changing.intersected(QRectF(0, 0, cache->width(), cache->height()));
   const double ratio = cache->devicePixelRatio();
   const QRect device = QRectF(changing.x() * ratio, changing.y() * ratio, changing.width() * ratio,
                               changing.height() * ratio)
