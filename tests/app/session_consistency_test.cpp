@@ -475,11 +475,20 @@ class SessionOrderTest : public SessionConsistencyTest {
     ASSERT_NO_FATAL_FAILURE(deselect(board));
   }
 
-  // A's step while B is cut off is in the log before B comes back.
+  // A step made while B is cut off is in the log before B comes back.
   void inTheLog(const std::function<void()>& step) {
     const int before = logLength();
     step();
     ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() > before; }, session_test::kWaitMs));
+  }
+
+  // B is cut off and `changer` changes the screen meanwhile.
+  void cutBOverAScreenChangeBy(SessionBoard& changer) {
+    ASSERT_NO_FATAL_FAILURE(cutB());
+    ASSERT_NO_FATAL_FAILURE(inTheLog([&] {
+      changer.command("ChangeScreenSource {}");
+      ASSERT_TRUE(changer.barrier());
+    }));
   }
 
   // B comes back; every board, a late joiner's too, holds the same two graphics and shows the
@@ -505,9 +514,7 @@ TEST_F(SessionOrderTest, WhatACutOffMemberDrawsLiesOnTopOfWhatOthersDrewMeanwhil
   ASSERT_FALSE(HasFailure());
   ASSERT_NO_FATAL_FAILURE(cutB());
   pen(*b, "#FF9800", {800, 200}, {800, 700});
-  const int before = logLength();
-  pen(*a, "#2196F3", {500, 450}, {1100, 450});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() > before; }, session_test::kWaitMs));
+  ASSERT_NO_FATAL_FAILURE(inTheLog([&] { pen(*a, "#2196F3", {500, 450}, {1100, 450}); }));
   ASSERT_NO_FATAL_FAILURE(restoreB());
 
   ASSERT_TRUE(waitForSameBoard(*a, *b, 2));
@@ -539,9 +546,7 @@ TEST_F(SessionOrderTest, ARaiseWhileCutOffTakesItsPlaceWhereTheLogHoldsIt) {
       },
       "raised"));
   EXPECT_EQ(colorsOf(*b), (std::vector<std::string>{"#00BF50", "#FF9800", "#F44336"}));
-  const int before = logLength();
-  pen(*a, "#2196F3", {900, 300}, {1200, 300});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() > before; }, session_test::kWaitMs));
+  ASSERT_NO_FATAL_FAILURE(inTheLog([&] { pen(*a, "#2196F3", {900, 300}, {1200, 300}); }));
   ASSERT_NO_FATAL_FAILURE(restoreB());
 
   ASSERT_TRUE(waitForSameBoard(*a, *b, 4));
@@ -587,9 +592,7 @@ TEST_F(SessionOrderTest, AScreenChangeWhileCutOffStartsThePageOverWhereTheLogHol
   pen(*a, "#F44336", {300, 300}, {1300, 300});
   ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
   ASSERT_NO_FATAL_FAILURE(cutB());
-  const int before = logLength();
-  pen(*a, "#2196F3", {500, 450}, {1100, 450});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() > before; }, session_test::kWaitMs));
+  ASSERT_NO_FATAL_FAILURE(inTheLog([&] { pen(*a, "#2196F3", {500, 450}, {1100, 450}); }));
   b->command("ChangeScreenSource {}");
   ASSERT_TRUE(b->barrier());
   ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].empty(); }, "started over"));
@@ -609,11 +612,7 @@ TEST_F(SessionOrderTest, AMemberCutOffOverAScreenChangeKeepsWhatItDrewMeanwhile)
   ASSERT_FALSE(HasFailure());
   pen(*a, "#F44336", {300, 300}, {1300, 300});
   ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
-  ASSERT_NO_FATAL_FAILURE(cutB());
-  const int before = logLength();
-  a->command("ChangeScreenSource {}");
-  ASSERT_TRUE(a->barrier());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() > before; }, session_test::kWaitMs));
+  ASSERT_NO_FATAL_FAILURE(cutBOverAScreenChangeBy(*a));
   pen(*b, "#FF9800", {800, 200}, {800, 700});
   ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].size() == 2; }, "drawn"));
   ASSERT_NO_FATAL_FAILURE(restoreB());
@@ -870,11 +869,7 @@ TEST_F(SessionOrderTest, AStrokeUnderWayWhenTheHistoryComesBackReachesEveryBoard
   ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
   ASSERT_TRUE(waitForSameBoard(*a, *c, 1));
   const Json red = session_test::graphicsOf(a->stats())[0];
-  ASSERT_NO_FATAL_FAILURE(cutB());
-  const int before = logLength();
-  c->command("ChangeScreenSource {}");
-  ASSERT_TRUE(c->barrier());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() > before; }, session_test::kWaitMs));
+  ASSERT_NO_FATAL_FAILURE(cutBOverAScreenChangeBy(*c));
   pen(*b, "#00BF50", {400, 600}, {1200, 600});
   ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].size() == 2; }, "drawn"));
 
