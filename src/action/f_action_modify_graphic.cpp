@@ -101,7 +101,7 @@ std::optional<QRectF> FActionModifyGraphic::updateUndo() {
     const auto it = priorProps.find(g->gid);
     if (it == priorProps.end()) continue;
     extend(r, g->getBound());
-    g->modify(it->second);
+    applyTo(g, it->second);
   }
   if (!r) return r;
   restoreOrder(priorProps);
@@ -112,7 +112,7 @@ std::optional<QRectF> FActionModifyGraphic::updateRedo() {
   std::optional<QRectF> r;
   for (const auto& g : *graphics) {
     if (const auto it = modifiedProps.find(g->gid); it != modifiedProps.end())
-      g->modify(it->second);
+      applyTo(g, it->second);
     extend(r, g->getBound());
   }
   restoreOrder(modifiedProps);
@@ -123,7 +123,7 @@ void FActionModifyGraphic::refreshAfterLoadData() {
   if (graphics->empty()) return;
   for (const auto& g : *graphics) {
     if (const auto it = modifiedProps.find(g->gid); it != modifiedProps.end())
-      g->modify(it->second);
+      applyTo(g, it->second);
   }
   restoreOrder(modifiedProps);
 }
@@ -185,12 +185,43 @@ void FActionModifyGraphic::restoreOrder(const FPropsMap& applied) {
   }
   if (placed.empty()) return;
   // Another board's change comes from the log, before what this board still waits for there.
-  const auto& local = GlobalDataManager::instance().userInfo;
-  const bool fromLog = userInfo && local && userInfo->qxNumber != local->qxNumber;
+  const bool fromLog = fromPeer();
   // This board's waiting changes were placed again over it: they may now lie under or over
   // graphics far from this change's own.
   if (p->graphicManager->restoreOrder(placed, fromLog))
     postDrawMessage(std::make_shared<FSimpleDrawerMsg>(T::redraw, FDrawerData(p)));
+}
+
+bool FActionModifyGraphic::fromPeer() const {
+  const auto& local = GlobalDataManager::instance().userInfo;
+  return userInfo && local && userInfo->qxNumber != local->qxNumber;
+}
+
+void FActionModifyGraphic::applyTo(const FGraphicPtr& g, const Json& props) {
+  const auto p = getPage();
+  const auto color = props.find("color");
+  if (color == props.end() || !fromPeer() || !p || !p->graphicManager) {
+    g->modify(props);
+    return;
+  }
+  // A peer's recolour comes from the log, before this board's recolours of g that wait there:
+  // theirs stay in force. Its copies that wait there were taken after it, and take it too.
+  FGraphicManager& manager = *p->graphicManager;
+  if (manager.unloggedColours.logged(g.get(), *color)) {
+    Json others = props;
+    others.erase("color");
+    g->modify(others);
+    return;
+  }
+  g->modify(props);
+  const Json recolour{{"color", *color}};
+  bool recoloured = false;
+  for (const auto& copy : manager.unloggedMoves.copiesOf(g.get())) {
+    if (manager.unloggedColours.logged(copy.get(), *color)) continue;
+    copy->modify(recolour);
+    recoloured = true;
+  }
+  if (recoloured) postDrawMessage(std::make_shared<FSimpleDrawerMsg>(T::redraw, FDrawerData(p)));
 }
 
 void FActionModifyGraphic::sendTRNDrawerMessage(int type) {

@@ -520,4 +520,5 @@ void FGraphicManager::clearAll() {
   placings_.clear();
   loggedOrder_.clear();
   unloggedMoves.clear();
+  unloggedColours.clear();
 }

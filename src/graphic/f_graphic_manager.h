@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "graphic/f_graphic.h"
+#include "graphic/f_unlogged_colours.h"
 #include "graphic/f_unlogged_moves.h"
 #include "page/name_label_checker.h"
 
@@ -115,6 +116,8 @@ class FGraphicManager {
   std::map<FGraphicPtr, FGraphicPtr> restoreAnchors;
   // This board's own moves of graphics that the log has not given back yet.
   FUnloggedMoves unloggedMoves;
+  // And its own recolours.
+  FUnloggedColours unloggedColours;
 
  private:
   bool isAutoColor(const FGraphicPtr& g) const;

@@ -321,6 +321,7 @@ void FWhiteBoardStatusMars::sendAgainFromAdoptedPage(const FPagePtr& page) {
                                         std::move(s.graphics),
                                         {},
                                         {},
+                                        {},
                                         {}});
     session_.marsConnection->sendAction4Remote(text);
     ++sent;
@@ -332,7 +333,7 @@ void FWhiteBoardStatusMars::sendAgainFromAdoptedPage(const FPagePtr& page) {
 
 void FWhiteBoardStatusMars::noteUnlogged(FAction& action, const std::string& text) {
   FUnloggedAction sent{
-      std::hash<std::string>{}(text), text.size(), text, action.getPage(), {}, {}, {}, {}};
+      std::hash<std::string>{}(text), text.size(), text, action.getPage(), {}, {}, {}, {}, {}};
   sent.serial = ++session_.unloggedSerial;
   const std::vector<FGraphicPtr> graphics = graphicsPutBy(action);
   if (const auto page = sent.page.lock(); page && page->graphicManager) {
@@ -344,6 +345,8 @@ void FWhiteBoardStatusMars::noteUnlogged(FAction& action, const std::string& tex
   const auto [transformId, undone] = transformNamedBy(action);
   noteUnloggedMoves(transformId, undone, sent);
   noteUnloggedCopies(action, sent);
+  const bool change = dynamic_cast<const FActionModifyGraphic*>(&action) != nullptr;
+  noteUnloggedColours(change ? std::optional(action.id) : transformId, undone, sent);
   session_.unloggedActions.push_back(std::move(sent));
 }
 
@@ -377,6 +380,26 @@ void FWhiteBoardStatusMars::noteUnloggedCopies(FAction& action, FUnloggedAction&
   }
 }
 
+void FWhiteBoardStatusMars::noteUnloggedColours(const std::optional<std::string>& changeId,
+                                                bool undone, FUnloggedAction& sent) {
+  const auto page = sent.page.lock();
+  if (!changeId || !page || !page->graphicManager || !page->actionManager) return;
+  const auto change = std::dynamic_pointer_cast<FActionModifyGraphic>(
+      page->actionManager->getActionById(*changeId));
+  if (!change) return;
+  const FPropsMap& given = undone ? change->priorProps : change->modifiedProps;
+  const FPropsMap& before = undone ? change->modifiedProps : change->priorProps;
+  for (const auto& g : *change->graphics) {
+    const auto to = given.find(g->gid);
+    if (to == given.end() || !to->second.contains("color")) continue;
+    const auto from = before.find(g->gid);
+    const bool known = from != before.end() && from->second.contains("color");
+    page->graphicManager->unloggedColours.add(
+        g, known ? from->second.at("color") : to->second.at("color"));
+    sent.recoloured.push_back(g);
+  }
+}
+
 void FWhiteBoardStatusMars::dropUnloggedMoves(const FUnloggedAction& logged) {
   const auto page = logged.page.lock();
   if (!page || !page->graphicManager) return;
@@ -384,6 +407,8 @@ void FWhiteBoardStatusMars::dropUnloggedMoves(const FUnloggedAction& logged) {
     if (const auto g = weak.lock()) page->graphicManager->unloggedMoves.drop(g.get(), m);
   for (const auto& weak : logged.copies)
     if (const auto g = weak.lock()) page->graphicManager->unloggedMoves.dropCopy(g.get());
+  for (const auto& weak : logged.recoloured)
+    if (const auto g = weak.lock()) page->graphicManager->unloggedColours.drop(g.get());
 }
 
 void FWhiteBoardStatusMars::onOwnActionStored(const std::string& text) {
@@ -441,9 +466,13 @@ void FWhiteBoardStatusMars::reapplyUnlogged() {
     a.graphics.clear();
     a.moves.clear();
     a.copies.clear();
+    a.recoloured.clear();
     const auto [transformId, undone] = transformNamedBy(*parsed[i]);
     noteUnloggedMoves(transformId, undone, a);
-    if (const FActionPtr copy = actionNamedBy(*parsed[i], page)) noteUnloggedCopies(*copy, a);
+    const FActionPtr named = actionNamedBy(*parsed[i], page);
+    if (named) noteUnloggedCopies(*named, a);
+    const bool change = dynamic_cast<const FActionModifyGraphic*>(named.get()) != nullptr;
+    noteUnloggedColours(change ? std::optional(named->id) : transformId, undone, a);
     if (!page || !page->graphicManager || !id || !id->is_string()) continue;
     if (const auto graphic = page->graphicManager->getGraphicById(id->get<std::string>())) {
       page->graphicManager->markUnlogged({graphic});

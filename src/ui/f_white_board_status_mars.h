@@ -41,6 +41,7 @@ struct FUnloggedAction {
   uint64_t serial = 0;                            // its turn among this board's sends, from 1
   std::vector<std::pair<std::weak_ptr<FGraphic>, Matrix4>> moves;  // what it did to their matrices
   std::vector<std::weak_ptr<FGraphic>> copies;                     // the copies it made
+  std::vector<std::weak_ptr<FGraphic>> recoloured;                 // what it recoloured
 };
 
 // One of this board's action messages sent from the stand-in page, which the peers know by no id:
@@ -179,6 +180,10 @@ class FWhiteBoardStatusMars {
                                 FUnloggedAction& sent);
   // A copy's copies follow the moves of their sources that the log holds before the copy.
   static void noteUnloggedCopies(FAction& action, FUnloggedAction& sent);
+  // A recolour, its undo or its redo, named by the change's id: the colour it gives stays over
+  // the peers' recolours that the log brings meanwhile.
+  static void noteUnloggedColours(const std::optional<std::string>& changeId, bool undone,
+                                  FUnloggedAction& sent);
   static void dropUnloggedMoves(const FUnloggedAction& logged);
   // The log gave back one of this board's actions: it stands above all the log brought so far.
   void onOwnActionStored(const std::string& text);

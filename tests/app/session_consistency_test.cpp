@@ -454,6 +454,18 @@ class SessionOrderTest : public SessionConsistencyTest {
     ASSERT_NO_FATAL_FAILURE(deselect(board));
   }
 
+  // Lassoes `region` and gives what it took `color` from the selection's colour panel; ending
+  // the selection commits it.
+  static void recolourSelection(SessionBoard& board, QRectF region, const char* color) {
+    ASSERT_TRUE(select(board, region).is_array());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return board.ask("shown Color") == "yes"; }, session_test::kWaitMs));
+    ASSERT_TRUE(board.clickButton("Color"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return board.ask(QStringLiteral("pick ") + color) == "ok"; },
+                                session_test::kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(deselect(board));
+  }
+
   // Lassoes `region` and copies what it took; the board then holds `graphics` graphics.
   static void copySelection(SessionBoard& board, QRectF region, size_t graphics) {
     ASSERT_TRUE(select(board, region).is_array());
@@ -740,6 +752,58 @@ TEST_F(SessionOrderTest, ACopyOfAGraphicMovedWhileCutOffFollowsAPeersEarlierMove
   }));
   expectTheCopyAlikeEverywhere({1300, 760});
 }
+
+// The log orders recolours and copies as it orders moves. Each case begins with A's blue rect on
+// both boards and B cut off; B acts first, A's step is in the log before B's; then B comes back.
+struct ColourCase {
+  const char* name;                 // the test's
+  bool bRecolours;                  // B recolours the rect red, or else copies it
+  bool aRecolours;                  // A recolours the rect green, or else copies it
+  std::vector<std::string> colors;  // every board's, bottom first
+};
+
+class SessionColourOrderTest : public SessionOrderTest,
+                               public ::testing::WithParamInterface<ColourCase> {};
+
+TEST_P(SessionColourOrderTest, EveryBoardEndsWithTheColoursInLogOrder) {
+  const ColourCase& param = GetParam();
+  const QRectF around(550, 300, 500, 300);
+  joinBoth();
+  ASSERT_FALSE(HasFailure());
+  ASSERT_NO_FATAL_FAILURE(drawRect());
+  ASSERT_NO_FATAL_FAILURE(cutB());
+  if (param.bRecolours) {
+    ASSERT_NO_FATAL_FAILURE(recolourSelection(*b, around, "#F44336"));
+  } else {
+    ASSERT_NO_FATAL_FAILURE(copySelection(*b, around, 2));
+  }
+  ASSERT_NO_FATAL_FAILURE(inTheLog([&] {
+    if (param.aRecolours) {
+      recolourSelection(*a, around, "#00BF50");
+    } else {
+      copySelection(*a, around, 2);
+    }
+  }));
+  ASSERT_NO_FATAL_FAILURE(restoreB());
+  const size_t graphics = param.colors.size();
+  ASSERT_TRUE(waitForSameBoard(*a, *b, graphics));
+  auto c = join("c", kLate);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(waitForSameBoard(*a, *c, graphics));
+  for (SessionBoard* board : {a.get(), b.get(), c.get()})
+    EXPECT_EQ(colorsOf(*board), param.colors) << param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SessionOrderTest, SessionColourOrderTest,
+    ::testing::Values(
+        // A's green first, then B's red.
+        ColourCase{"Recolours", true, true, {"#F44336"}},
+        // A's copy takes the rect blue, B's red follows on the rect alone.
+        ColourCase{"PeersCopyOverARecolour", true, false, {"#F44336", "#2196F3"}},
+        // A's green first: B's copy, taken after it, is green too.
+        ColourCase{"CopyOverAPeersRecolour", false, true, {"#00BF50", "#00BF50"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // B hides its own stroke while cut off, by a clear or by an erasure, and undoes that; A deletes
 // the stroke meanwhile. A's deletion is in the log first and stays in force: B's undo brings back

@@ -155,15 +155,18 @@ void redrawLater(const FPagePtr& page) {
     painter->requestDraw(std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::redraw, page));
 }
 
-// A peer's copy lies before this board's moves of its sources that the log does not hold yet:
-// it is taken from each source as the source stood without them.
-void takeBeforeUnloggedMoves(const FActionCopy& copy, const FGraphicManager& graphics) {
+// A peer's copy lies before this board's moves and recolours of its sources that the log does
+// not hold yet: it is taken from each source as the source stood without them.
+void takeBeforeUnloggedChanges(const FActionCopy& copy, const FGraphicManager& graphics) {
   const auto& user = GlobalDataManager::instance().userInfo;
   if (!copy.userInfo || !user || copy.userInfo->qxNumber == user->qxNumber) return;
   const Matrix4 offset = copy.offsetMatrix();
   for (const auto& c : copy.copyList) {
     const FGraphicPtr source = copy.sourceOf(c);
-    const auto pending = source ? graphics.unloggedMoves.pendingOf(source.get()) : std::nullopt;
+    if (!source) continue;
+    if (const auto color = graphics.unloggedColours.loggedOf(source.get()))
+      c->modify(Json{{"color", *color}});
+    const auto pending = graphics.unloggedMoves.pendingOf(source.get());
     if (!pending) continue;
     c->transform(offset * MathUtils::getReverseMatrix(*pending) *
                  MathUtils::getReverseMatrix(offset));
@@ -261,7 +264,7 @@ void FSimpleLoader4Remote::loadDataForAsync(const Json& message, FPageManager& m
       }
       // Copies join the page in either case; the painter's replay only draws them.
       if (const auto copy = std::dynamic_pointer_cast<FActionCopy>(action)) {
-        takeBeforeUnloggedMoves(*copy, *page->graphicManager);
+        takeBeforeUnloggedChanges(*copy, *page->graphicManager);
         copy->addCopiesToPage();
         if (page->graphicManager->placeUnderUnlogged(copy->copyList)) redrawLater(page);
       }
