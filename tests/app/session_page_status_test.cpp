@@ -68,5 +68,37 @@ TEST_F(SessionPageStatusTest, AParticipantsNewPageListShowsAlikeOnEveryBoard) {
   expectSamePages({owner.get(), peer.get(), other.get(), late.get()}, pages, 1);
 }
 
+// A member reads nothing for a while, but what it draws meanwhile is stored, before another's
+// screen change and page status. Back, it learns the page started over after its stroke: it drops
+// the stroke as the others did, and every board shows the same page from there.
+TEST_F(SessionPageStatusTest, WhatAMemberDrewBeforeAnothersScreenChangeGoesOnItsOwnBoardToo) {
+  session = QStringLiteral("drawn-before-the-change");
+  LinkProxy toOther(redis.port());
+  auto owner = join("owner", kOwner);
+  auto peer = join("peer", kPeer);
+  auto other = join("other", kFourth, toOther.port());
+  ASSERT_FALSE(HasFailure());
+  toOther.keepReaderAway();
+  ASSERT_TRUE(
+      other->waitFor([](const Json& s) { return s.value("connection", 2) != 2; }, "cut off"));
+  drawStroke(*other, {300, 300}, {1000, 500});
+  ASSERT_TRUE(waitForSamePage(*other, *owner, 1));
+  ASSERT_TRUE(waitForSamePage(*other, *peer, 1));
+
+  const int stored = logLength();
+  peer->command("ChangeScreenSource {}");
+  ASSERT_TRUE(peer->barrier());
+  // The change and the status after it are in the log before the member reads it again.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() >= stored + 2; }, kWaitMs));
+  ASSERT_TRUE(waitForSamePage(*peer, *owner, 0));
+  toOther.restore();
+  ASSERT_TRUE(other->waitFor([](const Json& s) { return s.value("connection", -1) == 2; }, "back"));
+  const Json pages = owner->stats().value("pages", Json());
+  expectSamePages({owner.get(), peer.get(), other.get()}, pages, 0);
+
+  drawStroke(*owner, {400, 200}, {900, 700});
+  expectSamePages({owner.get(), peer.get(), other.get()}, pages, 1);
+}
+
 }  // namespace
 }  // namespace session_test
