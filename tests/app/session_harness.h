@@ -34,7 +34,7 @@ inline constexpr int kWaitMs = 60000;
 
 // A relay between one board and the Redis server that the test can cut and restore. It keeps its
 // port while cut: new links are accepted and dropped at once, like a server that went away. It can
-// also keep the board's reading link away alone, while what the board writes still gets through.
+// also keep the board's reading or writing links away alone, while the others go on.
 class LinkProxy {
  public:
   explicit LinkProxy(int targetPort) : targetPort_(targetPort) {
@@ -53,13 +53,14 @@ class LinkProxy {
   }
   void restore() {
     cut_ = false;
-    readersAway_ = false;
+    away_.reset();
   }
-  // Drops the reading link and every new one until restore(); the writing links stay.
-  void keepReaderAway() {
-    readersAway_ = true;
+  enum class Role { reader, writer };
+  // Drops the board's links of that role and every new one until restore(); the others stay.
+  void keepAway(Role role) {
+    away_ = role;
     for (auto& link : links_)
-      if (link->reader) link->abort();
+      if (link->role == role) link->abort();
   }
 
  private:
@@ -67,21 +68,27 @@ class LinkProxy {
     std::shared_ptr<QTcpSocket> board, redis;
     QByteArray first;  // what the board sent before its link's name was known
     bool named = false;
-    bool reader = false;
+    std::optional<Role> role;
     void abort() {
       board->abort();
       redis->abort();
     }
   };
 
-  // The board names each link first ("CLIENT SETNAME dorvak-<number>-<role>"), its reader "-r".
-  static std::optional<bool> readerByName(const QByteArray& sent) {
+  // The board names each link first (CLIENT SETNAME): "dorvak-<number>-r" or "dorvak-reader" reads,
+  // "dorvak-writer" writes. Empty while the name is not all in.
+  static std::optional<QByteArray> nameIn(const QByteArray& sent) {
     const qsizetype at = sent.indexOf("SETNAME\r\n");
-    if (at < 0) return sent.size() > 4096 ? std::optional(false) : std::nullopt;
+    if (at < 0) return sent.size() > 4096 ? std::optional(QByteArray()) : std::nullopt;
     const qsizetype length = sent.indexOf("\r\n", at + 9);
     const qsizetype end = length < 0 ? -1 : sent.indexOf("\r\n", length + 2);
     if (end < 0) return std::nullopt;
-    return sent.mid(length + 2, end - length - 2).endsWith("-r");
+    return sent.mid(length + 2, end - length - 2);
+  }
+  static std::optional<Role> roleOf(const QByteArray& name) {
+    if (name.endsWith("-r") || name.endsWith("reader")) return Role::reader;
+    if (name.endsWith("writer")) return Role::writer;
+    return std::nullopt;
   }
 
   void accept() {
@@ -101,11 +108,11 @@ class LinkProxy {
       const auto forward = [this, l, b, r] {
         if (!l->named) {
           l->first += b->readAll();
-          const auto reader = readerByName(l->first);
-          if (!reader) return;
+          const auto name = nameIn(l->first);
+          if (!name) return;
           l->named = true;
-          l->reader = *reader;
-          if (l->reader && readersAway_) {
+          l->role = roleOf(*name);
+          if (l->role && l->role == away_) {
             l->abort();
             return;
           }
@@ -127,7 +134,7 @@ class LinkProxy {
 
   int targetPort_;
   bool cut_ = false;
-  bool readersAway_ = false;
+  std::optional<Role> away_;
   QTcpServer server_;
   std::vector<std::shared_ptr<Link>> links_;
 };
