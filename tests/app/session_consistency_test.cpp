@@ -898,4 +898,36 @@ TEST_F(SessionOrderTest, AStrokeUnderWayWhenTheHistoryComesBackReachesEveryBoard
   EXPECT_EQ(colorsOf(*b), (std::vector<std::string>{"#00BF50", "#FF9800"}));
 }
 
+// B, cut off, erases a stroke of its own, then draws another and undoes it. Back, all of it
+// reaches A at once. The erasure lies before the undo in the log, so it leaves the undone stroke
+// redoable: B's redo brings it back on every board, a late joiner's too.
+TEST_F(SessionOrderTest, AnErasureLeavesRedoableWhatItsAuthorUndoesAfterIt) {
+  joinBoth();
+  ASSERT_FALSE(HasFailure());
+  ASSERT_NO_FATAL_FAILURE(cutB());
+  pen(*b, "#2196F3", {400, 300}, {1200, 300});
+  ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].size() == 1; }, "drawn"));
+  b->command("tool_eraser");
+  ASSERT_TRUE(b->barrier());
+  b->drag(line({350, 300}, {1250, 300}));
+  ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].empty(); }, "erased"));
+  pen(*b, "#FF9800", {800, 450}, {800, 800});
+  ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].size() == 1; }, "drawn"));
+  b->command("tool_undo");
+  ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].empty(); }, "undone"));
+  const int logged = logLength();
+  ASSERT_NO_FATAL_FAILURE(restoreB());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() >= logged + 4; }, session_test::kWaitMs));
+  ASSERT_TRUE(waitForSameBoard(*b, *a, 0));
+  auto c = join("c", kLate);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(waitForSameBoard(*b, *c, 0));
+
+  b->command("tool_redo");
+  ASSERT_TRUE(waitForSameBoard(*b, *a, 1));
+  ASSERT_TRUE(waitForSameBoard(*b, *c, 1));
+  for (SessionBoard* board : {a.get(), b.get(), c.get()})
+    expectAt(*board, {800, 600}, "#FF9800", "the stroke redone");
+}
+
 }  // namespace
