@@ -503,6 +503,19 @@ class SessionOrderTest : public SessionConsistencyTest {
       expectPainted(*board, copyOnly, true, "the copy where the log puts it");
   }
 
+  // B comes back and sends the log `sent` steps of its own; A, then a late joiner (left in
+  // `late`), end with B's page of `graphics` shown graphics.
+  void restoreBAndJoinLate(int sent, size_t graphics, std::unique_ptr<SessionBoard>& late) {
+    const int logged = logLength();
+    ASSERT_NO_FATAL_FAILURE(restoreB());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return logLength() >= logged + sent; }, session_test::kWaitMs));
+    ASSERT_TRUE(waitForSameBoard(*b, *a, graphics));
+    late = join("c", kLate);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(waitForSameBoard(*b, *late, graphics));
+  }
+
   LinkProxy proxy{redis.port()};
   std::unique_ptr<SessionBoard> a, b;
 };
@@ -846,14 +859,9 @@ TEST_F(SessionOrderTest, AHideUndoneWhileCutOffLeavesWhatAnotherDeletedMeanwhile
     ASSERT_TRUE(b->waitFor([&](const Json& s) { return s["graphics"] != drawn; }, "hidden"));
     b->command("tool_undo");
     ASSERT_TRUE(b->waitFor([&](const Json& s) { return s["graphics"] == drawn; }, "undone"));
-    const int logged = logLength();
-    ASSERT_NO_FATAL_FAILURE(restoreB());
     // B's step and its undo reach the log, then A.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() >= logged + 2; }, session_test::kWaitMs));
-    ASSERT_TRUE(waitForSameBoard(*b, *a, 0));
-    auto late = join("c", kLate);
-    ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(waitForSameBoard(*b, *late, 0));
+    std::unique_ptr<SessionBoard> late;
+    ASSERT_NO_FATAL_FAILURE(restoreBAndJoinLate(2, 0, late));
   }
 }
 
@@ -915,13 +923,9 @@ TEST_F(SessionOrderTest, AnErasureLeavesRedoableWhatItsAuthorUndoesAfterIt) {
   ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].size() == 1; }, "drawn"));
   b->command("tool_undo");
   ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].empty(); }, "undone"));
-  const int logged = logLength();
-  ASSERT_NO_FATAL_FAILURE(restoreB());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() >= logged + 4; }, session_test::kWaitMs));
-  ASSERT_TRUE(waitForSameBoard(*b, *a, 0));
-  auto c = join("c", kLate);
-  ASSERT_FALSE(HasFailure());
-  ASSERT_TRUE(waitForSameBoard(*b, *c, 0));
+  // Its two strokes, the erasure and the undo.
+  std::unique_ptr<SessionBoard> c;
+  ASSERT_NO_FATAL_FAILURE(restoreBAndJoinLate(4, 0, c));
 
   b->command("tool_redo");
   ASSERT_TRUE(waitForSameBoard(*b, *a, 1));
