@@ -377,23 +377,24 @@ void FWhiteBoardPainter::showRaisedSelectionMeanwhile(const std::shared_ptr<FPag
   const auto split = order.begin() + static_cast<std::ptrdiff_t>(lift.from);
   const qint64 key = cacheLayer_->picture()->cacheKey();
   const QRectF whole(0, 0, cacheLayer_->width(), cacheLayer_->height());
-  const bool belowHolds =
-      meanwhileBelow_ && meanwhileKey_ == key &&
+  const bool holds =
+      meanwhileKey_ == key &&
       std::equal(order.begin(), split, meanwhileOrder_.begin(), meanwhileOrder_.end());
-  if (!belowHolds) {
+  if (!holds) {
+    dropMeanwhile();
     auto below = std::make_unique<FSimpleDrawLayer>(cacheLayer_->width(), cacheLayer_->height(),
                                                     cacheLayer_->devicePixelRatio());
     // Too much to record here: the old picture stands in for what lies below, the selection
-    // still in it where it was, until the raise's own pictures are in.
+    // still in it where it was, with the raised graphics drawn over it by each frame, until the
+    // raise's own pictures are in.
     meanwhileExact_ = renderer_.recordShownBelow(*cacheLayer_, backgroundLayer_.get(), *store,
                                                  lift.from, *below, kMeanwhileOnUiThreadCost);
-    if (!meanwhileExact_) below->setPicture(*cacheLayer_->picture());
-    meanwhileBelow_ = std::move(below);
+    if (meanwhileExact_) meanwhileBelow_ = std::move(below);
     meanwhileKey_ = key;
     meanwhileOrder_.assign(order.begin(), split);
     meanwhileDrawn_ = whole;
   }
-  if (!meanwhile_ || meanwhile_->pixelSize() != meanwhileBelow_->pixelSize()) {
+  if (meanwhileExact_ && (!meanwhile_ || meanwhile_->pixelSize() != meanwhileBelow_->pixelSize())) {
     meanwhile_ = std::make_unique<FSimpleDrawLayer>(cacheLayer_->width(), cacheLayer_->height(),
                                                     cacheLayer_->devicePixelRatio());
     // The memory of an earlier one: the first touch of fresh pages costs more than the step.
@@ -417,6 +418,14 @@ void FWhiteBoardPainter::showRaisedSelectionMeanwhile(const std::shared_ptr<FPag
     drawn = MathUtils::uniteAreas(drawn, FCacheRenderer::drawnBound(*label));
   // Only what the last step drew and what this one draws changes, in whole device pixels.
   const QRectF changing = MathUtils::uniteAreas(meanwhileDrawn_, drawn).intersected(whole);
+  if (!meanwhileExact_) {
+    // No picture of its own: a fresh one costs the first touch of its pages, more than a step.
+    overlay_ = std::move(raised);
+    overlay_.insert(overlay_.end(), store->nameLabelList.begin(), store->nameLabelList.end());
+    meanwhileOwed_ = MathUtils::uniteAreas(meanwhileOwed_, changing);
+    meanwhileDrawn_ = drawn;
+    return;
+  }
   const double ratio = cacheLayer_->devicePixelRatio();
   const QRect device = QRectF(changing.x() * ratio, changing.y() * ratio, changing.width() * ratio,
                               changing.height() * ratio)
@@ -440,6 +449,8 @@ void FWhiteBoardPainter::showRaisedSelectionMeanwhile(const std::shared_ptr<FPag
 
 void FWhiteBoardPainter::dropMeanwhile() {
   if (meanwhile_) meanwhileOwed_ = QRectF(0, 0, meanwhile_->width(), meanwhile_->height());
+  if (!overlay_.empty()) meanwhileOwed_ = MathUtils::uniteAreas(meanwhileOwed_, meanwhileDrawn_);
+  overlay_.clear();
   if (meanwhile_ && meanwhile_->picture()) meanwhileSpare_ = std::move(meanwhile_);
   meanwhile_.reset();
   meanwhileBelow_.reset();
@@ -661,6 +672,8 @@ void FWhiteBoardPainter::drawCache(QPainter& canvas, const QSizeF& size) const {
     // What clearing and then drawing the picture gives, in one pass.
     canvas.setCompositionMode(QPainter::CompositionMode_Source);
     canvas.drawImage(QPointF(0, 0), *picture);
+    canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    for (const auto& g : overlay_) g->draw(canvas);
     canvas.restore();
     return;
   }
