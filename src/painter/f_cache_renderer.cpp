@@ -370,16 +370,18 @@ void FCacheRenderer::finishRebuild(quint64 id) {
   }
   std::swap(*old, index_);
   takenOut_.clear();
-  snapshots_.clear();
   snapshotBytes_ = 0;
   keptLabels_.clear();
   drawnLabels_.clear();
   if (r->store) noteDrawnLabels(r->store->nameLabelList);
-  // The job's record of every graphic goes with it.
-  (pool_ ? pool_ : recordingPool())->start([old, job = std::move(r->job)]() mutable {
-    old.reset();
-    job.reset();
-  });
+  // The job's record of every graphic goes with it, and so do the pictures kept for undo.
+  (pool_ ? pool_ : recordingPool())
+      ->start([old, job = std::move(r->job), shots = std::move(snapshots_)]() mutable {
+        old.reset();
+        job.reset();
+        shots.clear();
+      });
+  snapshots_.clear();
   FSimpleDrawLayer& cache = *r->target;
   cache.setPicture(std::move(picture));
   if (r->paintsBackground) r->background->setPicture(std::move(backgroundPicture));
@@ -398,20 +400,17 @@ void FCacheRenderer::finishRebuild(quint64 id) {
 }
 
 bool FCacheRenderer::adoptDrawnPaths(Rebuild& r) {
-  if (!r.bounds) r.bounds = FTiledRecorder::takeBounds(*r.job);
   for (; r.changedSeen < r.changed.size(); ++r.changedSeen)
     r.changedSet.insert(r.changed[r.changedSeen].get());
-  FTiledRecorder::Bounds& bounds = *r.bounds;
-  const size_t end = std::min(bounds.size(), r.adopted + copySlice_);
-  for (; r.adopted < end; ++r.adopted) {
-    auto& d = bounds[r.adopted];
+  const FTiledRecorder::Bounds slice = FTiledRecorder::takeBounds(*r.job, r.adopted, copySlice_);
+  for (const auto& d : slice) {
     // Unchanged since the copy: its path is the one the worker drew. One changed later takes
     // care of its own path.
     if (d.pathBound && !r.changedSet.count(d.graphic.get()))
       static_cast<FGraphicTrace*>(d.graphic.get())->adoptDrawnPath(*d.pathBound);
-    d.graphic.reset();
   }
-  return r.adopted == bounds.size();
+  r.adopted += slice.size();
+  return r.adopted >= FTiledRecorder::drawnCount(*r.job);
 }
 
 void FCacheRenderer::recordDeferred(Rebuild& r) {

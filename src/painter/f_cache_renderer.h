@@ -282,9 +282,8 @@ class FCacheRenderer {
     bool prerecorded = false;
     bool labelPass = false;
     std::shared_ptr<FPageBgDrawable> backgroundDrawable;
-    // The workers' bounds, once they are done; their strokes take the drawn paths up a slice at
-    // a time before the picture is put in place.
-    std::optional<FTiledRecorder::Bounds> bounds;
+    // Once the workers are done, their strokes take the drawn paths up a slice at a time before
+    // the picture is put in place; those of the job's graphics before this one have.
     size_t adopted = 0;
     std::unordered_set<const FGraphic*> changedSet;  // r.changed[0, changedSeen)
     size_t changedSeen = 0;
