@@ -246,10 +246,12 @@ std::optional<QRectF> FActionRectErasure::updateRectErasure() {
   const auto page = getPage();
   if (const auto self = weak_from_this().lock(); self && page && page->actionManager) {
     // Entered the history before it erased anything: only now does it leave its author's undone
-    // actions behind, as on the peers, which never see an erasure of nothing.
+    // actions behind, as on the peers, which never see an erasure of nothing. A received one
+    // left them when it entered the history, at its place in the log; the painter gets to it
+    // later, when its author may have undone more, which must stay redoable.
     if (deletedGraphics.empty() && newGraphics.empty())
       page->actionManager->removeAction(self);
-    else
+    else if (swept)
       page->actionManager->dropRedoList(self);
   }
   // The sweep hid what it touched as it went; a received erasure hides what is still shown.

@@ -319,14 +319,27 @@ void FWhiteBoardPainter::raiseSelection(const std::shared_ptr<FPage>& page) {
   FGraphicManager* store = pageStore(page);
   if (!recordsOnWorkers(store)) return rebuildCache(page);
   const FTiledRecorder::Lift lift = FCacheRenderer::raisedLift(*store);
+  // Where the picture holds the raised graphics, before recording files the rest.
+  raiseFiled_.clear();
+  raiseFiledKey_ = 0;
+  if (lift.from != FCacheRenderer::kNoBelow && renderer_.describes(*cacheLayer_, store)) {
+    raiseFiledKey_ = cacheLayer_->picture()->cacheKey();
+    for (auto it = store->mainList.begin() + static_cast<std::ptrdiff_t>(lift.from);
+         it != store->mainList.end(); ++it)
+      if (const auto filed = renderer_.index().boundOf(it->get()))
+        raiseFiled_.emplace(it->get(), *filed);
+  }
   if (lift.from != FCacheRenderer::kNoBelow && !renderer_.isRebuilding()) {
     const std::vector<FGraphicPtr> raised(
         store->mainList.begin() + static_cast<std::ptrdiff_t>(lift.from), store->mainList.end());
-    if (renderer_.restackOnWorkers(*cacheLayer_, backgroundLayer_.get(), *store, raised, QRectF(),
-                                   true, [this] { areasRecorded(); }))
-      return;
+    if (!renderer_.restackOnWorkers(*cacheLayer_, backgroundLayer_.get(), *store, raised, QRectF(),
+                                    true, [this] { areasRecorded(); }))
+      recordLayers(page, true);
+  } else {
+    recordLayers(page, true);
   }
-  recordLayers(page, true);
+  // The selection's frame shows at once, over the old picture until the pictures are in.
+  showRaisedSelectionMeanwhile(page);
 }
 
 void FWhiteBoardPainter::areasRecorded() {
@@ -357,46 +370,93 @@ void FWhiteBoardPainter::showRaisedSelectionMeanwhile(const std::shared_ptr<FPag
     return;
   const FTiledRecorder::Lift lift = FCacheRenderer::raisedLift(*store);
   // The old picture must show the page as it is but for the raise.
-  if (lift.from == FCacheRenderer::kNoBelow || renderer_.changedDuringRebuild())
+  if (lift.from == FCacheRenderer::kNoBelow || renderer_.changedDuringRebuild() ||
+      !renderer_.describes(*cacheLayer_, store))
     return dropMeanwhile();
   const auto& order = store->mainList;
   const auto split = order.begin() + static_cast<std::ptrdiff_t>(lift.from);
   const qint64 key = cacheLayer_->picture()->cacheKey();
-  const bool belowHolds =
-      meanwhileBelow_ && meanwhileKey_ == key &&
+  const QRectF whole(0, 0, cacheLayer_->width(), cacheLayer_->height());
+  const bool holds =
+      meanwhileKey_ == key &&
       std::equal(order.begin(), split, meanwhileOrder_.begin(), meanwhileOrder_.end());
-  if (!belowHolds) {
+  if (!holds) {
+    dropMeanwhile();
     auto below = std::make_unique<FSimpleDrawLayer>(cacheLayer_->width(), cacheLayer_->height(),
                                                     cacheLayer_->devicePixelRatio());
-    if (!renderer_.recordShownBelow(*cacheLayer_, backgroundLayer_.get(), *store, lift.from, *below,
-                                    kMeanwhileOnUiThreadCost))
-      return dropMeanwhile();
-    meanwhileBelow_ = std::move(below);
+    // Too much to record here: the old picture stands in for what lies below, the selection
+    // still in it where it was, with the raised graphics drawn over it by each frame, until the
+    // raise's own pictures are in.
+    meanwhileExact_ = renderer_.recordShownBelow(*cacheLayer_, backgroundLayer_.get(), *store,
+                                                 lift.from, *below, kMeanwhileOnUiThreadCost);
+    if (meanwhileExact_) meanwhileBelow_ = std::move(below);
     meanwhileKey_ = key;
     meanwhileOrder_.assign(order.begin(), split);
+    meanwhileDrawn_ = whole;
   }
-  if (!meanwhile_ || meanwhile_->pixelSize() != meanwhileBelow_->pixelSize()) {
+  if (meanwhileExact_ && (!meanwhile_ || meanwhile_->pixelSize() != meanwhileBelow_->pixelSize())) {
     meanwhile_ = std::make_unique<FSimpleDrawLayer>(cacheLayer_->width(), cacheLayer_->height(),
                                                     cacheLayer_->devicePixelRatio());
+    // The memory of an earlier one: the first touch of fresh pages costs more than the step.
+    if (meanwhileSpare_) meanwhile_->reuseMemoryOf(*meanwhileSpare_);
+    meanwhileDrawn_ = whole;
   }
+  // Over the old picture, a raised graphic still drawn where the picture has it is left as it is.
+  const auto inPicture = [&](const FGraphicPtr& g) {
+    if (raiseFiledKey_ != key) return false;
+    const auto filed = raiseFiled_.find(g.get());
+    return filed != raiseFiled_.end() && filed->second == FCacheRenderer::drawnBound(*g);
+  };
+  std::vector<FGraphicPtr> raised;
+  QRectF drawn;
+  for (auto it = split; it != order.end(); ++it) {
+    if (!(*it)->shown || (!meanwhileExact_ && inPicture(*it))) continue;
+    raised.push_back(*it);
+    drawn = MathUtils::uniteAreas(drawn, FCacheRenderer::drawnBound(**it));
+  }
+  for (const auto& label : store->nameLabelList)
+    drawn = MathUtils::uniteAreas(drawn, FCacheRenderer::drawnBound(*label));
+  // Only what the last step drew and what this one draws changes, in whole device pixels.
+  const QRectF changing = MathUtils::uniteAreas(meanwhileDrawn_, drawn).intersected(whole);
+  if (!meanwhileExact_) {
+    // No picture of its own: a fresh one costs the first touch of its pages, more than a step.
+    overlay_ = std::move(raised);
+    overlay_.insert(overlay_.end(), store->nameLabelList.begin(), store->nameLabelList.end());
+    meanwhileOwed_ = MathUtils::uniteAreas(meanwhileOwed_, changing);
+    meanwhileDrawn_ = drawn;
+    return;
+  }
+  const double ratio = cacheLayer_->devicePixelRatio();
+  const QRect device = QRectF(changing.x() * ratio, changing.y() * ratio, changing.width() * ratio,
+                              changing.height() * ratio)
+                           .toAlignedRect();
+  const QRectF clip(device.x() / ratio, device.y() / ratio, device.width() / ratio,
+                    device.height() / ratio);
   // Painted over its own pixels: fresh memory each step costs more than the step.
   QPainter* canvas = meanwhile_->beginRecord(true);
   canvas->save();
+  canvas->setClipRect(clip);
   canvas->setCompositionMode(QPainter::CompositionMode_Source);
   meanwhileBelow_->drawPicture(*canvas);
-  canvas->restore();
-  for (auto it = split; it != order.end(); ++it) (*it)->draw(*canvas);
+  canvas->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  for (const auto& g : raised) g->draw(*canvas);
   for (const auto& label : store->nameLabelList) label->draw(*canvas);
+  canvas->restore();
   meanwhile_->endRecord();
-  meanwhileOwed_ = QRectF(0, 0, cacheLayer_->width(), cacheLayer_->height());
+  meanwhileOwed_ = MathUtils::uniteAreas(meanwhileOwed_, clip);
+  meanwhileDrawn_ = drawn;
 }
 
 void FWhiteBoardPainter::dropMeanwhile() {
   if (meanwhile_) meanwhileOwed_ = QRectF(0, 0, meanwhile_->width(), meanwhile_->height());
+  if (!overlay_.empty()) meanwhileOwed_ = MathUtils::uniteAreas(meanwhileOwed_, meanwhileDrawn_);
+  overlay_.clear();
+  if (meanwhile_ && meanwhile_->picture()) meanwhileSpare_ = std::move(meanwhile_);
   meanwhile_.reset();
   meanwhileBelow_.reset();
   meanwhileOrder_.clear();
   meanwhileKey_ = 0;
+  meanwhileDrawn_ = QRectF();
 }
 
 const QImage* FWhiteBoardPainter::shownPicture() const {
@@ -415,8 +475,9 @@ void FWhiteBoardPainter::rebuildCacheWhereMoved(const std::shared_ptr<FPage>& pa
                                       false, [this] { areasRecorded(); });
   };
   // A recording of areas under way starts again with these; a whole one would not show this:
-  // it starts again from the page as it is.
+  // it starts again from the page as it is. What was shown meanwhile no longer holds.
   if (renderer_.isRebuilding()) {
+    dropMeanwhile();
     if (renderer_.isRecordingAreas() && onWorkers()) return;
     return recordLayers(page, true);
   }
@@ -458,8 +519,21 @@ void FWhiteBoardPainter::appendToCache(const std::shared_ptr<FPage>& page,
 bool FWhiteBoardPainter::recordCacheBelow(const std::shared_ptr<FPage>& page, size_t from,
                                           FSimpleDrawLayer& target) {
   const FGraphicManager* store = pageStore(page);
-  if (!cacheLayer_ || !store || page != currentPage()) return false;
-  return renderer_.recordBelow(*cacheLayer_, backgroundLayer_.get(), *store, from, target);
+  if (!cacheLayer_ || !store || page != currentPage() || renderer_.isRebuilding()) return false;
+  const size_t most = recordsOnWorkers(store) ? kMeanwhileOnUiThreadCost : size_t(-1);
+  return renderer_.recordShownBelow(*cacheLayer_, backgroundLayer_.get(), *store, from, target,
+                                    most);
+}
+
+bool FWhiteBoardPainter::recordRaiseOnWorkers(const std::shared_ptr<FPage>& page,
+                                              bool cacheShowsPage) {
+  FGraphicManager* store = pageStore(page);
+  if (!cacheLayer_ || !store || page != currentPage() || !recordsOnWorkers(store)) return false;
+  if (cacheShowsPage)
+    raiseSelection(page);
+  else
+    recordLayers(page, true);
+  return renderer_.isRebuilding();
 }
 
 bool FWhiteBoardPainter::takeKeptBelow(const std::shared_ptr<FPage>& page, size_t from,
@@ -598,6 +672,8 @@ void FWhiteBoardPainter::drawCache(QPainter& canvas, const QSizeF& size) const {
     // What clearing and then drawing the picture gives, in one pass.
     canvas.setCompositionMode(QPainter::CompositionMode_Source);
     canvas.drawImage(QPointF(0, 0), *picture);
+    canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    for (const auto& g : overlay_) g->draw(canvas);
     canvas.restore();
     return;
   }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "message/f_draw_requester.h"
@@ -94,6 +95,7 @@ class FWhiteBoardPainter : public FWhiteboardPainterInterface,
                         FSimpleDrawLayer& target) override;
   bool takeKeptBelow(const std::shared_ptr<FPage>& page, size_t from, FSimpleDrawLayer& target,
                      FLiftedPicture& lifted) override;
+  bool recordRaiseOnWorkers(const std::shared_ptr<FPage>& page, bool cacheShowsPage) override;
   void refileGraphics(const std::vector<FGraphicPtr>& graphics) override {
     renderer_.refile(graphics);
   }
@@ -167,6 +169,17 @@ class FWhiteBoardPainter : public FWhiteboardPainterInterface,
   qint64 meanwhileKey_ = 0;
   std::vector<FGraphicPtr> meanwhileOrder_;
   QRectF meanwhileOwed_;
+  // The picture below is a recording without the selection, not the old picture itself.
+  bool meanwhileExact_ = false;
+  // Where the picture of this key held the raised graphics when the raise began.
+  std::unordered_map<const FGraphic*, QRectF> raiseFiled_;
+  qint64 raiseFiledKey_ = 0;
+  // Without a picture below of its own: what the frames draw over the cache's.
+  std::vector<FGraphicPtr> overlay_;
+  // Where the last step drew over the picture below (logical pixels).
+  QRectF meanwhileDrawn_;
+  // The last picture shown meanwhile, whose memory serves the next one.
+  std::unique_ptr<FSimpleDrawLayer> meanwhileSpare_;
   void dropMeanwhile();
   // The picture the frames show: the cache's, or the one shown meanwhile.
   const QImage* shownPicture() const;

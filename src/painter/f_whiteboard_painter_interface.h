@@ -79,9 +79,18 @@ class FWhiteboardPainterInterface {
   virtual void appendToCache(const std::shared_ptr<FPage>& page, const FGraphicPtr& graphic) = 0;
   // Records target as the page's full recording without the graphics from position `from` of its
   // drawing order on and without the label pass, from what the cache already shows; false (and
-  // nothing recorded) when the cache does not show the page as it is.
+  // nothing recorded) when the cache does not show the page as it is, or, on a large page, when
+  // that would hold this thread for more than a few milliseconds.
   virtual bool recordCacheBelow(const std::shared_ptr<FPage>& page, size_t from,
                                 FSimpleDrawLayer& target) = 0;
+  // When the page is large enough to be recorded on the workers: records it there again (only
+  // where the selection lies when the cache shows the page as it is, else whole), keeping what
+  // lies below the raised selection on the way, and answers whether that recording is pending.
+  virtual bool recordRaiseOnWorkers(const std::shared_ptr<FPage>& page, bool cacheShowsPage) {
+    (void)page;
+    (void)cacheShowsPage;
+    return false;
+  }
   // Sets target to the same picture as recordCacheBelow when one was kept on the way of the
   // latest whole recording and still holds, and gives the selection alone; false otherwise.
   // Costs no recording.

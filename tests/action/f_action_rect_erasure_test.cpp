@@ -189,6 +189,27 @@ TEST_F(RectErasureTest, OnlyAnErasureThatErasedDropsWhatItsAuthorHadUndone) {
   }
 }
 
+// A peer's erasure left its author's undone actions behind when the history took it in, at its
+// place in the log. The painter applies it later, after the log may have brought an undo of that
+// author's next action: that action stays redoable.
+TEST_F(RectErasureTest, AReceivedErasureLeavesWhatItsAuthorUndidAfterItRedoable) {
+  auto remote = other->clone();
+  remote->isRemoteMode = true;
+  auto erased = addHorizontal(20, 380, 150, other);
+  auto a = newEraser(remote);
+  a->deletedGraphics = {erased};
+  ASSERT_TRUE(page->actionManager->addAction(a));
+  auto next = std::make_shared<PlainAction>(page);
+  next->userInfo = remote;
+  next->id = std::string("next");
+  ASSERT_TRUE(page->actionManager->addAction(next));
+  ASSERT_TRUE(page->actionManager->undoActionWithUserId("other", "next").success);
+  ASSERT_TRUE(a->updateRectErasure().has_value());
+  EXPECT_FALSE(erased->shown);
+  EXPECT_EQ(page->actionManager->queueOf("other")->redoList.size(), 1u);
+  EXPECT_FALSE(next->released);
+}
+
 TEST_F(RectErasureTest, UndoAndRedoTheGraphicAndItsLabel) {
   auto t = addHorizontal(20, 380, 150, me);
   auto label = addLabel(t);

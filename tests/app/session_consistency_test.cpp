@@ -503,6 +503,19 @@ class SessionOrderTest : public SessionConsistencyTest {
       expectPainted(*board, copyOnly, true, "the copy where the log puts it");
   }
 
+  // B comes back and sends the log `sent` steps of its own; A, then a late joiner (left in
+  // `late`), end with B's page of `graphics` shown graphics.
+  void restoreBAndJoinLate(int sent, size_t graphics, std::unique_ptr<SessionBoard>& late) {
+    const int logged = logLength();
+    ASSERT_NO_FATAL_FAILURE(restoreB());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return logLength() >= logged + sent; }, session_test::kWaitMs));
+    ASSERT_TRUE(waitForSameBoard(*b, *a, graphics));
+    late = join("c", kLate);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(waitForSameBoard(*b, *late, graphics));
+  }
+
   LinkProxy proxy{redis.port()};
   std::unique_ptr<SessionBoard> a, b;
 };
@@ -846,14 +859,9 @@ TEST_F(SessionOrderTest, AHideUndoneWhileCutOffLeavesWhatAnotherDeletedMeanwhile
     ASSERT_TRUE(b->waitFor([&](const Json& s) { return s["graphics"] != drawn; }, "hidden"));
     b->command("tool_undo");
     ASSERT_TRUE(b->waitFor([&](const Json& s) { return s["graphics"] == drawn; }, "undone"));
-    const int logged = logLength();
-    ASSERT_NO_FATAL_FAILURE(restoreB());
     // B's step and its undo reach the log, then A.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() >= logged + 2; }, session_test::kWaitMs));
-    ASSERT_TRUE(waitForSameBoard(*b, *a, 0));
-    auto late = join("c", kLate);
-    ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(waitForSameBoard(*b, *late, 0));
+    std::unique_ptr<SessionBoard> late;
+    ASSERT_NO_FATAL_FAILURE(restoreBAndJoinLate(2, 0, late));
   }
 }
 
@@ -896,6 +904,34 @@ TEST_F(SessionOrderTest, AStrokeUnderWayWhenTheHistoryComesBackReachesEveryBoard
   ASSERT_TRUE(waitForSameBoard(*b, *a, 2));
   ASSERT_TRUE(waitForSameBoard(*b, *c, 2));
   EXPECT_EQ(colorsOf(*b), (std::vector<std::string>{"#00BF50", "#FF9800"}));
+}
+
+// B, cut off, erases a stroke of its own, then draws another and undoes it. Back, all of it
+// reaches A at once. The erasure lies before the undo in the log, so it leaves the undone stroke
+// redoable: B's redo brings it back on every board, a late joiner's too.
+TEST_F(SessionOrderTest, AnErasureLeavesRedoableWhatItsAuthorUndoesAfterIt) {
+  joinBoth();
+  ASSERT_FALSE(HasFailure());
+  ASSERT_NO_FATAL_FAILURE(cutB());
+  pen(*b, "#2196F3", {400, 300}, {1200, 300});
+  ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].size() == 1; }, "drawn"));
+  b->command("tool_eraser");
+  ASSERT_TRUE(b->barrier());
+  b->drag(line({350, 300}, {1250, 300}));
+  ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].empty(); }, "erased"));
+  pen(*b, "#FF9800", {800, 450}, {800, 800});
+  ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].size() == 1; }, "drawn"));
+  b->command("tool_undo");
+  ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].empty(); }, "undone"));
+  // Its two strokes, the erasure and the undo.
+  std::unique_ptr<SessionBoard> c;
+  ASSERT_NO_FATAL_FAILURE(restoreBAndJoinLate(4, 0, c));
+
+  b->command("tool_redo");
+  ASSERT_TRUE(waitForSameBoard(*b, *a, 1));
+  ASSERT_TRUE(waitForSameBoard(*b, *c, 1));
+  for (SessionBoard* board : {a.get(), b.get(), c.get()})
+    expectAt(*board, {800, 600}, "#FF9800", "the stroke redone");
 }
 
 }  // namespace

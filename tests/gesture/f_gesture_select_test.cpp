@@ -119,6 +119,17 @@ class SelectGestureTest : public SelectBoardTest {
     return {under, moved};
   }
 
+  // A fresh page of opaque rectangles in a grid, each overlapping its neighbours.
+  void gridPage() {
+    gesture->stop();
+    settle();
+    page->graphicManager->clearAll();
+    for (int y = 0; y < 14; ++y)
+      for (int x = 0; x < 19; ++x)
+        addRect(QRectF(x * 20 + 4, y * 20 + 4, 24, 24),
+                QColor::fromHsv((x * 37 + y * 11) % 360, 200, 220));
+  }
+
   // Translucent rectangles round (120, 90, 140, 100), then three wavy strokes inside it, which a
   // lasso there takes alone; answers the strokes.
   std::vector<FGraphicPtr> addStrokesAmidRects(QRandomGenerator& rng, int rects, int strokeAlpha);
@@ -866,13 +877,7 @@ TEST_F(SelectGestureTest, RaisingAndLeavingALargeSelectionRecordItsAreasOnTheWor
     bool drags;  // pressed and moved before the raise is in
   } cases[] = {{"left as it lay", false}, {"dragged, then left", true}};
   for (const auto& c : cases) {
-    gesture->stop();
-    settle();
-    page->graphicManager->clearAll();
-    for (int y = 0; y < 14; ++y)
-      for (int x = 0; x < 19; ++x)
-        addRect(QRectF(x * 20 + 4, y * 20 + 4, 24, 24),
-                QColor::fromHsv((x * 37 + y * 11) % 360, 200, 220));
+    gridPage();
     auto label = std::make_shared<PickRect>(QRectF(150, 110, 50, 20), QColor(7, 125, 255));
     label->layerKind = FGraphic::kLayerNameLabel;
     page->graphicManager->addGraphic(label);
@@ -911,6 +916,106 @@ TEST_F(SelectGestureTest, RaisingAndLeavingALargeSelectionRecordItsAreasOnTheWor
     EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording()) << c.what;
     EXPECT_TRUE(samePixels(paint(), fullRecording())) << c.what;
   }
+}
+
+// A lasso over much of a crowded page: the part below the selection costs too much to record on
+// this thread, yet the frame shows at once and a drag pressed before the raise is in moves the
+// selection from the first step, over the old picture. Once the pictures are in, and after each
+// later step and the release, the cache and the frame are a full recording's.
+TEST_F(SelectGestureTest, ALargeSelectionShowsItsFrameAndFollowsTheDragBeforeTheRaiseIsIn) {
+  const struct {
+    const char* what;
+    bool ends;  // the pointer comes up before the pictures are in
+  } cases[] = {{"the drag goes on", false}, {"the drag ended", true}};
+  for (const auto& c : cases) {
+    gridPage();
+    painter->onStart();
+    settle();
+    const QPointF press(165, 145);
+    const QPointF shift(27, 16);
+    QPointF at;  // inside a selected rectangle once moved, where the old picture differs
+    {
+      HeldRecordingWorkers held;
+      const QImage old = paint();
+      lassoAlong(QRectF(60, 60, 220, 170));
+      deliver();
+      ASSERT_TRUE(gesture->selectAction && gesture->selectAction->selectedUI) << c.what;
+      ASSERT_GT(gesture->selectAction->selectedList->size(), 40u) << c.what;
+      ASSERT_TRUE(painter->cacheRecording()) << c.what;
+      EXPECT_FALSE(samePixels(paint(), old)) << c.what << ": no frame";
+      down(press);
+      for (int i = 1; i <= 3; ++i) move(press + shift * i / 3.0);
+      deliver();
+      if (c.ends) {
+        up(press + shift);
+        deliver();
+      }
+      const QImage full = fullRecording();
+      const QImage shown = paint();
+      for (const auto& g : *gesture->selectAction->selectedList) {
+        const QPoint p = (g->getBound().center()).toPoint();
+        if (full.pixelColor(p) == old.pixelColor(p)) continue;
+        at = p;
+        break;
+      }
+      ASSERT_FALSE(at.isNull()) << c.what;
+      EXPECT_EQ(shown.pixelColor(at.toPoint()), full.pixelColor(at.toPoint())) << c.what;
+    }
+    settle();
+    EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording()) << c.what;
+    EXPECT_TRUE(samePixels(paint(), fullRecording())) << c.what;
+    if (!c.ends) {
+      for (int i = 1; i <= 2; ++i) {
+        move(press + shift + QPointF(5, 3) * i);
+        settle();
+        EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording()) << c.what << " step " << i;
+        EXPECT_TRUE(samePixels(paint(), fullRecording())) << c.what << " step " << i;
+      }
+      up(press + shift + QPointF(10, 6));
+      settle();
+    }
+    EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording()) << c.what;
+    EXPECT_TRUE(samePixels(paint(), fullRecording())) << c.what;
+    gesture->stop();
+    settle();
+    EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording()) << c.what;
+    EXPECT_TRUE(samePixels(paint(), fullRecording())) << c.what;
+  }
+}
+
+// On a large page whose pictures kept for a drag no longer hold (an area was recorded again
+// since the raise), the drag's first step does not record what lies below the selection on this
+// thread: the workers record it, and each settled step is a full recording's.
+TEST_F(SelectGestureTest, ADragWhoseKeptPicturesWentRecordsBelowOnTheWorkers) {
+  gridPage();
+  painter->onStart();
+  settle();
+  lassoAlong(QRectF(60, 60, 220, 170));
+  settle();
+  ASSERT_TRUE(gesture->selectAction && gesture->selectAction->selectedUI);
+  ASSERT_TRUE(painter->cacheRenderer().hasKeptBelow());
+  painter->rebuildCacheArea(page, QRectF(0, 0, 30, 30));
+  ASSERT_FALSE(painter->cacheRenderer().hasKeptBelow());
+  auto* drawer = transformDrawer();
+  const int fromCache = drawer->belowFromCacheCount();
+  const int kept = drawer->belowKeptCount();
+  const QPointF press(165, 145);
+  down(press);
+  for (int i = 1; i <= 3; ++i) {
+    move(press + QPointF(6, 4) * i);
+    settle();
+    EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording()) << "step " << i;
+    EXPECT_TRUE(samePixels(paint(), fullRecording())) << "step " << i;
+  }
+  up(press + QPointF(18, 12));
+  settle();
+  EXPECT_EQ(drawer->belowFromCacheCount(), fromCache);
+  EXPECT_EQ(drawer->belowKeptCount() - kept, 1);
+  EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording());
+  EXPECT_TRUE(samePixels(paint(), fullRecording()));
+  gesture->stop();
+  settle();
+  EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording());
 }
 
 }  // namespace

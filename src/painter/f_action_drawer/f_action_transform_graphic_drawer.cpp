@@ -103,7 +103,7 @@ void FActionTransformGraphicDrawer::redrawPhase(const FDrawerPhase& phase, const
                                                 const std::optional<QRectF>& area) {
   const auto action = std::static_pointer_cast<FActionTransformGraphic>(base);
   if (phase.code == T::transformgraphic_start || phase.code == T::transformgraphic_doing) {
-    if (!waitForRecording(action, false)) drawStepToCacheLayer(action);
+    drawOrWait(action, false);
     queueRedraw(FDrawerType::transform,
                 phase.code == T::transformgraphic_doing ? action->selectedUI : nullptr);
     return;
@@ -111,8 +111,7 @@ void FActionTransformGraphicDrawer::redrawPhase(const FDrawerPhase& phase, const
   if (phase.code == T::transformgraphic_end) {
     if (area || action->startRect) {
       // Queued after the drawing: the window takes what changed when the task is shown.
-      const bool waits = waitForRecording(action, true);
-      if (!waits) drawLastStep(action);
+      const bool waits = drawOrWait(action, true);
       queueRedraw(FDrawerType::transform, action->selectedUI);
       if (waits) return;
     }
@@ -160,24 +159,27 @@ void FActionTransformGraphicDrawer::drawAwaitedStep() {
     releaseLayers();
     return;
   }
-  if (waitForRecording(action, ended)) return;
-  if (ended) {
-    drawLastStep(action);
-    releaseLayers();
-  } else {
-    drawStepToCacheLayer(action);
-  }
+  if (drawOrWait(action, ended)) return;
+  if (ended) releaseLayers();
   if (FPainterHost* host = whiteboardPainter->whiteboardStatus())
     host->setupRectList(FDrawerType::transform, action->selectedUI);
 }
 
-void FActionTransformGraphicDrawer::drawLastStep(
-    const std::shared_ptr<FActionTransformGraphic>& action) {
-  drawStepToCacheLayer(action);
+bool FActionTransformGraphicDrawer::drawOrWait(
+    const std::shared_ptr<FActionTransformGraphic>& action, bool ended) {
+  if (waitForRecording(action, ended)) return true;
+  if (!drawStepToCacheLayer(action)) return waitForRecording(action, ended);
+  if (!ended) return false;
   // The cache shows the selection where it ended up; later area recordings find it there.
   std::vector<FGraphicPtr> moved = *action->graphics;
   if (action->selectedUI) moved.push_back(action->selectedUI);
   if (whiteboardPainter) whiteboardPainter->refileGraphics(moved);
+  return false;
+}
+
+bool FActionTransformGraphicDrawer::askedWorkers(const FActionTransformGraphic& action) const {
+  return askedFor_.lock().get() == &action &&
+         whiteboardPainter->cacheRecordingsStarted() == askedAt_;
 }
 
 bool FActionTransformGraphicDrawer::belowIsCurrent(const FActionTransformGraphic& action,
@@ -194,13 +196,13 @@ bool FActionTransformGraphicDrawer::belowIsCurrent(const FActionTransformGraphic
   return std::equal(order.begin(), end, belowGraphics_.begin(), belowGraphics_.end());
 }
 
-void FActionTransformGraphicDrawer::drawStepToCacheLayer(
+bool FActionTransformGraphicDrawer::drawStepToCacheLayer(
     const std::shared_ptr<FActionTransformGraphic>& action) {
   FSimpleDrawLayer* cache = whiteboardPainter ? whiteboardPainter->cacheLayer() : nullptr;
   const FPagePtr page = action ? action->getPage() : nullptr;
   if (!cache || !page || !page->graphicManager) {
     drawToCacheLayer(action);
-    return;
+    return true;
   }
   const auto& store = *page->graphicManager;
   const size_t split = splitIndex(*action, store.mainList);
@@ -222,6 +224,13 @@ void FActionTransformGraphicDrawer::drawStepToCacheLayer(
       movingMatrices_ = std::move(lifted.matrices);
     } else if (!cacheDrawn_ && whiteboardPainter->recordCacheBelow(page, split, *belowLayer_)) {
       ++belowFromCache_;
+    } else if (!askedWorkers(*action) &&
+               whiteboardPainter->recordRaiseOnWorkers(page, !cacheDrawn_)) {
+      // Too much for this thread: the step waits for the pictures the workers keep.
+      askedFor_ = action;
+      askedAt_ = whiteboardPainter->cacheRecordingsStarted();
+      belowLayer_.reset();
+      return false;
     } else {
       QPainter* canvas = belowLayer_->beginRecord(false);
       if (FSimpleDrawLayer* bg = whiteboardPainter->backgroundLayer()) bg->drawPicture(*canvas);
@@ -276,6 +285,7 @@ void FActionTransformGraphicDrawer::drawStepToCacheLayer(
     drawn = MathUtils::uniteAreas(drawn, FCacheRenderer::drawnBound(*label));
   whiteboardPainter->cacheDrawnBy(MathUtils::uniteAreas(stepDrawn_, drawn));
   stepDrawn_ = drawn;
+  return true;
 }
 
 void FActionTransformGraphicDrawer::drawMoving(QPainter& canvas, const FGraphicPtr& g) {

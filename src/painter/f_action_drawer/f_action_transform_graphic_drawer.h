@@ -25,7 +25,9 @@ class FActionTransformGraphicDrawer : public FActionNormalDrawer {
   // graphic (or frame) on, plus the name labels. The below layer is recorded again whenever it
   // no longer matches: another action, another drawer recorded the cache, the order below
   // changed or the layer size did.
-  void drawStepToCacheLayer(const std::shared_ptr<FActionTransformGraphic>& action);
+  // On a large page the below layer is recorded on the workers when that costs this thread more
+  // than a few milliseconds: false, drawing nothing, until it is in.
+  bool drawStepToCacheLayer(const std::shared_ptr<FActionTransformGraphic>& action);
 
   // How often the below layer was recorded, and how many steps reused the moving layer (for
   // tests and benchmarks).
@@ -40,6 +42,9 @@ class FActionTransformGraphicDrawer : public FActionNormalDrawer {
                    const std::optional<QRectF>& area) override;
 
  private:
+  // The workers recorded the page for this drag's below layer, and nothing else since: their
+  // pictures did not serve, so asking them again would not either.
+  bool askedWorkers(const FActionTransformGraphic& action) const;
   bool belowIsCurrent(const FActionTransformGraphic& action, const std::vector<FGraphicPtr>& order,
                       size_t split) const;
 
@@ -59,8 +64,9 @@ class FActionTransformGraphicDrawer : public FActionNormalDrawer {
   // that no step records the page on this thread. True when the step waits.
   bool waitForRecording(const std::shared_ptr<FActionTransformGraphic>& action, bool ended);
   void drawAwaitedStep();
-  // The step a drag ends on, drawn and filed where it lies.
-  void drawLastStep(const std::shared_ptr<FActionTransformGraphic>& action);
+  // Draws the step (the one a drag ends on filed where it lies) unless it has to wait for a
+  // recording on the workers; true when it waits.
+  bool drawOrWait(const std::shared_ptr<FActionTransformGraphic>& action, bool ended);
 
   std::unique_ptr<FSimpleDrawLayer> belowLayer_;
   std::unique_ptr<FSimpleDrawLayer> movingLayer_;
@@ -73,6 +79,8 @@ class FActionTransformGraphicDrawer : public FActionNormalDrawer {
   int belowFromCache_ = 0;
   int belowKept_ = 0;
   std::weak_ptr<FActionTransformGraphic> waitingFor_;
+  std::weak_ptr<const FAction> askedFor_;
+  quint64 askedAt_ = 0;
   bool waitingEnded_ = false;
   // Whole recordings started when the waiting step was taken.
   quint64 waitingSince_ = 0;
