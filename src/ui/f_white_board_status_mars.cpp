@@ -279,6 +279,12 @@ bool isCopy(const Json& message) {
   return type && type->is_number_integer() && type->get<int>() == FActionType::action_copy;
 }
 
+// The page an action message names, empty if none.
+std::string pageIdOf(const Json& message) {
+  const Json* id = ParserUtils::find(message, "a_cp_id");
+  return id && id->is_string() ? id->get<std::string>() : std::string();
+}
+
 // The action an action message made on its page, if the page holds it.
 FActionPtr actionNamedBy(const Json& message, const FPagePtr& page) {
   const Json* a = ParserUtils::find(message, "a");
@@ -304,6 +310,11 @@ void FWhiteBoardStatusMars::sendActionDataAsync(FAction& action, int64_t timesta
 }
 
 void FWhiteBoardStatusMars::sendAgainFromAdoptedPage(const FPagePtr& page) {
+  // Sent for this page before a history came without it: the log holds it after that history,
+  // so it goes on the page now that the status names it.
+  reapplyUnlogged([&page](const FUnloggedAction& a, const Json& message) {
+    return a.page.expired() && pageIdOf(message) == page->id;
+  });
   std::vector<FStandInSend> sends = std::move(session_.standInSends);
   session_.standInSends.clear();
   if (!isLive()) return;
@@ -440,18 +451,15 @@ void FWhiteBoardStatusMars::onOwnActionStored(const std::string& text) {
   }
 }
 
-void FWhiteBoardStatusMars::reapplyUnlogged(const FPagePtr& only) {
+void FWhiteBoardStatusMars::reapplyUnlogged(const UnloggedFilter& take) {
   const auto manager = s_.pages().manager();
   if (session_.unloggedActions.empty() || !manager) return;
   std::vector<std::optional<Json>> parsed;  // one for each unlogged action
   std::vector<Json> messages;
   for (const auto& a : session_.unloggedActions) {
-    if (only && a.page.lock() != only) {
-      parsed.emplace_back();
-      continue;
-    }
     parsed.push_back(parseBoundedJson(a.text));
     if (parsed.back() && !parsed.back()->is_object()) parsed.back().reset();
+    if (parsed.back() && take && !take(a, *parsed.back())) parsed.back().reset();
     if (parsed.back()) messages.push_back(*parsed.back());
   }
   if (messages.empty()) return;
@@ -464,9 +472,8 @@ void FWhiteBoardStatusMars::reapplyUnlogged(const FPagePtr& only) {
     auto& a = session_.unloggedActions[i];
     const Json* g = ParserUtils::find(*parsed[i], "g");
     const Json* id = g && g->is_object() ? ParserUtils::find(*g, "id") : nullptr;
-    const Json* pageId = ParserUtils::find(*parsed[i], "a_cp_id");
-    const FPagePtr page =
-        pageId && pageId->is_string() ? manager->getPageById(pageId->get<std::string>()) : nullptr;
+    const std::string pageId = pageIdOf(*parsed[i]);
+    const FPagePtr page = pageId.empty() ? nullptr : manager->getPageById(pageId);
     a.page = page;
     a.graphics.clear();
     a.moves.clear();
@@ -590,7 +597,9 @@ void FWhiteBoardStatusMars::onCommand(const std::string& command, const std::str
       if (auto* queue = s_.painter()->queue()) queue->drainNow();
       // What this board sent and the log has not given back lies after the change: it stays on
       // the new page, as the others will draw it there.
-      if (page) reapplyUnlogged(page);
+      if (page)
+        reapplyUnlogged(
+            [&page](const FUnloggedAction& a, const Json&) { return a.page.lock() == page; });
     }
     return;
   }

@@ -191,12 +191,13 @@ class FWhiteBoardStatusMars {
   // log brings now is dropped with the page it was drawn on.
   bool beforeOwnScreenChange(const char* what) const;
   void forgetUnlogged();
-  // A whole history replaced the pages, or a peer's screen change started `only` over: what this
-  // board sent there and the log does not hold yet goes on them again, where the log will hold
-  // it, after everything there.
-  void reapplyUnlogged(const FPagePtr& only = nullptr);
+  // A whole history replaced the pages, a peer's screen change started a page over, or a status
+  // named a page the history lacked: what this board sent there (those `take` keeps) and the log
+  // does not hold yet goes on them again, where the log will hold it, after everything there.
+  using UnloggedFilter = std::function<bool(const FUnloggedAction&, const Json& message)>;
+  void reapplyUnlogged(const UnloggedFilter& take = {});
   // A status took the stand-in page over: what this board sent from it goes again, once each and
-  // in order, under the page's new id.
+  // in order, under the page's new id; what it sent for that id and could not draw is drawn.
   void sendAgainFromAdoptedPage(const FPagePtr& page);
 
   FWhiteBoardStatusState& s_;

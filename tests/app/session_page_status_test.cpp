@@ -30,6 +30,26 @@ class SessionPageStatusTest : public SessionTest {
     ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() >= stored + 2; }, kWaitMs));
   }
 
+  // Takes the log's newest entry out, and puts it back later as a new one with its writer's
+  // proof: a member reading in between finds the log without it.
+  std::string holdNewestEntry() {
+    return redis.command({"EVAL",
+                          "local e = redis.call('XREVRANGE', KEYS[1], '+', '-', 'COUNT', 1)[1] "
+                          "redis.call('XDEL', KEYS[1], e[1]) "
+                          "redis.call('SET', KEYS[2], cjson.encode(e[2])) return e[1]",
+                          "2", logKey(), logKey() + ":held"});
+  }
+  std::string putHeldEntryBack() {
+    const std::string prefix = logKey().substr(0, logKey().size() - 3);
+    return redis.command({"EVAL",
+                          "local f = cjson.decode(redis.call('GET', KEYS[2])) "
+                          "local id = redis.call('XADD', KEYS[1], '*', unpack(f)) "
+                          "for i = 1, #f, 2 do if f[i] == 'u' then "
+                          "redis.call('XADD', ARGV[1] .. 'm:' .. f[i + 1], id, 'p', '1') end end "
+                          "return id",
+                          "2", logKey(), logKey() + ":held", prefix});
+  }
+
   std::unique_ptr<LinkProxy> toOther;
   std::unique_ptr<SessionBoard> owner, peer, other;
 
@@ -136,6 +156,32 @@ TEST_F(SessionPageStatusTest, AStrokeWaitingForTheLogOverAnothersScreenChangeSta
       "started over"));
   toOther->restore();
   const Json pages = owner->stats().value("pages", Json());
+  expectSamePages({owner.get(), peer.get(), other.get()}, pages, 1);
+}
+
+// A member cut off draws; another changes the screen, and the member is back reading before that
+// change's page status is in the log, and before its own stroke is: the stroke lies after the
+// change in the log, so once the status names the page the member shows it as the others do.
+TEST_F(SessionPageStatusTest, AStrokeStoredAfterAnothersScreenChangeStaysWhenTheStatusComesLate) {
+  ASSERT_NO_FATAL_FAILURE(joinThree("stored-after-the-change"));
+  toOther->cut();
+  ASSERT_TRUE(
+      other->waitFor([](const Json& s) { return s.value("connection", 2) != 2; }, "cut off"));
+  drawStroke(*other, {300, 300}, {1000, 500});
+  ASSERT_TRUE(other->waitFor([](const Json& s) { return graphicsOf(s).size() == 1; }, "drawn"));
+  ASSERT_NO_FATAL_FAILURE(peerChangesTheScreen());
+  const std::string held = holdNewestEntry();
+  ASSERT_FALSE(held.empty());
+
+  // Reading again, still not writing: the page starts over and no status names it yet.
+  toOther->restore();
+  toOther->keepAway(LinkProxy::Role::writer);
+  ASSERT_TRUE(other->waitFor([](const Json& s) { return graphicsOf(s).empty(); }, "started over"));
+  const Json pages = owner->stats().value("pages", Json());
+  ASSERT_FALSE(putHeldEntryBack().empty());
+  ASSERT_TRUE(other->waitFor([&](const Json& s) { return s.value("pages", Json()) == pages; },
+                             "on the status's pages"));
+  toOther->restore();
   expectSamePages({owner.get(), peer.get(), other.get()}, pages, 1);
 }
 
