@@ -1,6 +1,8 @@
 #include "graphic/f_graphic_text.h"
 
 #include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPicture>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -93,9 +95,24 @@ void FGraphicText::onDraw(QPainter& canvas) {
   const auto [sx, sy] = pixelScale();
   const QString content = QString::fromStdString(text);
   const QFont font = textFont(fontSize * sy, true);
+  const QPointF topLeft(x * sx, y * sy);
   canvas.save();
   canvas.setPen(color);
-  paintLines(canvas, content, font, QPointF(x * sx, y * sy));
+  // A recorded picture lays its text out again as it plays, up to a pixel from where text drawn
+  // straight lies. The page's export and the recordings on the workers play one: text drawn
+  // straight onto the screen's picture is drawn through one too, so that every picture agrees.
+  const QPaintDevice* device = canvas.device();
+  if (device && device->devType() == QInternal::Picture) {
+    paintLines(canvas, content, font, topLeft);
+  } else {
+    QPicture recorded;
+    QPainter steps(&recorded);
+    steps.setRenderHints(canvas.renderHints());
+    steps.setPen(color);
+    paintLines(steps, content, font, topLeft);
+    steps.end();
+    canvas.drawPicture(0, 0, recorded);
+  }
   canvas.restore();
   const QSizeF size = layoutSize(content, font);
   measuredWidth = size.width();
