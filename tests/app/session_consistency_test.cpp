@@ -482,6 +482,19 @@ class SessionOrderTest : public SessionConsistencyTest {
     ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() > before; }, session_test::kWaitMs));
   }
 
+  // B is cut off; meanwhile A lassoes and deletes B's one graphic, round (800, 450), and the
+  // deletion reaches the log.
+  void cutBWhileADeletesBsGraphic() {
+    ASSERT_NO_FATAL_FAILURE(cutB());
+    ASSERT_NO_FATAL_FAILURE(inTheLog([&] {
+      a->command("tool_select");
+      ASSERT_TRUE(a->barrier());
+      a->drag(lassoAround(QRectF(700, 150, 200, 600)));
+      ASSERT_TRUE(a->clickButton("Delete"));
+      ASSERT_TRUE(a->waitFor([](const Json& s) { return s["graphics"].empty(); }, "deleted"));
+    }));
+  }
+
   // B is cut off and `changer` changes the screen meanwhile.
   void cutBOverAScreenChangeBy(SessionBoard& changer) {
     ASSERT_NO_FATAL_FAILURE(cutB());
@@ -846,14 +859,7 @@ TEST_F(SessionOrderTest, AHideUndoneWhileCutOffLeavesWhatAnotherDeletedMeanwhile
     pen(*b, "#FF9800", {800, 200}, {800, 700});
     ASSERT_TRUE(waitForSameBoard(*b, *a, 1));
     const Json drawn = session_test::graphicsOf(b->stats());
-    ASSERT_NO_FATAL_FAILURE(cutB());
-    const int before = logLength();
-    a->command("tool_select");
-    ASSERT_TRUE(a->barrier());
-    a->drag(lassoAround(QRectF(700, 150, 200, 600)));
-    ASSERT_TRUE(a->clickButton("Delete"));
-    ASSERT_TRUE(a->waitFor([](const Json& s) { return s["graphics"].empty(); }, "deleted"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() > before; }, session_test::kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(cutBWhileADeletesBsGraphic());
 
     ASSERT_NO_FATAL_FAILURE(c.hide(*b));
     ASSERT_TRUE(b->waitFor([&](const Json& s) { return s["graphics"] != drawn; }, "hidden"));
@@ -909,14 +915,7 @@ TEST_F(SessionOrderTest, ARedoWhileCutOffLeavesWhatAnotherDeletedMeanwhileHidden
     ASSERT_NO_FATAL_FAILURE(c.draw(*b));
     ASSERT_TRUE(waitForSameBoard(*b, *a, 1));
     const Json drawn = session_test::graphicsOf(b->stats());
-    ASSERT_NO_FATAL_FAILURE(cutB());
-    const int before = logLength();
-    a->command("tool_select");
-    ASSERT_TRUE(a->barrier());
-    a->drag(lassoAround(QRectF(700, 150, 200, 600)));
-    ASSERT_TRUE(a->clickButton("Delete"));
-    ASSERT_TRUE(a->waitFor([](const Json& s) { return s["graphics"].empty(); }, "deleted"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() > before; }, session_test::kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(cutBWhileADeletesBsGraphic());
 
     b->command("tool_undo");
     ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].empty(); }, "undone"));
