@@ -1,6 +1,9 @@
 #include "graphic/f_graphic_text.h"
 
 #include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPicture>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -70,11 +73,23 @@ void FGraphicText::paintLines(QPainter& canvas, const QString& text, const QFont
   // proportion.
   const double extent = metrics.ascent() + metrics.descent();
   const double baseline = extent > 0 ? metrics.ascent() * lineHeight / extent : lineHeight;
-  canvas.setFont(font);
-  const QStringList lines = linesOf(text);
-  for (int i = 0; i < lines.size(); ++i) {
-    canvas.drawText(QPointF(topLeft.x(), topLeft.y() + i * lineHeight + baseline), lines[i]);
-  }
+  const auto draw = [&](QPainter& onto) {
+    onto.setFont(font);
+    const QStringList lines = linesOf(text);
+    for (int i = 0; i < lines.size(); ++i)
+      onto.drawText(QPointF(topLeft.x(), topLeft.y() + i * lineHeight + baseline), lines[i]);
+  };
+  // Exports and the recordings made on other threads replay texts from pictures, and a replay
+  // lays the glyphs out again, on other sub-pixel positions than a direct drawing: drawn through a
+  // picture here too, a text has the same pixels whichever way it reaches the page.
+  if (canvas.device() && canvas.device()->devType() == QInternal::Picture) return draw(canvas);
+  QPicture picture;
+  QPainter recorder(&picture);
+  recorder.setPen(canvas.pen());
+  recorder.setRenderHints(canvas.renderHints());
+  draw(recorder);
+  recorder.end();
+  canvas.drawPicture(0, 0, picture);
 }
 
 int FGraphicText::getType() const { return FGraphicType::typeText; }
