@@ -79,6 +79,9 @@ struct Gathered {
   std::vector<std::string> actions;
   // The member's own actions among them: each after that many of the others'.
   std::vector<std::pair<size_t, std::string>> ownActions;
+  // The member's own actions stored before a screen change in the stretch: in the log, but on a
+  // page that started over since.
+  std::vector<std::string> ownBeforeScreen;
   std::optional<std::string> status;
   std::optional<std::string> canvas;
   // Another member's screen change: the actions are those from the last one on.
@@ -88,6 +91,11 @@ struct Gathered {
   bool lastScreenOwn = false;
   bool participantJoined = false;
   bool closed = false;
+
+  void dropOwnActions() {
+    for (auto& own : ownActions) ownBeforeScreen.push_back(std::move(own.second));
+    ownActions.clear();
+  }
 };
 
 class RedisBackend : public Backend {
@@ -370,6 +378,7 @@ class RedisBackend : public Backend {
     if (auto o = gather(c, "(" + lastId, id, missed); o != Outcome::ok) return o;
     if (auto o = latestLaserId(c, laserId); o != Outcome::ok) return o;
     lastId = id;
+    tellStoredBeforeScreens(missed);
     tellOwnScreens(missed);
     // Past another's screen change the page starts over: a whole history from there, not an
     // increment. The board did so itself at its own, so what followed that comes as an increment.
@@ -384,6 +393,12 @@ class RedisBackend : public Backend {
       return Outcome::closed;
     }
     return Outcome::ok;
+  }
+
+  // The board still waits for these: they are stored, and gone with the page like the others'
+  // before the change, so it must not draw them again on the page that follows.
+  void tellStoredBeforeScreens(const Gathered& g) {
+    for (const auto& text : g.ownBeforeScreen) poster_->command(kOwnActionStored, text, false);
   }
 
   // The board started its page over when it changed the screen itself; from these on it takes
@@ -488,13 +503,13 @@ class RedisBackend : public Backend {
         } else if (e.kind == "screen" && e.isOf(own)) {
           // The board started over when it sent it; the status it had stays, as on the others.
           out.actions.clear();
-          out.ownActions.clear();
+          out.dropOwnActions();
           ++out.ownScreens;
           out.lastScreenOwn = true;
         } else if (e.kind == "screen") {
           // Every page starts over here; what follows is all a joiner needs.
           out.actions.clear();
-          out.ownActions.clear();
+          out.dropOwnActions();
           out.status.reset();
           out.screenChanged = true;
           out.lastScreenOwn = false;

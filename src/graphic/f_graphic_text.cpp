@@ -2,7 +2,6 @@
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
-#include <QPainter>
 #include <QPicture>
 #include <QStringList>
 #include <algorithm>
@@ -73,23 +72,11 @@ void FGraphicText::paintLines(QPainter& canvas, const QString& text, const QFont
   // proportion.
   const double extent = metrics.ascent() + metrics.descent();
   const double baseline = extent > 0 ? metrics.ascent() * lineHeight / extent : lineHeight;
-  const auto draw = [&](QPainter& onto) {
-    onto.setFont(font);
-    const QStringList lines = linesOf(text);
-    for (int i = 0; i < lines.size(); ++i)
-      onto.drawText(QPointF(topLeft.x(), topLeft.y() + i * lineHeight + baseline), lines[i]);
-  };
-  // Exports and the recordings made on other threads replay texts from pictures, and a replay
-  // lays the glyphs out again, on other sub-pixel positions than a direct drawing: drawn through a
-  // picture here too, a text has the same pixels whichever way it reaches the page.
-  if (canvas.device() && canvas.device()->devType() == QInternal::Picture) return draw(canvas);
-  QPicture picture;
-  QPainter recorder(&picture);
-  recorder.setPen(canvas.pen());
-  recorder.setRenderHints(canvas.renderHints());
-  draw(recorder);
-  recorder.end();
-  canvas.drawPicture(0, 0, picture);
+  canvas.setFont(font);
+  const QStringList lines = linesOf(text);
+  for (int i = 0; i < lines.size(); ++i) {
+    canvas.drawText(QPointF(topLeft.x(), topLeft.y() + i * lineHeight + baseline), lines[i]);
+  }
 }
 
 int FGraphicText::getType() const { return FGraphicType::typeText; }
@@ -108,9 +95,24 @@ void FGraphicText::onDraw(QPainter& canvas) {
   const auto [sx, sy] = pixelScale();
   const QString content = QString::fromStdString(text);
   const QFont font = textFont(fontSize * sy, true);
+  const QPointF topLeft(x * sx, y * sy);
   canvas.save();
   canvas.setPen(color);
-  paintLines(canvas, content, font, QPointF(x * sx, y * sy));
+  // A recorded picture lays its text out again as it plays, up to a pixel from where text drawn
+  // straight lies. The page's export and the recordings on the workers play one: text drawn
+  // straight onto the screen's picture is drawn through one too, so that every picture agrees.
+  const QPaintDevice* device = canvas.device();
+  if (device && device->devType() == QInternal::Picture) {
+    paintLines(canvas, content, font, topLeft);
+  } else {
+    QPicture recorded;
+    QPainter steps(&recorded);
+    steps.setRenderHints(canvas.renderHints());
+    steps.setPen(color);
+    paintLines(steps, content, font, topLeft);
+    steps.end();
+    canvas.drawPicture(0, 0, recorded);
+  }
   canvas.restore();
   const QSizeF size = layoutSize(content, font);
   measuredWidth = size.width();

@@ -15,6 +15,7 @@
 #include "model/math_utils.h"
 #include "painter/f_simple_draw_layer.h"
 #include "painter/f_tiled_recorder.h"
+#include "utils/after_due_timers.h"
 
 namespace {
 
@@ -336,6 +337,14 @@ bool FCacheRenderer::deferred(const FGraphicManager* store,
 
 void FCacheRenderer::finishRebuild(quint64 id) {
   if (!rebuild_ || rebuild_->id != id) return;  // superseded
+  if (!rebuild_->areasOnly && rebuild_->job && !adoptDrawnPaths(*rebuild_)) {
+    // The rest in a later pass; changes meanwhile are kept for the new picture as before.
+    std::weak_ptr<FCacheRenderer*> alive = alive_;
+    runAfterDueTimers(QCoreApplication::instance(), [alive, id] {
+      if (const auto self = alive.lock()) (*self)->finishRebuild(id);
+    });
+    return;
+  }
   const std::unique_ptr<Rebuild> r = std::move(rebuild_);
   if (r->areasOnly) {
     lastStats_ = FTiledRecorder::stats(*r->job);
@@ -343,7 +352,6 @@ void FCacheRenderer::finishRebuild(quint64 id) {
   }
   QImage picture, backgroundPicture;
   FTiledRecorder::Lifted lifted;
-  FTiledRecorder::Bounds bounds;
   // The old index and pictures kept for undo go on a worker: freeing a large page's records
   // costs the UI thread a frame.
   std::shared_ptr<FGraphicSpatialIndex> old;
@@ -353,7 +361,6 @@ void FCacheRenderer::finishRebuild(quint64 id) {
     picture = FTiledRecorder::takeImage(*r->job);
     if (r->paintsBackground) backgroundPicture = FTiledRecorder::takeBackground(*r->job);
     if (r->kept) lifted = FTiledRecorder::takeLifted(*r->job);
-    bounds = FTiledRecorder::takeBounds(*r->job);
   } else {
     const std::unique_ptr<Prerecord> p = std::move(prerecord_);
     ++prerecordsTakenUp_;
@@ -363,23 +370,22 @@ void FCacheRenderer::finishRebuild(quint64 id) {
   }
   std::swap(*old, index_);
   takenOut_.clear();
-  snapshots_.clear();
   snapshotBytes_ = 0;
   keptLabels_.clear();
   drawnLabels_.clear();
   if (r->store) noteDrawnLabels(r->store->nameLabelList);
-  (pool_ ? pool_ : recordingPool())->start([old]() mutable { old.reset(); });
+  // The job's record of every graphic goes with it, and so do the pictures kept for undo.
+  (pool_ ? pool_ : recordingPool())
+      ->start([old, job = std::move(r->job), shots = std::move(snapshots_)]() mutable {
+        old.reset();
+        job.reset();
+        shots.clear();
+      });
+  snapshots_.clear();
   FSimpleDrawLayer& cache = *r->target;
   cache.setPicture(std::move(picture));
   if (r->paintsBackground) r->background->setPicture(std::move(backgroundPicture));
   if (r->kept) keepBelow(r->background, std::move(*r->kept), std::move(lifted));
-  std::unordered_set<const FGraphic*> changed;
-  for (const auto& g : r->changed) changed.insert(g.get());
-  for (const auto& d : bounds) {
-    // Unchanged since the copy: its path is the one the worker drew.
-    if (d.pathBound && !changed.count(d.graphic.get()))
-      static_cast<FGraphicTrace*>(d.graphic.get())->adoptDrawnPath(*d.pathBound);
-  }
   // Hidden graphics are filed too, so that showing one again finds its place.
   if (r->store)
     for (const auto& g : r->store->mainList)
@@ -391,6 +397,20 @@ void FCacheRenderer::finishRebuild(quint64 id) {
   recordDeferred(*r);
   if (r->ready) r->ready();
   if (!rebuild_) runWhenRecorded();
+}
+
+bool FCacheRenderer::adoptDrawnPaths(Rebuild& r) {
+  for (; r.changedSeen < r.changed.size(); ++r.changedSeen)
+    r.changedSet.insert(r.changed[r.changedSeen].get());
+  const FTiledRecorder::Bounds slice = FTiledRecorder::takeBounds(*r.job, r.adopted, copySlice_);
+  for (const auto& d : slice) {
+    // Unchanged since the copy: its path is the one the worker drew. One changed later takes
+    // care of its own path.
+    if (d.pathBound && !r.changedSet.count(d.graphic.get()))
+      static_cast<FGraphicTrace*>(d.graphic.get())->adoptDrawnPath(*d.pathBound);
+  }
+  r.adopted += slice.size();
+  return r.adopted >= FTiledRecorder::drawnCount(*r.job);
 }
 
 void FCacheRenderer::recordDeferred(Rebuild& r) {

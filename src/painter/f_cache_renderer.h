@@ -178,8 +178,8 @@ class FCacheRenderer {
   // Whole recordings of pages larger than a few graphics are painted in bands on this pool;
   // none: on the calling thread.
   void setThreadPool(QThreadPool* pool) { pool_ = pool; }
-  // How many graphics a rebuild on the workers copies per pass of the event loop: a few
-  // milliseconds of the UI thread.
+  // How many graphics a rebuild on the workers copies per pass of the event loop, and how many
+  // take up the paths drawn once it is done: a few milliseconds of the UI thread.
   static constexpr size_t kCopySlice = 1024;
   void setCopySlice(size_t graphics) { copySlice_ = std::max<size_t>(1, graphics); }
   // The pool whole recordings run on, one thread per core. Not Qt's global pool: Qt scales
@@ -282,7 +282,15 @@ class FCacheRenderer {
     bool prerecorded = false;
     bool labelPass = false;
     std::shared_ptr<FPageBgDrawable> backgroundDrawable;
+    // Once the workers are done, their strokes take the drawn paths up a slice at a time before
+    // the picture is put in place; those of the job's graphics before this one have.
+    size_t adopted = 0;
+    std::unordered_set<const FGraphic*> changedSet;  // r.changed[0, changedSeen)
+    size_t changedSeen = 0;
   };
+  // Lets the strokes of the next slice (as many as a copy slice) take up their drawn paths; true
+  // once all have. Touching each stroke of a large page at once costs the UI thread a frame.
+  bool adoptDrawnPaths(Rebuild& r);
   void finishAreas(Rebuild& r);
   // Records again what changed while the workers painted.
   void recordDeferred(Rebuild& r);

@@ -544,14 +544,22 @@ FGraphicSpatialIndex FTiledRecorder::takeIndex(Job& job) { return std::move(job.
 FTiledRecorder::Stats FTiledRecorder::stats(const Job& job) { return job.stats; }
 
 FTiledRecorder::Bounds FTiledRecorder::takeBounds(Job& job) {
-  Bounds bounds;
-  bounds.reserve(job.items.size());
-  for (size_t i = 0; i < job.items.size(); ++i)
-    bounds.push_back({std::move(job.graphics[i]), job.items[i].bound, job.items[i].pathBound});
+  Bounds bounds = takeBounds(job, 0, job.items.size());
   job.items.clear();
   job.graphics.clear();
   return bounds;
 }
+
+FTiledRecorder::Bounds FTiledRecorder::takeBounds(Job& job, size_t from, size_t count) {
+  const size_t end = std::min(job.items.size(), from + std::min(count, job.items.size()));
+  Bounds bounds;
+  bounds.reserve(end > from ? end - from : 0);
+  for (size_t i = from; i < end; ++i)
+    bounds.push_back({std::move(job.graphics[i]), job.items[i].bound, job.items[i].pathBound});
+  return bounds;
+}
+
+size_t FTiledRecorder::drawnCount(const Job& job) { return job.items.size(); }
 
 FTiledRecorder::Bounds FTiledRecorder::record(QPainter& out, QSize pixels, double ratio,
                                               const QImage* background,

@@ -101,6 +101,10 @@ class FTiledRecorder {
   // After done, when started with a lift: its two pictures.
   static Lifted takeLifted(Job& job);
   static Bounds takeBounds(Job& job);
+  // At most count of them from position `from` on, moved out of the job, which frees its own
+  // records of them with itself; how many there are.
+  static Bounds takeBounds(Job& job, size_t from, size_t count);
+  static size_t drawnCount(const Job& job);
   // After done: every drawn graphic filed under its drawn bound.
   static FGraphicSpatialIndex takeIndex(Job& job);
   // The CPU time of each part of a finished recording (milliseconds of thread time), to show how

@@ -440,16 +440,21 @@ void FWhiteBoardStatusMars::onOwnActionStored(const std::string& text) {
   }
 }
 
-void FWhiteBoardStatusMars::reapplyUnlogged() {
+void FWhiteBoardStatusMars::reapplyUnlogged(const FPagePtr& only) {
   const auto manager = s_.pages().manager();
   if (session_.unloggedActions.empty() || !manager) return;
   std::vector<std::optional<Json>> parsed;  // one for each unlogged action
   std::vector<Json> messages;
   for (const auto& a : session_.unloggedActions) {
+    if (only && a.page.lock() != only) {
+      parsed.emplace_back();
+      continue;
+    }
     parsed.push_back(parseBoundedJson(a.text));
     if (parsed.back() && !parsed.back()->is_object()) parsed.back().reset();
     if (parsed.back()) messages.push_back(*parsed.back());
   }
+  if (messages.empty()) return;
   logLine(QStringLiteral("%1 actions not in the log yet drawn again on the new pages")
               .arg(messages.size()));
   loaderOf(session_).loadIncrementDataFromServer(Json::object(), messages, *manager);
@@ -577,11 +582,15 @@ void FWhiteBoardStatusMars::onCommand(const std::string& command, const std::str
     // This board's own change, later in the log, starts the page over already.
     if (beforeOwnScreenChange("a peer's screen change")) return;
     if (s_.painter()) {
-      s_.painter()->requestDraw(std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::page_reset,
-                                                                   FDrawerData(s_.activePage())));
+      const FPagePtr page = s_.activePage();
+      s_.painter()->requestDraw(
+          std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::page_reset, FDrawerData(page)));
       // Started over now: what the log brings after the change goes on the new page, not under
       // a reset still waiting in the queue.
       if (auto* queue = s_.painter()->queue()) queue->drainNow();
+      // What this board sent and the log has not given back lies after the change: it stays on
+      // the new page, as the others will draw it there.
+      if (page) reapplyUnlogged(page);
     }
     return;
   }

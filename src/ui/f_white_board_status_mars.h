@@ -191,9 +191,10 @@ class FWhiteBoardStatusMars {
   // log brings now is dropped with the page it was drawn on.
   bool beforeOwnScreenChange(const char* what) const;
   void forgetUnlogged();
-  // A whole history replaced the pages: what this board sent and the log does not hold yet goes
-  // on them again, where the log will hold it, after everything there.
-  void reapplyUnlogged();
+  // A whole history replaced the pages, or a peer's screen change started `only` over: what this
+  // board sent there and the log does not hold yet goes on them again, where the log will hold
+  // it, after everything there.
+  void reapplyUnlogged(const FPagePtr& only = nullptr);
   // A status took the stand-in page over: what this board sent from it goes again, once each and
   // in order, under the page's new id.
   void sendAgainFromAdoptedPage(const FPagePtr& page);

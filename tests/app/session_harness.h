@@ -20,6 +20,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "model/json_types.h"
@@ -31,7 +33,8 @@ namespace session_test {
 inline constexpr int kWaitMs = 60000;
 
 // A relay between one board and the Redis server that the test can cut and restore. It keeps its
-// port while cut: new links are accepted and dropped at once, like a server that went away.
+// port while cut: new links are accepted and dropped at once, like a server that went away. It can
+// also keep the board's reading or writing links away alone, while the others go on.
 class LinkProxy {
  public:
   explicit LinkProxy(int targetPort) : targetPort_(targetPort) {
@@ -45,15 +48,49 @@ class LinkProxy {
 
   void cut() {
     cut_ = true;
-    for (auto& link : links_) {
-      link.first->abort();
-      link.second->abort();
-    }
+    for (auto& link : links_) link->abort();
     links_.clear();
   }
-  void restore() { cut_ = false; }
+  void restore() {
+    cut_ = false;
+    away_.reset();
+  }
+  enum class Role { reader, writer };
+  // Drops the board's links of that role and every new one until restore(); the others stay.
+  void keepAway(Role role) {
+    away_ = role;
+    for (auto& link : links_)
+      if (link->role == role) link->abort();
+  }
 
  private:
+  struct Link {
+    std::shared_ptr<QTcpSocket> board, redis;
+    QByteArray first;  // what the board sent before its link's name was known
+    bool named = false;
+    std::optional<Role> role;
+    void abort() {
+      board->abort();
+      redis->abort();
+    }
+  };
+
+  // The board names each link first (CLIENT SETNAME): "dorvak-<number>-r" or "dorvak-reader" reads,
+  // "dorvak-writer" writes. Empty while the name is not all in.
+  static std::optional<QByteArray> nameIn(const QByteArray& sent) {
+    const qsizetype at = sent.indexOf("SETNAME\r\n");
+    if (at < 0) return sent.size() > 4096 ? std::optional(QByteArray()) : std::nullopt;
+    const qsizetype length = sent.indexOf("\r\n", at + 9);
+    const qsizetype end = length < 0 ? -1 : sent.indexOf("\r\n", length + 2);
+    if (end < 0) return std::nullopt;
+    return sent.mid(length + 2, end - length - 2);
+  }
+  static std::optional<Role> roleOf(const QByteArray& name) {
+    if (name.endsWith("-r") || name.endsWith("reader")) return Role::reader;
+    if (name.endsWith("writer")) return Role::writer;
+    return std::nullopt;
+  }
+
   void accept() {
     while (QTcpSocket* raw = server_.nextPendingConnection()) {
       std::shared_ptr<QTcpSocket> board(raw);
@@ -62,24 +99,44 @@ class LinkProxy {
         board->abort();
         continue;
       }
-      auto redis = std::make_shared<QTcpSocket>();
-      QTcpSocket* b = board.get();
-      QTcpSocket* r = redis.get();
-      QObject::connect(b, &QTcpSocket::readyRead, r, [b, r] { r->write(b->readAll()); });
+      auto link = std::make_shared<Link>();
+      link->board = board;
+      link->redis = std::make_shared<QTcpSocket>();
+      QTcpSocket* b = link->board.get();
+      QTcpSocket* r = link->redis.get();
+      Link* l = link.get();
+      const auto forward = [this, l, b, r] {
+        if (!l->named) {
+          l->first += b->readAll();
+          const auto name = nameIn(l->first);
+          if (!name) return;
+          l->named = true;
+          l->role = roleOf(*name);
+          if (l->role && l->role == away_) {
+            l->abort();
+            return;
+          }
+        }
+        if (r->state() != QAbstractSocket::ConnectedState) return;
+        r->write(std::exchange(l->first, {}));
+        r->write(b->readAll());
+      };
+      QObject::connect(b, &QTcpSocket::readyRead, r, forward);
+      QObject::connect(r, &QTcpSocket::connected, b, forward);
       QObject::connect(r, &QTcpSocket::readyRead, b, [b, r] { b->write(r->readAll()); });
-      QObject::connect(r, &QTcpSocket::connected, b, [b, r] { r->write(b->readAll()); });
       // Either end going closes the other: the board sees its server gone.
       QObject::connect(b, &QTcpSocket::disconnected, r, [r] { r->disconnectFromHost(); });
       QObject::connect(r, &QTcpSocket::disconnected, b, [b] { b->disconnectFromHost(); });
       r->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(targetPort_));
-      links_.emplace_back(std::move(board), std::move(redis));
+      links_.push_back(std::move(link));
     }
   }
 
   int targetPort_;
   bool cut_ = false;
+  std::optional<Role> away_;
   QTcpServer server_;
-  std::vector<std::pair<std::shared_ptr<QTcpSocket>, std::shared_ptr<QTcpSocket>>> links_;
+  std::vector<std::shared_ptr<Link>> links_;
 };
 
 struct Identity {

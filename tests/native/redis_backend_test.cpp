@@ -704,6 +704,32 @@ TEST_F(RedisBackendTest, AMemberAwayOverAScreenChangeFindsItsOwnActionsInTheHist
   EXPECT_TRUE(RecordingPort::histories(posts, 1).empty());
 }
 
+// What the member sent while away before another's screen change is stored but gone with the
+// page: the board hears that it is stored before the whole history, which does not hold it.
+TEST_F(RedisBackendTest, AMemberAwayHearsItsOwnActionsBeforeAnothersScreenChangeAreStored) {
+  KeptAway k;
+  ASSERT_NO_FATAL_FAILURE(keepGuestAway(k, "before"));
+  auto& [owner, guest, witness] = k;
+  guest->sendAction("own, then gone");
+  ASSERT_TRUE(witness->port.waitForCommands("syncActionData", 2));
+  owner->client.changeScreenSource();
+  owner->sendAction("after");
+  ASSERT_TRUE(witness->port.waitForCommands("syncActionData", 3));
+  ASSERT_NO_FATAL_FAILURE(letBackIn(k));
+
+  ASSERT_TRUE(guest->port.waitForHistory(0, 2));
+  const auto posts = guest->port.posts();
+  EXPECT_EQ(RecordingPort::histories(posts, 0).at(1).actions, std::vector<std::string>{"after"});
+  EXPECT_EQ(RecordingPort::commands(posts, "ownActionStored"),
+            std::vector<std::string>{"own, then gone"});
+  const auto stored = std::find_if(posts.begin(), posts.end(),
+                                   [](const Posted& p) { return p.isCommand("ownActionStored"); });
+  const auto history = std::find_if(posts.rbegin(), posts.rend(), [](const Posted& p) {
+                         return p.kind == Posted::bytes && p.fetchType == 0;
+                       }).base();
+  EXPECT_LT(stored, history) << "told after the history that does not hold it";
+}
+
 // A member's own screen change comes back to it where the log holds it: the member started its
 // page over when it sent it, so of what the others sent before it, which their boards drop at the
 // change, it is handed nothing; what follows comes as usual. Away and live alike.

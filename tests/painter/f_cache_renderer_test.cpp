@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -718,6 +720,57 @@ TEST_F(AsyncRebuildTest, ANewerRebuildDropsOneStillCopying) {
   ASSERT_TRUE(waitForRebuild());
   QTest::qWait(50);
   EXPECT_EQ(recreateTasks(), 1);
+  EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0);
+}
+
+// Once the workers are done, the strokes take up the paths they drew a few at a time, over
+// several passes of the event loop, before the new picture is put in place. A stroke changed
+// between those passes keeps its own bound, where hit tests find it, and the new picture and the
+// recordings that follow it stay full ones.
+TEST_F(AsyncRebuildTest, AStrokeChangedWhileThePathsAreTakenUpKeepsItsOwnBound) {
+  FCacheRenderer& renderer = painter->cacheRenderer();
+  renderer.setCopySlice(1);
+  QThreadPool workers;
+  workers.setMaxThreadCount(2);
+  renderer.setThreadPool(&workers);
+  // As a stroke of a joined history lies on its page.
+  const auto last = strokes.back()->traceGraphic;
+  last->layerKind = FGraphic::kLayerCommitted;
+  painter->onStart();
+  ASSERT_TRUE(painter->isRebuilding());
+  // The workers ran and are done: the strokes are taking up their paths, one per pass.
+  bool workersRan = false, changedMeanwhile = false;
+  int passesAfterWorkers = 0;
+  QRectF movedBound;
+  QElapsedTimer clock;
+  clock.start();
+  while (painter->isRebuilding() && clock.elapsed() < 10000) {
+    QCoreApplication::processEvents();
+    if (workers.activeThreadCount() > 0) {
+      workersRan = true;
+      continue;
+    }
+    if (!workersRan || changedMeanwhile || ++passesAfterWorkers < 4 || !painter->isRebuilding())
+      continue;
+    // Down the page: where the workers drew it no longer holds.
+    std::vector<PenPoint> moved = last->points.vector();
+    for (auto& sample : moved) sample.point.ry() += 0.3;
+    last->setPointList(moved);
+    movedBound = last->getBound();
+    renderer.graphicsChanged(*painter->cacheLayer(), painter->backgroundLayer(),
+                             *page->graphicManager, {last});
+    changedMeanwhile = true;
+  }
+  renderer.setThreadPool(FCacheRenderer::recordingPool());
+  ASSERT_FALSE(painter->isRebuilding());
+  ASSERT_TRUE(changedMeanwhile);
+  // Hit tests and selections find it where it is.
+  EXPECT_EQ(last->getBound(), movedBound);
+  EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0);
+  // Hidden in the area the renderer holds for it: gone from every pixel.
+  last->shown = false;
+  renderer.visibilityChanged(*painter->cacheLayer(), painter->backgroundLayer(),
+                             *page->graphicManager, last, FCacheRenderer::drawnBound(*last));
   EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), fullRecording()), 0);
 }
 

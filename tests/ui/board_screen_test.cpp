@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -10,6 +13,7 @@
 
 #include "action/f_action_draw_trace.h"
 #include "app/my_app.h"
+#include "gesture/f_gesture_text_input.h"
 #include "graphic/f_graphic.h"
 #include "graphic/f_graphic_app_generator.h"
 #include "graphic/f_graphic_manager.h"
@@ -435,6 +439,63 @@ TEST_F(BoardScreenTest, AJoinRecordedWhileItsHistoryIsReplayedShowsTheJoinedPage
   EXPECT_EQ(differing, 0) << "the cache is not a whole recording of the joined page, within "
                           << where.x() << ", " << where.y() << ", " << where.width() << " x "
                           << where.height();
+}
+
+// Texts of each size, typed where the pointer clicks a fraction of a pixel off whole pixels, then
+// moved by whole pixels: the window shows them where the page's export draws them, to the pixel.
+TEST_F(BoardScreenTest, TextsShowWhereTheExportDrawsThem) {
+  const char* const sizes[] = {"s", "sm", "m", "l"};
+  for (int i = 0; i < 8; ++i) {
+    tool("tool_text", std::string(R"({"color":"#00BF50","size":")") + sizes[i % 4] + R"("})");
+    // Fractions of a pixel apart, as peers' rounded positions lie.
+    const QPointF at(300.3 + 37.1 * i, 180.2 + 53.13 * i);
+    press(at);
+    release(at);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return dynamic_cast<FTextInputField*>(QApplication::focusWidget()) != nullptr; },
+        10000));
+    QInputMethodEvent typed;
+    typed.setCommitString(QStringLiteral("note 627"));
+    QApplication::sendEvent(QApplication::focusWidget(), &typed);
+    command("tool_mouse");
+    ASSERT_TRUE(board_screen::settle(*view));
+  }
+  ASSERT_EQ(shownOfType(FGraphicType::typeText), 8);
+  const auto compare = [&](const char* when) {
+    // The author's name labels go after a while; the export has none.
+    const auto labelShown = [&] {
+      return std::any_of(store().nameLabelList.begin(), store().nameLabelList.end(),
+                         [](const FGraphicPtr& label) { return label->shown; });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !labelShown(); }, 20000));
+    ASSERT_TRUE(board_screen::settle(*view));
+    const QRect canvas = view->canvasRect().toAlignedRect();
+    const auto page = state().activePage();
+    const QImage exported =
+        FPage::drawSnapShot(*page->copyForSnapShot(canvas.width(), canvas.height()))
+            .convertToFormat(QImage::Format_ARGB32);
+    const QImage shown = board_screen::shownPixels(*view).copy(canvas);
+    ASSERT_EQ(shown.size(), exported.size()) << when;
+    int differing = 0;
+    QRect where;
+    for (int y = 0; y < shown.height(); ++y) {
+      for (int x = 0; x < shown.width(); ++x) {
+        if (shown.pixel(x, y) == exported.pixel(x, y)) continue;
+        ++differing;
+        where |= QRect(x, y, 1, 1);
+      }
+    }
+    EXPECT_EQ(differing, 0) << when << ", within " << where.x() << "," << where.y() << " "
+                            << where.width() << "x" << where.height();
+  };
+  compare("typed");
+  lassoAround(QRectF(280, 160, 460, 450));
+  ASSERT_TRUE(board_screen::settle(*view));
+  ASSERT_TRUE(frame());
+  const QPointF from = (framePoint(0) + framePoint(4)) / 2;
+  drag(from, from + QPointF(-136, 58));
+  command("tool_mouse");
+  compare("moved");
 }
 
 }  // namespace
