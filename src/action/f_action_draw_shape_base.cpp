@@ -178,7 +178,8 @@ std::optional<QRectF> FActionDrawShape::updateDoing() {
 std::optional<QRectF> FActionDrawShape::showShape(bool shown) {
   const FGraphicPtr shape = getGraphic();
   if (!shape) return std::nullopt;
-  shape->shown = shown;
+  // A redo shows it only if the undo hid it, not when a deletion before the undo did.
+  shown ? hidden_.showAgain({shape}) : hidden_.hide({shape});
   return shape->getBound();
 }
 

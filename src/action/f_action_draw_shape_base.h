@@ -11,6 +11,7 @@
 
 #include "action/f_action.h"
 #include "action/f_action_lock.h"
+#include "action/f_hidden_graphics.h"
 #include "graphic/f_graphic_name_label.h"
 #include "message/trn_drawer_action_msg.h"
 #include "message/trn_drawer_message_type.h"
@@ -97,6 +98,7 @@ class FActionDrawShape : public FAction {
   void underLock(std::function<void(FActionDrawShape&)> step);
   std::optional<QRectF> boundOfShape() const;
   std::optional<QRectF> showShape(bool shown);
+  FHiddenGraphics hidden_;
 };
 
 using FActionDrawShapePtr = std::shared_ptr<FActionDrawShape>;

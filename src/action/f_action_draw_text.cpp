@@ -76,7 +76,8 @@ std::optional<QRectF> FActionDrawText::updateEnd() {
 
 std::optional<QRectF> FActionDrawText::showText(bool shown) {
   if (!textGraphic) return std::nullopt;
-  textGraphic->shown = shown;
+  // A redo shows it only if the undo hid it, not when a deletion before the undo did.
+  shown ? hidden_.showAgain({textGraphic}) : hidden_.hide({textGraphic});
   return textGraphic->getBound();
 }
 

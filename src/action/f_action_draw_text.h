@@ -8,6 +8,7 @@
 #include <string>
 
 #include "action/f_action.h"
+#include "action/f_hidden_graphics.h"
 #include "graphic/f_graphic_name_label.h"
 #include "graphic/f_graphic_text.h"
 
@@ -49,6 +50,7 @@ class FActionDrawText : public FAction {
 
  private:
   std::optional<QRectF> showText(bool shown);
+  FHiddenGraphics hidden_;
   // A label for the author at a normalised point, owned by the text; none when refused.
   FGraphicNameLabelPtr requestNameLabel(QPointF start);
 };

@@ -194,7 +194,8 @@ std::optional<QRectF> FActionDrawTrace::updateEnd() {
 
 std::optional<QRectF> FActionDrawTrace::showTrace(bool shown) {
   if (!traceGraphic) return std::nullopt;
-  traceGraphic->shown = shown;
+  // A redo shows it only if the undo hid it, not when a deletion before the undo did.
+  shown ? hidden_.showAgain({traceGraphic}) : hidden_.hide({traceGraphic});
   return grown(traceGraphic->getBound(), 5);
 }
 

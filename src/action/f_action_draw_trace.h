@@ -7,6 +7,7 @@
 
 #include "action/f_action.h"
 #include "action/f_action_lock.h"
+#include "action/f_hidden_graphics.h"
 #include "graphic/f_graphic_name_label.h"
 #include "graphic/f_graphic_trace.h"
 #include "graphic/pen/pen_point.h"
@@ -66,6 +67,7 @@ class FActionDrawTrace : public FAction {
   bool underLock(std::function<void(FActionDrawTrace&)> step);
   std::optional<QRectF> feedPendingToPen();
   std::optional<QRectF> showTrace(bool shown);
+  FHiddenGraphics hidden_;
   // The author's label for this stroke at a normalised point, when the page's store grants one.
   FGraphicNameLabelPtr requestNameLabel(QPointF start);
 };

@@ -4,9 +4,10 @@
 
 #include "graphic/f_graphic.h"
 
-// What a hiding action (a deletion, an erasure, a clear) took from view, so that its undo shows
-// those again and not one another action had hidden before it: a peer's deletion that the log
-// holds before a received clear stays in force when the clear is undone, on every board alike.
+// What a hiding action (a deletion, an erasure, a clear, the undo of a drawing) took from view,
+// so that its undo shows those again and not one another action had hidden before it: a peer's
+// deletion that the log holds before a received clear stays in force when the clear is undone,
+// or when a drawing's undo is redone, on every board alike.
 class FHiddenGraphics {
  public:
   // Hides `graphics`, remembering those shown until now, or all of them with `all` (the

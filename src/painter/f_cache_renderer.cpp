@@ -580,6 +580,14 @@ QRectF FCacheRenderer::drawnBound(FGraphic& g) {
   return b.normalized().adjusted(-kFringe, -kFringe, kFringe, kFringe);
 }
 
+QRectF FCacheRenderer::inWholePixels(const QRectF& area, double ratio) {
+  const QRect device =
+      QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio)
+          .toAlignedRect();
+  return QRectF(device.x() / ratio, device.y() / ratio, device.width() / ratio,
+                device.height() / ratio);
+}
+
 bool FCacheRenderer::describes(const FSimpleDrawLayer& cache, const FGraphicManager* store) const {
   return store && store == store_ && &cache == layer_ && cache.picture() &&
          cache.picture()->size() == layerPixels_;

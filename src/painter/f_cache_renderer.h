@@ -210,6 +210,9 @@ class FCacheRenderer {
 
   // The drawn bound of a graphic as filed in the index: its bound grown by the fringe.
   static QRectF drawnBound(FGraphic& g);
+  // The area grown to whole device pixels at that ratio, in logical pixels: a clip that leaves
+  // no pixel half painted.
+  static QRectF inWholePixels(const QRectF& area, double ratio);
 
  private:
   // The picture of background and the drawing order before the raised selection.

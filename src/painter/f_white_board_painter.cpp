@@ -426,12 +426,7 @@ void FWhiteBoardPainter::showRaisedSelectionMeanwhile(const std::shared_ptr<FPag
     meanwhileDrawn_ = drawn;
     return;
   }
-  const double ratio = cacheLayer_->devicePixelRatio();
-  const QRect device = QRectF(changing.x() * ratio, changing.y() * ratio, changing.width() * ratio,
-                              changing.height() * ratio)
-                           .toAlignedRect();
-  const QRectF clip(device.x() / ratio, device.y() / ratio, device.width() / ratio,
-                    device.height() / ratio);
+  const QRectF clip = FCacheRenderer::inWholePixels(changing, cacheLayer_->devicePixelRatio());
   // Painted over its own pixels: fresh memory each step costs more than the step.
   QPainter* canvas = meanwhile_->beginRecord(true);
   canvas->save();

@@ -482,6 +482,19 @@ class SessionOrderTest : public SessionConsistencyTest {
     ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() > before; }, session_test::kWaitMs));
   }
 
+  // B is cut off; meanwhile A lassoes and deletes B's one graphic, round (800, 450), and the
+  // deletion reaches the log.
+  void cutBWhileADeletesBsGraphic() {
+    ASSERT_NO_FATAL_FAILURE(cutB());
+    ASSERT_NO_FATAL_FAILURE(inTheLog([&] {
+      a->command("tool_select");
+      ASSERT_TRUE(a->barrier());
+      a->drag(lassoAround(QRectF(700, 150, 200, 600)));
+      ASSERT_TRUE(a->clickButton("Delete"));
+      ASSERT_TRUE(a->waitFor([](const Json& s) { return s["graphics"].empty(); }, "deleted"));
+    }));
+  }
+
   // B is cut off and `changer` changes the screen meanwhile.
   void cutBOverAScreenChangeBy(SessionBoard& changer) {
     ASSERT_NO_FATAL_FAILURE(cutB());
@@ -846,14 +859,7 @@ TEST_F(SessionOrderTest, AHideUndoneWhileCutOffLeavesWhatAnotherDeletedMeanwhile
     pen(*b, "#FF9800", {800, 200}, {800, 700});
     ASSERT_TRUE(waitForSameBoard(*b, *a, 1));
     const Json drawn = session_test::graphicsOf(b->stats());
-    ASSERT_NO_FATAL_FAILURE(cutB());
-    const int before = logLength();
-    a->command("tool_select");
-    ASSERT_TRUE(a->barrier());
-    a->drag(lassoAround(QRectF(700, 150, 200, 600)));
-    ASSERT_TRUE(a->clickButton("Delete"));
-    ASSERT_TRUE(a->waitFor([](const Json& s) { return s["graphics"].empty(); }, "deleted"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() > before; }, session_test::kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(cutBWhileADeletesBsGraphic());
 
     ASSERT_NO_FATAL_FAILURE(c.hide(*b));
     ASSERT_TRUE(b->waitFor([&](const Json& s) { return s["graphics"] != drawn; }, "hidden"));
@@ -862,6 +868,64 @@ TEST_F(SessionOrderTest, AHideUndoneWhileCutOffLeavesWhatAnotherDeletedMeanwhile
     // B's step and its undo reach the log, then A.
     std::unique_ptr<SessionBoard> late;
     ASSERT_NO_FATAL_FAILURE(restoreBAndJoinLate(2, 0, late));
+  }
+}
+
+// B draws, then is cut off; A deletes B's graphic meanwhile, and B undoes and redoes it. The
+// deletion lies before the undo in the log: the undo hid nothing, so the redo shows nothing, and
+// every board, B's and a late joiner's too, ends with the graphic deleted.
+TEST_F(SessionOrderTest, ARedoWhileCutOffLeavesWhatAnotherDeletedMeanwhileHidden) {
+  struct Case {
+    const char* what;
+    std::function<void(SessionBoard&)> draw;
+  };
+  const Case cases[] = {
+      {"a stroke",
+       [](SessionBoard& board) {
+         pen(board, "#FF9800", {800, 200}, {800, 700});
+       }},
+      {"a shape",
+       [](SessionBoard& board) {
+         board.command(
+             R"(tool_shape {"color":"#FF9800","shape":"rect","style":"fill","size":"m"})");
+         ASSERT_TRUE(board.barrier());
+         board.drag(line({750, 300}, {850, 600}));
+       }},
+      {"a text",
+       [](SessionBoard& board) {
+         board.command(R"(tool_text {"color":"#FF9800","size":"l"})");
+         ASSERT_TRUE(board.barrier());
+         board.click({740, 430});
+         ASSERT_TRUE(
+             board.waitFor([](const Json& s) { return s.value("textField", false); }, "typing"));
+         EXPECT_EQ(board.ask("type Note"), "ok");
+         board.click({1300, 800});  // ends the text
+         board.command("tool_mouse");
+         ASSERT_TRUE(board.barrier());
+       }},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The last round's boards go first: a board's name names its feeder and its folder.
+    a.reset();
+    b.reset();
+    session = QStringLiteral("redo-%1").arg(++round);
+    ASSERT_NO_FATAL_FAILURE(joinBoth());
+    ASSERT_NO_FATAL_FAILURE(c.draw(*b));
+    ASSERT_TRUE(waitForSameBoard(*b, *a, 1));
+    const Json drawn = session_test::graphicsOf(b->stats());
+    ASSERT_NO_FATAL_FAILURE(cutBWhileADeletesBsGraphic());
+
+    b->command("tool_undo");
+    ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].empty(); }, "undone"));
+    b->command("tool_redo");
+    ASSERT_TRUE(b->waitFor([&](const Json& s) { return s["graphics"] == drawn; }, "redone"));
+    // B's undo and redo reach the log, then A.
+    std::unique_ptr<SessionBoard> late;
+    ASSERT_NO_FATAL_FAILURE(restoreBAndJoinLate(2, 0, late));
+    for (SessionBoard* board : {a.get(), b.get(), late.get()})
+      expectAt(*board, {800, 450}, "#FF9800", "the deleted graphic", false);
   }
 }
 

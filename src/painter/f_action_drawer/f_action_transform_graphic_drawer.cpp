@@ -257,13 +257,8 @@ bool FActionTransformGraphicDrawer::drawStepToCacheLayer(
     changing = MathUtils::uniteAreas(changing, FCacheRenderer::drawnBound(*g));
   // Within the picture, in reals: a graphic dragged far off would overflow whole pixels.
   changing = changing.intersected(QRectF(0, 0, cache->width(), cache->height()));
-  const double ratio = cache->devicePixelRatio();
-  const QRect device = QRectF(changing.x() * ratio, changing.y() * ratio, changing.width() * ratio,
-                              changing.height() * ratio)
-                           .toAlignedRect();
   canvas->save();
-  canvas->setClipRect(QRectF(device.x() / ratio, device.y() / ratio, device.width() / ratio,
-                             device.height() / ratio));
+  canvas->setClipRect(FCacheRenderer::inWholePixels(changing, cache->devicePixelRatio()));
   coverWith(*canvas, *cache, *belowLayer_);
   if (!drawShiftedSelection(*canvas, *action, moving)) {
     for (const auto& g : moving) drawMoving(*canvas, g);

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "action/f_action_clear_all.h"
+#include "action/f_action_type.h"
+#include "graphic/f_graphic_text.h"
+#include "painter/f_cache_renderer.h"
 #include "parser/page/f_simple_loader4_remote.h"
 #include "tests/action/edit_test_support.h"
 
@@ -112,6 +115,68 @@ TEST_F(RemoteEditReplayTest, AnIncrementUndoesOnceAndInItsPlace) {
   for (const auto& g : page->graphicManager->mainList) order.push_back(g->gid);
   EXPECT_EQ(order, (std::vector<std::string>{b->gid, a->gid, mine->gid}));
   EXPECT_EQ(img.pixelColor(100, 100), QColor(Qt::red));
+}
+
+// A peer's move of texts: the window shows them as the page's export draws them, to the last
+// anti-aliased pixel of each glyph.
+TEST_F(RemoteEditReplayTest, MovedTextsLookAsTheExportDrawsThem) {
+  struct Case {
+    const char* name;
+    double dx, dy;  // in fractions of the drawer
+  };
+  const Case cases[] = {
+      {"by whole pixels", -0.1, 0.2},
+      {"a tenth of a pixel lower", -0.0906, 0.2 + 0.1 / 300},
+      {"three tenths lower", -0.0906, 0.2 + 0.3 / 300},
+      {"half a pixel lower", -0.0906, 0.2 + 0.5 / 300},
+      {"seven tenths lower", 0.0371, -0.1 + 0.7 / 300},
+      {"nine tenths lower", 0.0371, -0.1 + 0.9 / 300},
+  };
+  const auto addText = [&](const std::string& text, QColor colour, double x, double y) {
+    auto t = std::make_shared<FGraphicText>();
+    t->text = text;
+    t->color = colour;
+    t->fontSize = 22.0 / 300;
+    t->setPosition(x, y);
+    t->layerKind = FGraphic::kLayerCommitted;
+    t->userInfo = bob;
+    page->graphicManager->addGraphic(t);
+    return t;
+  };
+  const auto differing = [](const QImage& a, const QImage& b) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+  };
+  int id = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto first = addText("note 2", Qt::red, 0.45, 0.3);
+    const auto second = addText("note 479", Qt::darkGreen, 0.5, 0.45);
+    settled();
+    painter->rebuildCache(page);
+    settled();
+    const std::string action = "t" + std::to_string(++id);
+    receive(FActionType::action_transformgraphic, action,
+            {{"g_id_list", {first->gid, second->gid}},
+             {"g_trans_type", 0},
+             {"m_list", {1.0, 0.0, 0.0, 1.0, c.dx, c.dy}},
+             {"curWidth", 400},
+             {"curHeight", 300}});
+    QImage shown = settled();
+    QImage exported = FPage::drawSnapShot(*page->copyForSnapShot(400, 300));
+    ASSERT_EQ(exported.size(), shown.size());
+    // The window shows Bob's name by what he moved, the export does not.
+    for (QImage* image : {&shown, &exported}) {
+      QPainter p(image);
+      for (const auto& label : page->graphicManager->nameLabelList)
+        p.fillRect(FCacheRenderer::drawnBound(*label).toAlignedRect(), Qt::black);
+    }
+    EXPECT_EQ(differing(shown, exported), 0);
+    page->graphicManager->removeGraphic(first);
+    page->graphicManager->removeGraphic(second);
+  }
 }
 
 }  // namespace
