@@ -1014,6 +1014,13 @@ TEST_F(RedisBackendTest, AMemberMayNeitherSealNorTrimTheLogAndTheSessionGoesOn) 
   RawLink& raw = *link;
   owner->sendAction("before");
   ASSERT_TRUE(guest->port.waitForCommands("syncActionData", 1));
+  // The attacker's join may still wait in its inbox for the relay: the log is counted once it
+  // holds the three joins and "before".
+  const auto logLength = [&] { return server_.command({"XLEN", "wb:{s1}:log"}); };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (logLength() != "4" && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(logLength(), "4");
 
   const std::string last = "18446744073709551615-18446744073709551615";
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
@@ -1029,7 +1036,7 @@ TEST_F(RedisBackendTest, AMemberMayNeitherSealNorTrimTheLogAndTheSessionGoesOn) 
             "256", "1048576", "log"},
            {"HSET", "wb:{s1}:relay", "x", "y"}})
     EXPECT_EQ(raw.run(args).rfind("NOPERM", 0), 0u) << args[0] << " " << args[1];
-  EXPECT_EQ(server_.command({"XLEN", "wb:{s1}:log"}), "4");  // the three joins and "before"
+  EXPECT_EQ(logLength(), "4");  // still the three joins and "before"
 
   // Its own inbox is its own to spoil: the others go on.
   raw.run({"XADD", "wb:{s1}:m:3003:inbox", last, "k", "x"});
