@@ -418,7 +418,9 @@ TEST_F(RemoteLoaderTest, ARaisePastThePagesEndStacksAlikeOnEveryRoute) {
     return page;
   };
   const std::vector<std::string> logOrder{"g_s3", "g_s1", "g_s2", "g_s4"};
-  for (const auto& selected : {std::vector<std::string>{"g_s1", "g_s2"}}) {
+  // The selection lists its graphics in the order they were picked, not stacked.
+  for (const auto& selected :
+       {std::vector<std::string>{"g_s1", "g_s2"}, std::vector<std::string>{"g_s2", "g_s1"}}) {
     SCOPED_TRACE(selected.front() + " picked first");
     const std::vector<Json> messages = {stroke("s1"), stroke("s2"), stroke("s3"), raise(selected),
                                         stroke("s4")};
