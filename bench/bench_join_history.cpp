@@ -2,11 +2,8 @@
 // to the board showing the page (every stroke on it, the workers' picture of that page in place
 // and a frame painted after that), the UI thread's longest stall meanwhile, next to the time to
 // parse the same JSON texts alone.
-#include <malloc.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -100,29 +97,6 @@ double threadCpuMs() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-// Megabytes of a "/proc/self/status" line ("VmRSS:", "VmHWM:").
-double statusMb(const char* key) {
-  QFile status("/proc/self/status");
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (!line.startsWith(key)) continue;
-    const QList<QByteArray> parts = line.simplified().split(' ');
-    return parts.size() >= 2 ? parts[1].toDouble() / 1024 : 0;
-  }
-  return 0;
-}
-
-// The resident high-water mark starts again from the current size.
-void resetPeak() {
-  QFile refs("/proc/self/clear_refs");
-  if (refs.open(QIODevice::WriteOnly)) refs.write("5");
-}
-
-double heapMb() {
-  const auto m = mallinfo2();
-  return double(m.uordblks + m.hblkhd) / (1024 * 1024);
 }
 
 // Runs the event loop until the condition holds; false after `ms`.
