@@ -16,6 +16,7 @@
 #include "painter/f_simple_draw_layer.h"
 #include "painter/f_tiled_recorder.h"
 #include "utils/after_due_timers.h"
+#include "utils/freed_memory.h"
 
 namespace {
 
@@ -321,6 +322,9 @@ void FCacheRenderer::prerecordPartDone(quint64 id) {
     if (d.pathBound && !changed.count(d.graphic.get()))
       static_cast<FGraphicTrace*>(d.graphic.get())->adoptDrawnPath(*d.pathBound);
   p.recorded = p.order.size();
+  // The part's copies and the paths drawn for it are let go: back to the system before the next
+  // part's workers take more, or every worker's share of them stays resident.
+  returnFreedMemorySoon();
   continuePrerecord();
 }
 
