@@ -20,6 +20,19 @@ class SessionPageStatusTest : public SessionTest {
     peer = join("peer", kPeer);
     other = join("other", kFourth, toOther->port());
     ASSERT_FALSE(HasFailure());
+    // A board that joined before the owner's page status was stored hears of it live; until
+    // then it draws on a page of its own, which the tests' cuts must not catch.
+    Json pages;
+    ASSERT_TRUE(owner->waitFor(
+        [&](const Json& s) {
+          pages = s.value("pages", Json());
+          return pages.is_array() && !pages.empty();
+        },
+        "on its pages"));
+    for (SessionBoard* b : {peer.get(), other.get()}) {
+      ASSERT_TRUE(b->waitFor([&](const Json& s) { return s.value("pages", Json()) == pages; },
+                             "on the owner's pages " + pages.dump()));
+    }
   }
 
   // The peer changes the screen; the change and the status after it are then in the log.
