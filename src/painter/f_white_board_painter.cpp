@@ -385,8 +385,8 @@ void FWhiteBoardPainter::showRaisedSelectionMeanwhile(const std::shared_ptr<FPag
     auto below = std::make_unique<FSimpleDrawLayer>(cacheLayer_->width(), cacheLayer_->height(),
                                                     cacheLayer_->devicePixelRatio());
     // Too much to record here: the old picture stands in for what lies below, the selection
-    // still in it where it was, with the raised graphics drawn over it by each frame, until the
-    // raise's own pictures are in.
+    // still in it where it was, with the raised graphics drawn over it, until the raise's own
+    // pictures are in.
     meanwhileExact_ = renderer_.recordShownBelow(*cacheLayer_, backgroundLayer_.get(), *store,
                                                  lift.from, *below, kMeanwhileOnUiThreadCost);
     if (meanwhileExact_) meanwhileBelow_ = std::move(below);
@@ -394,7 +394,8 @@ void FWhiteBoardPainter::showRaisedSelectionMeanwhile(const std::shared_ptr<FPag
     meanwhileOrder_.assign(order.begin(), split);
     meanwhileDrawn_ = whole;
   }
-  if (meanwhileExact_ && (!meanwhile_ || meanwhile_->pixelSize() != meanwhileBelow_->pixelSize())) {
+  const FSimpleDrawLayer& below = meanwhileExact_ ? *meanwhileBelow_ : *cacheLayer_;
+  if (!meanwhile_ || meanwhile_->pixelSize() != below.pixelSize()) {
     meanwhile_ = std::make_unique<FSimpleDrawLayer>(cacheLayer_->width(), cacheLayer_->height(),
                                                     cacheLayer_->devicePixelRatio());
     // The memory of an earlier one: the first touch of fresh pages costs more than the step.
@@ -418,21 +419,13 @@ void FWhiteBoardPainter::showRaisedSelectionMeanwhile(const std::shared_ptr<FPag
     drawn = MathUtils::uniteAreas(drawn, FCacheRenderer::drawnBound(*label));
   // Only what the last step drew and what this one draws changes, in whole device pixels.
   const QRectF changing = MathUtils::uniteAreas(meanwhileDrawn_, drawn).intersected(whole);
-  if (!meanwhileExact_) {
-    // No picture of its own: a fresh one costs the first touch of its pages, more than a step.
-    overlay_ = std::move(raised);
-    overlay_.insert(overlay_.end(), store->nameLabelList.begin(), store->nameLabelList.end());
-    meanwhileOwed_ = MathUtils::uniteAreas(meanwhileOwed_, changing);
-    meanwhileDrawn_ = drawn;
-    return;
-  }
   const QRectF clip = FCacheRenderer::inWholePixels(changing, cacheLayer_->devicePixelRatio());
   // Painted over its own pixels: fresh memory each step costs more than the step.
   QPainter* canvas = meanwhile_->beginRecord(true);
   canvas->save();
   canvas->setClipRect(clip);
   canvas->setCompositionMode(QPainter::CompositionMode_Source);
-  meanwhileBelow_->drawPicture(*canvas);
+  below.drawPicture(*canvas);
   canvas->setCompositionMode(QPainter::CompositionMode_SourceOver);
   for (const auto& g : raised) g->draw(*canvas);
   for (const auto& label : store->nameLabelList) label->draw(*canvas);
@@ -444,8 +437,6 @@ void FWhiteBoardPainter::showRaisedSelectionMeanwhile(const std::shared_ptr<FPag
 
 void FWhiteBoardPainter::dropMeanwhile() {
   if (meanwhile_) meanwhileOwed_ = QRectF(0, 0, meanwhile_->width(), meanwhile_->height());
-  if (!overlay_.empty()) meanwhileOwed_ = MathUtils::uniteAreas(meanwhileOwed_, meanwhileDrawn_);
-  overlay_.clear();
   if (meanwhile_ && meanwhile_->picture()) meanwhileSpare_ = std::move(meanwhile_);
   meanwhile_.reset();
   meanwhileBelow_.reset();
@@ -667,8 +658,6 @@ void FWhiteBoardPainter::drawCache(QPainter& canvas, const QSizeF& size) const {
     // What clearing and then drawing the picture gives, in one pass.
     canvas.setCompositionMode(QPainter::CompositionMode_Source);
     canvas.drawImage(QPointF(0, 0), *picture);
-    canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    for (const auto& g : overlay_) g->draw(canvas);
     canvas.restore();
     return;
   }
