@@ -398,14 +398,14 @@ void FWhiteBoardPainter::showRaisedSelectionMeanwhile(const std::shared_ptr<FPag
     meanwhileOrder_.assign(order.begin(), split);
     meanwhileDrawn_ = whole;
   }
-  // The selection alone is in, what lies below it not yet: the old picture stands in for that.
-  if (!meanwhileBelow_ && meanwhileAlone_) {
+  // What lies below is not in yet: the old picture stands in for it.
+  if (!meanwhileBelow_) {
     meanwhileBelow_ = std::make_unique<FSimpleDrawLayer>(
         cacheLayer_->width(), cacheLayer_->height(), cacheLayer_->devicePixelRatio());
     meanwhileBelow_->setPicture(*cacheLayer_->picture());
     meanwhileDrawn_ = whole;
   }
-  if (meanwhileBelow_ && (!meanwhile_ || meanwhile_->pixelSize() != meanwhileBelow_->pixelSize())) {
+  if (!meanwhile_ || meanwhile_->pixelSize() != meanwhileBelow_->pixelSize()) {
     meanwhile_ = std::make_unique<FSimpleDrawLayer>(cacheLayer_->width(), cacheLayer_->height(),
                                                     cacheLayer_->devicePixelRatio());
     // The memory of an earlier one: the first touch of fresh pages costs more than the step.
@@ -429,21 +429,14 @@ void FWhiteBoardPainter::showRaisedSelectionMeanwhile(const std::shared_ptr<FPag
     drawn = MathUtils::uniteAreas(drawn, FCacheRenderer::drawnBound(*label));
   // Only what the last step drew and what this one draws changes, in whole device pixels.
   const QRectF changing = MathUtils::uniteAreas(meanwhileDrawn_, drawn).intersected(whole);
-  if (!meanwhileBelow_) {
-    // The selection alone is on its way, briefly: its graphics stay where the old picture has
-    // them meanwhile, since drawing them over it each frame costs more than a frame.
-    if (standInAlone_ && standInStarted_.elapsed() < kAwaitAloneMs) {
-      std::erase_if(raised, [&](const FGraphicPtr& g) {
-        return std::any_of(meanwhileAloneAt_.begin(), meanwhileAloneAt_.end(),
-                           [&](const auto& at) { return at.first == g; });
-      });
-    }
-    // No picture of its own: a fresh one costs the first touch of its pages, more than a step.
-    overlay_ = std::move(raised);
-    overlay_.insert(overlay_.end(), store->nameLabelList.begin(), store->nameLabelList.end());
-    meanwhileOwed_ = MathUtils::uniteAreas(meanwhileOwed_, changing);
-    meanwhileDrawn_ = drawn;
-    return;
+  // The selection alone is on its way, briefly: its graphics stay where the old picture has
+  // them meanwhile, since drawing them over it costs a step more than a frame.
+  if (!meanwhileExact_ && !meanwhileAlone_ && standInAlone_ &&
+      standInStarted_.elapsed() < kAwaitAloneMs) {
+    std::erase_if(raised, [&](const FGraphicPtr& g) {
+      return std::any_of(meanwhileAloneAt_.begin(), meanwhileAloneAt_.end(),
+                         [&](const auto& at) { return at.first == g; });
+    });
   }
   const QRectF clip = FCacheRenderer::inWholePixels(changing, cacheLayer_->devicePixelRatio());
   // Painted over its own pixels: fresh memory each step costs more than the step.
@@ -461,8 +454,6 @@ void FWhiteBoardPainter::showRaisedSelectionMeanwhile(const std::shared_ptr<FPag
   for (const auto& label : store->nameLabelList) label->draw(*canvas);
   canvas->restore();
   meanwhile_->endRecord();
-  if (!overlay_.empty()) meanwhileOwed_ = MathUtils::uniteAreas(meanwhileOwed_, meanwhileDrawn_);
-  overlay_.clear();
   meanwhileOwed_ = MathUtils::uniteAreas(meanwhileOwed_, clip);
   meanwhileDrawn_ = drawn;
 }
@@ -550,8 +541,6 @@ void FWhiteBoardPainter::dropMeanwhile() {
   meanwhileAlone_.reset();
   meanwhileAloneAt_.clear();
   if (meanwhile_) meanwhileOwed_ = QRectF(0, 0, meanwhile_->width(), meanwhile_->height());
-  if (!overlay_.empty()) meanwhileOwed_ = MathUtils::uniteAreas(meanwhileOwed_, meanwhileDrawn_);
-  overlay_.clear();
   if (meanwhile_ && meanwhile_->picture()) meanwhileSpare_ = std::move(meanwhile_);
   meanwhile_.reset();
   meanwhileBelow_.reset();
@@ -773,8 +762,6 @@ void FWhiteBoardPainter::drawCache(QPainter& canvas, const QSizeF& size) const {
     // What clearing and then drawing the picture gives, in one pass.
     canvas.setCompositionMode(QPainter::CompositionMode_Source);
     canvas.drawImage(QPointF(0, 0), *picture);
-    canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    for (const auto& g : overlay_) g->draw(canvas);
     canvas.restore();
     return;
   }

@@ -175,8 +175,6 @@ class FWhiteBoardPainter : public FWhiteboardPainterInterface,
   // Where the picture of this key held the raised graphics when the raise began.
   std::unordered_map<const FGraphic*, QRectF> raiseFiled_;
   qint64 raiseFiledKey_ = 0;
-  // Without a picture below of its own: what the frames draw over the cache's.
-  std::vector<FGraphicPtr> overlay_;
   // Where the last step drew over the picture below (logical pixels).
   QRectF meanwhileDrawn_;
   // The last picture shown meanwhile, whose memory serves the next one.

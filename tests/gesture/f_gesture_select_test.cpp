@@ -1032,6 +1032,56 @@ TEST_F(SelectGestureTest, ADragBeforeTheRaiseIsInSoonShowsNoSelectionWhereItWas)
   }
 }
 
+// While a large selection's raise is recorded, a frame of another size than the cache (a resize
+// whose own recording is not in yet) shows the old picture scaled with the selection as a frame
+// of the cache's size shows it: moved, never gone.
+TEST_F(SelectGestureTest, AFrameOfAnotherSizeShowsTheSelectionBeforeTheRaiseIsIn) {
+  gridPage();
+  painter->onStart();
+  settle();
+  const QPointF press(165, 145);
+  HeldRecordingWorkers held;
+  const QImage old = paint();
+  lassoAlong(QRectF(60, 60, 220, 170));
+  deliver();
+  ASSERT_TRUE(gesture->selectAction && gesture->selectAction->selectedUI);
+  ASSERT_TRUE(painter->cacheRecording());
+  for (const QPointF shift : {QPointF(0, 0), QPointF(27, 16)}) {
+    if (!shift.isNull()) {
+      down(press);
+      for (int i = 1; i <= 3; ++i) move(press + shift * i / 3.0);
+      deliver();
+    }
+    const QImage same = paint();
+    ASSERT_FALSE(samePixels(same, old)) << "shifted by " << shift.x();
+    for (const QSize other : {QSize(200, 150), QSize(480, 360)}) {
+      QImage shown(other, QImage::Format_ARGB32_Premultiplied);
+      shown.fill(Qt::white);
+      QImage scaled = shown;
+      {
+        QPainter p(&shown);
+        painter->getPainter(std::nullopt, false, false).paint(p, QSizeF(other));
+      }
+      {
+        QPainter p(&scaled);
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.fillRect(scaled.rect(), Qt::transparent);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.drawImage(QRectF(QPointF(0, 0), QSizeF(other)), same);
+      }
+      EXPECT_TRUE(samePixels(shown, scaled))
+          << other.width() << "x" << other.height() << ", shifted by " << shift.x();
+    }
+  }
+  up(press + QPointF(27, 16));
+  deliver();
+  held.release();
+  settle();
+  EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording());
+  EXPECT_TRUE(samePixels(paint(), fullRecording()));
+}
+
 // On a large page whose pictures kept for a drag no longer hold (an area was recorded again
 // since the raise), the drag's first step does not record what lies below the selection on this
 // thread: the workers record it, and each settled step is a full recording's.
