@@ -95,7 +95,7 @@ void FActionCopy::release() {
 std::optional<QRectF> FActionCopy::dirtyArea() const { return boundsWithMargin(copyList); }
 
 std::optional<QRectF> FActionCopy::setShown(bool shown) {
-  shown ? hidden_.showAgain(copyList) : hidden_.hide(copyList);
+  shown ? hidden_.showAgain(copyList, ownStepsAfter()) : hidden_.hide(copyList, ownStepsAfter());
   return dirtyArea();
 }
 

@@ -37,6 +37,7 @@ class FActionCopy : public FAction, public FTransformReplayable {
   void onRedo() override;
   void onAsync() override;
   void release() override;
+  FHiddenGraphics* hiddenGraphics() override { return &hidden_; }
 
   std::optional<QRectF> updateEnd() override;
   std::optional<QRectF> updateUndo() override;

@@ -979,6 +979,69 @@ TEST_F(SessionOrderTest, ACopyDeletedBeforeItsAuthorUndoesAndRedoesItWhileCutOff
   }
 }
 
+// A deletes B's stroke, B undoes the stroke while cut off, and A undoes its deletion. Where the
+// log holds the deletion's undo decides: after B's undo, the deletion gives back what it hid, the
+// stroke; before it, B's undo hides the stroke again. Every board ends as the log has it, B's own
+// and a late joiner's too.
+TEST_F(SessionOrderTest, APeerUndoingItsDeletionAroundAnUndoMadeWhileCutOffEndsAlike) {
+  struct Case {
+    const char* what;
+    bool deletedWhileCut;  // A deletes while B is cut off, or before, in B's sight
+    bool undoneWhileCut;   // A undoes its deletion while B is cut off, or once B's undo reached it
+    bool shown;            // the stroke, at the end
+  };
+  const Case cases[] = {
+      {"deleted while cut off, the deletion undone after", true, false, true},
+      {"deleted while cut off, the deletion undone meanwhile", true, true, false},
+      {"deleted before, the deletion undone meanwhile", false, true, false},
+  };
+  // The board's history holds `n` undone actions, all authors'.
+  const auto holdsUndone = [](SessionBoard& board, size_t n) {
+    return board.waitFor([&](const Json& s) { return s.value("undone", 0U) == n; },
+                         std::to_string(n) + " undone");
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    a.reset();
+    b.reset();
+    session = QStringLiteral("undo-delete-%1").arg(++round);
+    ASSERT_NO_FATAL_FAILURE(joinBoth());
+    pen(*b, "#FF9800", {800, 200}, {800, 700});
+    ASSERT_TRUE(waitForSameBoard(*b, *a, 1));
+    if (c.deletedWhileCut) {
+      ASSERT_NO_FATAL_FAILURE(cutBWhileADeletesBsGraphic());
+    } else {
+      ASSERT_NO_FATAL_FAILURE(deleteBsGraphicOn(*a));
+      ASSERT_TRUE(waitForSameBoard(*a, *b, 0));
+      ASSERT_NO_FATAL_FAILURE(cutB());
+    }
+    b->command("tool_undo");
+    ASSERT_TRUE(holdsUndone(*b, 1));
+    if (c.undoneWhileCut) {
+      ASSERT_NO_FATAL_FAILURE(inTheLog([&] { a->command("tool_undo"); }));
+    }
+    ASSERT_NO_FATAL_FAILURE(restoreB());
+    if (!c.undoneWhileCut) {
+      // A holds B's undo first.
+      ASSERT_TRUE(holdsUndone(*a, 1));
+      a->command("tool_undo");
+    }
+    // Each board holds both undos.
+    ASSERT_TRUE(holdsUndone(*a, 2));
+    ASSERT_TRUE(holdsUndone(*b, 2));
+
+    const size_t graphics = c.shown ? 1 : 0;
+    ASSERT_TRUE(waitForSameBoard(*a, *b, graphics));
+    auto late = join("c", kLate);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(waitForSameBoard(*a, *late, graphics));
+    for (SessionBoard* board : {a.get(), b.get(), late.get()})
+      expectAt(*board, {800, 450}, "#FF9800", "B's stroke", c.shown);
+    late.reset();
+  }
+}
+
 // B is cut off over a participant's screen change and draws meanwhile; B's next stroke is under
 // way when the history comes back and starts the page over. The stroke reaches every board, B's
 // own too, over what B drew while cut off.
