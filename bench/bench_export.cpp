@@ -49,29 +49,6 @@ FGraphicTracePtr makeExportStroke(QRandomGenerator& rng) {
   return trace;
 }
 
-// Kilobytes from /proc/self/status ("VmRSS", "VmHWM").
-double statusMb(const char* key) {
-  QFile status("/proc/self/status");
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (!line.startsWith(key)) continue;
-    const QList<QByteArray> parts = line.simplified().split(' ');
-    return parts.size() >= 2 ? parts[1].toDouble() / 1024 : 0;
-  }
-  return 0;
-}
-
-// The resident high-water mark starts again from the current size.
-void resetPeak() {
-  QFile refs("/proc/self/clear_refs");
-  if (refs.open(QIODevice::WriteOnly)) refs.write("5");
-}
-
-double heapMb() {
-  const auto m = mallinfo2();
-  return double(m.uordblks + m.hblkhd) / (1024 * 1024);
-}
-
 void measure(int strokes, const QString& dir) {
   QRandomGenerator rng(5);
   auto manager = std::make_shared<FPageManager>(kWidth, kHeight);

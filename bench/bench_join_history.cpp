@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
   FWhiteBoardStatusState& state = view->state();
   if (!waitUntil([&] { return state.isWhiteboardReady(); }, 30000)) return 1;
 
-  qint64 pagesBuiltAt = -1, shownAt = -1;
+  qint64 receivedAt = -1, pagesBuiltAt = -1, shownAt = -1;
   bool watching = false;
   const auto offline = state.pages().manager();
   const auto replayed = [&] {
@@ -160,17 +160,23 @@ int main(int argc, char** argv) {
   const std::string join = R"({"number":"901","role":1,"nickName":"Ben","sessionId":")" + kSession +
                            R"(","owerNumber":"900","isInfinity":0,"marsHost":")" + redis.url() +
                            R"("})";
+  // The history's texts made here stay apart: only what the join adds counts.
+  const double rssBefore = statusMb("VmRSS:"), heapBefore = heapMb();
+  resetPeak();
   watch.start();
   watching = true;
   const double cpuBefore = threadCpuMs();
   state.toolbar().onHostCommand("JoinWhiteBoard", join, [] {});
   const bool shown = waitUntil(
       [&] {
+        if (receivedAt < 0 && state.mars().inbox().historyReplay()) receivedAt = watch.elapsedMs();
         if (pagesBuiltAt < 0 && replayed()) pagesBuiltAt = watch.elapsedMs();
         return shownAt >= 0;
       },
       600000);
   watch.stop();
+  const double peakMb = std::max(statusMb("VmHWM:"), statusMb("VmRSS:")) - rssBefore;
+  const double heapAfterMb = heapMb() - heapBefore;
   const double uiCpuMs = threadCpuMs() - cpuBefore;
   if (!shown) {
     std::fprintf(stderr, "bench_join_history: the page did not show (%zu strokes)\n",
@@ -180,6 +186,8 @@ int main(int argc, char** argv) {
   const double parseMs = parseAlone(status, strokes);
   std::printf("Joining a Redis session whose history holds %d strokes (%.1f MB of JSON)\n",
               kStrokes, bytes / 1e6);
+  std::printf("  join to the history's replay begun        %8lld ms\n",
+              static_cast<long long>(receivedAt));
   std::printf("  join to history replayed onto the pages  %8lld ms\n",
               static_cast<long long>(pagesBuiltAt));
   std::printf("  join to the page shown                   %8lld ms\n",
@@ -188,6 +196,10 @@ int main(int argc, char** argv) {
   std::printf("  longest UI-thread stall while joining    %8.1f ms   (goal < 16)\n",
               watch.longestMs());
   std::printf("  UI-thread CPU time while joining         %8.1f ms\n", uiCpuMs);
+  std::printf("  resident memory the join added, at most   %8.1f MB\n", peakMb);
+  std::printf("  live heap the join added, once shown      %8.1f MB\n", heapAfterMb);
+  std::printf("  the first against the second             %8.2f x    (goal < 1.3)\n",
+              peakMb / heapAfterMb);
   state.toolbar().onHostCommand("LeaveWhiteBoard", "", [] {});
   return 0;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <malloc.h>
+
+#include <QFile>
 #include <QSizeF>
 #include <QString>
 #include <QtGlobal>
@@ -30,6 +33,30 @@ inline void printLoad(const char* when) {
   std::string one, five, fifteen;
   in >> one >> five >> fifteen;
   std::printf("load average %s: %s, %s, %s\n", when, one.c_str(), five.c_str(), fifteen.c_str());
+}
+
+// Megabytes of a /proc/self/status line ("VmRSS:", "VmHWM:").
+inline double statusMb(const char* key) {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (!line.startsWith(key)) continue;
+    const QList<QByteArray> parts = line.simplified().split(' ');
+    return parts.size() >= 2 ? parts[1].toDouble() / 1024 : 0;
+  }
+  return 0;
+}
+
+// The resident high-water mark starts again from the current size.
+inline void resetPeak() {
+  QFile refs("/proc/self/clear_refs");
+  if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+}
+
+// The heap in use, in megabytes.
+inline double heapMb() {
+  const auto m = mallinfo2();
+  return double(m.uordblks + m.hblkhd) / (1024 * 1024);
 }
 
 // The code tables and drawer size a benchmark needs, set as the board's start-up sets them.

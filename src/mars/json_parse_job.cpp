@@ -2,11 +2,8 @@
 
 #include <QThreadPool>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "model/json_limits.h"
+#include "utils/freed_memory.h"
 
 std::shared_ptr<FJsonParseJob> FJsonParseJob::start(std::vector<std::string> texts,
                                                     std::function<void()> onDone, Prepare prepare) {
@@ -23,12 +20,6 @@ std::mutex releaseMutex;
 int releasesRunning = 0;
 bool trimWanted = false;
 
-void trimFreedMemory() {
-#if defined(__GLIBC__)
-  malloc_trim(0);
-#endif
-}
-
 }  // namespace
 
 void FJsonParseJob::release(std::shared_ptr<FJsonParseJob> job) {
@@ -44,7 +35,7 @@ void FJsonParseJob::release(std::shared_ptr<FJsonParseJob> job) {
       if (--releasesRunning > 0 || !trimWanted) return;
       trimWanted = false;
     }
-    trimFreedMemory();
+    returnFreedMemoryNow();
   });
 }
 
@@ -57,7 +48,7 @@ void FJsonParseJob::returnFreedMemory() {
       return;
     }
   }
-  QThreadPool::globalInstance()->start(trimFreedMemory);
+  QThreadPool::globalInstance()->start(returnFreedMemoryNow);
 }
 
 bool FJsonParseJob::isDone() const {

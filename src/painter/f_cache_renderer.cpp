@@ -16,6 +16,7 @@
 #include "painter/f_simple_draw_layer.h"
 #include "painter/f_tiled_recorder.h"
 #include "utils/after_due_timers.h"
+#include "utils/freed_memory.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ bool overlaps(const QRectF& a, const QRectF& b) {
   return a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom() &&
          b.top() < a.bottom();
 }
+
+bool nearWhole(double v) { return std::abs(v - std::round(v)) < 1e-9; }
 
 // Clears the clipped area to transparent, as a fresh recording starts.
 void clearClip(QPainter& canvas, const QRectF& clip) {
@@ -45,6 +48,11 @@ QThreadPool& areaPoolInstance() {
   return pool;
 }
 
+QThreadPool& standInPoolInstance() {
+  static QThreadPool pool;
+  return pool;
+}
+
 // Parts recorded while a history is replayed leave the cores its parse and the UI thread need.
 QThreadPool& partPoolInstance() {
   static QThreadPool pool;
@@ -62,6 +70,7 @@ void waitForRecordingWorkers() {
   recordingPoolInstance().waitForDone();
   partPoolInstance().waitForDone();
   areaPoolInstance().waitForDone();
+  standInPoolInstance().waitForDone();
 }
 
 void drainWorkersAtExit() {
@@ -82,6 +91,11 @@ QThreadPool* FCacheRenderer::recordingPool() {
 QThreadPool* FCacheRenderer::areaPool() {
   drainWorkersAtExit();
   return &areaPoolInstance();
+}
+
+QThreadPool* FCacheRenderer::standInPool() {
+  drainWorkersAtExit();
+  return &standInPoolInstance();
 }
 
 FCacheRenderer::FCacheRenderer() : alive_(std::make_shared<FCacheRenderer*>(this)) {}
@@ -321,6 +335,9 @@ void FCacheRenderer::prerecordPartDone(quint64 id) {
     if (d.pathBound && !changed.count(d.graphic.get()))
       static_cast<FGraphicTrace*>(d.graphic.get())->adoptDrawnPath(*d.pathBound);
   p.recorded = p.order.size();
+  // The part's copies and the paths drawn for it are let go: back to the system before the next
+  // part's workers take more, or every worker's share of them stays resident.
+  returnFreedMemorySoon();
   continuePrerecord();
 }
 
@@ -633,6 +650,22 @@ void FCacheRenderer::noteDrawnLabels(const std::vector<FGraphicPtr>& graphics) {
     if (g && g->shown && g->layerKind == FGraphic::kLayerNameLabel) drawnLabels_.insert(g.get());
 }
 
+std::optional<QPointF> FCacheRenderer::wholeShift(const Matrix4& from, const Matrix4& to,
+                                                  double ratio) {
+  const auto inverse = from.inverted();
+  if (!inverse) return std::nullopt;
+  const Matrix4 d = to * *inverse;
+  const Matrix4 shift = Matrix4::translationValues(d.translationX(), d.translationY());
+  for (int i = 0; i < 16; ++i) {
+    if (i == 12 || i == 13) continue;
+    if (std::abs(d[i] - shift[i]) > 1e-12) return std::nullopt;
+  }
+  if (!nearWhole(d.translationX() * ratio) || !nearWhole(d.translationY() * ratio))
+    return std::nullopt;
+  return QPointF(std::round(d.translationX() * ratio) / ratio,
+                 std::round(d.translationY() * ratio) / ratio);
+}
+
 QRect FCacheRenderer::deviceRect(const FSimpleDrawLayer& cache, const QRectF& area) const {
   if (area.isEmpty() || !cache.picture()) return QRect();
   const double r = cache.devicePixelRatio();
@@ -792,11 +825,9 @@ bool FCacheRenderer::recordShownBelow(const FSimpleDrawLayer& cache,
   return recordBelowOf(cache, background, store, from, target, maxCost);
 }
 
-bool FCacheRenderer::recordBelowOf(const FSimpleDrawLayer& cache,
-                                   const FSimpleDrawLayer* background, const FGraphicManager& store,
-                                   size_t from, FSimpleDrawLayer& target, size_t maxCost) {
-  if (!describes(cache, &store) || from > store.mainList.size()) return false;
-  std::unordered_set<const FGraphic*> lifted;
+std::vector<QRect> FCacheRenderer::belowCover(const FSimpleDrawLayer& cache,
+                                              const FGraphicManager& store, size_t from,
+                                              std::unordered_set<const FGraphic*>& lifted) {
   std::vector<QRect> areas;
   for (size_t i = from; i < store.mainList.size(); ++i) {
     const FGraphicPtr& g = store.mainList[i];
@@ -813,7 +844,59 @@ bool FCacheRenderer::recordBelowOf(const FSimpleDrawLayer& cache,
   }
   for (const auto& label : store.nameLabelList)
     areas.push_back(deviceRect(cache, indexedBound(label)));
-  const std::vector<QRect> cover = disjointCover(std::move(areas));
+  return disjointCover(std::move(areas));
+}
+
+std::shared_ptr<FTiledRecorder::Job> FCacheRenderer::startStandIn(
+    const FSimpleDrawLayer& cache, const FSimpleDrawLayer* background, const FGraphicManager& store,
+    FTiledRecorder::Lift lift, bool below, QThreadPool* pool, std::function<void()> done) {
+  const auto& list = store.mainList;
+  if (!cache.picture() || !describes(cache, &store) || lift.from >= list.size()) return nullptr;
+  const size_t to = std::min(lift.to, list.size());
+  std::vector<QRect> cover;
+  std::vector<FGraphicPtr> order;
+  if (below) {
+    std::unordered_set<const FGraphic*> lifted;
+    cover = belowCover(cache, store, lift.from, lifted);
+    std::vector<QRectF> logical;
+    std::unordered_set<const FGraphic*> found;
+    for (const QRect& device : cover) {
+      logical.push_back(logicalRect(cache, device));
+      for (const auto& g : index_.query(logical.back())) found.insert(g.get());
+    }
+    // As an area recording finds them: filed there, or not drawn in the picture yet.
+    for (size_t i = 0; i < lift.from; ++i) {
+      const FGraphicPtr& g = list[i];
+      if (!g->shown) continue;
+      const bool in = found.count(g.get()) > 0 ||
+                      (!index_.contains(g.get()) &&
+                       std::any_of(logical.begin(), logical.end(),
+                                   [&](const QRectF& l) { return overlaps(drawnBound(*g), l); }));
+      if (in) order.push_back(g);
+    }
+  } else {
+    // Where the selection is drawn now.
+    std::vector<QRect> areas;
+    for (size_t i = lift.from; i < to; ++i)
+      if (list[i]->shown) areas.push_back(deviceRect(cache, drawnBound(*list[i])));
+    cover = disjointCover(std::move(areas));
+  }
+  const FTiledRecorder::Lift part{order.size(), order.size() + (to - lift.from)};
+  order.insert(order.end(), list.begin() + static_cast<std::ptrdiff_t>(lift.from),
+               list.begin() + static_cast<std::ptrdiff_t>(to));
+  const size_t count = order.size();
+  const QImage* bg = background && background->picture() ? &*background->picture() : nullptr;
+  return FTiledRecorder::startAreas(*cache.picture(), cache.devicePixelRatio(), bg,
+                                    std::move(order), count, std::move(cover), pool,
+                                    std::move(done), part, std::min(copySlice_, kStandInCopySlice));
+}
+
+bool FCacheRenderer::recordBelowOf(const FSimpleDrawLayer& cache,
+                                   const FSimpleDrawLayer* background, const FGraphicManager& store,
+                                   size_t from, FSimpleDrawLayer& target, size_t maxCost) {
+  if (!describes(cache, &store) || from > store.mainList.size()) return false;
+  std::unordered_set<const FGraphic*> lifted;
+  const std::vector<QRect> cover = belowCover(cache, store, from, lifted);
   // A graphic crossing several areas is drawn once in each: past the count of a whole
   // recording, that recording is the cheaper one.
   size_t draws = 0;

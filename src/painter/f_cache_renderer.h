@@ -163,6 +163,19 @@ class FCacheRenderer {
                      const FGraphicManager& store, size_t from, FSimpleDrawLayer& target,
                      FLiftedPicture& lifted) const;
   bool hasKeptBelow() const { return keptBelow_.has_value(); }
+  // For a stand-in shown while a raise is recorded: starts on the pool, from the cache picture,
+  // either what recordBelow records for the selection at lift.from (below), or the selection's
+  // own graphics [from, to) alone over transparent where they are drawn now. Both come as the
+  // job's lifted pictures once done runs (on a worker). None when the cache does not show the
+  // page.
+  // Graphics a stand-in's recording copies per pass of the event loop: it starts while a drag's
+  // steps want the thread.
+  static constexpr size_t kStandInCopySlice = 256;
+  std::shared_ptr<FTiledRecorder::Job> startStandIn(const FSimpleDrawLayer& cache,
+                                                    const FSimpleDrawLayer* background,
+                                                    const FGraphicManager& store,
+                                                    FTiledRecorder::Lift lift, bool below,
+                                                    QThreadPool* pool, std::function<void()> done);
   // Where the raised selection lies in the drawing order: from its first graphic up to the
   // first one after it that is not raised. None without one.
   static FTiledRecorder::Lift raisedLift(const FGraphicManager& store);
@@ -190,6 +203,9 @@ class FCacheRenderer {
   // yield less to the UI thread than a whole recording's.
   static QThreadPool* areaPool();
   void setAreaPool(QThreadPool* pool) { areaPool_ = pool; }
+  // The pool of startStandIn: apart from the others, so that its few areas never queue behind a
+  // recording of the page.
+  static QThreadPool* standInPool();
   static constexpr size_t kTiledFrom = 16;
   static constexpr size_t kNoBelow = FTiledRecorder::kNoBelow;
 
@@ -213,6 +229,9 @@ class FCacheRenderer {
   // The area grown to whole device pixels at that ratio, in logical pixels: a clip that leaves
   // no pixel half painted.
   static QRectF inWholePixels(const QRectF& area, double ratio);
+  // The step that takes `from` to `to` when it is a move by whole device pixels at that ratio
+  // (logical pixels); none otherwise.
+  static std::optional<QPointF> wholeShift(const Matrix4& from, const Matrix4& to, double ratio);
 
  private:
   // The picture of background and the drawing order before the raised selection.
@@ -223,6 +242,10 @@ class FCacheRenderer {
     QImage picture;
     FLiftedPicture lifted;
   };
+  // The device areas recordBelow records again for the graphics from `from` on, which it adds
+  // to lifted.
+  std::vector<QRect> belowCover(const FSimpleDrawLayer& cache, const FGraphicManager& store,
+                                size_t from, std::unordered_set<const FGraphic*>& lifted);
   bool recordBelowOf(const FSimpleDrawLayer& cache, const FSimpleDrawLayer* background,
                      const FGraphicManager& store, size_t from, FSimpleDrawLayer& target,
                      size_t maxCost);

@@ -233,7 +233,10 @@ void paintBand(Job& job, int b) {
       }
       if (background && !job.background.isNull()) canvas.drawImage(QPointF(0, 0), job.background);
       for (size_t i = from; i < to; ++i) {
-        if (job.cancelled.load(std::memory_order_relaxed)) return false;
+        if (job.cancelled.load(std::memory_order_relaxed)) {
+          canvas.restore();  // the painter ends balanced
+          return false;
+        }
         if (touches(job.items[i].bound, clip)) drawItem(canvas, job.items[i]);
       }
       canvas.restore();

@@ -1,5 +1,6 @@
 #include "painter/f_white_board_painter.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <algorithm>
 #include <cmath>
@@ -384,17 +385,27 @@ void FWhiteBoardPainter::showRaisedSelectionMeanwhile(const std::shared_ptr<FPag
     dropMeanwhile();
     auto below = std::make_unique<FSimpleDrawLayer>(cacheLayer_->width(), cacheLayer_->height(),
                                                     cacheLayer_->devicePixelRatio());
-    // Too much to record here: the old picture stands in for what lies below, the selection
-    // still in it where it was, with the raised graphics drawn over it by each frame, until the
-    // raise's own pictures are in.
+    // Too much to record here: the workers record what lies below and the selection alone, a
+    // few areas on a pool of their own. Until they are in, the old picture stands in for what
+    // lies below, the selection still in it where it was, with the raised graphics over it.
     meanwhileExact_ = renderer_.recordShownBelow(*cacheLayer_, backgroundLayer_.get(), *store,
                                                  lift.from, *below, kMeanwhileOnUiThreadCost);
-    if (meanwhileExact_) meanwhileBelow_ = std::move(below);
+    if (meanwhileExact_)
+      meanwhileBelow_ = std::move(below);
+    else
+      startStandIn(*store, lift, false);
     meanwhileKey_ = key;
     meanwhileOrder_.assign(order.begin(), split);
     meanwhileDrawn_ = whole;
   }
-  if (meanwhileExact_ && (!meanwhile_ || meanwhile_->pixelSize() != meanwhileBelow_->pixelSize())) {
+  // The selection alone is in, what lies below it not yet: the old picture stands in for that.
+  if (!meanwhileBelow_ && meanwhileAlone_) {
+    meanwhileBelow_ = std::make_unique<FSimpleDrawLayer>(
+        cacheLayer_->width(), cacheLayer_->height(), cacheLayer_->devicePixelRatio());
+    meanwhileBelow_->setPicture(*cacheLayer_->picture());
+    meanwhileDrawn_ = whole;
+  }
+  if (meanwhileBelow_ && (!meanwhile_ || meanwhile_->pixelSize() != meanwhileBelow_->pixelSize())) {
     meanwhile_ = std::make_unique<FSimpleDrawLayer>(cacheLayer_->width(), cacheLayer_->height(),
                                                     cacheLayer_->devicePixelRatio());
     // The memory of an earlier one: the first touch of fresh pages costs more than the step.
@@ -418,7 +429,15 @@ void FWhiteBoardPainter::showRaisedSelectionMeanwhile(const std::shared_ptr<FPag
     drawn = MathUtils::uniteAreas(drawn, FCacheRenderer::drawnBound(*label));
   // Only what the last step drew and what this one draws changes, in whole device pixels.
   const QRectF changing = MathUtils::uniteAreas(meanwhileDrawn_, drawn).intersected(whole);
-  if (!meanwhileExact_) {
+  if (!meanwhileBelow_) {
+    // The selection alone is on its way, briefly: its graphics stay where the old picture has
+    // them meanwhile, since drawing them over it each frame costs more than a frame.
+    if (standInAlone_ && standInStarted_.elapsed() < kAwaitAloneMs) {
+      std::erase_if(raised, [&](const FGraphicPtr& g) {
+        return std::any_of(meanwhileAloneAt_.begin(), meanwhileAloneAt_.end(),
+                           [&](const auto& at) { return at.first == g; });
+      });
+    }
     // No picture of its own: a fresh one costs the first touch of its pages, more than a step.
     overlay_ = std::move(raised);
     overlay_.insert(overlay_.end(), store->nameLabelList.begin(), store->nameLabelList.end());
@@ -434,15 +453,102 @@ void FWhiteBoardPainter::showRaisedSelectionMeanwhile(const std::shared_ptr<FPag
   canvas->setCompositionMode(QPainter::CompositionMode_Source);
   meanwhileBelow_->drawPicture(*canvas);
   canvas->setCompositionMode(QPainter::CompositionMode_SourceOver);
-  for (const auto& g : raised) g->draw(*canvas);
+  // A move by whole pixels places the selection's picture instead of drawing it again.
+  const std::optional<QPointF> shift = aloneShift(raised);
+  const size_t alone = shift ? meanwhileAloneAt_.size() : 0;
+  if (shift) canvas->drawImage(*shift, *meanwhileAlone_->picture());
+  for (size_t i = alone; i < raised.size(); ++i) raised[i]->draw(*canvas);
   for (const auto& label : store->nameLabelList) label->draw(*canvas);
   canvas->restore();
   meanwhile_->endRecord();
+  if (!overlay_.empty()) meanwhileOwed_ = MathUtils::uniteAreas(meanwhileOwed_, meanwhileDrawn_);
+  overlay_.clear();
   meanwhileOwed_ = MathUtils::uniteAreas(meanwhileOwed_, clip);
   meanwhileDrawn_ = drawn;
 }
 
+void FWhiteBoardPainter::startStandIn(const FGraphicManager& store, FTiledRecorder::Lift lift,
+                                      bool below) {
+  std::weak_ptr<FWhiteBoardPainter> self = weak_from_this();
+  const auto landed = [self, id = standInId_, below] {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, id, below] {
+          if (const auto painter = self.lock()) painter->standInRecorded(id, below);
+        },
+        Qt::QueuedConnection);
+  };
+  auto job = renderer_.startStandIn(*cacheLayer_, backgroundLayer_.get(), store, lift, below,
+                                    FCacheRenderer::standInPool(), landed);
+  if (below) {
+    standInBelow_ = std::move(job);
+    return;
+  }
+  standInAlone_ = std::move(job);
+  standInStarted_.start();
+  meanwhileAloneAt_.clear();
+  const size_t to = std::min(lift.to, store.mainList.size());
+  for (size_t i = lift.from; i < to; ++i) {
+    const FGraphicPtr& g = store.mainList[i];
+    meanwhileAloneAt_.emplace_back(g, g->transformMatrix.value_or(Matrix4::identity()));
+  }
+  // What lies below follows once the selection alone is in: on the same workers it would hold
+  // that small picture back.
+  if (!standInAlone_) startStandIn(store, lift, true);
+}
+
+void FWhiteBoardPainter::standInRecorded(quint64 id, bool below) {
+  auto& job = below ? standInBelow_ : standInAlone_;
+  if (id != standInId_ || !job || !cacheLayer_) return;
+  FTiledRecorder::Lifted pictures = FTiledRecorder::takeLifted(*job);
+  job.reset();
+  QImage& picture = below ? pictures.below : pictures.alone;
+  if (picture.isNull()) return;
+  auto layer = std::make_unique<FSimpleDrawLayer>(cacheLayer_->width(), cacheLayer_->height(),
+                                                  cacheLayer_->devicePixelRatio());
+  layer->setPicture(std::move(picture));
+  if (below) {
+    meanwhileBelow_ = std::move(layer);
+    meanwhileExact_ = true;
+  } else {
+    meanwhileAlone_ = std::move(layer);
+  }
+  meanwhileDrawn_ = QRectF(0, 0, cacheLayer_->width(), cacheLayer_->height());
+  const auto page = currentPage();
+  showRaisedSelectionMeanwhile(page);
+  if (meanwhile_ && whiteboardStatus_)
+    whiteboardStatus_->setupRectList(FDrawerType::reCreate, nullptr);
+  // Still the same stand-in: what lies below it is next.
+  const FGraphicManager* store = pageStore(page);
+  if (!below && id == standInId_ && !meanwhileExact_ && store)
+    startStandIn(*store, FCacheRenderer::raisedLift(*store), true);
+}
+
+std::optional<QPointF> FWhiteBoardPainter::aloneShift(
+    const std::vector<FGraphicPtr>& raised) const {
+  if (!meanwhileAlone_ || !meanwhileAlone_->picture() || meanwhileAloneAt_.empty() ||
+      raised.size() < meanwhileAloneAt_.size())
+    return std::nullopt;
+  std::optional<QPointF> shift;
+  for (size_t i = 0; i < meanwhileAloneAt_.size(); ++i) {
+    const auto& [g, at] = meanwhileAloneAt_[i];
+    if (raised[i] != g) return std::nullopt;
+    const auto s = FCacheRenderer::wholeShift(at, g->transformMatrix.value_or(Matrix4::identity()),
+                                              cacheLayer_->devicePixelRatio());
+    if (!s || (shift && *s != *shift)) return std::nullopt;
+    shift = s;
+  }
+  return shift;
+}
+
 void FWhiteBoardPainter::dropMeanwhile() {
+  for (auto* job : {&standInBelow_, &standInAlone_}) {
+    if (*job) FTiledRecorder::cancel(**job);
+    job->reset();
+  }
+  ++standInId_;
+  meanwhileAlone_.reset();
+  meanwhileAloneAt_.clear();
   if (meanwhile_) meanwhileOwed_ = QRectF(0, 0, meanwhile_->width(), meanwhile_->height());
   if (!overlay_.empty()) meanwhileOwed_ = MathUtils::uniteAreas(meanwhileOwed_, meanwhileDrawn_);
   overlay_.clear();

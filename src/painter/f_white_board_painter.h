@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QSizeF>
 #include <functional>
@@ -180,6 +181,24 @@ class FWhiteBoardPainter : public FWhiteboardPainterInterface,
   QRectF meanwhileDrawn_;
   // The last picture shown meanwhile, whose memory serves the next one.
   std::unique_ptr<FSimpleDrawLayer> meanwhileSpare_;
+  // Where this thread may not record what lies below the selection, the workers record it and
+  // the selection alone, each a few areas; until the one below is in, the old picture stands in.
+  std::shared_ptr<FTiledRecorder::Job> standInBelow_;
+  std::shared_ptr<FTiledRecorder::Job> standInAlone_;
+  quint64 standInId_ = 0;
+  QElapsedTimer standInStarted_;
+  // How long the frames leave the selection where the old picture has it while its picture
+  // alone is recorded, before they draw its graphics themselves.
+  static constexpr qint64 kAwaitAloneMs = 30;
+  std::unique_ptr<FSimpleDrawLayer> meanwhileAlone_;
+  // The selection's own graphics in that picture, and the matrices they were drawn at.
+  std::vector<std::pair<FGraphicPtr, Matrix4>> meanwhileAloneAt_;
+  // Starts the recording of the selection alone (below: of what lies below it) for the stand-in.
+  void startStandIn(const FGraphicManager& store, FTiledRecorder::Lift lift, bool below);
+  void standInRecorded(quint64 id, bool below);
+  // The shift by whole pixels that places the selection alone where raised (from the start of
+  // the drawing order's raised part) puts its graphics now; none when it does not hold.
+  std::optional<QPointF> aloneShift(const std::vector<FGraphicPtr>& raised) const;
   void dropMeanwhile();
   // The picture the frames show: the cache's, or the one shown meanwhile.
   const QImage* shownPicture() const;

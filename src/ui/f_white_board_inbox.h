@@ -36,6 +36,7 @@ struct FHistoryReplay {
   std::deque<std::vector<std::string>> unparsed;
   std::deque<FReplayChunk> parsing;
   size_t next = 0;            // in parsing.front()
+  size_t released = 0;        // chunks replayed and let go
   bool prerecordOff = false;  // an item changed more than the top of a page
   // Brought by a link that came back, not by the join: the board has drawn meanwhile.
   bool afterReconnect = false;

@@ -983,6 +983,55 @@ TEST_F(SelectGestureTest, ALargeSelectionShowsItsFrameAndFollowsTheDragBeforeThe
   }
 }
 
+// The same lasso while every recording worker is busy: what lies below the selection and the
+// selection alone are recorded apart for the stand-in, so that a drag pressed before the raise
+// is in soon shows the page as it is, with nothing of the selection left where it was and no
+// raised graphic under its neighbours, while the cache picture stays the old one.
+TEST_F(SelectGestureTest, ADragBeforeTheRaiseIsInSoonShowsNoSelectionWhereItWas) {
+  const struct {
+    const char* what;
+    std::vector<QPointF> steps;  // after the press, whole pixels
+    bool ends;                   // the pointer comes up before the pictures are in
+  } cases[] = {
+      {"pressed, not moved", {}, false},
+      {"moved", {{6, 4}, {13, 7}, {21, 12}}, false},
+      {"moved and released", {{8, 3}, {19, 10}}, true},
+  };
+  for (const auto& c : cases) {
+    gridPage();
+    painter->onStart();
+    settle();
+    const QPointF press(165, 145);
+    {
+      HeldRecordingWorkers held;
+      lassoAlong(QRectF(60, 60, 220, 170));
+      deliver();
+      ASSERT_TRUE(gesture->selectAction && gesture->selectAction->selectedUI) << c.what;
+      ASSERT_GT(gesture->selectAction->selectedList->size(), 40u) << c.what;
+      ASSERT_TRUE(painter->cacheRecording()) << c.what;
+      const QImage old = *painter->cacheLayer()->picture();
+      down(press);
+      for (const QPointF& step : c.steps) move(press + step);
+      if (c.ends) up(press + c.steps.back());
+      deliver();
+      const QImage full = fullRecording();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return samePixels(paint(), full); }, 20000)) << c.what;
+      EXPECT_TRUE(painter->cacheRecording()) << c.what;
+      EXPECT_EQ(*painter->cacheLayer()->picture(), old) << c.what;
+    }
+    settle();
+    EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording()) << c.what;
+    EXPECT_TRUE(samePixels(paint(), fullRecording())) << c.what;
+    if (!c.ends) {
+      up(press + (c.steps.empty() ? QPointF() : c.steps.back()));
+      settle();
+    }
+    gesture->stop();
+    settle();
+    EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording()) << c.what;
+  }
+}
+
 // On a large page whose pictures kept for a drag no longer hold (an area was recorded again
 // since the raise), the drag's first step does not record what lies below the selection on this
 // thread: the workers record it, and each settled step is a full recording's.

@@ -28,6 +28,7 @@
 #include "message/trn_drawer_message_type.h"
 #include "painter/custom_painter/grid_drawable.h"
 #include "tests/painter/f_action_drawer/drawer_test_support.h"
+#include "utils/freed_memory.h"
 
 namespace {
 
@@ -917,9 +918,11 @@ TEST_P(BuiltPageTest, ShowsAsAFullRecording) {
 }
 
 // Strokes that came faster than the parts were recorded go in parts of a bounded size, one after
-// another, before and after the page is shown, and it shows as a full recording.
+// another, before and after the page is shown, and it shows as a full recording. What each part
+// let go goes back to the system before the next.
 TEST_F(BuiltPageTest, ManyStrokesAtOnceGoInBoundedPartsAndShowAsAFullRecording) {
   FCacheRenderer& renderer = painter->cacheRenderer();
+  const size_t requestsBefore = freedMemoryRequests();
   const auto next = gridPage();
   FGraphicManager& store = *next->graphicManager;
   const int count = int(FCacheRenderer::kPrerecordPartMost) * 2 + 100;
@@ -932,6 +935,7 @@ TEST_F(BuiltPageTest, ManyStrokesAtOnceGoInBoundedPartsAndShowAsAFullRecording) 
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return renderer.prerecordedCount() == 2 * FCacheRenderer::kPrerecordPartMost; },
       90000));
+  EXPECT_GE(freedMemoryRequests() - requestsBefore, 2u);
   // More than a part comes before the page is shown: what is left goes in parts too.
   addStrokes(store, count, int(FCacheRenderer::kPrerecordPartMost) + 50);
   ASSERT_TRUE(show(next));

@@ -31,6 +31,7 @@
 #include "tests/log_capture.h"
 #include "tests/ui/board_state_test_peer.h"
 #include "tests/ui/host_command_fixture.h"
+#include "utils/freed_memory.h"
 #include "utils/toast_utils.h"
 
 namespace {
@@ -549,6 +550,36 @@ TEST_F(SlicedHistoryTest, LeavingOrDestroyingTheBoardMidwayIsSafe) {
   ASSERT_NE(state->mars().inbox().historyReplay(), nullptr);
   state.reset();  // the posted slice must not run on it
   QTest::qWait(50);
+}
+
+// The texts and values a long history's replay lets go go back to the system while the rest is
+// replayed, not only once the page is shown.
+TEST_F(SlicedHistoryTest, ALongHistoryHandsFreedMemoryBackWhileItIsReplayed) {
+  std::vector<std::string> texts;
+  size_t bytes = 0;
+  // About 30 of the chunks the workers parse.
+  for (int i = 0; bytes < 30 * 256 * 1024; ++i) {
+    Json m = strokeMessage(std::to_string(i), 0.5);
+    m["a_cp_id"] = "p_long";
+    Json points = Json::array();
+    for (int k = 0; k < 2000; ++k)
+      points.push_back({0.3 + 0.0001 * (k % 2), 0.1 + 0.0001 * (i % 8000), 1.0});
+    m["g"]["points"] = std::move(points);
+    texts.push_back(m.dump());
+    bytes += texts.back().size();
+  }
+  const size_t before = freedMemoryRequests();
+  bool duringReplay = false;
+  deliver(historyOf("p_long", texts));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const bool replaying = state->mars().inbox().historyReplay() != nullptr;
+        duringReplay = duringReplay || (replaying && freedMemoryRequests() > before);
+        return !replaying;
+      },
+      120000));
+  EXPECT_TRUE(duringReplay);
+  EXPECT_EQ(state->activePage()->graphicManager->mainList.size(), texts.size());
 }
 
 // What a page holds, in order: each graphic's id, whether shown, its props, bound and samples.

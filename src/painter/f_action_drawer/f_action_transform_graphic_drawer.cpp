@@ -316,28 +316,6 @@ void FActionTransformGraphicDrawer::releaseLayers() {
   movingMatrices_.clear();
 }
 
-namespace {
-
-bool nearWhole(double v) { return std::abs(v - std::round(v)) < 1e-9; }
-
-// The step that takes `from` to `to` when it is a move by whole device pixels.
-std::optional<QPointF> wholeShift(const Matrix4& from, const Matrix4& to, double ratio) {
-  const auto inverse = from.inverted();
-  if (!inverse) return std::nullopt;
-  const Matrix4 d = to * *inverse;
-  const Matrix4 shift = Matrix4::translationValues(d.translationX(), d.translationY());
-  for (int i = 0; i < 16; ++i) {
-    if (i == 12 || i == 13) continue;
-    if (std::abs(d[i] - shift[i]) > 1e-12) return std::nullopt;
-  }
-  if (!nearWhole(d.translationX() * ratio) || !nearWhole(d.translationY() * ratio))
-    return std::nullopt;
-  return QPointF(std::round(d.translationX() * ratio) / ratio,
-                 std::round(d.translationY() * ratio) / ratio);
-}
-
-}  // namespace
-
 bool FActionTransformGraphicDrawer::drawShiftedSelection(QPainter& canvas,
                                                          const FActionTransformGraphic& action,
                                                          const std::vector<FGraphicPtr>& moving) {
@@ -363,7 +341,8 @@ bool FActionTransformGraphicDrawer::drawShiftedSelection(QPainter& canvas,
       movingLayer_ && movingLayer_->picture() && movingMatrices_.size() == moving.size();
   for (size_t i = 0; reusable && i < moving.size(); ++i) {
     const auto& [g, m] = movingMatrices_[i];
-    const auto s = g == moving[i] ? wholeShift(m, matrixOf(moving[i]), ratio) : std::nullopt;
+    const auto s =
+        g == moving[i] ? FCacheRenderer::wholeShift(m, matrixOf(moving[i]), ratio) : std::nullopt;
     reusable = s && (!shift || *s == *shift);
     shift = s;
   }
