@@ -1,13 +1,28 @@
 #include "action/f_action.h"
 
+#include "action/f_action_manager.h"
+#include "action/f_unlogged_hides.h"
 #include "graphic/f_graphic.h"
 #include "message/f_draw_requester.h"
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_action_msg.h"
 #include "message/trn_drawer_message_type.h"
+#include "model/global_data_manager.h"
 #include "page/f_page.h"
 
 FAction::FAction(const std::shared_ptr<FPage>& page) : page(page) {}
+
+bool FAction::fromPeer() const {
+  const auto& local = GlobalDataManager::instance().userInfo;
+  return userInfo && local && userInfo->qxNumber != local->qxNumber;
+}
+
+FUnloggedHides* FAction::ownStepsAfter() const {
+  const auto p = getPage();
+  if (!fromPeer() || !p || !p->actionManager || p->actionManager->unloggedHides.empty())
+    return nullptr;
+  return &p->actionManager->unloggedHides;
+}
 
 void FAction::start(const FActionData& data) {
   if (isInvalidated()) return;

@@ -11,6 +11,8 @@
 
 class FPage;
 class FGraphic;
+class FHiddenGraphics;
+class FUnloggedHides;
 class FDrawRequester;
 class TRNDrawerMessage;
 
@@ -76,6 +78,13 @@ class FAction : public std::enable_shared_from_this<FAction> {
   virtual bool awaitsCommit() const { return false; }
   // The graphic the action made as its own (a drawing action's shape, stroke or text), if any.
   virtual std::shared_ptr<FGraphic> getGraphic() const { return nullptr; }
+  // What the action hid, kept for its undo or redo; none for an action that hides nothing.
+  virtual FHiddenGraphics* hiddenGraphics() { return nullptr; }
+  // Authored by another member than this board's user.
+  bool fromPeer() const;
+  // This board's own steps that the session's log holds after this peer's action, while they
+  // wait for it there; none for the board's own action or when none waits.
+  FUnloggedHides* ownStepsAfter() const;
   // Gives a drawing action the graphic a peer's message names; false when the action holds no
   // graphic of that kind.
   virtual bool setGraphic(const std::shared_ptr<FGraphic>& graphic) {

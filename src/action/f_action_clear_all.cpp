@@ -40,12 +40,12 @@ void FActionClearAll::onAsync() { onEnd({}); }
 std::optional<QRectF> FActionClearAll::dirtyArea() const { return boundsWithMargin(graphics); }
 
 std::optional<QRectF> FActionClearAll::updateEnd() {
-  hidden_.hide(graphics);
+  hidden_.hide(graphics, ownStepsAfter());
   return dirtyArea();
 }
 
 std::optional<QRectF> FActionClearAll::updateUndo() {
-  hidden_.showAgain(graphics);
+  hidden_.showAgain(graphics, ownStepsAfter());
   return dirtyArea();
 }
 

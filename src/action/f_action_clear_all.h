@@ -30,6 +30,7 @@ class FActionClearAll : public FAction {
   void applyAcceptedEdit() override { updateEnd(); }
   std::optional<QRectF> updateUndo() override;
   std::optional<QRectF> updateRedo() override;
+  FHiddenGraphics* hiddenGraphics() override { return &hidden_; }
 
   // The union of the graphics' bounds grown by 5; none for an empty list.
   std::optional<QRectF> dirtyArea() const;

@@ -89,12 +89,13 @@ void FActionCopy::onRedo() {
 void FActionCopy::release() {
   for (const auto& copy : copyList) copy->release();
   copyList.clear();
+  hidden_.clear();
 }
 
 std::optional<QRectF> FActionCopy::dirtyArea() const { return boundsWithMargin(copyList); }
 
 std::optional<QRectF> FActionCopy::setShown(bool shown) {
-  for (const auto& g : copyList) g->shown = shown;
+  shown ? hidden_.showAgain(copyList, ownStepsAfter()) : hidden_.hide(copyList, ownStepsAfter());
   return dirtyArea();
 }
 

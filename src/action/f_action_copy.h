@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "action/f_action.h"
+#include "action/f_hidden_graphics.h"
 #include "action/f_transform_replayable.h"
 #include "graphic/f_graphic.h"
 #include "model/matrix4.h"
@@ -36,6 +37,7 @@ class FActionCopy : public FAction, public FTransformReplayable {
   void onRedo() override;
   void onAsync() override;
   void release() override;
+  FHiddenGraphics* hiddenGraphics() override { return &hidden_; }
 
   std::optional<QRectF> updateEnd() override;
   std::optional<QRectF> updateUndo() override;
@@ -60,6 +62,8 @@ class FActionCopy : public FAction, public FTransformReplayable {
   void sendTRNDrawerMessage(int type);
   std::optional<QRectF> setShown(bool shown);
 
+  // A redo shows again only the copies its undo hid, not one another member deleted before.
+  FHiddenGraphics hidden_;
   std::optional<uint64_t> appliedOrder_;
   // Set by a reset the replay did not follow with a placement (the copy was undone then).
   bool needsPlacement_ = false;

@@ -57,7 +57,7 @@ std::optional<QRectF> FActionDelete::updateStart() { return dirtyArea(); }
 std::optional<QRectF> FActionDelete::updateEnd() {
   const auto area = dirtyArea();
   const auto p = getPage();
-  hidden_.hide(graphics);
+  hidden_.hide(graphics, ownStepsAfter());
   for (const auto& g : graphics) {
     if (g && isDeleteGraphic && p && p->graphicManager) p->graphicManager->removeGraphic(g);
   }
@@ -66,13 +66,13 @@ std::optional<QRectF> FActionDelete::updateEnd() {
 
 std::optional<QRectF> FActionDelete::updateUndo() {
   const auto area = dirtyArea();
-  hidden_.showAgain(graphics);
+  hidden_.showAgain(graphics, ownStepsAfter());
   return area;
 }
 
 std::optional<QRectF> FActionDelete::updateRedo() {
   const auto area = dirtyArea();
-  hidden_.hide(graphics);
+  hidden_.hide(graphics, ownStepsAfter());
   return area;
 }
 

@@ -29,6 +29,7 @@ class FActionDelete : public FAction {
   // A label retirement is applied but never enters the history.
   bool entersHistory() const override { return !isDeleteGraphic; }
   bool awaitsCommit() const override { return graphics.empty(); }
+  FHiddenGraphics* hiddenGraphics() override { return &hidden_; }
 
   void setGraphics(std::vector<FGraphicPtr> list) { graphics = std::move(list); }
   // The union of the graphics' bounds grown by 5 on every side; none for an empty list.

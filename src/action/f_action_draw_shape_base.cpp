@@ -179,7 +179,7 @@ std::optional<QRectF> FActionDrawShape::showShape(bool shown) {
   const FGraphicPtr shape = getGraphic();
   if (!shape) return std::nullopt;
   // A redo shows it only if the undo hid it, not when a deletion before the undo did.
-  shown ? hidden_.showAgain({shape}) : hidden_.hide({shape});
+  shown ? hidden_.showAgain({shape}, ownStepsAfter()) : hidden_.hide({shape}, ownStepsAfter());
   return shape->getBound();
 }
 

@@ -65,6 +65,7 @@ class FActionDrawShape : public FAction {
   std::optional<QRectF> updateInvalidate() override;
   // From the press to its end: a shape too small is dropped at the release, unsent.
   bool awaitsCommit() const override { return !state || *state == kStateDoing; }
+  FHiddenGraphics* hiddenGraphics() override { return &hidden_; }
 
   // Posts one message of the member's own class with the code.
   virtual void sendTRNDrawerMessage(int code) = 0;

@@ -77,7 +77,8 @@ std::optional<QRectF> FActionDrawText::updateEnd() {
 std::optional<QRectF> FActionDrawText::showText(bool shown) {
   if (!textGraphic) return std::nullopt;
   // A redo shows it only if the undo hid it, not when a deletion before the undo did.
-  shown ? hidden_.showAgain({textGraphic}) : hidden_.hide({textGraphic});
+  shown ? hidden_.showAgain({textGraphic}, ownStepsAfter())
+        : hidden_.hide({textGraphic}, ownStepsAfter());
   return textGraphic->getBound();
 }
 

@@ -35,6 +35,7 @@ class FActionDrawText : public FAction {
   std::optional<QRectF> updateRedo() override;
 
   std::shared_ptr<FGraphic> getGraphic() const override { return textGraphic; }
+  FHiddenGraphics* hiddenGraphics() override { return &hidden_; }
   // A peer's message names the graphic; only a text is taken.
   bool setGraphic(const std::shared_ptr<FGraphic>& graphic) override {
     auto text = std::dynamic_pointer_cast<FGraphicText>(graphic);

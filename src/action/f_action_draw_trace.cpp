@@ -195,7 +195,8 @@ std::optional<QRectF> FActionDrawTrace::updateEnd() {
 std::optional<QRectF> FActionDrawTrace::showTrace(bool shown) {
   if (!traceGraphic) return std::nullopt;
   // A redo shows it only if the undo hid it, not when a deletion before the undo did.
-  shown ? hidden_.showAgain({traceGraphic}) : hidden_.hide({traceGraphic});
+  shown ? hidden_.showAgain({traceGraphic}, ownStepsAfter())
+        : hidden_.hide({traceGraphic}, ownStepsAfter());
   return grown(traceGraphic->getBound(), 5);
 }
 

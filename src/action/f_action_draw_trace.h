@@ -42,6 +42,7 @@ class FActionDrawTrace : public FAction {
 
   void release() override;
   std::shared_ptr<FGraphic> getGraphic() const override { return traceGraphic; }
+  FHiddenGraphics* hiddenGraphics() override { return &hidden_; }
   bool setGraphic(const std::shared_ptr<FGraphic>& graphic) override;
 
   // Fast movement since the last accepted sample thins the fountain nib, slow movement widens it.

@@ -10,6 +10,7 @@
 #include "action/f_action.h"
 #include "action/f_redo_action_result.h"
 #include "action/f_undo_action_result.h"
+#include "action/f_unlogged_hides.h"
 #include "action/f_user_action_queue.h"
 
 class FPage;
@@ -71,6 +72,8 @@ class FActionManager {
   // The page manager: it owns the page, so it outlives this history (it clears the link when it
   // lets the page go).
   FActionListener* delegate = nullptr;
+  // This board's steps on the page that hide or show graphics and wait for the log.
+  FUnloggedHides unloggedHides;
 
  private:
   FUserActionQueue& queueFor(const std::string& userNumber);

@@ -204,11 +204,6 @@ void FActionModifyGraphic::restoreOrder(const FPropsMap& applied) {
     postDrawMessage(std::make_shared<FSimpleDrawerMsg>(T::redraw, FDrawerData(p)));
 }
 
-bool FActionModifyGraphic::fromPeer() const {
-  const auto& local = GlobalDataManager::instance().userInfo;
-  return userInfo && local && userInfo->qxNumber != local->qxNumber;
-}
-
 void FActionModifyGraphic::applyTo(const FGraphicPtr& g, const Json& props) {
   const auto p = getPage();
   const auto color = props.find("color");

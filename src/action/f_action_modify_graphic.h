@@ -53,7 +53,6 @@ class FActionModifyGraphic : public FAction {
 
  private:
   std::optional<QRectF> applyModified();
-  bool fromPeer() const;
   // Applies props to g, a peer's as the log orders it before this board's waiting changes.
   void applyTo(const FGraphicPtr& g, const Json& props);
   FPropsMap indexMap() const;

@@ -255,7 +255,7 @@ std::optional<QRectF> FActionRectErasure::updateRectErasure() {
       page->actionManager->dropRedoList(self);
   }
   // The sweep hid what it touched as it went; a received erasure hides what is still shown.
-  hidden.hide(deletedGraphics, /*all=*/swept);
+  hidden.hide(deletedGraphics, ownStepsAfter(), /*all=*/swept);
   std::optional<QRectF> u;
   for (const auto& g : newGraphics) {
     includeBound(u, g);
@@ -280,14 +280,14 @@ std::optional<QRectF> FActionRectErasure::boundsOfLists() const {
 std::optional<QRectF> FActionRectErasure::updateUndo() {
   if (newGraphics.empty() && deletedGraphics.empty()) return std::nullopt;
   for (const auto& g : newGraphics) g->shown = false;
-  hidden.showAgain(deletedGraphics);
+  hidden.showAgain(deletedGraphics, ownStepsAfter());
   return boundsOfLists();
 }
 
 std::optional<QRectF> FActionRectErasure::updateRedo() {
   if (newGraphics.empty() && deletedGraphics.empty()) return std::nullopt;
   for (const auto& g : newGraphics) g->shown = true;
-  hidden.hide(deletedGraphics);
+  hidden.hide(deletedGraphics, ownStepsAfter());
   return boundsOfLists();
 }
 
@@ -297,5 +297,5 @@ void FActionRectErasure::applyReceived() {
     g->shown = true;
     if (page && page->graphicManager) page->graphicManager->addGraphic(g);
   }
-  hidden.hide(deletedGraphics);
+  hidden.hide(deletedGraphics, ownStepsAfter());
 }

@@ -49,6 +49,7 @@ class FActionRectErasure : public FAction {
   void applyReceived();
   void applyAcceptedEdit() override { applyReceived(); }
   bool awaitsCommit() const override { return deletedGraphics.empty() && newGraphics.empty(); }
+  FHiddenGraphics* hiddenGraphics() override { return &hidden; }
 
   // What the engines hid since the last call (bounds grown by 5), for the drawer's repaint.
   std::optional<QRectF> takeErasedArea();

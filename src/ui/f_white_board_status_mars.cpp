@@ -227,15 +227,20 @@ FGraphicManager::Places placesIn(const FActionModifyGraphic& change, const FProp
   return places;
 }
 
+// The id of the action an undo or a redo names; none for any other action.
+std::optional<std::string> undoneOrRedoneBy(FAction& action) {
+  if (const auto* u = dynamic_cast<const FActionUndo4Remote*>(&action)) return u->undoActionId;
+  if (const auto* r = dynamic_cast<const FActionRedo4Remote*>(&action)) return r->redoActionId;
+  return std::nullopt;
+}
+
 // Where the action puts graphics of its page in the stack, and where they stood before: a
 // change of stacking, its undo or its redo. Empty for any other.
 std::pair<FGraphicManager::Places, FGraphicManager::Places> stackingOf(FAction& action) {
   if (const auto* change = dynamic_cast<const FActionModifyGraphic*>(&action))
     return {placesIn(*change, change->modifiedProps), placesIn(*change, change->priorProps)};
-  std::optional<std::string> target;
+  const std::optional<std::string> target = undoneOrRedoneBy(action);
   const bool undo = dynamic_cast<const FActionUndo4Remote*>(&action) != nullptr;
-  if (const auto* u = dynamic_cast<const FActionUndo4Remote*>(&action)) target = u->undoActionId;
-  if (const auto* r = dynamic_cast<const FActionRedo4Remote*>(&action)) target = r->redoActionId;
   const auto page = action.getPage();
   if (!target || !page || !page->actionManager) return {};
   const auto change =
@@ -255,6 +260,14 @@ std::pair<std::optional<std::string>, bool> transformNamedBy(FAction& action) {
   if (const auto* redo = dynamic_cast<const FActionRedo4Remote*>(&action))
     return {redo->redoActionId, false};
   return {std::nullopt, false};
+}
+
+// The action whose hidden graphics a sent step changes: what an undo or a redo names, else the
+// action itself.
+FActionPtr hidingStepOf(FAction& action, const FPagePtr& page) {
+  const std::optional<std::string> target = undoneOrRedoneBy(action);
+  if (!target) return action.weak_from_this().lock();
+  return page && page->actionManager ? page->actionManager->getActionById(target) : nullptr;
 }
 
 // The same, read from an action message's "a".
@@ -353,6 +366,8 @@ void FWhiteBoardStatusMars::noteUnlogged(FAction& action, const std::string& tex
     if (!places.empty()) page->graphicManager->markUnloggedPlacing(sent.serial, places, prior);
   }
   for (const auto& g : graphics) sent.graphics.push_back(g);
+  if (const auto page = sent.page.lock(); page && page->actionManager)
+    page->actionManager->unloggedHides.add(sent.serial, hidingStepOf(action, page));
   const auto [transformId, undone] = transformNamedBy(action);
   noteUnloggedMoves(transformId, undone, sent);
   noteUnloggedCopies(action, sent);
@@ -441,6 +456,7 @@ void FWhiteBoardStatusMars::onOwnActionStored(const std::string& text) {
     if (!page || !page->graphicManager) continue;
     page->graphicManager->markLogged(alive(done->graphics));
     page->graphicManager->markPlacingsLogged(done->serial);
+    if (page->actionManager) page->actionManager->unloggedHides.dropUpTo(done->serial);
   }
   sent.erase(sent.begin(), std::next(it));
   // A graphic sent again (its page got its id late) is waited for until that send is back too.
@@ -485,6 +501,11 @@ void FWhiteBoardStatusMars::reapplyUnlogged(const UnloggedFilter& take) {
     if (named) noteUnloggedCopies(*named, a);
     const bool change = dynamic_cast<const FActionModifyGraphic*>(named.get()) != nullptr;
     noteUnloggedColours(change ? std::optional(named->id) : transformId, undone, a);
+    if (page && page->actionManager) {
+      // An undo or a redo names its action as a transform's would.
+      const FActionPtr step = transformId ? page->actionManager->getActionById(transformId) : named;
+      page->actionManager->unloggedHides.add(a.serial, step);
+    }
     if (!page || !page->graphicManager || !id || !id->is_string()) continue;
     if (const auto graphic = page->graphicManager->getGraphicById(id->get<std::string>())) {
       page->graphicManager->markUnlogged({graphic});
@@ -501,6 +522,7 @@ void FWhiteBoardStatusMars::forgetUnlogged() {
     if (!page || !page->graphicManager) continue;
     page->graphicManager->markLogged(alive(a.graphics));
     page->graphicManager->markPlacingsLogged(a.serial);
+    if (page->actionManager) page->actionManager->unloggedHides.clear();
   }
   session_.unloggedActions.clear();
   session_.unloggedScreenChanges = 0;

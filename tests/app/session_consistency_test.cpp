@@ -482,17 +482,22 @@ class SessionOrderTest : public SessionConsistencyTest {
     ASSERT_TRUE(QTest::qWaitFor([&] { return logLength() > before; }, session_test::kWaitMs));
   }
 
-  // B is cut off; meanwhile A lassoes and deletes B's one graphic, round (800, 450), and the
-  // deletion reaches the log.
-  void cutBWhileADeletesBsGraphic() {
+  // `deleter` lassoes and deletes B's graphic round (800, 450), in the region x 700 to 900,
+  // leaving `kept` graphics shown.
+  static void deleteBsGraphicOn(SessionBoard& deleter, size_t kept = 0) {
+    deleter.command("tool_select");
+    ASSERT_TRUE(deleter.barrier());
+    deleter.drag(lassoAround(QRectF(700, 150, 200, 600)));
+    ASSERT_TRUE(deleter.clickButton("Delete"));
+    ASSERT_TRUE(
+        deleter.waitFor([&](const Json& s) { return s["graphics"].size() == kept; }, "deleted"));
+  }
+
+  // B is cut off; meanwhile A deletes B's graphic round (800, 450), and the deletion reaches the
+  // log.
+  void cutBWhileADeletesBsGraphic(size_t kept = 0) {
     ASSERT_NO_FATAL_FAILURE(cutB());
-    ASSERT_NO_FATAL_FAILURE(inTheLog([&] {
-      a->command("tool_select");
-      ASSERT_TRUE(a->barrier());
-      a->drag(lassoAround(QRectF(700, 150, 200, 600)));
-      ASSERT_TRUE(a->clickButton("Delete"));
-      ASSERT_TRUE(a->waitFor([](const Json& s) { return s["graphics"].empty(); }, "deleted"));
-    }));
+    ASSERT_NO_FATAL_FAILURE(inTheLog([&] { deleteBsGraphicOn(*a, kept); }));
   }
 
   // B is cut off and `changer` changes the screen meanwhile.
@@ -878,19 +883,25 @@ TEST_F(SessionOrderTest, ARedoWhileCutOffLeavesWhatAnotherDeletedMeanwhileHidden
   struct Case {
     const char* what;
     std::function<void(SessionBoard&)> draw;
+    size_t kept;  // graphics B drew that A does not delete
+    QPointF at;   // a place only the deleted graphic covers
   };
   const Case cases[] = {
       {"a stroke",
        [](SessionBoard& board) {
          pen(board, "#FF9800", {800, 200}, {800, 700});
-       }},
+       },
+       0,
+       {800, 450}},
       {"a shape",
        [](SessionBoard& board) {
          board.command(
              R"(tool_shape {"color":"#FF9800","shape":"rect","style":"fill","size":"m"})");
          ASSERT_TRUE(board.barrier());
          board.drag(line({750, 300}, {850, 600}));
-       }},
+       },
+       0,
+       {800, 450}},
       {"a text",
        [](SessionBoard& board) {
          board.command(R"(tool_text {"color":"#FF9800","size":"l"})");
@@ -902,7 +913,18 @@ TEST_F(SessionOrderTest, ARedoWhileCutOffLeavesWhatAnotherDeletedMeanwhileHidden
          board.click({1300, 800});  // ends the text
          board.command("tool_mouse");
          ASSERT_TRUE(board.barrier());
-       }},
+       },
+       0,
+       {800, 450}},
+      // The copy lies 50 right of its source, in the region A deletes; the source, left of it,
+      // stays.
+      {"a copy",
+       [](SessionBoard& board) {
+         pen(board, "#FF9800", {660, 200}, {660, 650});
+         ASSERT_NO_FATAL_FAILURE(copySelection(board, {610, 150, 100, 550}, 2));
+       },
+       1,
+       {710, 450}},
   };
   int round = 0;
   for (const Case& c : cases) {
@@ -913,19 +935,110 @@ TEST_F(SessionOrderTest, ARedoWhileCutOffLeavesWhatAnotherDeletedMeanwhileHidden
     session = QStringLiteral("redo-%1").arg(++round);
     ASSERT_NO_FATAL_FAILURE(joinBoth());
     ASSERT_NO_FATAL_FAILURE(c.draw(*b));
-    ASSERT_TRUE(waitForSameBoard(*b, *a, 1));
+    ASSERT_TRUE(waitForSameBoard(*b, *a, c.kept + 1));
     const Json drawn = session_test::graphicsOf(b->stats());
-    ASSERT_NO_FATAL_FAILURE(cutBWhileADeletesBsGraphic());
+    ASSERT_NO_FATAL_FAILURE(cutBWhileADeletesBsGraphic(c.kept));
 
     b->command("tool_undo");
-    ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].empty(); }, "undone"));
+    ASSERT_TRUE(
+        b->waitFor([&](const Json& s) { return s["graphics"].size() == c.kept; }, "undone"));
     b->command("tool_redo");
     ASSERT_TRUE(b->waitFor([&](const Json& s) { return s["graphics"] == drawn; }, "redone"));
     // B's undo and redo reach the log, then A.
     std::unique_ptr<SessionBoard> late;
-    ASSERT_NO_FATAL_FAILURE(restoreBAndJoinLate(2, 0, late));
+    ASSERT_NO_FATAL_FAILURE(restoreBAndJoinLate(2, c.kept, late));
     for (SessionBoard* board : {a.get(), b.get(), late.get()})
-      expectAt(*board, {800, 450}, "#FF9800", "the deleted graphic", false);
+      expectAt(*board, c.at, "#FF9800", "the deleted graphic", false);
+  }
+}
+
+// B copies its stroke; A deletes the copy, and B sees it deleted. Then B, cut off, undoes and
+// redoes the copy: its undo hid nothing, so its redo shows nothing, on B's board and, once B is
+// back, on A's and a late joiner's.
+TEST_F(SessionOrderTest, ACopyDeletedBeforeItsAuthorUndoesAndRedoesItWhileCutOffStaysDeleted) {
+  joinBoth();
+  ASSERT_FALSE(HasFailure());
+  pen(*b, "#FF9800", {660, 200}, {660, 650});
+  ASSERT_NO_FATAL_FAILURE(copySelection(*b, {610, 150, 100, 550}, 2));
+  ASSERT_TRUE(waitForSameBoard(*b, *a, 2));
+  ASSERT_NO_FATAL_FAILURE(deleteBsGraphicOn(*a, 1));
+  ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
+  const Json kept = session_test::graphicsOf(b->stats());
+  ASSERT_NO_FATAL_FAILURE(cutB());
+
+  b->command("tool_undo");
+  ASSERT_TRUE(b->barrier());
+  b->command("tool_redo");
+  ASSERT_TRUE(b->barrier());
+  std::unique_ptr<SessionBoard> late;
+  ASSERT_NO_FATAL_FAILURE(restoreBAndJoinLate(2, 1, late));
+  for (SessionBoard* board : {a.get(), b.get(), late.get()}) {
+    EXPECT_EQ(session_test::graphicsOf(board->stats()), kept);
+    expectAt(*board, {710, 450}, "#FF9800", "the deleted copy", false);
+    expectAt(*board, {660, 450}, "#FF9800", "the source");
+  }
+}
+
+// A deletes B's stroke, B undoes the stroke while cut off, and A undoes its deletion. Where the
+// log holds the deletion's undo decides: after B's undo, the deletion gives back what it hid, the
+// stroke; before it, B's undo hides the stroke again. Every board ends as the log has it, B's own
+// and a late joiner's too.
+TEST_F(SessionOrderTest, APeerUndoingItsDeletionAroundAnUndoMadeWhileCutOffEndsAlike) {
+  struct Case {
+    const char* what;
+    bool deletedWhileCut;  // A deletes while B is cut off, or before, in B's sight
+    bool undoneWhileCut;   // A undoes its deletion while B is cut off, or once B's undo reached it
+    bool shown;            // the stroke, at the end
+  };
+  const Case cases[] = {
+      {"deleted while cut off, the deletion undone after", true, false, true},
+      {"deleted while cut off, the deletion undone meanwhile", true, true, false},
+      {"deleted before, the deletion undone meanwhile", false, true, false},
+  };
+  // The board's history holds `n` undone actions, all authors'.
+  const auto holdsUndone = [](SessionBoard& board, size_t n) {
+    return board.waitFor([&](const Json& s) { return s.value("undone", 0U) == n; },
+                         std::to_string(n) + " undone");
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    a.reset();
+    b.reset();
+    session = QStringLiteral("undo-delete-%1").arg(++round);
+    ASSERT_NO_FATAL_FAILURE(joinBoth());
+    pen(*b, "#FF9800", {800, 200}, {800, 700});
+    ASSERT_TRUE(waitForSameBoard(*b, *a, 1));
+    if (c.deletedWhileCut) {
+      ASSERT_NO_FATAL_FAILURE(cutBWhileADeletesBsGraphic());
+    } else {
+      ASSERT_NO_FATAL_FAILURE(deleteBsGraphicOn(*a));
+      ASSERT_TRUE(waitForSameBoard(*a, *b, 0));
+      ASSERT_NO_FATAL_FAILURE(cutB());
+    }
+    b->command("tool_undo");
+    ASSERT_TRUE(holdsUndone(*b, 1));
+    if (c.undoneWhileCut) {
+      ASSERT_NO_FATAL_FAILURE(inTheLog([&] { a->command("tool_undo"); }));
+    }
+    ASSERT_NO_FATAL_FAILURE(restoreB());
+    if (!c.undoneWhileCut) {
+      // A holds B's undo first.
+      ASSERT_TRUE(holdsUndone(*a, 1));
+      a->command("tool_undo");
+    }
+    // Each board holds both undos.
+    ASSERT_TRUE(holdsUndone(*a, 2));
+    ASSERT_TRUE(holdsUndone(*b, 2));
+
+    const size_t graphics = c.shown ? 1 : 0;
+    ASSERT_TRUE(waitForSameBoard(*a, *b, graphics));
+    auto late = join("c", kLate);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(waitForSameBoard(*a, *late, graphics));
+    for (SessionBoard* board : {a.get(), b.get(), late.get()})
+      expectAt(*board, {800, 450}, "#FF9800", "B's stroke", c.shown);
+    late.reset();
   }
 }
 

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <set>
 
+#include "action/f_action_manager.h"
+#include "action/f_user_action_queue.h"
 #include "app/my_app.h"
 #include "gesture/f_gesture_dispatcher.h"
 #include "gesture/f_gesture_text_input.h"
@@ -218,7 +220,8 @@ std::string InputFeeder::page() const {
 // order ([type, gid]); "pages": page ids in order; "current": the current index; "selection":
 // the selection's frame [x, y, width, height] while there is one; "handles": where its handles
 // answer a press, x and y of its corners TL, TR, BR, BL and of the rotation handle, while it
-// has them; "labels": the name labels shown; "toast": the text of the toast shown, "" without one.
+// has them; "labels": the name labels shown; "undone": the actions in the redo lists of the
+// current page's history, all authors'; "toast": the text of the toast shown, "" without one.
 std::string InputFeeder::stats() const {
   const FWhiteBoardStatusState& s = root_.board()->state();
   Json out = Json::object();
@@ -259,6 +262,11 @@ std::string InputFeeder::stats() const {
   if (const auto page = s.activePage(); page && page->graphicManager)
     for (const auto& label : page->graphicManager->nameLabelList) labels += label->shown;
   out["labels"] = labels;
+  size_t undone = 0;
+  if (const auto page = s.activePage(); page && page->actionManager)
+    for (const auto& user : page->actionManager->userOrder())
+      if (const auto* queue = page->actionManager->queueOf(user)) undone += queue->redoList.size();
+  out["undone"] = undone;
   const auto dispatcher = s.localDispatcher();
   out["tool"] = dispatcher ? dispatcher->activeIndex() : -1;
   out["draw"] = s.isDrawEnabled();
