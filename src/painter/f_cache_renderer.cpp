@@ -631,6 +631,9 @@ QRectF FCacheRenderer::takeDirtyArea() {
 void FCacheRenderer::noteDrawnElsewhere(const QRectF& area) {
   // Someone else's write: ownKey_ stays, so that the pixels kept under the labels are dropped.
   dirty_ = MathUtils::uniteAreas(dirty_, area);
+  // Pixels kept there no longer lie under their graphic as it is drawn now (a peer moved it):
+  // blitted back, they would leave what it drew outside them.
+  if (layer_) invalidateSnapshots(deviceRect(*layer_, area));
 }
 
 void FCacheRenderer::markDirty(const FSimpleDrawLayer& cache, const QRect& device) {
