@@ -1,6 +1,7 @@
 #include "action/f_action_modify_graphic.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "action/f_action_manager.h"
 #include "action/f_action_type.h"
@@ -69,12 +70,23 @@ void FActionModifyGraphic::onAsync() {
     removeFromHistory();
     return;
   }
-  // A peer's change arrives whole: props and order, as a redo applies them.
+  // A peer's change takes its place in the order now, in the log's turn: what the log brings
+  // after it is filed as it arrives, before the painter gets to this change. The painter then
+  // applies its props as a redo does.
+  restoreOrder(modifiedProps);
+  orderPlaced_ = true;
   sendTRNDrawerMessage(T::modifygraphic_redo);
 }
 
-void FActionModifyGraphic::onUndo() { sendTRNDrawerMessage(T::modifygraphic_undo); }
-void FActionModifyGraphic::onRedo() { sendTRNDrawerMessage(T::modifygraphic_redo); }
+void FActionModifyGraphic::onUndo() {
+  orderPlaced_ = false;
+  sendTRNDrawerMessage(T::modifygraphic_undo);
+}
+
+void FActionModifyGraphic::onRedo() {
+  orderPlaced_ = false;
+  sendTRNDrawerMessage(T::modifygraphic_redo);
+}
 
 std::optional<QRectF> FActionModifyGraphic::applyModified() {
   std::optional<QRectF> r;
@@ -115,7 +127,7 @@ std::optional<QRectF> FActionModifyGraphic::updateRedo() {
       applyTo(g, it->second);
     extend(r, g->getBound());
   }
-  restoreOrder(modifiedProps);
+  if (!std::exchange(orderPlaced_, false)) restoreOrder(modifiedProps);
   return withMargin(r);
 }
 

@@ -60,6 +60,9 @@ class FActionModifyGraphic : public FAction {
   void restoreOrder(const FPropsMap& applied);
   void sendTRNDrawerMessage(int type);
   void removeFromHistory();
+  // A peer's live change was placed in the order on arrival; its redo on the painter applies the
+  // props alone.
+  bool orderPlaced_ = false;
 };
 
 using FActionModifyGraphicPtr = std::shared_ptr<FActionModifyGraphic>;

@@ -360,7 +360,7 @@ std::optional<Json> FActionModifyGraphicSaver::saveChildToString(Json map, FActi
   return map;
 }
 
-FPropsMap FActionModifyGraphicLoader::readPropsMap(const Json& value, size_t positions) {
+FPropsMap FActionModifyGraphicLoader::readPropsMap(const Json& value) {
   if (!value.is_object()) throw std::runtime_error("not an object");
   if (value.size() > ParserUtils::kMaxListItems) throw std::runtime_error("too many entries");
   FPropsMap out;
@@ -381,9 +381,8 @@ FPropsMap FActionModifyGraphicLoader::readPropsMap(const Json& value, size_t pos
       if (!index) throw std::runtime_error("\"index\" is no integer" + at);
       if (*index < 0)
         throw std::runtime_error("\"index\" " + std::to_string(*index) + " is below zero" + at);
-      // The sender's list may have been longer: a place beyond this one's end is its last.
-      if (static_cast<size_t>(*index) >= positions)
-        props["index"] = positions > 0 ? static_cast<int>(positions - 1) : 0;
+      // The sender's list may have been longer: a place beyond this one's end is its last when
+      // it is placed. It is kept as sent, so that several such places keep their order.
     }
     out[gid] = props;
   }
@@ -395,13 +394,11 @@ FActionPtr FActionModifyGraphicLoader::loadChildToAction(const Json& map, const 
   modify->isSend2Remote = true;
   modify->userInfo = fetchUserInfoData(map);
   *modify->graphics = graphicsOf(page, readIdList(map, "g_modify", true));
-  const auto* store = storeOf(page);
-  const size_t positions = store ? store->mainList.size() : 0;
   const auto read = [&](const char* key, const char* line, FPropsMap& into) {
     const Json* v = ParserUtils::find(map, key);
     if (!v || !v->is_object()) return;
     try {
-      into = readPropsMap(*v, positions);
+      into = readPropsMap(*v);
     } catch (const std::exception& e) {
       qDebug().noquote() << QString::fromUtf8(line) + QString::fromUtf8(e.what());
       into.clear();

@@ -86,9 +86,9 @@ class FActionModifyGraphicSaver : public FActionSaver {
 class FActionModifyGraphicLoader : public FActionLoader {
  public:
   // A peer's props map checked whole: every value an object, a "color" colour text, an "alpha"
-  // an integer, an "index" an integer below `positions`. Throws std::runtime_error naming the
+  // an integer, an "index" an integer not below zero. Throws std::runtime_error naming the
   // first fault; nothing is taken from a map that fails.
-  static FPropsMap readPropsMap(const Json& value, size_t positions);
+  static FPropsMap readPropsMap(const Json& value);
 
  protected:
   FActionPtr loadChildToAction(const Json& map, const FPagePtr& page) override;

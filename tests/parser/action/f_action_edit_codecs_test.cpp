@@ -249,10 +249,11 @@ TEST_F(EditCodecsTest, ModifyMapsAreCheckedWhole) {
     EXPECT_EQ(m->priorProps.empty(), !c.accepted);
     EXPECT_EQ(log.contains("Failed to parse modifyMap: "), !c.accepted);
     EXPECT_EQ(log.contains("Failed to parse originMap: "), !c.accepted);
-    // A place a longer list had on the sender's board is this page's last.
+    // A place a longer list had on the sender's board is kept as sent: placed, it is this
+    // page's last, and several such places keep their order.
     const auto props = m->modifiedProps.find("b1");
     if (c.accepted && props != m->modifiedProps.end() && props->second.contains("index")) {
-      EXPECT_EQ(props->second["index"], 1);
+      EXPECT_EQ(props->second["index"], c.map["b1"]["index"]);
     }
   }
 

@@ -151,7 +151,7 @@ TEST_F(GraphicTraceCodecTest, PenColourAndRecolourReadOneRule) {
     const Json props{{"g", {{"color", c.text}}}};
     bool peerTakes = true;
     try {
-      FActionModifyGraphicLoader::readPropsMap(props, 1);
+      FActionModifyGraphicLoader::readPropsMap(props);
     } catch (const std::runtime_error&) {
       peerTakes = false;
     }

@@ -385,6 +385,72 @@ TEST_F(RemoteLoaderTest, AStrokeUndoneThenLeftBehindEndsAlikeOnEveryRoute) {
   }
 }
 
+// A peer raised two strokes while its list held more than this page does (a screen change
+// dropped the rest): their places lie past this page's end. The log holds the raise, then a
+// stroke drawn after it. A board that reads it live, whose painter replays the raise only after
+// the next stroke is filed, and one that reads it in an increment or a history end alike: the
+// raised strokes on top in the order their places give, under the later stroke.
+TEST_F(RemoteLoaderTest, ARaisePastThePagesEndStacksAlikeOnEveryRoute) {
+  const Json author = FUserInfo("200", FRoleType::participant, "Peer").toMap();
+  const auto raise = [&](const std::vector<std::string>& selected) {
+    return Json{{"a",
+                 {{"id", "m1"},
+                  {"type", 26},
+                  {"state", 2},
+                  {"a_u_info", author},
+                  {"g_modify", selected},
+                  {"g_o_map", {{"g_s1", {{"index", 4}}}, {"g_s2", {{"index", 6}}}}},
+                  {"g_m_map", {{"g_s1", {{"index", 9}}}, {"g_s2", {{"index", 10}}}}}}},
+                {"ts", 3},
+                {"a_cp_id", "A"}};
+  };
+  const Json status = Json::parse(R"({"ts":7,"cp":0,"pd":[{"id":"A"}]})");
+  const auto order = [](const FPagePtr& page) {
+    std::vector<std::string> out;
+    for (const auto& g : page->graphicManager->mainList)
+      if (FGraphicManager::isStacked(g)) out.push_back(g->gid);
+    return out;
+  };
+  const auto pageAIn = [](FPageManager& m) {
+    auto page = std::make_shared<FPage>();
+    page->id = "A";
+    m.addPage(page);
+    return page;
+  };
+  const std::vector<std::string> logOrder{"g_s3", "g_s1", "g_s2", "g_s4"};
+  // The selection lists its graphics in the order they were picked, not stacked.
+  for (const auto& selected :
+       {std::vector<std::string>{"g_s1", "g_s2"}, std::vector<std::string>{"g_s2", "g_s1"}}) {
+    SCOPED_TRACE(selected.front() + " picked first");
+    const std::vector<Json> messages = {stroke("s1"), stroke("s2"), stroke("s3"), raise(selected),
+                                        stroke("s4")};
+
+    FPageManager live{1600, 900};
+    const FPagePtr livePage = pageAIn(live);
+    const auto painter = std::make_shared<RecordingDrawRequester>();
+    livePage->setPainter(painter);
+    for (const auto& m : messages)
+      loader.loadDataForAsync(m, live, FSimpleLoader4Remote::Delivery::live);
+    // The painter's turn comes after the whole burst was read.
+    for (const auto& msg : painter->simpleOfType(TRNDrawerMessageType::modifygraphic_redo))
+      msg->getAction()->updateRedo();
+
+    FPageManager increment{1600, 900};
+    const FPagePtr incrementPage = pageAIn(increment);
+    incrementPage->setPainter(std::make_shared<RecordingDrawRequester>());
+    loader.loadIncrementDataFromServer(status, messages, increment);
+
+    const auto history = loader.loadDataFromServer(status, messages);
+    ASSERT_NE(history->getPageById("A"), nullptr);
+
+    for (const auto& [route, p] :
+         {std::pair{"live", livePage}, std::pair{"increment", incrementPage},
+          std::pair{"history", history->getPageById("A")}}) {
+      EXPECT_EQ(order(p), logOrder) << route;
+    }
+  }
+}
+
 TEST_F(RemoteLoaderTest, AnEmptyStatusHistoryPutsEverythingOnItsOnePage) {
   const auto built = loader.loadDataFromServer(
       Json::object(), {stroke("e1", "200", "X"), stroke("e2", "200", "Y")});
