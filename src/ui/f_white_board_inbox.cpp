@@ -24,8 +24,6 @@ namespace {
 
 // Texts of a history parsed by one worker task.
 constexpr size_t kReplayChunkBytes = 256 * 1024;
-// Chunks replayed between two returns of freed memory to the system: about 2 MB of text.
-constexpr size_t kTrimEveryChunks = 8;
 // Half a frame: the rest of it is left for painting and input.
 constexpr long long kReplaySliceNs = 8'000'000;
 
@@ -254,10 +252,6 @@ FWhiteBoardInbox::Progress FWhiteBoardInbox::replayItems(long long budgetNs) {
       if (!waitForWorkers && clock.nsecsElapsed() >= budgetNs) return Progress::outOfTime;
     }
     FJsonParseJob::release(std::move(r.parsing.front().job));
-    // What the chunks let go goes back now and then, not only once the page is shown: the freed
-    // texts and values would stay resident meanwhile. A trim holds each arena for a moment, so
-    // not after every chunk.
-    if (++r.released % kTrimEveryChunks == 0) returnFreedMemorySoon();
     r.parsing.pop_front();
     r.next = 0;
     parseAheadOfReplay(r);

@@ -12,6 +12,7 @@
 #include "model/json_types.h"
 #include "parser/graphic/f_graphic_loader.h"
 #include "parser/page/f_simple_loader4_remote.h"
+#include "utils/freed_memory.h"
 
 class FJsonParseJob;
 class FPageManager;
@@ -36,10 +37,11 @@ struct FHistoryReplay {
   std::deque<std::vector<std::string>> unparsed;
   std::deque<FReplayChunk> parsing;
   size_t next = 0;            // in parsing.front()
-  size_t released = 0;        // chunks replayed and let go
   bool prerecordOff = false;  // an item changed more than the top of a page
   // Brought by a link that came back, not by the join: the board has drawn meanwhile.
   bool afterReconnect = false;
+  // Freed memory goes back once the replay ends: a trim meanwhile stalls the replay's slices.
+  FreedMemoryHold trimsWait;
 };
 
 // One port message waiting for the messages before it, with its texts parsed on a worker when

@@ -9,5 +9,20 @@
 void returnFreedMemorySoon();
 // The same on the calling thread, now.
 void returnFreedMemoryNow();
+// While held, requests wait: a trim holds each malloc arena for tens of milliseconds on a large
+// heap, the UI thread's among them, and a replay slice that allocates then waits with it. The
+// last release serves what was asked meanwhile with one trim.
+void holdFreedMemory();
+void releaseFreedMemory();
+// Holds for its lifetime.
+class FreedMemoryHold {
+ public:
+  FreedMemoryHold() { holdFreedMemory(); }
+  ~FreedMemoryHold() { releaseFreedMemory(); }
+  FreedMemoryHold(const FreedMemoryHold&) = delete;
+  FreedMemoryHold& operator=(const FreedMemoryHold&) = delete;
+};
+// Trims run so far, on any thread.
+size_t freedMemoryTrims();
 // Requests made through returnFreedMemorySoon since the process started.
 size_t freedMemoryRequests();

@@ -552,9 +552,10 @@ TEST_F(SlicedHistoryTest, LeavingOrDestroyingTheBoardMidwayIsSafe) {
   QTest::qWait(50);
 }
 
-// The texts and values a long history's replay lets go go back to the system while the rest is
-// replayed, not only once the page is shown.
-TEST_F(SlicedHistoryTest, ALongHistoryHandsFreedMemoryBackWhileItIsReplayed) {
+// No trim runs while a long history is replayed: one holds the malloc arenas, the UI thread's
+// among them, for longer than a frame, and a slice waits for it. What the replay let go goes
+// back once it has ended, with one trim.
+TEST_F(SlicedHistoryTest, ALongHistoryHandsFreedMemoryBackOnceItIsReplayed) {
   std::vector<std::string> texts;
   size_t bytes = 0;
   // About 30 of the chunks the workers parse.
@@ -568,18 +569,20 @@ TEST_F(SlicedHistoryTest, ALongHistoryHandsFreedMemoryBackWhileItIsReplayed) {
     texts.push_back(m.dump());
     bytes += texts.back().size();
   }
-  const size_t before = freedMemoryRequests();
+  const size_t before = freedMemoryTrims();
   bool duringReplay = false;
   deliver(historyOf("p_long", texts));
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         const bool replaying = state->mars().inbox().historyReplay() != nullptr;
-        duringReplay = duringReplay || (replaying && freedMemoryRequests() > before);
+        duringReplay = duringReplay || (replaying && freedMemoryTrims() > before);
         return !replaying;
       },
       120000));
-  EXPECT_TRUE(duringReplay);
+  EXPECT_FALSE(duringReplay);
   EXPECT_EQ(state->activePage()->graphicManager->mainList.size(), texts.size());
+  // The trims asked for meanwhile, served once the replay is over.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return freedMemoryTrims() > before; }, 60000));
 }
 
 // What a page holds, in order: each graphic's id, whether shown, its props, bound and samples.
