@@ -73,19 +73,30 @@ void FActionModifyGraphic::onAsync() {
   // A peer's change takes its place in the order now, in the log's turn: what the log brings
   // after it is filed as it arrives, before the painter gets to this change. The painter then
   // applies its props as a redo does.
-  restoreOrder(modifiedProps);
-  orderPlaced_ = true;
+  placeInLogTurn(modifiedProps);
   sendTRNDrawerMessage(T::modifygraphic_redo);
 }
 
+// A peer's undo or redo comes from the log as its change does, and is placed in the same turn.
 void FActionModifyGraphic::onUndo() {
-  orderPlaced_ = false;
+  if (fromPeer() && getPainter()) placeInLogTurn(priorProps);
   sendTRNDrawerMessage(T::modifygraphic_undo);
 }
 
 void FActionModifyGraphic::onRedo() {
-  orderPlaced_ = false;
+  if (fromPeer() && getPainter()) placeInLogTurn(modifiedProps);
   sendTRNDrawerMessage(T::modifygraphic_redo);
+}
+
+void FActionModifyGraphic::placeInLogTurn(const FPropsMap& applied) {
+  restoreOrder(applied);
+  ++ordersPlaced_;
+}
+
+bool FActionModifyGraphic::takeOrderPlaced() {
+  if (ordersPlaced_ == 0) return false;
+  --ordersPlaced_;
+  return true;
 }
 
 std::optional<QRectF> FActionModifyGraphic::applyModified() {
@@ -108,6 +119,7 @@ std::optional<QRectF> FActionModifyGraphic::updateEnd() {
 }
 
 std::optional<QRectF> FActionModifyGraphic::updateUndo() {
+  const bool placed = takeOrderPlaced();
   std::optional<QRectF> r;
   for (const auto& g : *graphics) {
     const auto it = priorProps.find(g->gid);
@@ -116,7 +128,7 @@ std::optional<QRectF> FActionModifyGraphic::updateUndo() {
     applyTo(g, it->second);
   }
   if (!r) return r;
-  restoreOrder(priorProps);
+  if (!placed) restoreOrder(priorProps);
   return withMargin(r);
 }
 
@@ -127,7 +139,7 @@ std::optional<QRectF> FActionModifyGraphic::updateRedo() {
       applyTo(g, it->second);
     extend(r, g->getBound());
   }
-  if (!std::exchange(orderPlaced_, false)) restoreOrder(modifiedProps);
+  if (!takeOrderPlaced()) restoreOrder(modifiedProps);
   return withMargin(r);
 }
 

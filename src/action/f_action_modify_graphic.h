@@ -59,9 +59,11 @@ class FActionModifyGraphic : public FAction {
   void restoreOrder(const FPropsMap& applied);
   void sendTRNDrawerMessage(int type);
   void removeFromHistory();
-  // A peer's live change was placed in the order on arrival; its redo on the painter applies the
-  // props alone.
-  bool orderPlaced_ = false;
+  // Places a peer's live change, undo or redo in the order on arrival; the painter's replay of it
+  // then applies the props alone. The painter replays them in the order they were placed.
+  void placeInLogTurn(const FPropsMap& applied);
+  bool takeOrderPlaced();
+  int ordersPlaced_ = 0;
 };
 
 using FActionModifyGraphicPtr = std::shared_ptr<FActionModifyGraphic>;

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <map>
 
 #include "action/f_action_draw_trace.h"
 #include "action/f_action_manager.h"
@@ -13,6 +14,7 @@
 #include "action/f_action_undo4_remote.h"
 #include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_trace.h"
+#include "model/global_data_manager.h"
 #include "page/f_page_manager.h"
 #include "page/interface/f_on_page_listener.h"
 #include "painter/custom_painter/f_page_path_bitmap_drawable.h"
@@ -385,25 +387,31 @@ TEST_F(RemoteLoaderTest, AStrokeUndoneThenLeftBehindEndsAlikeOnEveryRoute) {
   }
 }
 
-// A peer raised two strokes while its list held more than this page does (a screen change
-// dropped the rest): their places lie past this page's end. The log holds the raise, then a
-// stroke drawn after it. A board that reads it live, whose painter replays the raise only after
-// the next stroke is filed, and one that reads it in an increment or a history end alike: the
-// raised strokes on top in the order their places give, under the later stroke.
-TEST_F(RemoteLoaderTest, ARaisePastThePagesEndStacksAlikeOnEveryRoute) {
-  const Json author = FUserInfo("200", FRoleType::participant, "Peer").toMap();
-  const auto raise = [&](const std::vector<std::string>& selected) {
-    return Json{{"a",
-                 {{"id", "m1"},
-                  {"type", 26},
-                  {"state", 2},
-                  {"a_u_info", author},
-                  {"g_modify", selected},
-                  {"g_o_map", {{"g_s1", {{"index", 4}}}, {"g_s2", {{"index", 6}}}}},
-                  {"g_m_map", {{"g_s1", {{"index", 9}}}, {"g_s2", {{"index", 10}}}}}}},
-                {"ts", 3},
-                {"a_cp_id", "A"}};
+// A peer's change of stacking as its saver writes it: `from` and `to` are the places before and
+// after, graphic id to "index".
+Json stackChange(const std::string& actionId, const std::vector<std::string>& selected,
+                 const std::map<std::string, int>& from, const std::map<std::string, int>& to) {
+  const auto places = [](const std::map<std::string, int>& at) {
+    Json out = Json::object();
+    for (const auto& [gid, index] : at) out[gid] = {{"index", index}};
+    return out;
   };
+  return Json{{"a",
+               {{"id", actionId},
+                {"type", 26},
+                {"state", 2},
+                {"a_u_info", FUserInfo("200", FRoleType::participant, "Peer").toMap()},
+                {"g_modify", selected},
+                {"g_o_map", places(from)},
+                {"g_m_map", places(to)}}},
+              {"ts", 3},
+              {"a_cp_id", "A"}};
+}
+
+// The stacking page "A" ends with on each way a board reads `messages`: live, with a painter
+// whose turn comes only after the whole burst was read; in an increment; in a full history.
+std::vector<std::pair<std::string, std::vector<std::string>>> stackedOnEveryRoute(
+    FSimpleLoader4Remote& loader, const std::vector<Json>& messages) {
   const Json status = Json::parse(R"({"ts":7,"cp":0,"pd":[{"id":"A"}]})");
   const auto order = [](const FPagePtr& page) {
     std::vector<std::string> out;
@@ -417,37 +425,77 @@ TEST_F(RemoteLoaderTest, ARaisePastThePagesEndStacksAlikeOnEveryRoute) {
     m.addPage(page);
     return page;
   };
+
+  FPageManager live{1600, 900};
+  const FPagePtr livePage = pageAIn(live);
+  const auto painter = std::make_shared<RecordingDrawRequester>();
+  livePage->setPainter(painter);
+  for (const auto& m : messages)
+    loader.loadDataForAsync(m, live, FSimpleLoader4Remote::Delivery::live);
+  for (const auto& msg : painter->messagesOf<FSimpleDrawerMsg>()) {
+    if (msg->type == TRNDrawerMessageType::modifygraphic_redo) msg->getAction()->updateRedo();
+    if (msg->type == TRNDrawerMessageType::modifygraphic_undo) msg->getAction()->updateUndo();
+  }
+
+  FPageManager increment{1600, 900};
+  const FPagePtr incrementPage = pageAIn(increment);
+  incrementPage->setPainter(std::make_shared<RecordingDrawRequester>());
+  loader.loadIncrementDataFromServer(status, messages, increment);
+
+  const auto history = loader.loadDataFromServer(status, messages);
+  const FPagePtr historyPage = history->getPageById("A");
+  return {{"live", order(livePage)},
+          {"increment", order(incrementPage)},
+          {"history", historyPage ? order(historyPage) : std::vector<std::string>{}}};
+}
+
+// A peer raised two strokes while its list held more than this page does (a screen change
+// dropped the rest): their places lie past this page's end. The log holds the raise, then a
+// stroke drawn after it. Every route ends alike: the raised strokes on top in the order their
+// places give, under the later stroke.
+TEST_F(RemoteLoaderTest, ARaisePastThePagesEndStacksAlikeOnEveryRoute) {
   const std::vector<std::string> logOrder{"g_s3", "g_s1", "g_s2", "g_s4"};
   // The selection lists its graphics in the order they were picked, not stacked.
   for (const auto& selected :
        {std::vector<std::string>{"g_s1", "g_s2"}, std::vector<std::string>{"g_s2", "g_s1"}}) {
     SCOPED_TRACE(selected.front() + " picked first");
-    const std::vector<Json> messages = {stroke("s1"), stroke("s2"), stroke("s3"), raise(selected),
-                                        stroke("s4")};
+    const std::vector<Json> messages = {
+        stroke("s1"), stroke("s2"), stroke("s3"),
+        stackChange("m1", selected, {{"g_s1", 4}, {"g_s2", 6}}, {{"g_s1", 9}, {"g_s2", 10}}),
+        stroke("s4")};
+    for (const auto& [route, order] : stackedOnEveryRoute(loader, messages))
+      EXPECT_EQ(order, logOrder) << route;
+  }
+}
 
-    FPageManager live{1600, 900};
-    const FPagePtr livePage = pageAIn(live);
-    const auto painter = std::make_shared<RecordingDrawRequester>();
-    livePage->setPainter(painter);
-    for (const auto& m : messages)
-      loader.loadDataForAsync(m, live, FSimpleLoader4Remote::Delivery::live);
-    // The painter's turn comes after the whole burst was read.
-    for (const auto& msg : painter->simpleOfType(TRNDrawerMessageType::modifygraphic_redo))
-      msg->getAction()->updateRedo();
-
-    FPageManager increment{1600, 900};
-    const FPagePtr incrementPage = pageAIn(increment);
-    incrementPage->setPainter(std::make_shared<RecordingDrawRequester>());
-    loader.loadIncrementDataFromServer(status, messages, increment);
-
-    const auto history = loader.loadDataFromServer(status, messages);
-    ASSERT_NE(history->getPageById("A"), nullptr);
-
-    for (const auto& [route, p] :
-         {std::pair{"live", livePage}, std::pair{"increment", incrementPage},
-          std::pair{"history", history->getPageById("A")}}) {
-      EXPECT_EQ(order(p), logOrder) << route;
-    }
+// A peer's undo or redo of a change of stacking takes its place in the log's turn too: a stroke
+// the log brings after it lies over what it moved, however late a live painter replays it. The
+// places lie past this page's end, as a longer list on the peer's board gives them.
+TEST_F(RemoteLoaderTest, AnUndoneOrRedoneStackChangeStacksAlikeOnEveryRoute) {
+  // This board's own member, so that the marks are another member's.
+  GlobalDataManager::instance().userInfo =
+      std::make_shared<FUserInfo>("100", FRoleType::participant, "Me");
+  struct Case {
+    const char* name;
+    std::vector<Json> messages;
+    std::vector<std::string> logOrder;
+  };
+  const Json lower = stackChange("m1", {"g_s3"}, {{"g_s3", 4}}, {{"g_s3", 0}});
+  const Json raise =
+      stackChange("m1", {"g_s1", "g_s2"}, {{"g_s1", 0}, {"g_s2", 1}}, {{"g_s1", 9}, {"g_s2", 10}});
+  const std::vector<Case> cases = {
+      {"a lowering undone",
+       {stroke("s1"), stroke("s2"), stroke("s3"), lower, marker(61, "m1"), stroke("s4", "300")},
+       {"g_s1", "g_s2", "g_s3", "g_s4"}},
+      {"a raise undone, then redone",
+       {stroke("s1"), stroke("s2"), stroke("s3"), raise, marker(61, "m1"), stroke("s4", "300"),
+        marker(62, "m1"), stroke("s5", "300")},
+       {"g_s3", "g_s4", "g_s1", "g_s2", "g_s5"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [route, order] : stackedOnEveryRoute(loader, c.messages))
+      EXPECT_EQ(order, c.logOrder) << route;
   }
 }
 
