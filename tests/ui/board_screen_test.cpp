@@ -239,7 +239,9 @@ INSTANTIATE_TEST_SUITE_P(Graphics, BoardScreenSelectionTest,
 // areas on the workers, then leaving the selection by a tool change while its areas are recorded.
 // Once they are in, the window shows the page as a full recording does.
 TEST_F(BoardScreenTest, ADragBeforeTheRaiseIsInAndLeavingShowThePageAsItIs) {
-  HangWatchdog watchdog(std::chrono::seconds(120));
+  // Generous: a sanitized build on a busy machine takes many seconds over each whole recording.
+  constexpr int kCrowdedMs = 60000;
+  HangWatchdog watchdog(std::chrono::seconds(240));
   std::mt19937 random(5);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   const auto& global = GlobalDataManager::instance();
@@ -262,7 +264,7 @@ TEST_F(BoardScreenTest, ADragBeforeTheRaiseIsInAndLeavingShowThePageAsItIs) {
     store().addGraphic(trace);
   }
   state().painter()->requestDraw(std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::redraw));
-  ASSERT_TRUE(board_screen::settle(*view));
+  ASSERT_TRUE(board_screen::settle(*view, kCrowdedMs));
   EXPECT_SCREEN_SHOWS_STATE(*view, "crowded");
   const auto recordingAreas = [&] { return state().painter()->cacheRenderer().isRecordingAreas(); };
   {
@@ -274,7 +276,7 @@ TEST_F(BoardScreenTest, ADragBeforeTheRaiseIsInAndLeavingShowThePageAsItIs) {
     moveAlong(at, at + QPointF(40, 20), 8);
     release(at + QPointF(40, 20));
   }
-  ASSERT_TRUE(board_screen::settle(*view));
+  ASSERT_TRUE(board_screen::settle(*view, kCrowdedMs));
   ASSERT_TRUE(frame());
   EXPECT_SCREEN_SHOWS_STATE(*view, "dragged before the raise was in");
   {
@@ -282,7 +284,7 @@ TEST_F(BoardScreenTest, ADragBeforeTheRaiseIsInAndLeavingShowThePageAsItIs) {
     tool("tool_pen", R"({"color":"#2196F3","size":"l","brush":"normal"})");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !frame() && recordingAreas(); }, 10000));
   }
-  ASSERT_TRUE(board_screen::settle(*view));
+  ASSERT_TRUE(board_screen::settle(*view, kCrowdedMs));
   EXPECT_SCREEN_SHOWS_STATE(*view, "left");
 }
 
