@@ -979,6 +979,26 @@ TEST_F(SessionOrderTest, ACopyDeletedBeforeItsAuthorUndoesAndRedoesItWhileCutOff
   }
 }
 
+// B deletes A's stroke and, cut off, undoes the deletion; A meanwhile undoes the stroke, which
+// the log holds first: B's undo shows the stroke again after it on every board, B's own too.
+TEST_F(SessionOrderTest, AnUndoShowingAgainWhileCutOffOutlastsAPeersEarlierHide) {
+  joinBoth();
+  ASSERT_FALSE(HasFailure());
+  pen(*a, "#FF9800", {800, 200}, {800, 700});
+  ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
+  ASSERT_NO_FATAL_FAILURE(deleteBsGraphicOn(*b));
+  ASSERT_TRUE(waitForSameBoard(*b, *a, 0));
+  ASSERT_NO_FATAL_FAILURE(cutB());
+  b->command("tool_undo");
+  ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].size() == 1; }, "shown again"));
+  ASSERT_NO_FATAL_FAILURE(inTheLog([&] { a->command("tool_undo"); }));
+  std::unique_ptr<SessionBoard> late;
+  ASSERT_NO_FATAL_FAILURE(restoreBAndJoinLate(1, 1, late));
+  ASSERT_TRUE(waitForSameBoard(*b, *a, 1));
+  for (SessionBoard* board : {a.get(), b.get(), late.get()})
+    expectAt(*board, {800, 450}, "#FF9800", "the stroke shown again");
+}
+
 // A deletes B's stroke, B undoes the stroke while cut off, and A undoes its deletion. Where the
 // log holds the deletion's undo decides: after B's undo, the deletion gives back what it hid, the
 // stroke; before it, B's undo hides the stroke again. Every board ends as the log has it, B's own
