@@ -622,6 +622,8 @@ void FWhiteBoardStatusMars::onCommand(const std::string& command, const std::str
       if (page)
         reapplyUnlogged(
             [&page](const FUnloggedAction& a, const Json&) { return a.page.lock() == page; });
+      // A stroke under way is sent after the change: it goes on on the page started over.
+      s_.drawOnOn(page);
     }
     return;
   }
@@ -772,6 +774,7 @@ void FWhiteBoardStatusMars::onHistoryReplayed(const std::shared_ptr<FPageManager
   // The loader hands the new manager over; only the board lets the old one go.
   s_.pages().onPageManagerChangedFromHistoryData(manager);
   if (afterReconnect) reapplyUnlogged();
+  s_.drawOnOn(s_.activePage());
   // The session keeps the owner's pages from now on: a member who joins before the owner
   // answers its arrival finds them in the history, with what was drawn on them.
   if (isOwner(GlobalDataManager::instance().userInfo)) sendWBStatusDataAsync();
