@@ -945,6 +945,31 @@ TEST_F(BuiltPageTest, ManyStrokesAtOnceGoInBoundedPartsAndShowAsAFullRecording) 
   EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), *expected.picture()), 0);
 }
 
+// A trim of freed memory holds every malloc arena, the UI thread's too, for longer than a frame
+// on a large heap: what the parts of a page being built let go goes back once the page is in.
+TEST_F(BuiltPageTest, ItsPartsFreedMemoryGoesBackOnceThePageIsIn) {
+  FCacheRenderer& renderer = painter->cacheRenderer();
+  const auto next = gridPage();
+  FGraphicManager& store = *next->graphicManager;
+  const size_t requests = freedMemoryRequests();
+  const size_t trims = freedMemoryTrims();
+  addStrokes(store, 0, int(FCacheRenderer::kPrerecordPartMost) * 2);
+  painter->prerecordPage(next);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return renderer.prerecordedCount() == 2 * FCacheRenderer::kPrerecordPartMost; },
+      90000));
+  EXPECT_GE(freedMemoryRequests() - requests, 2u);
+  // A trim asked for would have run by now.
+  QThreadPool::globalInstance()->waitForDone();
+  EXPECT_EQ(freedMemoryTrims(), trims);
+  ASSERT_TRUE(show(next));
+  EXPECT_EQ(renderer.prerecordsTakenUp(), 1u);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return freedMemoryTrims() > trims; }, 60000));
+  FSimpleDrawLayer background(400, 300), expected(400, 300);
+  recordWhole(store, background, expected);
+  EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), *expected.picture()), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, BuiltPageTest,
     ::testing::Values(BuiltPageCase{"OnlyGrew", [](FGraphicManager&) {}, true},
