@@ -970,6 +970,25 @@ TEST_F(BuiltPageTest, ItsPartsFreedMemoryGoesBackOnceThePageIsIn) {
   EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), *expected.picture()), 0);
 }
 
+// The UI thread hands the workers of a whole recording one task, and that one starts the rest:
+// each start wakes or makes a thread, and making one waits for the address space while the
+// other threads map memory. The picture is the full recording all the same.
+TEST_F(BuiltPageTest, TheUiThreadHandsTheWorkersOneTask) {
+  QThreadPool workers;
+  workers.setMaxThreadCount(6);
+  FCacheRenderer& renderer = painter->cacheRenderer();
+  renderer.setThreadPool(&workers);
+  const auto next = gridPage();
+  FGraphicManager& store = *next->graphicManager;
+  addStrokes(store, 0, 6 * 64 + 10);  // a chunk of paths for each worker
+  ASSERT_TRUE(show(next));
+  EXPECT_EQ(renderer.lastRebuildStats().startedByCaller, 1);
+  FSimpleDrawLayer background(400, 300), expected(400, 300);
+  recordWhole(store, background, expected);
+  EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), *expected.picture()), 0);
+  renderer.setThreadPool(FCacheRenderer::recordingPool());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, BuiltPageTest,
     ::testing::Values(BuiltPageCase{"OnlyGrew", [](FGraphicManager&) {}, true},
