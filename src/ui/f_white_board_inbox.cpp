@@ -168,11 +168,14 @@ void forEachChunk(std::vector<Text>& texts, OnChunk onChunk) {
 }  // namespace
 
 void FHistoryChunks::waitUntilRead() {
-  for (auto& chunk : chunks) chunk.job->wait();
+  for (auto& job : reading) job->wait();
+  reading.clear();
   if (onRead) onRead();
 }
 
 MarsHistoryReader FWhiteBoardInbox::historyReader() {
+  // Made here, on the thread of the application that owns it, not on the library's.
+  historyParsePool();
   return [inbox = weak_from_this(), preparer = session_.loader().historyPreparer()](
              std::vector<std::string_view> texts) -> std::shared_ptr<MarsHistoryRead> {
     auto read = std::make_shared<FHistoryChunks>();
@@ -181,6 +184,7 @@ MarsHistoryReader FWhiteBoardInbox::historyReader() {
     // the library frees its texts as soon as the last chunk is parsed.
     forEachChunk(texts, [&](std::vector<std::string_view> chunk) {
       read->chunks.push_back(startChunk(inbox, preparer, std::move(chunk)));
+      read->reading.push_back(read->chunks.back().job);
     });
     return read;
   };

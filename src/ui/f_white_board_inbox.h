@@ -29,7 +29,9 @@ struct FReplayChunk {
 // A full history's texts parsed in chunks on workers where the library posted them; the
 // library's thread waits until every chunk is parsed.
 struct FHistoryChunks : MarsHistoryRead {
-  std::deque<FReplayChunk> chunks;
+  std::deque<FReplayChunk> chunks;  // the UI thread's, which takes them for its replay
+  // The library's thread waits on these meanwhile, then lets them go.
+  std::vector<std::shared_ptr<FJsonParseJob>> reading;
   // Once every chunk is parsed: chunks that this thread parsed itself told nobody.
   std::function<void()> onRead;
   void waitUntilRead() override;
