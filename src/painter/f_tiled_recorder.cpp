@@ -1,15 +1,11 @@
 #include "painter/f_tiled_recorder.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QPainter>
 #include <QPicture>
 #include <QSemaphore>
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -21,6 +17,7 @@
 #include "painter/f_cache_renderer.h"
 #include "painter/f_simple_draw_layer.h"
 #include "utils/after_due_timers.h"
+#include "utils/thread_priority.h"
 
 // Not in the anonymous namespace: Job, a member of a class with linkage, holds a list of them.
 namespace tiled_recorder {
@@ -117,20 +114,8 @@ namespace {
 
 using Job = FTiledRecorder::Job;
 
-// The workers yield to the UI thread: with every core busy recording, a frame would wait for
-// its turn on one. Once per thread, and only ever lowered.
-void yieldToUiThread(int by) {
-  thread_local bool lowered = false;
-  if (lowered) return;
-  lowered = true;
-  const pid_t tid = gettid();
-  errno = 0;
-  const int nice = getpriority(PRIO_PROCESS, id_t(tid));
-  if (errno == 0) setpriority(PRIO_PROCESS, id_t(tid), std::min(19, nice + by));
-}
-
 double threadCpuMs(const Job& job) {
-  yieldToUiThread(job.yieldBy);
+  yieldThisThreadToUi(job.yieldBy);
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;

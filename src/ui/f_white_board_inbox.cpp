@@ -21,11 +21,14 @@
 #include "ui/f_white_board_status_state.h"
 #include "utils/after_due_timers.h"
 #include "utils/freed_memory.h"
+#include "utils/thread_priority.h"
 
 namespace {
 
 // Texts of a history parsed by one worker task.
 constexpr size_t kReplayChunkBytes = 256 * 1024;
+// As the page's recording workers: the parse of a history yields to the UI thread.
+constexpr int kHistoryParseYield = 10;
 // Half a frame: the rest of it is left for painting and input.
 constexpr long long kReplaySliceNs = 8'000'000;
 
@@ -140,6 +143,8 @@ FReplayChunk FWhiteBoardInbox::startChunk(std::weak_ptr<FWhiteBoardInbox> inbox,
   // Each message's samples are read where it was parsed: the UI thread only inserts.
   auto prepared = std::make_shared<std::vector<std::unique_ptr<FGraphicPrepared>>>(texts.size());
   auto prepare = [prepared, preparer](size_t i, Json& message) {
+    // A history is parsed on many cores at once, as the page's recording is.
+    yieldThisThreadToUi(kHistoryParseYield);
     (*prepared)[i] = preparer(message);
   };
   auto job = std::make_shared<FJsonParseJob>(std::move(texts), std::move(prepare));
