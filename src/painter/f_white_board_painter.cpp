@@ -550,9 +550,8 @@ void FWhiteBoardPainter::dropMeanwhile() {
 }
 
 bool FWhiteBoardPainter::isRebuilding() const {
-  return renderer_.isRebuilding() ||
-         std::any_of(drawers_.begin(), drawers_.end(),
-                     [](const auto& d) { return d->drawsOnWorkers(); });
+  return renderer_.isRebuilding() || std::any_of(drawers_.begin(), drawers_.end(),
+                                                 [](const auto& d) { return d->drawsOnWorkers(); });
 }
 
 const QImage* FWhiteBoardPainter::shownPicture() const {

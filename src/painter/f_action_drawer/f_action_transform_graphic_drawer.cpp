@@ -361,9 +361,8 @@ bool FActionTransformGraphicDrawer::startStepOnWorkers(
         },
         Qt::QueuedConnection);
   };
-  step->job = FTiledRecorder::startAreas(*cache->picture(), ratio, &*belowLayer_->picture(),
-                                         moving, moving.size(), {area}, FCacheRenderer::areaPool(),
-                                         landed);
+  step->job = FTiledRecorder::startAreas(*cache->picture(), ratio, &*belowLayer_->picture(), moving,
+                                         moving.size(), {area}, FCacheRenderer::areaPool(), landed);
   stepJob_ = std::move(step);
   return true;
 }
@@ -393,8 +392,7 @@ void FActionTransformGraphicDrawer::stepDrawnOnWorkers(quint64 id) {
   // A later step moved the frame since: the one of this step, as it was drawn then.
   if (step->framed && next) canvas->drawPicture(0, 0, step->frame);
   if (step->framed && !next) action->selectedUI->draw(*canvas);
-  for (const auto& label : action->getPage()->graphicManager->nameLabelList)
-    label->draw(*canvas);
+  for (const auto& label : action->getPage()->graphicManager->nameLabelList) label->draw(*canvas);
   cache->endRecord();
   cacheKey_ = cache->picture()->cacheKey();
   cacheDrawn_ = true;

@@ -10,8 +10,8 @@
 #include "graphic/pen/pen_point.h"
 #include "painter/f_action_drawer/f_action_normal_drawer.h"
 #include "painter/f_cache_renderer.h"
-#include "painter/f_tiled_recorder.h"
 #include "painter/f_simple_draw_layer.h"
+#include "painter/f_tiled_recorder.h"
 
 class FActionTransformGraphic;
 
