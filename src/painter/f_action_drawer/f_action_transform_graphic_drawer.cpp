@@ -401,10 +401,12 @@ void FActionTransformGraphicDrawer::stepDrawnOnWorkers(quint64 id) {
   stepDrawn_ = step->drawn;
   if (FPainterHost* host = whiteboardPainter->whiteboardStatus())
     host->setupRectList(FDrawerType::transform, action->selectedUI);
-  if (next) return drawAndShow(next, nextEnded);
-  if (!step->ended) return;
-  refileMoved(*action);
-  releaseLayers();
+  if (step->ended) {
+    refileMoved(*action);
+    releaseLayers();
+  }
+  // The drag went on, or another began.
+  if (next) drawAndShow(next, nextEnded);
 }
 
 void FActionTransformGraphicDrawer::drawMoving(QPainter& canvas, const FGraphicPtr& g) {
