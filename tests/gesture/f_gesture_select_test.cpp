@@ -134,6 +134,23 @@ class SelectGestureTest : public SelectBoardTest {
   // lasso there takes alone; answers the strokes.
   std::vector<FGraphicPtr> addStrokesAmidRects(QRandomGenerator& rng, int rects, int strokeAlpha);
 
+  // The press on the selection's bottom-right handle (or its turn handle) and the pointer's
+  // position after each step of a scale (or a turn about the frame's centre).
+  std::function<QPointF(int)> scaleOrTurn(bool turns, QPointF& press) {
+    const auto frame = gesture->selectAction->selectedUI;
+    const QPointF centre = *frame->getCornerPoint(8);
+    if (!turns) {
+      press = *frame->getCornerPoint(4);
+      return [at = press](int i) { return at + QPointF(3.5 * i, 2.25 * i); };
+    }
+    press = QPointF(frame->currentPoints[8], frame->currentPoints[9] - 15);
+    const double r = centre.y() - press.y();
+    return [centre, r](int i) {
+      const double a = -M_PI / 2 + i * 0.13;
+      return centre + QPointF(r * std::cos(a), r * std::sin(a));
+    };
+  }
+
   // Every message reached its drawer; a recording on the workers may still run.
   void deliver() {
     QTest::qWait(4 * FSimpleMessageQueue::kIdleWaitMs);
@@ -785,19 +802,7 @@ TEST_F(SelectGestureTest, AScaleOrATurnPressedBeforeTheRaiseIsInLeavesAFullRecor
       ASSERT_TRUE(gesture->selectAction && gesture->selectAction->selectedUI) << c.what;
       ASSERT_EQ(*gesture->selectAction->selectedList, strokes) << c.what;
       ASSERT_TRUE(painter->cacheRecording()) << c.what;
-      const auto frame = gesture->selectAction->selectedUI;
-      const QPointF centre = *frame->getCornerPoint(8);
-      if (c.turns) {
-        press = QPointF(frame->currentPoints[8], frame->currentPoints[9] - 15);
-        const double r = centre.y() - press.y();
-        step = [centre, r](int i) {
-          const double a = -M_PI / 2 + i * 0.13;
-          return centre + QPointF(r * std::cos(a), r * std::sin(a));
-        };
-      } else {
-        press = *frame->getCornerPoint(4);
-        step = [press](int i) { return press + QPointF(3.5 * i, 2.25 * i); };
-      }
+      step = scaleOrTurn(c.turns, press);
       down(press);
       for (int i = 1; i <= 3; ++i) {
         move(p = step(i));
@@ -842,21 +847,8 @@ TEST_F(SelectGestureTest, AScaleOrATurnDrawnOnTheWorkersKeepsTheOldPictureUntilI
     settle();
     ASSERT_TRUE(gesture->selectAction && gesture->selectAction->selectedUI) << c.what;
     ASSERT_EQ(*gesture->selectAction->selectedList, strokes) << c.what;
-    const auto frame = gesture->selectAction->selectedUI;
-    const QPointF centre = *frame->getCornerPoint(8);
     QPointF press;
-    std::function<QPointF(int)> step;
-    if (c.turns) {
-      press = QPointF(frame->currentPoints[8], frame->currentPoints[9] - 15);
-      const double r = centre.y() - press.y();
-      step = [centre, r](int i) {
-        const double a = -M_PI / 2 + i * 0.13;
-        return centre + QPointF(r * std::cos(a), r * std::sin(a));
-      };
-    } else {
-      press = *frame->getCornerPoint(4);
-      step = [press](int i) { return press + QPointF(3.5 * i, 2.25 * i); };
-    }
+    const std::function<QPointF(int)> step = scaleOrTurn(c.turns, press);
     down(press);
     QPointF p = step(1);
     move(p);
