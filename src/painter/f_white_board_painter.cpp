@@ -549,6 +549,11 @@ void FWhiteBoardPainter::dropMeanwhile() {
   meanwhileDrawn_ = QRectF();
 }
 
+bool FWhiteBoardPainter::isRebuilding() const {
+  return renderer_.isRebuilding() || std::any_of(drawers_.begin(), drawers_.end(),
+                                                 [](const auto& d) { return d->drawsOnWorkers(); });
+}
+
 const QImage* FWhiteBoardPainter::shownPicture() const {
   if (meanwhile_ && meanwhile_->picture()) return &*meanwhile_->picture();
   return cacheLayer_ && cacheLayer_->picture() ? &*cacheLayer_->picture() : nullptr;

@@ -106,7 +106,8 @@ class FWhiteBoardPainter : public FWhiteboardPainterInterface,
   // canvas); none: everything. Called once per rebuild of the view.
   std::optional<QRectF> repaintArea(const std::optional<FRedrawModel>& model, bool shouldRedraw,
                                     bool shouldResize);
-  bool isRebuilding() const { return renderer_.isRebuilding(); }
+  // A recording on the workers, or a drawer's picture from them, is still to come.
+  bool isRebuilding() const;
   FCacheRenderer& cacheRenderer() { return renderer_; }
   // A page that is not shown yet (a joined history being replayed) and only grows by strokes
   // on top: what it holds so far is recorded on the workers, so that showing it records only

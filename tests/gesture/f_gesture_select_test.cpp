@@ -134,6 +134,23 @@ class SelectGestureTest : public SelectBoardTest {
   // lasso there takes alone; answers the strokes.
   std::vector<FGraphicPtr> addStrokesAmidRects(QRandomGenerator& rng, int rects, int strokeAlpha);
 
+  // The press on the selection's bottom-right handle (or its turn handle) and the pointer's
+  // position after each step of a scale (or a turn about the frame's centre).
+  std::function<QPointF(int)> scaleOrTurn(bool turns, QPointF& press) {
+    const auto frame = gesture->selectAction->selectedUI;
+    const QPointF centre = *frame->getCornerPoint(8);
+    if (!turns) {
+      press = *frame->getCornerPoint(4);
+      return [at = press](int i) { return at + QPointF(3.5 * i, 2.25 * i); };
+    }
+    press = QPointF(frame->currentPoints[8], frame->currentPoints[9] - 15);
+    const double r = centre.y() - press.y();
+    return [centre, r](int i) {
+      const double a = -M_PI / 2 + i * 0.13;
+      return centre + QPointF(r * std::cos(a), r * std::sin(a));
+    };
+  }
+
   // Every message reached its drawer; a recording on the workers may still run.
   void deliver() {
     QTest::qWait(4 * FSimpleMessageQueue::kIdleWaitMs);
@@ -785,19 +802,7 @@ TEST_F(SelectGestureTest, AScaleOrATurnPressedBeforeTheRaiseIsInLeavesAFullRecor
       ASSERT_TRUE(gesture->selectAction && gesture->selectAction->selectedUI) << c.what;
       ASSERT_EQ(*gesture->selectAction->selectedList, strokes) << c.what;
       ASSERT_TRUE(painter->cacheRecording()) << c.what;
-      const auto frame = gesture->selectAction->selectedUI;
-      const QPointF centre = *frame->getCornerPoint(8);
-      if (c.turns) {
-        press = QPointF(frame->currentPoints[8], frame->currentPoints[9] - 15);
-        const double r = centre.y() - press.y();
-        step = [centre, r](int i) {
-          const double a = -M_PI / 2 + i * 0.13;
-          return centre + QPointF(r * std::cos(a), r * std::sin(a));
-        };
-      } else {
-        press = *frame->getCornerPoint(4);
-        step = [press](int i) { return press + QPointF(3.5 * i, 2.25 * i); };
-      }
+      step = scaleOrTurn(c.turns, press);
       down(press);
       for (int i = 1; i <= 3; ++i) {
         move(p = step(i));
@@ -817,6 +822,66 @@ TEST_F(SelectGestureTest, AScaleOrATurnPressedBeforeTheRaiseIsInLeavesAFullRecor
     settle();
     EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording()) << c.what;
     EXPECT_TRUE(samePixels(paint(), fullRecording())) << c.what;
+  }
+}
+
+// A scale or a turn whose selection is drawn on the workers: while a step is on its way the
+// cache and the frame keep the picture of the step before; once it is in, the cache is a full
+// recording's, at each later step and after the release.
+TEST_F(SelectGestureTest, AScaleOrATurnDrawnOnTheWorkersKeepsTheOldPictureUntilItIsIn) {
+  const struct {
+    const char* what;
+    bool turns;
+  } cases[] = {{"a scale by the bottom-right handle", false}, {"a turn by the handle", true}};
+  for (const auto& c : cases) {
+    gesture->stop();
+    settle();
+    page->graphicManager->clearAll();
+    QRandomGenerator rng(5);
+    const std::vector<FGraphicPtr> strokes = addStrokesAmidRects(rng, 90, 200);
+    painter->onStart();
+    settle();
+    auto* drawer = transformDrawer();
+    drawer->setStepOnWorkersFrom(0);
+    lassoAlong(QRectF(140, 95, 110, 80));
+    settle();
+    ASSERT_TRUE(gesture->selectAction && gesture->selectAction->selectedUI) << c.what;
+    ASSERT_EQ(*gesture->selectAction->selectedList, strokes) << c.what;
+    QPointF press;
+    const std::function<QPointF(int)> step = scaleOrTurn(c.turns, press);
+    down(press);
+    QPointF p = step(1);
+    move(p);
+    settle();
+    const int onWorkers = drawer->workerStepCount();
+    {
+      HeldRecordingWorkers held;
+      const QImage old = *painter->cacheLayer()->picture();
+      const QImage shown = paint();
+      move(p = step(2));
+      deliver();
+      EXPECT_TRUE(painter->isRebuilding()) << c.what;
+      EXPECT_EQ(*painter->cacheLayer()->picture(), old) << c.what;
+      EXPECT_TRUE(samePixels(paint(), shown)) << c.what;
+      move(p = step(3));  // waits for the one on its way, then comes as the latest
+      deliver();
+      EXPECT_EQ(*painter->cacheLayer()->picture(), old) << c.what;
+    }
+    settle();
+    EXPECT_EQ(drawer->workerStepCount() - onWorkers, 2) << c.what;
+    EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording()) << c.what;
+    EXPECT_TRUE(samePixels(paint(), fullRecording())) << c.what;
+    for (int i = 4; i <= 6; ++i) {
+      move(p = step(i));
+      settle();
+      EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording()) << c.what << " step " << i;
+    }
+    up(p);
+    settle();
+    EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording()) << c.what;
+    EXPECT_TRUE(samePixels(paint(), fullRecording())) << c.what;
+    EXPECT_GT(drawer->workerStepCount() - onWorkers, 4) << c.what;
+    drawer->setStepOnWorkersFrom(FActionTransformGraphicDrawer::kStepOnWorkersFrom);
   }
 }
 

@@ -39,6 +39,8 @@ class FActionNormalDrawer {
   // Whether the code is one of this drawer's; a listed code never reaches the painter's own table.
   bool handles(int code) const;
   const std::vector<int>& handledCodes() const { return codes; }
+  // A picture this drawer started on the workers is not in the cache yet.
+  virtual bool drawsOnWorkers() const { return false; }
 
   // Runs the phase of the message's code; a listed code without a phase does nothing. By default
   // the row of the drawer's table: its log line, its hook on actionOfMessage's action, then

@@ -1,5 +1,6 @@
 #include "painter/f_action_drawer/f_action_transform_graphic_drawer.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -53,6 +54,27 @@ size_t splitIndex(const FActionTransformGraphic& action, const std::vector<FGrap
   const auto it = std::find_if(order.begin(), order.end(),
                                [&](const FGraphicPtr& g) { return moving.count(g.get()) > 0; });
   return static_cast<size_t>(it - order.begin());
+}
+
+// Where a step draws: the moving part, the frame over it and the labels over all.
+QRectF drawnByStep(const FActionTransformGraphic& action, const std::vector<FGraphicPtr>& moving,
+                   const FGraphicManager& store) {
+  QRectF drawn;
+  for (const auto& g : moving) drawn = MathUtils::uniteAreas(drawn, FCacheRenderer::drawnBound(*g));
+  if (action.selectedUI && !store.mainList.empty() && store.mainList.back() == action.selectedUI)
+    drawn = MathUtils::uniteAreas(drawn, FCacheRenderer::drawnBound(*action.selectedUI));
+  for (const auto& label : store.nameLabelList)
+    drawn = MathUtils::uniteAreas(drawn, FCacheRenderer::drawnBound(*label));
+  return drawn;
+}
+
+size_t drawingCost(const std::vector<FGraphicPtr>& graphics) {
+  size_t cost = 0;
+  for (const auto& g : graphics) {
+    const auto* trace = dynamic_cast<const FGraphicTrace*>(g.get());
+    cost += trace ? trace->points.size() : FCacheRenderer::kCostPerGraphic;
+  }
+  return cost;
 }
 
 }  // namespace
@@ -159,6 +181,11 @@ void FActionTransformGraphicDrawer::drawAwaitedStep() {
     releaseLayers();
     return;
   }
+  drawAndShow(action, ended);
+}
+
+void FActionTransformGraphicDrawer::drawAndShow(
+    const std::shared_ptr<FActionTransformGraphic>& action, bool ended) {
   if (drawOrWait(action, ended)) return;
   if (ended) releaseLayers();
   if (FPainterHost* host = whiteboardPainter->whiteboardStatus())
@@ -168,13 +195,27 @@ void FActionTransformGraphicDrawer::drawAwaitedStep() {
 bool FActionTransformGraphicDrawer::drawOrWait(
     const std::shared_ptr<FActionTransformGraphic>& action, bool ended) {
   if (waitForRecording(action, ended)) return true;
+  // One step at a time on the workers: the latest to come is drawn once it is in, from the
+  // graphics as they are then.
+  if (stepJob_) {
+    nextStep_ = action;
+    nextEnded_ = ended;
+    return true;
+  }
   if (!drawStepToCacheLayer(action)) return waitForRecording(action, ended);
-  if (!ended) return false;
-  // The cache shows the selection where it ended up; later area recordings find it there.
-  std::vector<FGraphicPtr> moved = *action->graphics;
-  if (action->selectedUI) moved.push_back(action->selectedUI);
-  if (whiteboardPainter) whiteboardPainter->refileGraphics(moved);
+  if (stepJob_) {
+    stepJob_->ended = ended;
+    return true;
+  }
+  if (ended) refileMoved(*action);
   return false;
+}
+
+void FActionTransformGraphicDrawer::refileMoved(const FActionTransformGraphic& action) {
+  // The cache shows the selection where it ended up; later area recordings find it there.
+  std::vector<FGraphicPtr> moved = *action.graphics;
+  if (action.selectedUI) moved.push_back(action.selectedUI);
+  if (whiteboardPainter) whiteboardPainter->refileGraphics(moved);
 }
 
 bool FActionTransformGraphicDrawer::askedWorkers(const FActionTransformGraphic& action) const {
@@ -243,9 +284,6 @@ bool FActionTransformGraphicDrawer::drawStepToCacheLayer(
     // Where the selection was drawn before this drag is not known here: the whole picture.
     stepDrawn_ = QRectF(0, 0, cache->width(), cache->height());
   }
-  // Painted over the picture it had: a new picture each step would be fresh memory, and the
-  // first touch of fresh pages costs the UI thread more than the whole step.
-  QPainter* canvas = cache->beginRecord(true);
   std::vector<FGraphicPtr> moving(store.mainList.begin() + static_cast<std::ptrdiff_t>(split),
                                   store.mainList.end());
   const bool frameLast = !moving.empty() && moving.back() == action->selectedUI;
@@ -257,6 +295,10 @@ bool FActionTransformGraphicDrawer::drawStepToCacheLayer(
     changing = MathUtils::uniteAreas(changing, FCacheRenderer::drawnBound(*g));
   // Within the picture, in reals: a graphic dragged far off would overflow whole pixels.
   changing = changing.intersected(QRectF(0, 0, cache->width(), cache->height()));
+  if (startStepOnWorkers(action, moving, changing)) return true;
+  // Painted over the picture it had: a new picture each step would be fresh memory, and the
+  // first touch of fresh pages costs the UI thread more than the whole step.
+  QPainter* canvas = cache->beginRecord(true);
   canvas->save();
   canvas->setClipRect(FCacheRenderer::inWholePixels(changing, cache->devicePixelRatio()));
   coverWith(*canvas, *cache, *belowLayer_);
@@ -272,15 +314,99 @@ bool FActionTransformGraphicDrawer::drawStepToCacheLayer(
   cacheDrawn_ = true;
   // The picture changed where the moving part was drawn by the last step and where it is now;
   // the window repaints only what it is told of.
-  QRectF drawn;
-  for (const auto& g : moving) drawn = MathUtils::uniteAreas(drawn, FCacheRenderer::drawnBound(*g));
-  if (frameLast)
-    drawn = MathUtils::uniteAreas(drawn, FCacheRenderer::drawnBound(*action->selectedUI));
-  for (const auto& label : store.nameLabelList)
-    drawn = MathUtils::uniteAreas(drawn, FCacheRenderer::drawnBound(*label));
+  const QRectF drawn = drawnByStep(*action, moving, store);
   whiteboardPainter->cacheDrawnBy(MathUtils::uniteAreas(stepDrawn_, drawn));
   stepDrawn_ = drawn;
   return true;
+}
+
+bool FActionTransformGraphicDrawer::startStepOnWorkers(
+    const std::shared_ptr<FActionTransformGraphic>& action, const std::vector<FGraphicPtr>& moving,
+    const QRectF& changing) {
+  // A move places the selection's own picture; only scales and turns draw it anew each step.
+  if (action->transformType != TransformType::scale &&
+      action->transformType != TransformType::rotate)
+    return false;
+  FSimpleDrawLayer* cache = whiteboardPainter->cacheLayer();
+  if (!cache->picture() || !belowLayer_->picture() ||
+      belowLayer_->picture()->size() != cache->picture()->size() ||
+      drawingCost(moving) < stepOnWorkersFrom_)
+    return false;
+  const FPagePtr page = action->getPage();
+  auto step = std::make_unique<StepJob>();
+  step->id = nextStepId_++;
+  step->action = action;
+  step->baseKey = cache->picture()->cacheKey();
+  step->wholeRecordings = whiteboardPainter->cacheRecordingsStarted();
+  step->drawn = drawnByStep(*action, moving, *page->graphicManager);
+  const auto& order = page->graphicManager->mainList;
+  step->framed = action->selectedUI && !order.empty() && order.back() == action->selectedUI;
+  if (step->framed) {
+    QPainter p(&step->frame);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    action->selectedUI->draw(p);
+  }
+  const double ratio = cache->devicePixelRatio();
+  const QRect area = QRectF(changing.x() * ratio, changing.y() * ratio, changing.width() * ratio,
+                            changing.height() * ratio)
+                         .toAlignedRect();
+  // What lies below stands for the background: the areas are cleared, it is drawn into them and
+  // the selection over it, as this thread draws a step.
+  std::weak_ptr<bool> alive = alive_;
+  const auto landed = [this, alive, id = step->id] {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this, alive, id] {
+          if (alive.lock()) stepDrawnOnWorkers(id);
+        },
+        Qt::QueuedConnection);
+  };
+  step->job = FTiledRecorder::startAreas(*cache->picture(), ratio, &*belowLayer_->picture(), moving,
+                                         moving.size(), {area}, FCacheRenderer::areaPool(), landed);
+  stepJob_ = std::move(step);
+  return true;
+}
+
+void FActionTransformGraphicDrawer::stepDrawnOnWorkers(quint64 id) {
+  if (!stepJob_ || stepJob_->id != id) return;
+  const std::unique_ptr<StepJob> step = std::move(stepJob_);
+  const auto next = nextStep_.lock();
+  const bool nextEnded = nextEnded_;
+  nextStep_.reset();
+  const auto action = step->action.lock();
+  FSimpleDrawLayer* cache = whiteboardPainter->cacheLayer();
+  // The page was left, or a whole recording started since: its picture shows the step.
+  if (!action || !cache || action->getPage() != whiteboardPainter->currentPage() ||
+      whiteboardPainter->cacheRecordingsStarted() != step->wholeRecordings) {
+    // A step waiting for that recording is drawn once it is in.
+    if (!waiting_) releaseLayers();
+    return;
+  }
+  // Something else drew into the cache meanwhile: the latest step is drawn over what it holds.
+  if (!cache->picture() || cache->picture()->cacheKey() != step->baseKey) {
+    drawAndShow(next ? next : action, next ? nextEnded : step->ended);
+    return;
+  }
+  cache->setPicture(FTiledRecorder::takeImage(*step->job));
+  QPainter* canvas = cache->beginRecord(true);
+  // A later step moved the frame since: the one of this step, as it was drawn then.
+  if (step->framed && next) canvas->drawPicture(0, 0, step->frame);
+  if (step->framed && !next) action->selectedUI->draw(*canvas);
+  for (const auto& label : action->getPage()->graphicManager->nameLabelList) label->draw(*canvas);
+  cache->endRecord();
+  cacheKey_ = cache->picture()->cacheKey();
+  cacheDrawn_ = true;
+  ++workerSteps_;
+  whiteboardPainter->cacheDrawnBy(MathUtils::uniteAreas(stepDrawn_, step->drawn));
+  stepDrawn_ = step->drawn;
+  if (FPainterHost* host = whiteboardPainter->whiteboardStatus())
+    host->setupRectList(FDrawerType::transform, action->selectedUI);
+  if (step->ended) {
+    refileMoved(*action);
+    releaseLayers();
+  }
+  // The drag went on, or another began.
+  if (next) drawAndShow(next, nextEnded);
 }
 
 void FActionTransformGraphicDrawer::drawMoving(QPainter& canvas, const FGraphicPtr& g) {
@@ -306,6 +432,9 @@ void FActionTransformGraphicDrawer::drawMoving(QPainter& canvas, const FGraphicP
 }
 
 void FActionTransformGraphicDrawer::releaseLayers() {
+  if (stepJob_) FTiledRecorder::cancel(*stepJob_->job);
+  stepJob_.reset();
+  nextStep_.reset();
   keptPaths_.clear();
   keptPathPoints_ = 0;
   waitingFor_.reset();

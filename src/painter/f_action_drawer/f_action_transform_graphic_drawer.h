@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPainterPath>
+#include <QPicture>
 #include <QRectF>
 #include <memory>
 #include <unordered_map>
@@ -8,7 +9,9 @@
 
 #include "graphic/pen/pen_point.h"
 #include "painter/f_action_drawer/f_action_normal_drawer.h"
+#include "painter/f_cache_renderer.h"
 #include "painter/f_simple_draw_layer.h"
+#include "painter/f_tiled_recorder.h"
 
 class FActionTransformGraphic;
 
@@ -35,6 +38,14 @@ class FActionTransformGraphicDrawer : public FActionNormalDrawer {
   int belowFromCacheCount() const { return belowFromCache_; }
   int belowKeptCount() const { return belowKept_; }
   int shiftedStepCount() const { return shiftedSteps_; }
+  // Steps whose picture the workers drew, and whether one is still on its way.
+  int workerStepCount() const { return workerSteps_; }
+  bool drawsOnWorkers() const override { return stepJob_ != nullptr; }
+  // A scale or turn whose selection costs this much to draw (points of its strokes, as
+  // FCacheRenderer::recordingCost counts them) or more is drawn on the workers: a step of a few
+  // long strokes holds this thread for more than a frame.
+  static constexpr size_t kStepOnWorkersFrom = FCacheRenderer::kAsyncFromCost;
+  void setStepOnWorkersFrom(size_t cost) { stepOnWorkersFrom_ = cost; }
 
  protected:
   FActionPtr actionOfMessage(const TRNDrawerMessage& message) const override;
@@ -58,6 +69,15 @@ class FActionTransformGraphicDrawer : public FActionNormalDrawer {
   // drawn from last in this drag when that still holds: a scale or a turn changes only the
   // matrix, and building a long stroke's path costs more than filling it.
   void drawMoving(QPainter& canvas, const FGraphicPtr& g);
+  // Hands a scale or turn of a large selection to the workers: the picture of the step is
+  // drawn there over a copy of the cache and replaces it once in, the old one shown meanwhile.
+  // False when the step is drawn here.
+  bool startStepOnWorkers(const std::shared_ptr<FActionTransformGraphic>& action,
+                          const std::vector<FGraphicPtr>& moving, const QRectF& changing);
+  void stepDrawnOnWorkers(quint64 id);
+  // Draws the step (or hands it on) and queues its frame, as a step that had to wait.
+  void drawAndShow(const std::shared_ptr<FActionTransformGraphic>& action, bool ended);
+  void refileMoved(const FActionTransformGraphic& action);
   void releaseLayers();
   // While the selection's raise is recorded on the workers the old picture stays on screen:
   // the latest step waits and is drawn once the pictures kept for the drag are in place, so
@@ -67,6 +87,27 @@ class FActionTransformGraphicDrawer : public FActionNormalDrawer {
   // Draws the step (the one a drag ends on filed where it lies) unless it has to wait for a
   // recording on the workers; true when it waits.
   bool drawOrWait(const std::shared_ptr<FActionTransformGraphic>& action, bool ended);
+
+  // The step on the workers: what it was drawn from and what it changes.
+  struct StepJob {
+    quint64 id = 0;
+    std::shared_ptr<FTiledRecorder::Job> job;
+    std::weak_ptr<FActionTransformGraphic> action;
+    bool ended = false;
+    qint64 baseKey = 0;
+    quint64 wholeRecordings = 0;
+    // The frame as the step drew it, for when a later step has moved it since.
+    QPicture frame;
+    bool framed = false;
+    QRectF drawn;
+  };
+  std::unique_ptr<StepJob> stepJob_;
+  quint64 nextStepId_ = 1;
+  // The latest step that came while one was on the workers; drawn after it.
+  std::weak_ptr<FActionTransformGraphic> nextStep_;
+  bool nextEnded_ = false;
+  int workerSteps_ = 0;
+  size_t stepOnWorkersFrom_ = kStepOnWorkersFrom;
 
   std::unique_ptr<FSimpleDrawLayer> belowLayer_;
   std::unique_ptr<FSimpleDrawLayer> movingLayer_;
