@@ -551,7 +551,8 @@ bool FCacheRenderer::restackOnWorkers(FSimpleDrawLayer& cache, const FSimpleDraw
             },
             Qt::QueuedConnection);
       },
-      part.from == kNoBelow || part.to == kNoBelow ? FTiledRecorder::Lift{} : part, copySlice_);
+      part.from == kNoBelow || part.to == kNoBelow ? FTiledRecorder::Lift{} : part,
+      std::min(copySlice_, kAreaCopySlice));
   rebuild_ = std::move(r);
   return true;
 }
@@ -874,13 +875,16 @@ std::shared_ptr<FTiledRecorder::Job> FCacheRenderer::startStandIn(
       for (const auto& g : index_.query(logical.back())) found.insert(g.get());
     }
     // As an area recording finds them: filed there, or not drawn in the picture yet.
+    // Asked in the order that touches the graphic itself least: most of a large page is filed
+    // elsewhere, and reading each graphic costs a cache miss.
     for (size_t i = 0; i < lift.from; ++i) {
       const FGraphicPtr& g = list[i];
+      const bool isFound = found.count(g.get()) > 0;
+      if (!isFound && index_.contains(g.get())) continue;
       if (!g->shown) continue;
-      const bool in = found.count(g.get()) > 0 ||
-                      (!index_.contains(g.get()) &&
-                       std::any_of(logical.begin(), logical.end(),
-                                   [&](const QRectF& l) { return overlaps(drawnBound(*g), l); }));
+      const bool in = isFound || std::any_of(logical.begin(), logical.end(), [&](const QRectF& l) {
+                        return overlaps(drawnBound(*g), l);
+                      });
       if (in) order.push_back(g);
     }
   } else {
@@ -989,7 +993,28 @@ bool FCacheRenderer::takeKeptBelow(const FSimpleDrawLayer& cache,
     return false;
   target.setPicture(kept.picture);
   lifted = kept.lifted;
+  lifted.cacheDiffers = keptDiffers(cache, store, from);
   return true;
+}
+
+std::optional<QRectF> FCacheRenderer::keptDiffers(const FSimpleDrawLayer& cache,
+                                                  const FGraphicManager& store, size_t from) const {
+  // Only a picture of the renderer's own, which its index describes, adds no more to the part
+  // below than the graphics from `from` on and the labels, where they are filed.
+  if (!describes(cache, &store) || cache.picture()->cacheKey() != ownKey_) return std::nullopt;
+  QRectF differs;
+  const auto add = [&](const FGraphicPtr& g) {
+    if (!g->shown) return true;
+    const auto filed = index_.boundOf(g.get());
+    if (!filed) return false;
+    differs = MathUtils::uniteAreas(differs, *filed);
+    return true;
+  };
+  for (size_t i = from; i < store.mainList.size(); ++i)
+    if (!add(store.mainList[i])) return std::nullopt;
+  for (const auto& label : store.nameLabelList)
+    if (!add(label)) return std::nullopt;
+  return differs;
 }
 
 std::vector<QRect> FCacheRenderer::disjointCover(std::vector<QRect> areas) {

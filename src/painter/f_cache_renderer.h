@@ -163,6 +163,10 @@ class FCacheRenderer {
                      const FGraphicManager& store, size_t from, FSimpleDrawLayer& target,
                      FLiftedPicture& lifted) const;
   bool hasKeptBelow() const { return keptBelow_.has_value(); }
+  // Where the cache picture differs from the part below a raised selection at `from`: where the
+  // graphics from there on and the labels are filed. None when the index does not say.
+  std::optional<QRectF> keptDiffers(const FSimpleDrawLayer& cache, const FGraphicManager& store,
+                                    size_t from) const;
   // For a stand-in shown while a raise is recorded: starts on the pool, from the cache picture,
   // either what recordBelow records for the selection at lift.from (below), or the selection's
   // own graphics [from, to) alone over transparent where they are drawn now. Both come as the
@@ -171,6 +175,9 @@ class FCacheRenderer {
   // Graphics a stand-in's recording copies per pass of the event loop: it starts while a drag's
   // steps want the thread.
   static constexpr size_t kStandInCopySlice = 256;
+  // The same for the areas of restackOnWorkers: the first slice is copied in the slice of the
+  // change that asks for them (a raise, a release), which does more besides.
+  static constexpr size_t kAreaCopySlice = 256;
   std::shared_ptr<FTiledRecorder::Job> startStandIn(const FSimpleDrawLayer& cache,
                                                     const FSimpleDrawLayer* background,
                                                     const FGraphicManager& store,
