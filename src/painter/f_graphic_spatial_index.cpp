@@ -58,7 +58,9 @@ bool FGraphicSpatialIndex::contains(const FGraphic* g) const {
 
 void FGraphicSpatialIndex::addKey(const FGraphic* key) {
   if (2 * (records_.size() + 1) > keys_.size()) {
-    std::vector<const FGraphic*> old(std::max<size_t>(64, 4 * records_.size()), nullptr);
+    size_t capacity = 64;
+    while (capacity < 4 * records_.size()) capacity *= 2;
+    std::vector<const FGraphic*> old(capacity, nullptr);
     old.swap(keys_);
     for (const FGraphic* k : old)
       if (k && k != key) addKey(k);
