@@ -198,5 +198,70 @@ TEST_F(SessionPageStatusTest, AStrokeStoredAfterAnothersScreenChangeStaysWhenThe
   expectSamePages({owner.get(), peer.get(), other.get()}, pages, 1);
 }
 
+// A participant joins before the owner, so that no page status is stored yet, and its link is
+// down before the owner's first one is: what it draws meanwhile reaches every board once it is
+// back, whichever of its links was down.
+// With another member's screen change meanwhile, nothing drawn before it stays, on any board.
+struct CutBeforeTheFirstStatus {
+  const char* link;  // "both", "reader" or "writer"
+  bool screenChange;
+};
+
+class CutBeforeTheFirstStatusTest : public SessionPageStatusTest,
+                                    public ::testing::WithParamInterface<CutBeforeTheFirstStatus> {
+};
+
+TEST_P(CutBeforeTheFirstStatusTest, WhatTheMemberDrewMeanwhileReachesEveryone) {
+  const std::string how = GetParam().link;
+  const bool change = GetParam().screenChange;
+  session = QString::fromStdString("cut-before-the-first-status-" + how + (change ? "-c" : ""));
+  toOther = std::make_unique<LinkProxy>(redis.port());
+  other = join("other", kFourth, toOther->port());
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(other->waitFor([](const Json& s) { return s.value("connection", -1) == 2; }, "in"));
+  if (how == "reader")
+    toOther->keepAway(LinkProxy::Role::reader);
+  else if (how == "writer")
+    toOther->keepAway(LinkProxy::Role::writer);
+  else
+    toOther->cut();
+  if (how != "writer") {
+    ASSERT_TRUE(
+        other->waitFor([](const Json& s) { return s.value("connection", 2) != 2; }, "cut off"));
+  }
+  drawStroke(*other, {300, 300}, {1000, 500});
+  ASSERT_TRUE(other->waitFor([](const Json& s) { return graphicsOf(s).size() == 1; }, "drawn"));
+
+  owner = join("owner", kOwner);
+  peer = join("peer", kPeer);
+  ASSERT_FALSE(HasFailure());
+  Json pages;
+  ASSERT_TRUE(owner->waitFor(
+      [&](const Json& s) {
+        pages = s.value("pages", Json());
+        return pages.is_array() && !pages.empty();
+      },
+      "on its pages"));
+  // The owner may already show the member's stroke: with its reader away, the member stored it.
+  const size_t shown = graphicsOf(owner->stats()).size();
+  drawStroke(*owner, {400, 200}, {900, 700});
+  ASSERT_TRUE(
+      owner->waitFor([&](const Json& s) { return graphicsOf(s).size() == shown + 1; }, "drawn"));
+  if (change) {
+    ASSERT_NO_FATAL_FAILURE(peerChangesTheScreen());
+    pages = owner->stats().value("pages", Json());
+  }
+  toOther->restore();
+  ASSERT_TRUE(other->waitFor([](const Json& s) { return s.value("connection", -1) == 2; }, "back"));
+  expectSamePages({owner.get(), peer.get(), other.get()}, pages, change ? 0 : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, CutBeforeTheFirstStatusTest,
+                         ::testing::Values(CutBeforeTheFirstStatus{"both", false},
+                                           CutBeforeTheFirstStatus{"reader", false},
+                                           CutBeforeTheFirstStatus{"writer", false},
+                                           CutBeforeTheFirstStatus{"both", true},
+                                           CutBeforeTheFirstStatus{"reader", true}));
+
 }  // namespace
 }  // namespace session_test
