@@ -993,28 +993,7 @@ bool FCacheRenderer::takeKeptBelow(const FSimpleDrawLayer& cache,
     return false;
   target.setPicture(kept.picture);
   lifted = kept.lifted;
-  lifted.cacheDiffers = keptDiffers(cache, store, from);
   return true;
-}
-
-std::optional<QRectF> FCacheRenderer::keptDiffers(const FSimpleDrawLayer& cache,
-                                                  const FGraphicManager& store, size_t from) const {
-  // Only a picture of the renderer's own, which its index describes, adds no more to the part
-  // below than the graphics from `from` on and the labels, where they are filed.
-  if (!describes(cache, &store) || cache.picture()->cacheKey() != ownKey_) return std::nullopt;
-  QRectF differs;
-  const auto add = [&](const FGraphicPtr& g) {
-    if (!g->shown) return true;
-    const auto filed = index_.boundOf(g.get());
-    if (!filed) return false;
-    differs = MathUtils::uniteAreas(differs, *filed);
-    return true;
-  };
-  for (size_t i = from; i < store.mainList.size(); ++i)
-    if (!add(store.mainList[i])) return std::nullopt;
-  for (const auto& label : store.nameLabelList)
-    if (!add(label)) return std::nullopt;
-  return differs;
 }
 
 std::vector<QRect> FCacheRenderer::disjointCover(std::vector<QRect> areas) {

@@ -163,10 +163,6 @@ class FCacheRenderer {
                      const FGraphicManager& store, size_t from, FSimpleDrawLayer& target,
                      FLiftedPicture& lifted) const;
   bool hasKeptBelow() const { return keptBelow_.has_value(); }
-  // Where the cache picture differs from the part below a raised selection at `from`: where the
-  // graphics from there on and the labels are filed. None when the index does not say.
-  std::optional<QRectF> keptDiffers(const FSimpleDrawLayer& cache, const FGraphicManager& store,
-                                    size_t from) const;
   // For a stand-in shown while a raise is recorded: starts on the pool, from the cache picture,
   // either what recordBelow records for the selection at lift.from (below), or the selection's
   // own graphics [from, to) alone over transparent where they are drawn now. Both come as the

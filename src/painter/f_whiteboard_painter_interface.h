@@ -18,9 +18,6 @@ class FPage;
 struct FLiftedPicture {
   std::vector<std::pair<FGraphicPtr, Matrix4>> matrices;
   QImage picture;
-  // Where the cache picture differs from the picture below when it was taken (logical pixels);
-  // none when not known.
-  std::optional<QRectF> cacheDiffers;
 };
 class FPainterHost;
 class FSimpleDrawLayer;

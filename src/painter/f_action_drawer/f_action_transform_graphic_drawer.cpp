@@ -215,9 +215,7 @@ bool FActionTransformGraphicDrawer::drawStepToCacheLayer(
     // cache, the cache shows the page as it is: only where the selection and the labels lie has
     // to be recorded again.
     FLiftedPicture lifted;
-    std::optional<QRectF> differs;
     if (whiteboardPainter->takeKeptBelow(page, split, *belowLayer_, lifted)) {
-      differs = lifted.cacheDiffers;
       ++belowKept_;
       // Drawn with the page: a move by whole pixels places it without drawing them again.
       movingLayer_ = std::make_unique<FSimpleDrawLayer>(cache->width(), cache->height(),
@@ -242,9 +240,8 @@ bool FActionTransformGraphicDrawer::drawStepToCacheLayer(
     belowOwner_ = action;
     belowGraphics_ = below;
     ++belowRecords_;
-    // Where the selection was drawn before this drag: as the renderer filed it when it says,
-    // else the whole picture. Copying the whole part below costs the step several milliseconds.
-    stepDrawn_ = differs.value_or(QRectF(0, 0, cache->width(), cache->height()));
+    // Where the selection was drawn before this drag is not known here: the whole picture.
+    stepDrawn_ = QRectF(0, 0, cache->width(), cache->height());
   }
   // Painted over the picture it had: a new picture each step would be fresh memory, and the
   // first touch of fresh pages costs the UI thread more than the whole step.
