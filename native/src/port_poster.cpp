@@ -21,6 +21,11 @@ void PortPoster::history(const std::vector<std::string>& actions,
   std::vector<const char*> texts;
   texts.reserve(actions.size());
   for (const auto& a : actions) texts.push_back(a.c_str());
+  history(texts, status, fetchType);
+}
+
+void PortPoster::history(const std::vector<const char*>& texts,
+                         const std::optional<std::string>& status, int64_t fetchType) {
   DorvakHistoryRecord record{};
   record.syncContents = texts.empty() ? 0 : reinterpret_cast<uintptr_t>(texts.data());
   record.syncCount = static_cast<int64_t>(texts.size());

@@ -21,6 +21,8 @@ class PortPoster {
   // The texts stay alive until the post has returned; the board copies them.
   void history(const std::vector<std::string>& actions, const std::optional<std::string>& status,
                int64_t fetchType);
+  void history(const std::vector<const char*>& texts, const std::optional<std::string>& status,
+               int64_t fetchType);
   // Posts 99 unless it was posted before.
   void closed();
   void silence();

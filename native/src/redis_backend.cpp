@@ -23,6 +23,7 @@
 #include "redis_link.h"
 #include "shared_reader.h"
 #include "shared_writer.h"
+#include "text_store.h"
 
 namespace dorvak {
 
@@ -76,7 +77,9 @@ const char* kindName(EntryKind kind) {
 
 // What a stretch of the session's log holds for the board.
 struct Gathered {
-  std::vector<std::string> actions;
+  // The others' actions, in the store: a whole history's worth is held once.
+  std::vector<const char*> actions;
+  TextStore store;
   // The member's own actions among them: each after that many of the others'.
   std::vector<std::pair<size_t, std::string>> ownActions;
   // The member's own actions stored before a screen change in the stretch: in the log, but on a
@@ -363,6 +366,9 @@ class RedisBackend : public Backend {
     lastId = id;
     tellOwnScreens(history);
     poster_->history(history.actions, history.status, 0);
+    // The board has what it needs of them now.
+    history.actions = {};
+    history.store.clear();
     // The joiner draws the history at the session's canvas size, as the others do.
     if (history.canvas) poster_->command("updateCanvasSize", *history.canvas, false);
     poster_->integer(DORVAK_EVENT_DATA_DEALT);
@@ -411,14 +417,14 @@ class RedisBackend : public Backend {
   // their places: the board builds its page anew from it, and hears first which of its own
   // actions it holds.
   void postWholeHistory(const Gathered& missed) {
-    std::vector<std::string> actions;
+    std::vector<const char*> actions;
     actions.reserve(missed.actions.size() + missed.ownActions.size());
     size_t from = 0;
     for (const auto& [before, text] : missed.ownActions) {
       actions.insert(actions.end(), missed.actions.begin() + static_cast<std::ptrdiff_t>(from),
                      missed.actions.begin() + static_cast<std::ptrdiff_t>(before));
       from = before;
-      actions.push_back(text);
+      actions.push_back(text.c_str());
       poster_->command(kOwnActionStored, text, false);
     }
     actions.insert(actions.end(), missed.actions.begin() + static_cast<std::ptrdiff_t>(from),
@@ -436,7 +442,7 @@ class RedisBackend : public Backend {
     const auto postPart = [&](size_t to) {
       if (to <= from) return;
       poster_->history(
-          std::vector<std::string>(missed.actions.begin() + static_cast<std::ptrdiff_t>(from),
+          std::vector<const char*>(missed.actions.begin() + static_cast<std::ptrdiff_t>(from),
                                    missed.actions.begin() + static_cast<std::ptrdiff_t>(to)),
           status, 1);
       status.reset();
@@ -448,7 +454,7 @@ class RedisBackend : public Backend {
       poster_->command(kOwnActionStored, text, false);
     }
     postPart(missed.actions.size());
-    if (!posted) poster_->history({}, status, 1);
+    if (!posted) poster_->history(std::vector<const char*>{}, status, 1);
   }
 
   // Keeps the entries whose writer Redis vouches for (see session_functions.lua) and that are not
@@ -495,7 +501,7 @@ class RedisBackend : public Backend {
         if (e.kind == "action" && e.isOf(own)) {
           out.ownActions.emplace_back(out.actions.size(), std::move(e.data));
         } else if (e.kind == "action") {
-          out.actions.push_back(std::move(e.data));
+          out.actions.push_back(out.store.add(e.data));
         } else if (e.kind == "status") {
           out.status = std::move(e.data);
         } else if (e.kind == "canvas") {
@@ -503,12 +509,14 @@ class RedisBackend : public Backend {
         } else if (e.kind == "screen" && e.isOf(own)) {
           // The board started over when it sent it; the status it had stays, as on the others.
           out.actions.clear();
+          out.store.clear();
           out.dropOwnActions();
           ++out.ownScreens;
           out.lastScreenOwn = true;
         } else if (e.kind == "screen") {
           // Every page starts over here; what follows is all a joiner needs.
           out.actions.clear();
+          out.store.clear();
           out.dropOwnActions();
           out.status.reset();
           out.screenChanged = true;

@@ -140,6 +140,25 @@ void FActionDrawTrace::onAsync() {
   nameLabel = label;
 }
 
+void FActionDrawTrace::drawOnOn(const std::shared_ptr<FPage>& to) {
+  const auto self = weak_from_this().lock();
+  if (!to || !self || state != kStateDoing || !traceGraphic) return;
+  page = to;
+  if (to->actionManager) {
+    // After what was drawn again there of the author's since the press.
+    to->actionManager->removeAction(self);
+    to->actionManager->addAction(self);
+  }
+  if (!to->graphicManager) return;
+  if (!to->graphicManager->getGraphicById(traceGraphic->gid))
+    traceGraphic->index = to->graphicManager->addGraphic(traceGraphic) - 1;
+  if (!nameLabel || to->graphicManager->getGraphicById(nameLabel->gid)) return;
+  nameLabel = requestNameLabel(traceGraphic->nameLabelStart);
+  if (!nameLabel) return;
+  nameLabel->ownerGid = traceGraphic->gid;
+  nameLabel->shown = false;  // until the stroke ends
+}
+
 bool FActionDrawTrace::underLock(std::function<void(FActionDrawTrace&)> step) {
   // A step that has to wait may run after its caller returned: it must not outlive the action.
   std::weak_ptr<FAction> weak = weak_from_this();

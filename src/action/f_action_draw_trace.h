@@ -53,6 +53,9 @@ class FActionDrawTrace : public FAction {
   // samples or a longer path than it reads); a stroke of one sample goes on whatever comes.
   bool outgrowsWith(const PenPoint& sample) const;
   void sendTRNDrawerMessage(int code);
+  // The stroke under way goes on on `page` (the one that replaced its page, or its page started
+  // over): its trace is being drawn there and it is the newest of its author's actions there.
+  void drawOnOn(const std::shared_ptr<FPage>& page);
 
   FGraphicTracePtr traceGraphic;
   FGraphicNameLabelPtr nameLabel;       // the author's name tag for this stroke, shown at the end

@@ -17,32 +17,48 @@ class FHiddenGraphics {
   // steps the log holds after this one, a peer's: what they hid this one takes.
   void hide(const std::vector<FGraphicPtr>& graphics, FUnloggedHides* waiting = nullptr,
             bool all = false) {
+    // What a waiting step shows again after this one stays shown, as it ends on every other board.
+    std::vector<const FGraphic*> outlasting;
+    if (waiting)
+      for (const auto& g : graphics)
+        if (g && waiting->showsAgainAfter(g.get())) outlasting.push_back(g.get());
+    const auto outlasts = [&](const FGraphicPtr& g) {
+      return std::find(outlasting.begin(), outlasting.end(), g.get()) != outlasting.end();
+    };
     // Hidden again without an undo between (a replay of the same step): what it took stays.
     if (!hiding_) {
       taken_.clear();
       for (const auto& g : graphics) {
-        const bool given = g && waiting && !g->shown && waiting->giveUp(g.get());
-        if (g && (given || all || g->shown)) taken_.push_back(g);
+        if (!g || outlasts(g)) continue;
+        const bool given = waiting && !g->shown && waiting->giveUp(g.get());
+        if (given || all || g->shown) taken_.push_back(g);
       }
       covered_ = graphics;
+      shownAgain_.clear();
       hiding_ = true;
     }
     for (const auto& g : graphics)
-      if (g) g->shown = false;
+      if (g && !outlasts(g)) g->shown = false;
   }
 
   // Shows what the last hide took from view; all of `graphics` when it hid nothing here yet.
   // What one of `waiting` hides stays hidden.
   void showAgain(const std::vector<FGraphicPtr>& graphics, FUnloggedHides* waiting = nullptr) {
-    for (const auto& g : hiding_ ? taken_ : graphics)
-      if (g && !(waiting && waiting->keepHidden(g))) g->shown = true;
+    std::vector<FGraphicPtr> shown;
+    for (const auto& g : hiding_ ? taken_ : graphics) {
+      if (!g || (waiting && waiting->keepHidden(g))) continue;
+      g->shown = true;
+      shown.push_back(g);
+    }
     clear();
+    shownAgain_ = std::move(shown);
   }
 
   void clear() {
     hiding_ = false;
     taken_.clear();
     covered_.clear();
+    shownAgain_.clear();
   }
 
   // A peer's step, before this one in the log, hides g: this one took g, and gives it up.
@@ -52,6 +68,16 @@ class FHiddenGraphics {
     if (!hiding_ || it == taken_.end()) return false;
     taken_.erase(it);
     return true;
+  }
+
+  // Whether this one's last step touched g: 1 when it hid g, -1 when it showed g again, else 0.
+  int lastTouched(const FGraphic* g) const {
+    const auto has = [&](const std::vector<FGraphicPtr>& list) {
+      return std::any_of(list.begin(), list.end(),
+                         [&](const FGraphicPtr& t) { return t.get() == g; });
+    };
+    if (hiding_) return has(covered_) ? 1 : 0;
+    return has(shownAgain_) ? -1 : 0;
   }
 
   // A peer's step, before this one in the log, shows g again: when this one hides g it takes g.
@@ -64,5 +90,6 @@ class FHiddenGraphics {
  private:
   bool hiding_ = false;
   std::vector<FGraphicPtr> taken_;
-  std::vector<FGraphicPtr> covered_;  // what the last hide hid
+  std::vector<FGraphicPtr> covered_;     // what the last hide hid
+  std::vector<FGraphicPtr> shownAgain_;  // what the last showAgain showed
 };

@@ -22,6 +22,21 @@ bool FUnloggedHides::giveUp(const FGraphic* g) {
   return false;
 }
 
+bool FUnloggedHides::showsAgainAfter(const FGraphic* g) const {
+  for (auto s = steps_.rbegin(); s != steps_.rend(); ++s) {
+    const auto action = s->action.lock();
+    const FHiddenGraphics* hidden = action ? action->hiddenGraphics() : nullptr;
+    const int touched = hidden ? hidden->lastTouched(g) : 0;
+    if (touched == 0) continue;
+    if (touched > 0) return false;
+    // It shows what its action's last hide took. When that hide waits too, it runs after the
+    // peer's step on the other boards, and took nothing the peer's step hid.
+    return std::none_of(std::next(s), steps_.rend(),
+                        [&](const Step& earlier) { return earlier.action.lock() == action; });
+  }
+  return false;
+}
+
 bool FUnloggedHides::keepHidden(const std::shared_ptr<FGraphic>& g) {
   // The first of them in the log hides it after the peer's step; those after it find it hidden.
   for (const auto& s : steps_) {

@@ -24,6 +24,10 @@ class FUnloggedHides {
   // A peer's step hides g, which is hidden already: the waiting step that took g gives it up;
   // true when one did.
   bool giveUp(const FGraphic* g);
+  // A peer's step hides g: true when the last waiting step that touches g shows again what a
+  // hide the log holds already took, so that g ends shown, as on every other board, where that
+  // step runs after the peer's.
+  bool showsAgainAfter(const FGraphic* g) const;
   // A peer's step shows g again: true when a waiting step hides g, which it then takes.
   bool keepHidden(const std::shared_ptr<FGraphic>& g);
 

@@ -26,6 +26,12 @@ class FGesture {
   virtual void start() {}
   // Called when it stops being active; the base stops every child in order.
   virtual void stop();
+  // Whether what the gesture is drawing goes on when its page gives way to another (a whole
+  // history came) or starts over (a screen change), rather than ending where it stands.
+  virtual bool drawsOnOverPageChange() const { return false; }
+  // Its page gave way or started over: what it is drawing goes on on `page`, the newest of its
+  // author's actions there. Safe to repeat.
+  virtual void drawOnOn(const std::shared_ptr<FPage>& page) { (void)page; }
 
   // Runs stop (when enabled) or start (when disabled) on a change of the flag.
   void setEnable(bool value);

@@ -129,6 +129,11 @@ void FGesturePenStrokes::configurePenAttributes(FGraphicTrace& trace, const FPoi
   trace.modify(props);
 }
 
+void FGesturePenStrokes::drawOnOn(const std::shared_ptr<FPage>& to) {
+  for (const auto& [id, action] : openStrokes)
+    if (action) action->drawOnOn(to);
+}
+
 void FGesturePenStrokes::endOpenStrokes() {
   // Taken out first: ending a stroke must not find itself still listed.
   auto strokes = std::move(openStrokes);

@@ -19,6 +19,10 @@ class FGesturePenStrokes : public FGestureTrace {
   // Both end every open stroke, in the order the pointers went down.
   void start() override { endOpenStrokes(); }
   void stop() override { endOpenStrokes(); }
+  // An open stroke is sent when its pointer is up: after the change that started its page over
+  // in the log, so every board keeps it whole.
+  bool drawsOnOverPageChange() const override { return true; }
+  void drawOnOn(const std::shared_ptr<FPage>& page) override;
 
   void handlePointerDown(const FPointerEvent& event);
   void handlePointerMove(const FPointerEvent& event);

@@ -7,8 +7,14 @@
 
 std::shared_ptr<FJsonParseJob> FJsonParseJob::start(std::vector<std::string> texts,
                                                     std::function<void()> onDone, Prepare prepare) {
-  auto job = std::make_shared<FJsonParseJob>(std::move(texts), std::move(prepare));
-  QThreadPool::globalInstance()->start([job, onDone = std::move(onDone)] {
+  return start(std::make_shared<FJsonParseJob>(std::move(texts), std::move(prepare)),
+               std::move(onDone));
+}
+
+std::shared_ptr<FJsonParseJob> FJsonParseJob::start(std::shared_ptr<FJsonParseJob> job,
+                                                    std::function<void()> onDone,
+                                                    QThreadPool* pool) {
+  (pool ? pool : QThreadPool::globalInstance())->start([job, onDone = std::move(onDone)] {
     if (job->run() && onDone) onDone();
   });
   return job;
@@ -68,15 +74,25 @@ bool FJsonParseJob::run() {
     if (stage_ != Stage::queued) return false;
     stage_ = Stage::running;
   }
+  const bool inPlace = texts_.empty() && !views_.empty();
+  const size_t count = inPlace ? views_.size() : texts_.size();
   std::vector<std::optional<Json>> values;
-  values.reserve(texts_.size());
-  for (const auto& text : texts_) {
+  values.reserve(count);
+  std::vector<std::string> unreadable;
+  if (inPlace) unreadable.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    const std::string_view text = inPlace ? views_[i] : std::string_view(texts_[i]);
     values.push_back(parseBoundedJson(text));
-    if (prepare_ && values.back()) prepare_(values.size() - 1, *values.back());
+    if (!values.back() && inPlace) unreadable[i] = std::string(text);
+    if (prepare_ && values.back()) prepare_(i, *values.back());
   }
   {
     std::lock_guard lock(mutex_);
     values_ = std::move(values);
+    if (inPlace) {
+      texts_ = std::move(unreadable);
+      views_.clear();
+    }
     stage_ = Stage::done;
   }
   done_.notify_all();

@@ -1,6 +1,7 @@
 #include "mars/mars_receive_port.h"
 
 #include <QMetaObject>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -31,6 +32,13 @@ struct MarsPortRegistry {
         Qt::QueuedConnection);
     return true;
   }
+
+  static MarsHistoryReader historyReader(qint64 port) {
+    auto& r = instance();
+    std::lock_guard lock(r.mutex);
+    auto it = r.ports.find(port);
+    return it == r.ports.end() ? nullptr : it->second->historyReader_;
+  }
 };
 
 namespace {
@@ -55,8 +63,13 @@ bool postBytes(int64_t port, const uint8_t* data, size_t length) {
   MarsPortMessage m;
   m.kind = MarsPortMessage::Kind::bytes;
   if (data) m.bytes = QByteArray(reinterpret_cast<const char*>(data), qsizetype(length));
-  m.record = MessageContentPair::read(data, data ? length : 0);
-  return MarsPortRegistry::post(port, std::move(m));
+  m.record =
+      MessageContentPair::read(data, data ? length : 0, MarsPortRegistry::historyReader(port));
+  // The texts are the library's until this returns: the board reads them meanwhile.
+  const std::shared_ptr<MarsHistoryRead> read = m.record.readInPlace;
+  const bool posted = MarsPortRegistry::post(port, std::move(m));
+  if (read) read->waitUntilRead();
+  return posted;
 }
 
 int64_t readInt64(const uint8_t* p) {
@@ -67,7 +80,8 @@ int64_t readInt64(const uint8_t* p) {
 
 }  // namespace
 
-MessageContentPair MessageContentPair::read(const uint8_t* data, size_t length) {
+MessageContentPair MessageContentPair::read(const uint8_t* data, size_t length,
+                                            const MarsHistoryReader& reader) {
   MessageContentPair pair;
   if (length < 32) {
     pair.error = QStringLiteral("Invalid message length: %1").arg(length);
@@ -86,16 +100,32 @@ MessageContentPair MessageContentPair::read(const uint8_t* data, size_t length) 
     return pair;
   }
   const auto* texts = reinterpret_cast<const char* const*>(static_cast<uintptr_t>(contents));
+  const bool inPlace = reader && pair.fetchType == 0;
+  std::vector<std::string_view> views;
+  if (inPlace) views.reserve(size_t(pair.syncCount));
   for (qint64 i = 0; i < pair.syncCount; ++i) {
     if (!texts[i]) {
       pair.error = QStringLiteral("Invalid sync content pointer at %1").arg(i);
       pair.syncContents.clear();
       return pair;
     }
-    pair.syncContents.emplace_back(texts[i]);
+    if (inPlace)
+      views.emplace_back(texts[i]);
+    else
+      pair.syncContents.emplace_back(texts[i]);
   }
   if (update)
     pair.update = std::string(reinterpret_cast<const char*>(static_cast<uintptr_t>(update)));
+  if (inPlace) {
+    std::vector<std::string> first(views.begin(),
+                                   views.begin() + std::min<size_t>(views.size(), 3));
+    pair.readInPlace = reader(std::move(views));
+    if (pair.readInPlace) {
+      pair.readInPlace->firstTexts = std::move(first);
+    } else {
+      pair.syncContents.assign(texts, texts + pair.syncCount);
+    }
+  }
   return pair;
 }
 
@@ -125,6 +155,12 @@ void MarsReceivePort::listen(Listener listener) {
   auto waiting = std::move(waiting_);
   waiting_.clear();
   for (auto& m : waiting) deliver(std::move(m));
+}
+
+void MarsReceivePort::setHistoryReader(MarsHistoryReader reader) {
+  auto& r = MarsPortRegistry::instance();
+  std::lock_guard lock(r.mutex);
+  historyReader_ = std::move(reader);
 }
 
 void MarsReceivePort::close() {

@@ -278,6 +278,7 @@ void FCacheRenderer::continuePrerecord() {
                       (p.order.empty() || list[p.order.size() - 1] == p.order.back());
   if (!intact) {
     p.broken = true;
+    p.trimsWait.reset();
     if (p.adoptedBy) dropPrerecord();
     return;
   }
@@ -291,6 +292,7 @@ void FCacheRenderer::continuePrerecord() {
     // Labels are drawn again over everything: not an append to the picture.
     if (list[i]->layerKind == FGraphic::kLayerNameLabel) {
       p.broken = true;
+      p.trimsWait.reset();
       if (p.adoptedBy) dropPrerecord();
       return;
     }
@@ -335,8 +337,8 @@ void FCacheRenderer::prerecordPartDone(quint64 id) {
     if (d.pathBound && !changed.count(d.graphic.get()))
       static_cast<FGraphicTrace*>(d.graphic.get())->adoptDrawnPath(*d.pathBound);
   p.recorded = p.order.size();
-  // The part's copies and the paths drawn for it are let go: back to the system before the next
-  // part's workers take more, or every worker's share of them stays resident.
+  // The part's copies and the paths drawn for it are let go: back to the system once the page is
+  // in, or every worker's share of them stays resident.
   returnFreedMemorySoon();
   continuePrerecord();
 }

@@ -15,6 +15,7 @@
 #include "painter/f_graphic_spatial_index.h"
 #include "painter/f_tiled_recorder.h"
 #include "painter/f_whiteboard_painter_interface.h"
+#include "utils/freed_memory.h"
 
 class FGraphicManager;
 class FSimpleDrawLayer;
@@ -278,6 +279,9 @@ class FCacheRenderer {
     bool jobPaintsBackground = false;
     quint64 adoptedBy = 0;  // the rebuild that waits for the parts
     bool broken = false;
+    // Until the page is in: a trim after each part holds every arena, the UI thread's too,
+    // while the page is replayed and shown. Released once broken.
+    std::unique_ptr<FreedMemoryHold> trimsWait = std::make_unique<FreedMemoryHold>();
   };
   // Starts the next part when one is due; with a rebuild waiting, finishes it or falls back to a
   // whole recording.

@@ -278,35 +278,41 @@ void startPaths(const std::shared_ptr<Job>& job) {
   // the calling thread tens of microseconds each.
   const int tasks = std::clamp(job->pool->maxThreadCount(), 1, job->chunks);
   job->left.store(tasks + (background ? 1 : 0));
-  if (background) {
-    job->pool->start([job] {
-      const double cpu = threadCpuMs(*job);
-      if (!job->cancelled.load()) recordBackground(*job);
-      job->stats.backgroundCpuMs = threadCpuMs(*job) - cpu;
-      if (job->left.fetch_sub(1) == 1) startBands(job);
-    });
-  }
   auto next = std::make_shared<std::atomic<int>>(0);
-  for (int t = 0; t < tasks; ++t) {
-    job->pool->start([job, n, next] {
-      for (int c = next->fetch_add(1); c < job->chunks; c = next->fetch_add(1)) {
-        const double cpu = threadCpuMs(*job);
-        if (!job->cancelled.load()) {
-          for (int i = c; i < n; i += job->chunks) {
-            auto& stroke = job->items[i].stroke;
-            if (!stroke) continue;
-            static const std::vector<PenPoint> kNone;
-            FGraphicTrace::buildPathOf(*stroke->pen, stroke->points ? *stroke->points : kNone);
-            stroke->points.reset();
-            job->items[i].bound = strokeBound(*stroke);
-            job->items[i].pathBound = stroke->pen->path.boundingRect();
-          }
+  const auto paths = [job, n, next] {
+    for (int c = next->fetch_add(1); c < job->chunks; c = next->fetch_add(1)) {
+      const double cpu = threadCpuMs(*job);
+      if (!job->cancelled.load()) {
+        for (int i = c; i < n; i += job->chunks) {
+          auto& stroke = job->items[i].stroke;
+          if (!stroke) continue;
+          static const std::vector<PenPoint> kNone;
+          FGraphicTrace::buildPathOf(*stroke->pen, stroke->points ? *stroke->points : kNone);
+          stroke->points.reset();
+          job->items[i].bound = strokeBound(*stroke);
+          job->items[i].pathBound = stroke->pen->path.boundingRect();
         }
-        job->stats.pathCpuMs[size_t(c)] = threadCpuMs(*job) - cpu;
       }
-      if (job->left.fetch_sub(1) == 1) startBands(job);
-    });
-  }
+      job->stats.pathCpuMs[size_t(c)] = threadCpuMs(*job) - cpu;
+    }
+    if (job->left.fetch_sub(1) == 1) startBands(job);
+  };
+  // The calling thread hands the pool one task, which starts the others: starting each wakes or
+  // creates a thread, whose stack waits for the address space while other threads map and
+  // unmap memory, and a woken worker may take the caller's core.
+  ++job->stats.startedByCaller;
+  job->pool->start([job, tasks, background, paths] {
+    if (background) {
+      job->pool->start([job] {
+        const double cpu = threadCpuMs(*job);
+        if (!job->cancelled.load()) recordBackground(*job);
+        job->stats.backgroundCpuMs = threadCpuMs(*job) - cpu;
+        if (job->left.fetch_sub(1) == 1) startBands(job);
+      });
+    }
+    for (int t = 1; t < tasks; ++t) job->pool->start(paths);
+    paths();
+  });
 }
 
 void startBands(const std::shared_ptr<Job>& job) {

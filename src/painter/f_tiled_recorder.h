@@ -114,6 +114,8 @@ class FTiledRecorder {
     std::vector<double> bandCpuMs;  // per band
     double indexCpuMs = 0;
     double backgroundCpuMs = 0;
+    // Tasks the thread that started the recording handed the pool.
+    int startedByCaller = 0;
   };
   static Stats stats(const Job& job);
 

@@ -4,8 +4,10 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -98,22 +100,100 @@ std::shared_ptr<FJsonParseJob> FWhiteBoardInbox::parseAhead(MarsPortMessage& m) 
   return parseOnWorker(std::move(m.record.syncContents));
 }
 
-std::shared_ptr<FJsonParseJob> FWhiteBoardInbox::parseOnWorker(
-    std::vector<std::string> texts, std::function<void(size_t, const Json&)> prepare) {
-  const std::weak_ptr<FWhiteBoardInbox> weak = weak_from_this();
-  return FJsonParseJob::start(
-      std::move(texts),
-      [weak] {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app) return;
-        QMetaObject::invokeMethod(
-            app,
-            [weak] {
-              if (const auto in = weak.lock()) in->schedulePump();
-            },
-            Qt::QueuedConnection);
-      },
-      std::move(prepare));
+std::shared_ptr<FJsonParseJob> FWhiteBoardInbox::parseOnWorker(std::vector<std::string> texts) {
+  return FJsonParseJob::start(std::move(texts), pumpSoon(weak_from_this()));
+}
+
+std::function<void()> FWhiteBoardInbox::pumpSoon(std::weak_ptr<FWhiteBoardInbox> inbox) {
+  return [inbox = std::move(inbox)] {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    QMetaObject::invokeMethod(
+        app,
+        [inbox] {
+          if (const auto in = inbox.lock()) in->schedulePump();
+        },
+        Qt::QueuedConnection);
+  };
+}
+
+namespace {
+
+// Parses a history's chunks on half the cores: the rest is left to the UI thread and the
+// painter's workers.
+QThreadPool* historyParsePool() {
+  // The application owns it: it ends before what its chunks' ends call on.
+  static QThreadPool* const pool = [] {
+    auto* p = new QThreadPool(QCoreApplication::instance());
+    p->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
+    return p;
+  }();
+  return pool;
+}
+
+}  // namespace
+
+template <typename Texts>
+FReplayChunk FWhiteBoardInbox::startChunk(std::weak_ptr<FWhiteBoardInbox> inbox,
+                                          const FSimpleLoader4Remote::HistoryPreparer& preparer,
+                                          Texts texts) {
+  // Each message's samples are read where it was parsed: the UI thread only inserts.
+  auto prepared = std::make_shared<std::vector<std::unique_ptr<FGraphicPrepared>>>(texts.size());
+  auto prepare = [prepared, preparer](size_t i, Json& message) {
+    (*prepared)[i] = preparer(message);
+  };
+  auto job = std::make_shared<FJsonParseJob>(std::move(texts), std::move(prepare));
+  FJsonParseJob::start(job, pumpSoon(std::move(inbox)), historyParsePool());
+  return {std::move(job), std::move(prepared)};
+}
+
+namespace {
+
+// Cuts the texts into chunks of about kReplayChunkBytes, in order.
+template <typename Text, typename OnChunk>
+void forEachChunk(std::vector<Text>& texts, OnChunk onChunk) {
+  std::vector<Text> chunk;
+  size_t bytes = 0;
+  for (auto& text : texts) {
+    bytes += text.size();
+    chunk.push_back(std::move(text));
+    if (bytes < kReplayChunkBytes) continue;
+    onChunk(std::move(chunk));
+    chunk.clear();
+    bytes = 0;
+  }
+  if (!chunk.empty()) onChunk(std::move(chunk));
+}
+
+}  // namespace
+
+void FHistoryChunks::waitUntilRead() {
+  for (auto& job : reading) job->wait();
+  reading.clear();
+  if (onRead) onRead();
+}
+
+MarsHistoryReader FWhiteBoardInbox::historyReader() {
+  // Made here, on the thread of the application that owns it, not on the library's.
+  historyParsePool();
+  return [inbox = weak_from_this(), preparer = session_.loader().historyPreparer()](
+             std::vector<std::string_view> texts) -> std::shared_ptr<MarsHistoryRead> {
+    auto read = std::make_shared<FHistoryChunks>();
+    read->onRead = pumpSoon(inbox);
+    // All at once: what stays of a parsed message once its samples are read out is small, and
+    // the library frees its texts as soon as the last chunk is parsed.
+    forEachChunk(texts, [&](std::vector<std::string_view> chunk) {
+      read->chunks.push_back(startChunk(inbox, preparer, std::move(chunk)));
+      read->reading.push_back(read->chunks.back().job);
+    });
+    return read;
+  };
+}
+
+void FWhiteBoardInbox::releaseRead(std::shared_ptr<MarsHistoryRead> read) {
+  const auto chunks = std::dynamic_pointer_cast<FHistoryChunks>(read);
+  if (!chunks) return;
+  for (auto& chunk : chunks->chunks) FJsonParseJob::release(std::move(chunk.job));
 }
 
 void FWhiteBoardInbox::schedulePump(bool afterTimers) {
@@ -177,7 +257,8 @@ void FWhiteBoardInbox::drainPortMessages() {
 // ---- full history, in slices --------------------------------------------------------------------
 
 void FWhiteBoardInbox::startHistoryReplay(std::string status, std::vector<std::string> texts,
-                                          bool afterReconnect) {
+                                          bool afterReconnect,
+                                          std::shared_ptr<MarsHistoryRead> read) {
   auto replay = std::make_shared<FHistoryReplay>();
   replay->afterReconnect = afterReconnect;
   replay->preparer = session_.loader().historyPreparer();
@@ -186,17 +267,10 @@ void FWhiteBoardInbox::startHistoryReplay(std::string status, std::vector<std::s
   } else {
     replay->status = parseOnWorker({std::move(status)});
   }
-  std::vector<std::string> chunk;
-  size_t bytes = 0;
-  for (auto& text : texts) {
-    bytes += text.size();
-    chunk.push_back(std::move(text));
-    if (bytes < kReplayChunkBytes) continue;
-    replay->unparsed.push_back(std::move(chunk));
-    chunk.clear();
-    bytes = 0;
-  }
-  if (!chunk.empty()) replay->unparsed.push_back(std::move(chunk));
+  if (const auto chunks = std::dynamic_pointer_cast<FHistoryChunks>(read))
+    replay->parsing = std::move(chunks->chunks);
+  forEachChunk(
+      texts, [&](std::vector<std::string> chunk) { replay->unparsed.push_back(std::move(chunk)); });
   historyReplay_ = replay;
   parseAheadOfReplay(*replay);
   schedulePump();
@@ -209,12 +283,7 @@ void FWhiteBoardInbox::parseAheadOfReplay(FHistoryReplay& replay) {
   while (replay.parsing.size() < ahead && !replay.unparsed.empty()) {
     std::vector<std::string> texts = std::move(replay.unparsed.front());
     replay.unparsed.pop_front();
-    // Each message's samples are read where it was parsed: the UI thread only inserts.
-    auto prepared = std::make_shared<std::vector<std::unique_ptr<FGraphicPrepared>>>(texts.size());
-    auto prepare = [prepared, preparer = replay.preparer](size_t i, const Json& message) {
-      (*prepared)[i] = preparer(message);
-    };
-    replay.parsing.push_back({parseOnWorker(std::move(texts), std::move(prepare)), prepared});
+    replay.parsing.push_back(startChunk(weak_from_this(), replay.preparer, std::move(texts)));
   }
 }
 

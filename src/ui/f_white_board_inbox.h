@@ -26,6 +26,17 @@ struct FReplayChunk {
   std::shared_ptr<std::vector<std::unique_ptr<FGraphicPrepared>>> prepared;
 };
 
+// A full history's texts parsed in chunks on workers where the library posted them; the
+// library's thread waits until every chunk is parsed.
+struct FHistoryChunks : MarsHistoryRead {
+  std::deque<FReplayChunk> chunks;  // the UI thread's, which takes them for its replay
+  // The library's thread waits on these meanwhile, then lets them go.
+  std::vector<std::shared_ptr<FJsonParseJob>> reading;
+  // Once every chunk is parsed: chunks that this thread parsed itself told nobody.
+  std::function<void()> onRead;
+  void waitUntilRead() override;
+};
+
 // A full history being replayed in slices, so that the UI thread stays free between frames. Its
 // texts are parsed on workers a few chunks ahead of the replay; what the port delivers meanwhile
 // waits in the board's inbox, in order, as it waited for a replay in one call.
@@ -71,8 +82,15 @@ class FWhiteBoardInbox : public std::enable_shared_from_this<FWhiteBoardInbox> {
 
   // Applies the message at once when nothing waits before it, else after what does.
   void deliver(MarsPortMessage message);
-  // afterReconnect: brought by a link that came back, not by the join.
-  void startHistoryReplay(std::string status, std::vector<std::string> texts, bool afterReconnect);
+  // afterReconnect: brought by a link that came back, not by the join. `read`: what the port's
+  // reader made of the texts, in their place.
+  void startHistoryReplay(std::string status, std::vector<std::string> texts, bool afterReconnect,
+                          std::shared_ptr<MarsHistoryRead> read = nullptr);
+  // For the port: parses a full history's texts where the library posted them, all chunks at
+  // once, each message's samples read out of its parsed value.
+  MarsHistoryReader historyReader();
+  // Frees what a reader made, on workers.
+  static void releaseRead(std::shared_ptr<MarsHistoryRead> read);
   // Replays what is left of a history being replayed, or waiting in the inbox, at once, with
   // everything the port delivered before it.
   void finishHistoryReplay();
@@ -88,8 +106,14 @@ class FWhiteBoardInbox : public std::enable_shared_from_this<FWhiteBoardInbox> {
   // Starts parsing an entry's long texts on a worker; none for a full history, whose replay
   // parses its own.
   std::shared_ptr<FJsonParseJob> parseAhead(MarsPortMessage& message);
-  std::shared_ptr<FJsonParseJob> parseOnWorker(
-      std::vector<std::string> texts, std::function<void(size_t, const Json&)> prepare = nullptr);
+  std::shared_ptr<FJsonParseJob> parseOnWorker(std::vector<std::string> texts);
+  // A worker's end asks for a pump of the inbox, if it is still there.
+  static std::function<void()> pumpSoon(std::weak_ptr<FWhiteBoardInbox> inbox);
+  // Parses a chunk of a history on a worker, reading each message's samples there.
+  template <typename Texts>
+  static FReplayChunk startChunk(std::weak_ptr<FWhiteBoardInbox> inbox,
+                                 const FSimpleLoader4Remote::HistoryPreparer& preparer,
+                                 Texts texts);
   // Applies what is ready in the inbox for about half a frame, then asks for itself again.
   void pump();
   // A pump soon; with afterTimers, once the timers due by then have run.

@@ -123,6 +123,7 @@ void FWhiteBoardStatusMars::initMarsConnect() {
     connection->setPortApi(MarsReceivePort::nativeApi());
     if (session_.replyPort) session_.replyPort->close();
     session_.replyPort = std::make_unique<MarsReceivePort>();
+    session_.replyPort->setHistoryReader(historyReader());
     connection->registerPort(session_.replyPort->nativePort());
     const auto& user = userManager_.currentUserInfo;
     if (!user) throw std::runtime_error("no current user");
@@ -557,6 +558,8 @@ void FWhiteBoardStatusMars::sendWBCanvasSizeAsync(int width, int height, int typ
 
 // ---- receive port -------------------------------------------------------------------------------
 
+MarsHistoryReader FWhiteBoardStatusMars::historyReader() { return inbox_->historyReader(); }
+
 void FWhiteBoardStatusMars::onPortMessage(MarsPortMessage m) { inbox_->deliver(std::move(m)); }
 
 void FWhiteBoardStatusMars::dispatch(FPortEntry& entry) {
@@ -622,6 +625,8 @@ void FWhiteBoardStatusMars::onCommand(const std::string& command, const std::str
       if (page)
         reapplyUnlogged(
             [&page](const FUnloggedAction& a, const Json&) { return a.page.lock() == page; });
+      // A stroke under way is sent after the change: it goes on on the page started over.
+      s_.drawOnOn(page);
     }
     return;
   }
@@ -712,14 +717,16 @@ void FWhiteBoardStatusMars::handleRecord(MessageContentPair record,
     return;
   }
   std::string status = record.update.value_or("");
-  const std::vector<std::string>& texts = parsed ? parsed->texts() : record.syncContents;
+  const std::vector<std::string>& texts = parsed               ? parsed->texts()
+                                          : record.readInPlace ? record.readInPlace->firstTexts
+                                                               : record.syncContents;
   QStringList shown;
   for (size_t i = 0; i < texts.size() && i < 3; ++i) shown << logExcerpt(texts[i]);
   logLine(QStringLiteral("MessageContentPair count: %1, update: %2, contents: %3%4, fetchType: %5")
               .arg(record.syncCount)
               .arg(logExcerpt(status))
               .arg(shown.join(", "))
-              .arg(texts.size() > 3 ? QStringLiteral("...") : QString())
+              .arg(record.syncCount > 3 ? QStringLiteral("...") : QString())
               .arg(record.fetchType));
   // The actions lie before this board's screen change in the log; the status stays, as on the
   // others.
@@ -731,13 +738,18 @@ void FWhiteBoardStatusMars::handleRecord(MessageContentPair record,
                                              *s_.pages().manager());
       s_.changeAutoColorByBgType();
     }
+    FWhiteBoardInbox::releaseRead(std::move(record.readInPlace));
     return;
   }
   if (record.fetchType == 0) {
-    if (dropActions) record.syncContents.clear();
+    if (dropActions) {
+      record.syncContents.clear();
+      FWhiteBoardInbox::releaseRead(std::move(record.readInPlace));
+    }
     const bool afterReconnect = !session_.awaitingHistory;
     session_.awaitingHistory = false;
-    inbox_->startHistoryReplay(std::move(status), std::move(record.syncContents), afterReconnect);
+    inbox_->startHistoryReplay(std::move(status), std::move(record.syncContents), afterReconnect,
+                               std::move(record.readInPlace));
     return;
   }
   if (!parsed) parsed = std::make_shared<FJsonParseJob>(std::move(record.syncContents));
@@ -772,6 +784,7 @@ void FWhiteBoardStatusMars::onHistoryReplayed(const std::shared_ptr<FPageManager
   // The loader hands the new manager over; only the board lets the old one go.
   s_.pages().onPageManagerChangedFromHistoryData(manager);
   if (afterReconnect) reapplyUnlogged();
+  s_.drawOnOn(s_.activePage());
   // The session keeps the owner's pages from now on: a member who joins before the owner
   // answers its arrival finds them in the history, with what was drawn on them.
   if (isOwner(GlobalDataManager::instance().userInfo)) sendWBStatusDataAsync();

@@ -152,6 +152,8 @@ class FWhiteBoardStatusMars {
   void finishHistoryReplay();
   // What the port delivered and the board has not applied yet.
   const FWhiteBoardInbox& inbox() const { return *inbox_; }
+  // What the reply port reads a full history with, on the library's thread.
+  MarsHistoryReader historyReader();
 
  private:
   friend class FWhiteBoardStatusState;

@@ -123,11 +123,11 @@ QFuture<FSnapShotWrite> writeSnapShotOnWorker(std::shared_ptr<const FPage::SnapS
 void FWhiteBoardStatusPage::changePageManager(const std::shared_ptr<FPageManager>& manager) {
   if (!manager) return;
   if (manager_) {
-    // A stroke in progress ends and is sent from the page it is drawn on, as at a change of
-    // page: the history's pages replace that page, and what is not logged yet is drawn again
-    // on them, this stroke too.
+    // A stroke under way goes on on the history's page. Anything else in progress ends and is
+    // sent from the page it is drawn on, as at a change of page: the history's pages replace
+    // that page, and what is not logged yet is drawn again on them.
     for (const auto& d : s_.dispatchers())
-      if (const auto g = d->activeGesture()) g->stop();
+      if (const auto g = d->activeGesture(); g && !g->drawsOnOverPageChange()) g->stop();
     if (const auto& painter = s_.painter(); painter && painter->queue())
       painter->queue()->drainNow();
     manager_->removeListener(&s_);
@@ -143,6 +143,7 @@ void FWhiteBoardStatusPage::changePageManager(const std::shared_ptr<FPageManager
   if (switchListener_) switchListener_->onPageManagerChange();
   currentPage_ = manager->getActivePage();
   for (const auto& d : s_.dispatchers()) d->attachPage(currentPage_);
+  s_.drawOnOn(currentPage_);
   const auto& painter = s_.painter();
   if (currentPage_) {
     currentPage_->setPainter(painter);

@@ -588,6 +588,12 @@ void FWhiteBoardStatusState::onPointerUp(const FPointerEvent& event) {
   restoreEraserCursorAfterFrame();
 }
 
+void FWhiteBoardStatusState::drawOnOn(const std::shared_ptr<FPage>& page) {
+  for (const auto& d : dispatchers_)
+    if (const auto g = d->activeGesture(); g && g->page == page && g->drawsOnOverPageChange())
+      g->drawOnOn(page);
+}
+
 void FWhiteBoardStatusState::endPressesForToolChange() {
   std::set<int> inProgress = pressedPointers_;
   for (const auto& [pointer, exit] : edgeExits_) {

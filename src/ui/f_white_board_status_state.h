@@ -186,6 +186,9 @@ class FWhiteBoardStatusState : public QObject,
   // A tool command while a press goes on: the press's gesture ends as it stands, with the tool,
   // colour, size and kind it started with, and the rest of that press reaches no gesture.
   void endPressesForToolChange();
+  // The page under the presses gave way to `page` or started over: what they draw goes on there,
+  // after what was drawn there again. Safe to repeat.
+  void drawOnOn(const std::shared_ptr<FPage>& page);
 
   // The gesture dispatchers the current page is attached to, the local user's among them;
   // registered by setGestureDispatcher alone.

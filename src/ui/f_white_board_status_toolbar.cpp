@@ -319,8 +319,10 @@ void FWhiteBoardStatusToolbar::onHostCommand(const std::string& type, const std:
     if (s_.painter()) {
       s_.painter()->requestDraw(std::make_shared<FSimpleDrawerMsg>(TRNDrawerMessageType::page_reset,
                                                                    FDrawerData(s_.activePage())));
-      // Started over now: what is drawn or arrives next goes on the new page.
+      // Started over now: what is drawn or arrives next goes on the new page, and so does a
+      // stroke under way, sent after the change.
       if (auto* queue = s_.painter()->queue()) queue->drainNow();
+      s_.drawOnOn(s_.activePage());
     }
     s_.mars().changeScreenSource();
     s_.mars().sendWBStatusDataAsync();

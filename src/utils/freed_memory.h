@@ -7,11 +7,13 @@
 // JSON, the texts it came from, paths drawn and let go) they stay resident, every worker's
 // share of them. A request made while one waits to run is served by that one.
 void returnFreedMemorySoon();
-// The same on the calling thread, now.
+// The same on the calling thread, now; while another trim runs, that one goes once more instead.
 void returnFreedMemoryNow();
 // While held, requests wait: a trim holds each malloc arena for tens of milliseconds on a large
 // heap, the UI thread's among them, and a replay slice that allocates then waits with it. The
-// last release serves what was asked meanwhile with one trim.
+// last release serves what was asked meanwhile with one trim, once the UI thread has had this
+// long without a hold: the release comes as a page goes on screen.
+constexpr int kFreedMemoryQuietMs = 150;
 void holdFreedMemory();
 void releaseFreedMemory();
 // Holds for its lifetime.

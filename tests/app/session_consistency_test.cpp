@@ -979,6 +979,26 @@ TEST_F(SessionOrderTest, ACopyDeletedBeforeItsAuthorUndoesAndRedoesItWhileCutOff
   }
 }
 
+// B deletes A's stroke and, cut off, undoes the deletion; A meanwhile undoes the stroke, which
+// the log holds first: B's undo shows the stroke again after it on every board, B's own too.
+TEST_F(SessionOrderTest, AnUndoShowingAgainWhileCutOffOutlastsAPeersEarlierHide) {
+  joinBoth();
+  ASSERT_FALSE(HasFailure());
+  pen(*a, "#FF9800", {800, 200}, {800, 700});
+  ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
+  ASSERT_NO_FATAL_FAILURE(deleteBsGraphicOn(*b));
+  ASSERT_TRUE(waitForSameBoard(*b, *a, 0));
+  ASSERT_NO_FATAL_FAILURE(cutB());
+  b->command("tool_undo");
+  ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].size() == 1; }, "shown again"));
+  ASSERT_NO_FATAL_FAILURE(inTheLog([&] { a->command("tool_undo"); }));
+  std::unique_ptr<SessionBoard> late;
+  ASSERT_NO_FATAL_FAILURE(restoreBAndJoinLate(1, 1, late));
+  ASSERT_TRUE(waitForSameBoard(*b, *a, 1));
+  for (SessionBoard* board : {a.get(), b.get(), late.get()})
+    expectAt(*board, {800, 450}, "#FF9800", "the stroke shown again");
+}
+
 // A deletes B's stroke, B undoes the stroke while cut off, and A undoes its deletion. Where the
 // log holds the deletion's undo decides: after B's undo, the deletion gives back what it hid, the
 // stroke; before it, B's undo hides the stroke again. Every board ends as the log has it, B's own
@@ -1042,10 +1062,29 @@ TEST_F(SessionOrderTest, APeerUndoingItsDeletionAroundAnUndoMadeWhileCutOffEndsA
   }
 }
 
-// B is cut off over a participant's screen change and draws meanwhile; B's next stroke is under
-// way when the history comes back and starts the page over. The stroke reaches every board, B's
-// own too, over what B drew while cut off.
-TEST_F(SessionOrderTest, AStrokeUnderWayWhenTheHistoryComesBackReachesEveryBoard) {
+// How a participant's screen change reaches B while B's pen is down: with B's catch-up (B was cut
+// off over it and drew meanwhile) or live. Either way the log holds the change before B's stroke,
+// which B sends when its pen is up.
+struct StrokeOverScreenCase {
+  const char* name;                 // the test's
+  bool withTheCatchUp;              // else live
+  std::vector<std::string> colors;  // every board's, bottom first
+};
+
+class SessionStrokeOverScreenTest : public SessionOrderTest,
+                                    public ::testing::WithParamInterface<StrokeOverScreenCase> {
+ protected:
+  void drag(SessionBoard& board, const char* verb, const std::vector<QPointF>& points) {
+    for (const QPointF& p : points)
+      ASSERT_EQ(board.ask(QStringLiteral("%1 %2 %3").arg(verb).arg(p.x()).arg(p.y())), "ok");
+  }
+};
+
+// The page starts over under the pen: the whole stroke goes on on it, reaches every board (B's
+// own too, over what B drew while cut off) from its press to its release, and B's undo takes it
+// back everywhere.
+TEST_P(SessionStrokeOverScreenTest, TheWholeStrokeReachesEveryBoardAndItsUndoToo) {
+  const StrokeOverScreenCase& param = GetParam();
   a = join("a", kOwner);
   b = join("b", kPeer, proxy.port());
   auto c = join("c", kLate);
@@ -1054,34 +1093,64 @@ TEST_F(SessionOrderTest, AStrokeUnderWayWhenTheHistoryComesBackReachesEveryBoard
   ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
   ASSERT_TRUE(waitForSameBoard(*a, *c, 1));
   const Json red = session_test::graphicsOf(a->stats())[0];
-  ASSERT_NO_FATAL_FAILURE(cutBOverAScreenChangeBy(*c));
-  pen(*b, "#00BF50", {400, 600}, {1200, 600});
-  ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].size() == 2; }, "drawn"));
+  if (param.withTheCatchUp) {
+    ASSERT_NO_FATAL_FAILURE(cutBOverAScreenChangeBy(*c));
+    pen(*b, "#00BF50", {400, 600}, {1200, 600});
+    ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].size() == 2; }, "drawn"));
+  }
 
   b->command(R"(tool_pen {"color":"#FF9800","size":"l","brush":"normal"})");
   ASSERT_TRUE(b->barrier());
   const auto stroke = line({800, 200}, {800, 700});
-  const size_t half = stroke.size() / 2;
-  b->ask(QStringLiteral("press %1 %2").arg(stroke[0].x()).arg(stroke[0].y()));
-  for (size_t i = 1; i < half; ++i)
-    b->ask(QStringLiteral("move %1 %2").arg(stroke[i].x()).arg(stroke[i].y()));
-  proxy.restore();
-  // Back, with the page started over: A's red stroke is gone.
+  const auto half = stroke.begin() + std::ptrdiff_t(stroke.size() / 2);
+  ASSERT_NO_FATAL_FAILURE(drag(*b, "press", {stroke.front()}));
+  ASSERT_NO_FATAL_FAILURE(drag(*b, "move", {stroke.begin() + 1, half}));
+  if (param.withTheCatchUp) {
+    proxy.restore();
+  } else {
+    c->command("ChangeScreenSource {}");
+    ASSERT_TRUE(c->barrier());
+  }
   ASSERT_TRUE(b->waitFor(
       [&](const Json& s) {
         const Json shown = s.value("graphics", Json::array());
         return s.value("connection", -1) == 2 &&
                std::find(shown.begin(), shown.end(), red) == shown.end();
       },
-      "back on the page started over"));
-  for (size_t i = half; i + 1 < stroke.size(); ++i)
-    b->ask(QStringLiteral("move %1 %2").arg(stroke[i].x()).arg(stroke[i].y()));
-  b->ask(QStringLiteral("release %1 %2").arg(stroke.back().x()).arg(stroke.back().y()));
+      "on the page started over"));
+  ASSERT_NO_FATAL_FAILURE(drag(*b, "move", {half, stroke.end() - 1}));
+  ASSERT_NO_FATAL_FAILURE(drag(*b, "release", {stroke.back()}));
 
-  ASSERT_TRUE(waitForSameBoard(*b, *a, 2));
-  ASSERT_TRUE(waitForSameBoard(*b, *c, 2));
-  EXPECT_EQ(colorsOf(*b), (std::vector<std::string>{"#00BF50", "#FF9800"}));
+  const size_t graphics = param.colors.size();
+  ASSERT_TRUE(waitForSameBoard(*b, *a, graphics));
+  ASSERT_TRUE(waitForSameBoard(*b, *c, graphics));
+  for (SessionBoard* board : {a.get(), b.get(), c.get()}) {
+    EXPECT_EQ(colorsOf(*board), param.colors);
+    const Json points = board->page().back()["g"].value("points", Json::array());
+    ASSERT_GE(points.size(), 2u);
+    EXPECT_NEAR(points.front()[1].get<double>(), stroke.front().y() / 900, 0.001) << "press";
+    // The release takes no sample this close after the last move.
+    EXPECT_GE(points.back()[1].get<double>(), stroke.end()[-2].y() / 900 - 0.001) << "last move";
+  }
+
+  // The stroke is B's newest action, after what B drew while cut off.
+  b->command("tool_undo");
+  ASSERT_TRUE(waitForSameBoard(*b, *a, graphics - 1));
+  ASSERT_TRUE(waitForSameBoard(*b, *c, graphics - 1));
+  const std::vector<std::string> kept(param.colors.begin(), param.colors.end() - 1);
+  for (SessionBoard* board : {a.get(), b.get(), c.get()}) {
+    std::vector<std::string> shown;
+    for (const auto& g : board->page())
+      if (g.value("shown", false)) shown.push_back(g["g"].value("pc", std::string("?")));
+    EXPECT_EQ(shown, kept) << "undone";
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    SessionOrderTest, SessionStrokeOverScreenTest,
+    ::testing::Values(StrokeOverScreenCase{"WithTheCatchUp", true, {"#00BF50", "#FF9800"}},
+                      StrokeOverScreenCase{"Live", false, {"#FF9800"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // B, cut off, erases a stroke of its own, then draws another and undoes it. Back, all of it
 // reaches A at once. The erasure lies before the undo in the log, so it leaves the undone stroke

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <QThread>
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -147,6 +148,42 @@ TEST(MarsReceivePortTest, HistoryRecordsAreReadAndCopiedWhenPosted) {
     EXPECT_EQ(m.record.update, c.update) << c.name;
     EXPECT_EQ(m.record.fetchType, c.fetchType) << c.name;
   }
+}
+
+// A full history goes to the port's reader as the library's own texts, and the post returns only
+// once the reader is done with them; an increment is copied as before.
+TEST(MarsReceivePortTest, AFullHistoryIsReadInPlaceBeforeThePostReturns) {
+  struct Read : MarsHistoryRead {
+    std::atomic<bool> done = false;
+    void waitUntilRead() override { done = true; }
+  };
+  std::string a = R"({"a":1})", b = R"({"a":2})", c = R"({"a":3})", d = R"({"a":4})";
+  const char* texts[] = {a.c_str(), b.c_str(), c.c_str(), d.c_str()};
+  std::vector<const char*> seen;
+  std::shared_ptr<Read> read;
+  MarsReceivePort port;
+  port.setHistoryReader([&](std::vector<std::string_view> views) {
+    for (const auto& v : views) seen.push_back(v.data());
+    read = std::make_shared<Read>();
+    return read;
+  });
+  Received got;
+  listenInto(port, got);
+  const auto full = record(texts, 4, nullptr, 0);
+  api().postBytes(port.nativePort(), full.data(), full.size());
+  ASSERT_TRUE(read);
+  EXPECT_TRUE(read->done);
+  EXPECT_EQ(seen, std::vector<const char*>(texts, texts + 4));
+  const auto increment = record(texts, 2, nullptr, 1);
+  api().postBytes(port.nativePort(), increment.data(), increment.size());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return got.messages.size() == 2; }, 20000));
+  const MessageContentPair& history = got.messages[0].record;
+  EXPECT_TRUE(history.syncContents.empty());
+  EXPECT_EQ(history.syncCount, 4);
+  EXPECT_EQ(history.readInPlace, read);
+  EXPECT_EQ(history.readInPlace->firstTexts, (std::vector<std::string>{a, b, c}));
+  EXPECT_EQ(got.messages[1].record.syncContents, (std::vector<std::string>{a, b}));
+  EXPECT_EQ(got.messages[1].record.readInPlace, nullptr);
 }
 
 }  // namespace

@@ -945,6 +945,50 @@ TEST_F(BuiltPageTest, ManyStrokesAtOnceGoInBoundedPartsAndShowAsAFullRecording) 
   EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), *expected.picture()), 0);
 }
 
+// A trim of freed memory holds every malloc arena, the UI thread's too, for longer than a frame
+// on a large heap: what the parts of a page being built let go goes back once the page is in.
+TEST_F(BuiltPageTest, ItsPartsFreedMemoryGoesBackOnceThePageIsIn) {
+  FCacheRenderer& renderer = painter->cacheRenderer();
+  const auto next = gridPage();
+  FGraphicManager& store = *next->graphicManager;
+  const size_t requests = freedMemoryRequests();
+  const size_t trims = freedMemoryTrims();
+  addStrokes(store, 0, int(FCacheRenderer::kPrerecordPartMost) * 2);
+  painter->prerecordPage(next);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return renderer.prerecordedCount() == 2 * FCacheRenderer::kPrerecordPartMost; },
+      90000));
+  EXPECT_GE(freedMemoryRequests() - requests, 2u);
+  // A trim asked for would have run by now.
+  QThreadPool::globalInstance()->waitForDone();
+  EXPECT_EQ(freedMemoryTrims(), trims);
+  ASSERT_TRUE(show(next));
+  EXPECT_EQ(renderer.prerecordsTakenUp(), 1u);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return freedMemoryTrims() > trims; }, 60000));
+  FSimpleDrawLayer background(400, 300), expected(400, 300);
+  recordWhole(store, background, expected);
+  EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), *expected.picture()), 0);
+}
+
+// The UI thread hands the workers of a whole recording one task, and that one starts the rest:
+// each start wakes or makes a thread, and making one waits for the address space while the
+// other threads map memory. The picture is the full recording all the same.
+TEST_F(BuiltPageTest, TheUiThreadHandsTheWorkersOneTask) {
+  QThreadPool workers;
+  workers.setMaxThreadCount(6);
+  FCacheRenderer& renderer = painter->cacheRenderer();
+  renderer.setThreadPool(&workers);
+  const auto next = gridPage();
+  FGraphicManager& store = *next->graphicManager;
+  addStrokes(store, 0, 6 * 64 + 10);  // a chunk of paths for each worker
+  ASSERT_TRUE(show(next));
+  EXPECT_EQ(renderer.lastRebuildStats().startedByCaller, 1);
+  FSimpleDrawLayer background(400, 300), expected(400, 300);
+  recordWhole(store, background, expected);
+  EXPECT_EQ(differingPixels(*painter->cacheLayer()->picture(), *expected.picture()), 0);
+  renderer.setThreadPool(FCacheRenderer::recordingPool());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, BuiltPageTest,
     ::testing::Values(BuiltPageCase{"OnlyGrew", [](FGraphicManager&) {}, true},

@@ -20,6 +20,7 @@
 #include "action/f_action_redo4_remote.h"
 #include "action/f_action_transform_graphic.h"
 #include "action/f_action_undo4_remote.h"
+#include "dorvak_mars.h"
 #include "graphic/f_graphic_manager.h"
 #include "graphic/f_graphic_trace.h"
 #include "mars/mars_receive_port.h"
@@ -507,6 +508,48 @@ TEST_F(SlicedHistoryTest, WhatArrivesDuringTheReplayComesAfterItInOrder) {
   EXPECT_TRUE(peerGraphic("g_peer_0")->shown);
   EXPECT_FALSE(peerGraphic("g_peer_1")->shown);
   EXPECT_TRUE(peerGraphic("g_peer_2")->shown);
+}
+
+// The port hands a full history to the board while the library still holds its texts: once the
+// post returns they are gone, and the board replays every stroke with its samples, in order,
+// an unreadable text logged as ever.
+TEST_F(SlicedHistoryTest, AHistoryReadWhereTheLibraryPostedItNeedsNoCopyOfItsTexts) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < kStrokes; ++i) {
+    Json m = strokeMessage(std::to_string(i), 0.1 + 0.8 * i / kStrokes);
+    m["a_cp_id"] = "p_port";
+    texts.push_back(m.dump());
+  }
+  texts.insert(texts.begin() + 7, "{not json");
+  std::vector<const char*> pointers;
+  for (const auto& t : texts) pointers.push_back(t.c_str());
+  std::string status = R"({"ts":5,"cp":0,"pd":[{"id":"p_port"}]})";
+  MarsReceivePort port;
+  port.setHistoryReader(state->mars().historyReader());
+  port.listen([this](MarsPortMessage m) { state->mars().onPortMessage(std::move(m)); });
+  const auto offline = state->pages().manager();
+  LogCapture log;
+  const auto bytes = syncRecord(pointers.data(), int64_t(pointers.size()), status.c_str(), 0);
+  static_cast<const DorvakPortApi*>(MarsReceivePort::nativeApi())
+      ->postBytes(port.nativePort(), bytes.data(), bytes.size());
+  // The library frees its texts once the post has returned.
+  for (auto& t : texts) t.assign(t.size(), 'x');
+  status.assign(status.size(), 'x');
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return state->pages().manager() != offline && !state->mars().inbox().historyReplay(); },
+      60000));
+  ASSERT_EQ(state->activePage()->id, "p_port");
+  for (int i = 0; i < kStrokes; ++i) {
+    const auto g =
+        std::dynamic_pointer_cast<FGraphicTrace>(peerGraphic("g_peer_" + std::to_string(i)));
+    ASSERT_TRUE(g) << i;
+    EXPECT_EQ(g->points.size(), 200u) << i;
+  }
+  const auto& lines = LogCapture::lines();
+  EXPECT_EQ(
+      std::count(lines.begin(), lines.end(),
+                 QStringLiteral("Error parsing sync content \"{not json\": not a JSON object")),
+      1);
 }
 
 TEST_F(SlicedHistoryTest, AHostCommandOrAPressFindsTheHistoryDone) {

@@ -28,8 +28,17 @@ class FGraphicLoader {
     (void)map;
     return nullptr;
   }
+  // prepare, then drops from the object what the result holds: a load given that result reads
+  // it from there, and a long history's samples would otherwise stay parsed twice.
+  std::unique_ptr<FGraphicPrepared> prepareTaking(Json& map) const {
+    auto prepared = prepare(map);
+    if (prepared) dropPrepared(map);
+    return prepared;
+  }
 
  protected:
+  // Drops from the object what prepare read of it.
+  virtual void dropPrepared(Json& map) const { (void)map; }
   // A new graphic of the codec's class with the canvas size and typed keys applied, or empty.
   // Strict reads throw FormatError.
   virtual FGraphicPtr loadChildToGraphic4Remote(const Json& map) = 0;

@@ -81,6 +81,12 @@ FGraphicPtr FGraphicTraceLoader::loadPreparedChild4Remote(
   return loadStroke(map, dynamic_cast<Samples*>(prepared.get()));
 }
 
+void FGraphicTraceLoader::dropPrepared(Json& map) const {
+  // Still a list: the load takes the samples from the prepared ones when there is one.
+  if (const Json* points = ParserUtils::find(map, "points"))
+    *const_cast<Json*>(points) = Json::array();
+}
+
 FGraphicPtr FGraphicTraceLoader::loadStroke(const Json& map, Samples* given) {
   auto trace = std::make_shared<FGraphicTrace>();
   applyCanvasSize(map, *trace);

@@ -37,6 +37,7 @@ class FGraphicTraceLoader : public FGraphicLoader {
   std::unique_ptr<FGraphicPrepared> prepare(const Json& map) const override;
 
  protected:
+  void dropPrepared(Json& map) const override;
   FGraphicPtr loadChildToGraphic4Remote(const Json& map) override;
   FGraphicPtr loadPreparedChild4Remote(const Json& map,
                                        std::unique_ptr<FGraphicPrepared> prepared) override;

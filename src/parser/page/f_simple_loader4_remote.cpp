@@ -485,10 +485,11 @@ std::pair<std::shared_ptr<FPageManager>, bool> FSimpleLoader4Remote::beginHistor
 }
 
 FSimpleLoader4Remote::HistoryPreparer FSimpleLoader4Remote::historyPreparer() const {
-  return [loaders = graphicLoaders](const Json& message) -> std::unique_ptr<FGraphicPrepared> {
-    const Json* g = message.is_object() ? objectAt(message, "g") : nullptr;
+  return [loaders = graphicLoaders](Json& message) -> std::unique_ptr<FGraphicPrepared> {
+    // The message is ours to change: the same lookup as the load's.
+    auto* g = message.is_object() ? const_cast<Json*>(objectAt(message, "g")) : nullptr;
     const auto it = loaders.find(typeOf(g));
-    return it == loaders.end() || !it->second ? nullptr : it->second->prepare(*g);
+    return it == loaders.end() || !it->second ? nullptr : it->second->prepareTaking(*g);
   };
 }
 

@@ -48,8 +48,9 @@ class FSimpleLoader4Remote : public FSimplePageLoader {
   void loadHistoryItem(const Json& message, FPageManager& manager, bool anyPage,
                        std::unique_ptr<FGraphicPrepared> prepared = nullptr);
   // Reads ahead, on any thread, what loading a history message needs no board for (a stroke's
-  // samples); it holds its own loaders, so it may outlive this loader.
-  using HistoryPreparer = std::function<std::unique_ptr<FGraphicPrepared>(const Json& message)>;
+  // samples) and drops that from the message; it holds its own loaders, so it may outlive this
+  // loader.
+  using HistoryPreparer = std::function<std::unique_ptr<FGraphicPrepared>(Json& message)>;
   HistoryPreparer historyPreparer() const;
   void loadIncrementDataFromServer(const Json& status, const std::vector<Json>& messages,
                                    FPageManager& manager);

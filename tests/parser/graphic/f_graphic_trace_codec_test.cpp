@@ -257,8 +257,9 @@ TEST_F(GraphicTraceCodecTest, RoundTripKeepsTheStroke) {
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(back->points[i].point, trace.points[i].point);
 }
 
-// The history replay reads each stroke's samples on a worker; the stroke it builds from them is
-// the one the UI thread builds alone, refusals and their lines included.
+// The history replay reads each stroke's samples on a worker and drops them from the parsed
+// message, which waits for its turn; the stroke it builds from them is the one the UI thread
+// builds alone from the whole message, refusals and their lines included.
 TEST_F(GraphicTraceCodecTest, AStrokeReadOnAWorkerEqualsOneReadHere) {
   GlobalDataManager::instance().setDrawerWidth(400);
   GlobalDataManager::instance().setDrawerHeight(300);
@@ -314,8 +315,11 @@ TEST_F(GraphicTraceCodecTest, AStrokeReadOnAWorkerEqualsOneReadHere) {
   for (const auto& [name, map] : cases) {
     SCOPED_TRACE(name);
     std::unique_ptr<FGraphicPrepared> prepared;
-    std::thread worker([&, &map = map] { prepared = loader.prepare(map); });
+    Json taken = map;
+    std::thread worker([&] { prepared = loader.prepareTaking(taken); });
     worker.join();
+    // Only samples that were read go: a faulty list stays for the load to refuse and log.
+    EXPECT_EQ(taken["points"].empty(), prepared != nullptr);
     std::vector<QString> hereLog, workerLog;
     FGraphicPtr here, built;
     {
@@ -325,7 +329,7 @@ TEST_F(GraphicTraceCodecTest, AStrokeReadOnAWorkerEqualsOneReadHere) {
     }
     {
       LogCapture log;
-      built = loader.load4Remote(map, std::move(prepared));
+      built = loader.load4Remote(taken, std::move(prepared));
       workerLog = LogCapture::lines();
     }
     EXPECT_EQ(workerLog, hereLog);
