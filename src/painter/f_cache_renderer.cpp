@@ -480,10 +480,16 @@ bool FCacheRenderer::restackOnWorkers(FSimpleDrawLayer& cache, const FSimpleDraw
     areas.push_back(deviceRect(cache, drawnBound(*g)));   // where it is now
     g->releaseDrawingData();
   }
-  // A graphic the picture does not hold yet is drawn wherever it lies.
-  for (const auto* list : {&store.mainList, &store.nameLabelList})
-    for (const auto& g : *list)
-      if (g->shown && !index_.contains(g.get())) areas.push_back(deviceRect(cache, drawnBound(*g)));
+  // A graphic the picture does not hold yet is drawn wherever it lies. Whether each is filed is
+  // asked once: a lookup per graphic of a large page is most of what this costs the UI thread.
+  const auto& list = store.mainList;
+  std::vector<char> filed(list.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    filed[i] = index_.contains(list[i].get());
+    if (!filed[i] && list[i]->shown) areas.push_back(deviceRect(cache, drawnBound(*list[i])));
+  }
+  for (const auto& g : store.nameLabelList)
+    if (g->shown && !index_.contains(g.get())) areas.push_back(deviceRect(cache, drawnBound(*g)));
   const FTiledRecorder::Lift lift = keepRaised ? raisedLift(store) : FTiledRecorder::Lift{};
   // What lies below a raised selection has no labels: where they are is recorded too.
   if (lift.from != kNoBelow)
@@ -497,9 +503,9 @@ bool FCacheRenderer::restackOnWorkers(FSimpleDrawLayer& cache, const FSimpleDraw
     for (const auto& g : index_.query(logical.back())) found.insert(g.get());
   }
   // As an area recording finds them: filed there, or not drawn in the picture yet.
-  const auto inArea = [&](const FGraphicPtr& g) {
+  const auto inArea = [&](const FGraphicPtr& g, bool isFiled) {
     if (found.count(g.get())) return true;
-    if (index_.contains(g.get())) return false;
+    if (isFiled) return false;
     const QRectF b = drawnBound(*g);
     return std::any_of(logical.begin(), logical.end(),
                        [&](const QRectF& l) { return overlaps(b, l); });
@@ -507,19 +513,19 @@ bool FCacheRenderer::restackOnWorkers(FSimpleDrawLayer& cache, const FSimpleDraw
   std::vector<FGraphicPtr> order;
   FTiledRecorder::Lift part;
   size_t cost = 0;
-  const auto& list = store.mainList;
   for (size_t i = 0; i <= list.size(); ++i) {
     if (i == lift.from) part.from = order.size();
     if (i == lift.to) part.to = order.size();
-    if (i == list.size() || !inArea(list[i])) continue;
+    if (i == list.size() || !inArea(list[i], filed[i])) continue;
     const auto* trace = dynamic_cast<const FGraphicTrace*>(list[i].get());
     cost += trace ? trace->points.size() : kCostPerGraphic;
     order.push_back(list[i]);
   }
   const size_t mainCount = order.size();
   for (const auto& label : store.nameLabelList)
-    if (inArea(label)) order.push_back(label);
-  if (2 * cost > recordingCost(&store)) return false;
+    if (inArea(label, index_.contains(label.get()))) order.push_back(label);
+  // Counted only as far as the comparison needs: the whole page is a walk over every graphic.
+  if (recordingCost(&store, 2 * cost) < 2 * cost) return false;
   ++wholeRecordings_;
   keptBelow_.reset();
   auto r = std::make_unique<Rebuild>();
@@ -547,7 +553,8 @@ bool FCacheRenderer::restackOnWorkers(FSimpleDrawLayer& cache, const FSimpleDraw
             },
             Qt::QueuedConnection);
       },
-      part.from == kNoBelow || part.to == kNoBelow ? FTiledRecorder::Lift{} : part, copySlice_);
+      part.from == kNoBelow || part.to == kNoBelow ? FTiledRecorder::Lift{} : part,
+      std::min(copySlice_, kAreaCopySlice));
   rebuild_ = std::move(r);
   return true;
 }
@@ -870,13 +877,16 @@ std::shared_ptr<FTiledRecorder::Job> FCacheRenderer::startStandIn(
       for (const auto& g : index_.query(logical.back())) found.insert(g.get());
     }
     // As an area recording finds them: filed there, or not drawn in the picture yet.
+    // Asked in the order that touches the graphic itself least: most of a large page is filed
+    // elsewhere, and reading each graphic costs a cache miss.
     for (size_t i = 0; i < lift.from; ++i) {
       const FGraphicPtr& g = list[i];
+      const bool isFound = found.count(g.get()) > 0;
+      if (!isFound && index_.contains(g.get())) continue;
       if (!g->shown) continue;
-      const bool in = found.count(g.get()) > 0 ||
-                      (!index_.contains(g.get()) &&
-                       std::any_of(logical.begin(), logical.end(),
-                                   [&](const QRectF& l) { return overlaps(drawnBound(*g), l); }));
+      const bool in = isFound || std::any_of(logical.begin(), logical.end(), [&](const QRectF& l) {
+                        return overlaps(drawnBound(*g), l);
+                      });
       if (in) order.push_back(g);
     }
   } else {

@@ -172,6 +172,9 @@ class FCacheRenderer {
   // Graphics a stand-in's recording copies per pass of the event loop: it starts while a drag's
   // steps want the thread.
   static constexpr size_t kStandInCopySlice = 256;
+  // The same for the areas of restackOnWorkers: the first slice is copied in the slice of the
+  // change that asks for them (a raise, a release), which does more besides.
+  static constexpr size_t kAreaCopySlice = 256;
   std::shared_ptr<FTiledRecorder::Job> startStandIn(const FSimpleDrawLayer& cache,
                                                     const FSimpleDrawLayer* background,
                                                     const FGraphicManager& store,

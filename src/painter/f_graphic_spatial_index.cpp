@@ -42,6 +42,55 @@ bool FGraphicSpatialIndex::cellRange(const QRectF& r, int& x0, int& y0, int& x1,
   return true;
 }
 
+size_t FGraphicSpatialIndex::homeOf(const FGraphic* key) const {
+  const uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ULL;
+  return size_t(h >> 32) & (keys_.size() - 1);
+}
+
+bool FGraphicSpatialIndex::contains(const FGraphic* g) const {
+  if (!g || keys_.empty()) return false;
+  const size_t mask = keys_.size() - 1;
+  for (size_t i = homeOf(g);; i = (i + 1) & mask) {
+    if (keys_[i] == g) return true;
+    if (!keys_[i]) return false;
+  }
+}
+
+void FGraphicSpatialIndex::addKey(const FGraphic* key) {
+  if (2 * (records_.size() + 1) > keys_.size()) {
+    size_t capacity = 64;
+    while (capacity < 4 * records_.size()) capacity *= 2;
+    std::vector<const FGraphic*> old(capacity, nullptr);
+    old.swap(keys_);
+    for (const FGraphic* k : old)
+      if (k && k != key) addKey(k);
+  }
+  const size_t mask = keys_.size() - 1;
+  size_t i = homeOf(key);
+  while (keys_[i] && keys_[i] != key) i = (i + 1) & mask;
+  keys_[i] = key;
+}
+
+void FGraphicSpatialIndex::removeKey(const FGraphic* key) {
+  if (keys_.empty()) return;
+  const size_t mask = keys_.size() - 1;
+  size_t hole = homeOf(key);
+  while (keys_[hole] != key) {
+    if (!keys_[hole]) return;
+    hole = (hole + 1) & mask;
+  }
+  keys_[hole] = nullptr;
+  // Later keys of the run move into the hole unless that would put them before their home.
+  for (size_t j = (hole + 1) & mask; keys_[j]; j = (j + 1) & mask) {
+    const size_t home = homeOf(keys_[j]);
+    const bool staysPut = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+    if (staysPut) continue;
+    keys_[hole] = keys_[j];
+    keys_[j] = nullptr;
+    hole = j;
+  }
+}
+
 void FGraphicSpatialIndex::link(Record& record) {
   record.oversized = !cellRange(record.bound, record.x0, record.y0, record.x1, record.y1);
   if (record.oversized) {
@@ -75,6 +124,7 @@ void FGraphicSpatialIndex::insert(const FGraphicPtr& g, const QRectF& bound) {
 void FGraphicSpatialIndex::insert(const FGraphic* key, std::weak_ptr<FGraphic> g,
                                   const QRectF& bound) {
   if (!key) return;
+  if (!records_.count(key)) addKey(key);
   auto [it, added] = records_.try_emplace(key);
   Record& record = it->second;
   if (!added) {
@@ -92,9 +142,11 @@ void FGraphicSpatialIndex::remove(const FGraphic* g) {
   if (it == records_.end()) return;
   unlink(it->second);
   records_.erase(it);
+  removeKey(g);
 }
 
 void FGraphicSpatialIndex::clear() {
+  keys_.clear();
   records_.clear();
   cells_.clear();
   oversized_.clear();

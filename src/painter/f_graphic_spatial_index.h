@@ -30,7 +30,7 @@ class FGraphicSpatialIndex {
   void remove(const FGraphic* g);
   void clear();
 
-  bool contains(const FGraphic* g) const { return records_.count(g) != 0; }
+  bool contains(const FGraphic* g) const;
   std::optional<QRectF> boundOf(const FGraphic* g) const;
   // The live graphics whose bound overlaps the area, in no particular order.
   std::vector<FGraphicPtr> query(const QRectF& area) const;
@@ -51,7 +51,15 @@ class FGraphicSpatialIndex {
   void unlink(Record& record);
   void link(Record& record);
 
+  // The filed keys once more, in a flat table (open addressing, at most half full): a caller may
+  // ask for every graphic of a large page in a row, and a lookup in records_ costs a cache miss
+  // each.
+  size_t homeOf(const FGraphic* key) const;
+  void addKey(const FGraphic* key);
+  void removeKey(const FGraphic* key);
+
   double cellSize_;
+  std::vector<const FGraphic*> keys_;  // none: a free slot; the size is a power of two
   std::unordered_map<const FGraphic*, Record> records_;
   std::unordered_map<uint64_t, std::vector<Record*>> cells_;
   std::vector<Record*> oversized_;

@@ -9,6 +9,7 @@
 #include "action/f_action.h"
 #include "action/f_action_manager.h"
 #include "graphic/f_graphic_manager.h"
+#include "graphic/f_graphic_trace.h"
 #include "graphic/f_graphic_type.h"
 #include "graphic/f_shape_kinds.h"
 #include "message/f_simple_drawer_msg.h"
@@ -32,6 +33,7 @@
 #include "painter/f_action_drawer/f_action_trace_drawer.h"
 #include "painter/f_action_drawer/f_action_transform_graphic_drawer.h"
 #include "painter/f_painter_host.h"
+#include "utils/after_due_timers.h"
 
 namespace {
 
@@ -339,8 +341,16 @@ void FWhiteBoardPainter::raiseSelection(const std::shared_ptr<FPage>& page) {
   } else {
     recordLayers(page, true);
   }
-  // The selection's frame shows at once, over the old picture until the pictures are in.
-  showRaisedSelectionMeanwhile(page);
+  // The selection's frame shows over the old picture until the pictures are in, from the next
+  // pass on: the first picture shown meanwhile copies the whole old one, and the raise took its
+  // share of this pass already.
+  std::weak_ptr<FWhiteBoardPainter> self = weak_from_this();
+  std::weak_ptr<FPage> raisedPage = page;
+  runAfterDueTimers(QCoreApplication::instance(), [self, raisedPage] {
+    const auto painter = self.lock();
+    const auto shown = raisedPage.lock();
+    if (painter && shown) painter->showRaisedSelectionMeanwhile(shown);
+  });
 }
 
 void FWhiteBoardPainter::areasRecorded() {
@@ -432,7 +442,8 @@ void FWhiteBoardPainter::showRaisedSelectionMeanwhile(const std::shared_ptr<FPag
   // The selection alone is on its way, briefly: its graphics stay where the old picture has
   // them meanwhile, since drawing them over it costs a step more than a frame.
   if (!meanwhileExact_ && !meanwhileAlone_ && standInAlone_ &&
-      standInStarted_.elapsed() < kAwaitAloneMs) {
+      (standInStarted_.elapsed() < kAwaitAloneMs ||
+       standInAloneCost_ > FCacheRenderer::kAsyncFromCost)) {
     std::erase_if(raised, [&](const FGraphicPtr& g) {
       return std::any_of(meanwhileAloneAt_.begin(), meanwhileAloneAt_.end(),
                          [&](const auto& at) { return at.first == g; });
@@ -478,10 +489,13 @@ void FWhiteBoardPainter::startStandIn(const FGraphicManager& store, FTiledRecord
   standInAlone_ = std::move(job);
   standInStarted_.start();
   meanwhileAloneAt_.clear();
+  standInAloneCost_ = 0;
   const size_t to = std::min(lift.to, store.mainList.size());
   for (size_t i = lift.from; i < to; ++i) {
     const FGraphicPtr& g = store.mainList[i];
     meanwhileAloneAt_.emplace_back(g, g->transformMatrix.value_or(Matrix4::identity()));
+    const auto* trace = dynamic_cast<const FGraphicTrace*>(g.get());
+    standInAloneCost_ += trace ? trace->points.size() : FCacheRenderer::kCostPerGraphic;
   }
   // What lies below follows once the selection alone is in: on the same workers it would hold
   // that small picture back.
@@ -501,10 +515,11 @@ void FWhiteBoardPainter::standInRecorded(quint64 id, bool below) {
   if (below) {
     meanwhileBelow_ = std::move(layer);
     meanwhileExact_ = true;
+    meanwhileDrawn_ = QRectF(0, 0, cacheLayer_->width(), cacheLayer_->height());
   } else {
+    // Only where the selection is drawn changes: it now comes from its own picture.
     meanwhileAlone_ = std::move(layer);
   }
-  meanwhileDrawn_ = QRectF(0, 0, cacheLayer_->width(), cacheLayer_->height());
   const auto page = currentPage();
   showRaisedSelectionMeanwhile(page);
   if (meanwhile_ && whiteboardStatus_)
@@ -533,18 +548,35 @@ std::optional<QPointF> FWhiteBoardPainter::aloneShift(
 }
 
 void FWhiteBoardPainter::dropMeanwhile() {
-  for (auto* job : {&standInBelow_, &standInAlone_}) {
+  // Let go of on a worker: the pictures, the jobs' copies and the page's order held for them
+  // cost the UI thread several milliseconds to free at 10 000 strokes.
+  struct Freed {
+    std::shared_ptr<FTiledRecorder::Job> below, alone;
+    std::unique_ptr<FSimpleDrawLayer> alonePicture, belowPicture, spare;
+    std::vector<FGraphicPtr> order;
+    std::vector<std::pair<FGraphicPtr, Matrix4>> aloneAt;
+  };
+  auto freed = std::make_shared<Freed>();
+  for (auto* job : {&standInBelow_, &standInAlone_})
     if (*job) FTiledRecorder::cancel(**job);
-    job->reset();
-  }
+  freed->below = std::move(standInBelow_);
+  freed->alone = std::move(standInAlone_);
   ++standInId_;
-  meanwhileAlone_.reset();
+  freed->alonePicture = std::move(meanwhileAlone_);
+  freed->aloneAt = std::move(meanwhileAloneAt_);
   meanwhileAloneAt_.clear();
   if (meanwhile_) meanwhileOwed_ = QRectF(0, 0, meanwhile_->width(), meanwhile_->height());
-  if (meanwhile_ && meanwhile_->picture()) meanwhileSpare_ = std::move(meanwhile_);
+  if (meanwhile_ && meanwhile_->picture()) {
+    freed->spare = std::move(meanwhileSpare_);
+    meanwhileSpare_ = std::move(meanwhile_);
+  }
   meanwhile_.reset();
-  meanwhileBelow_.reset();
+  freed->belowPicture = std::move(meanwhileBelow_);
+  freed->order = std::move(meanwhileOrder_);
   meanwhileOrder_.clear();
+  if (freed->below || freed->alone || freed->alonePicture || freed->belowPicture || freed->spare ||
+      !freed->order.empty())
+    FCacheRenderer::recordingPool()->start([freed = std::move(freed)]() mutable { freed.reset(); });
   meanwhileKey_ = 0;
   meanwhileDrawn_ = QRectF();
 }

@@ -61,6 +61,47 @@ TEST(GraphicSpatialIndexTest, MovingRemovingAndExpiredGraphics) {
   EXPECT_TRUE(index.query({0, 0, 20, 20}).empty());
 }
 
+// Many graphics filed and taken out in a mixed order: contains agrees with what was filed, also
+// after the table grew and after removals in the middle of a run of neighbours.
+TEST(GraphicSpatialIndexTest, ContainsFollowsInsertsRemovalsAndClear) {
+  FGraphicSpatialIndex index(50);
+  std::vector<std::shared_ptr<SolidRectGraphic>> all;
+  for (int i = 0; i < 3000; ++i) all.push_back(rect({double(i % 97), double(i / 97), 4, 4}));
+  std::vector<bool> filed(all.size(), false);
+  const auto check = [&] {
+    for (size_t i = 0; i < all.size(); ++i)
+      ASSERT_EQ(index.contains(all[i].get()), filed[i]) << "graphic " << i;
+  };
+  for (size_t i = 0; i < all.size(); ++i) {
+    index.insert(all[i], all[i]->rect);
+    filed[i] = true;
+  }
+  check();
+  for (size_t i = 0; i < all.size(); i += 3) {
+    index.remove(all[i].get());
+    filed[i] = false;
+  }
+  index.insert(all[1], all[1]->rect.translated(200, 0));  // moved: still filed once
+  check();
+  for (size_t i = 0; i < all.size(); i += 3) {
+    index.insert(all[i], all[i]->rect);
+    filed[i] = true;
+  }
+  for (size_t i = 0; i < all.size(); i += 2) {
+    index.remove(all[i].get());
+    filed[i] = false;
+  }
+  check();
+  EXPECT_EQ(index.size(), size_t(std::count(filed.begin(), filed.end(), true)));
+  EXPECT_FALSE(index.contains(nullptr));
+  index.clear();
+  std::fill(filed.begin(), filed.end(), false);
+  check();
+  index.insert(all[5], all[5]->rect);
+  filed[5] = true;
+  check();
+}
+
 TEST(GraphicSpatialIndexTest, HugeAndNonFiniteBoundsAreAlwaysChecked) {
   FGraphicSpatialIndex index(10);
   auto huge = rect({-1e9, -1e9, 2e9, 2e9});
