@@ -23,16 +23,21 @@ class SessionPageStatusTest : public SessionTest {
     // A board that joined before the owner's page status was stored hears of it live; until
     // then it draws on a page of its own, which the tests' cuts must not catch.
     Json pages;
-    ASSERT_TRUE(owner->waitFor(
-        [&](const Json& s) {
-          pages = s.value("pages", Json());
-          return pages.is_array() && !pages.empty();
-        },
-        "on its pages"));
+    ASSERT_TRUE(ownerOnItsPages(pages));
     for (SessionBoard* b : {peer.get(), other.get()}) {
       ASSERT_TRUE(b->waitFor([&](const Json& s) { return s.value("pages", Json()) == pages; },
                              "on the owner's pages " + pages.dump()));
     }
+  }
+
+  // Waits until the owner is on pages, which it leaves in `pages`.
+  bool ownerOnItsPages(Json& pages) {
+    return owner->waitFor(
+        [&](const Json& s) {
+          pages = s.value("pages", Json());
+          return pages.is_array() && !pages.empty();
+        },
+        "on its pages");
   }
 
   // The peer changes the screen; the change and the status after it are then in the log.
@@ -236,12 +241,7 @@ TEST_P(CutBeforeTheFirstStatusTest, WhatTheMemberDrewMeanwhileReachesEveryone) {
   peer = join("peer", kPeer);
   ASSERT_FALSE(HasFailure());
   Json pages;
-  ASSERT_TRUE(owner->waitFor(
-      [&](const Json& s) {
-        pages = s.value("pages", Json());
-        return pages.is_array() && !pages.empty();
-      },
-      "on its pages"));
+  ASSERT_TRUE(ownerOnItsPages(pages));
   // The owner may already show the member's stroke: with its reader away, the member stored it.
   const size_t shown = graphicsOf(owner->stats()).size();
   drawStroke(*owner, {400, 200}, {900, 700});

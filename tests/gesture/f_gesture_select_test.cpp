@@ -26,6 +26,13 @@
 namespace {
 
 // Drives the select tool as the board view does: pointer events in view pixels (no offsets here).
+struct ScaleOrTurnCase {
+  const char* what;
+  bool turns;
+};
+constexpr ScaleOrTurnCase kScaleOrTurnCases[] = {{"a scale by the bottom-right handle", false},
+                                                 {"a turn by the handle", true}};
+
 class SelectGestureTest : public SelectBoardTest {
  protected:
   void SetUp() override {
@@ -133,6 +140,14 @@ class SelectGestureTest : public SelectBoardTest {
   // Translucent rectangles round (120, 90, 140, 100), then three wavy strokes inside it, which a
   // lasso there takes alone; answers the strokes.
   std::vector<FGraphicPtr> addStrokesAmidRects(QRandomGenerator& rng, int rects, int strokeAlpha);
+
+  // A new page of those strokes amid 90 rectangles, with nothing under way.
+  std::vector<FGraphicPtr> startOverWithStrokes(QRandomGenerator& rng) {
+    gesture->stop();
+    settle();
+    page->graphicManager->clearAll();
+    return addStrokesAmidRects(rng, 90, 200);
+  }
 
   // The press on the selection's bottom-right handle (or its turn handle) and the pointer's
   // position after each step of a scale (or a turn about the frame's centre).
@@ -777,16 +792,9 @@ TEST_F(SelectGestureTest, UndoAndRedoOfAMoveOnALargePageLeaveAFullRecording) {
 // step (the later ones drawn from the paths the first built) leaves the cache and the frame a
 // full recording's, and so does the release.
 TEST_F(SelectGestureTest, AScaleOrATurnPressedBeforeTheRaiseIsInLeavesAFullRecording) {
-  const struct {
-    const char* what;
-    bool turns;
-  } cases[] = {{"a scale by the bottom-right handle", false}, {"a turn by the handle", true}};
-  for (const auto& c : cases) {
-    gesture->stop();
-    settle();
-    page->graphicManager->clearAll();
+  for (const auto& c : kScaleOrTurnCases) {
     QRandomGenerator rng(9);
-    const std::vector<FGraphicPtr> strokes = addStrokesAmidRects(rng, 90, 200);
+    const std::vector<FGraphicPtr> strokes = startOverWithStrokes(rng);
     for (int i = 0; i < 30; ++i) {
       const QRectF r(rng.bounded(360), rng.bounded(260), 20, 20);
       if (!r.intersects(QRectF(120, 90, 140, 100))) addRect(r, QColor(0, 120, 0, 150));
@@ -829,16 +837,9 @@ TEST_F(SelectGestureTest, AScaleOrATurnPressedBeforeTheRaiseIsInLeavesAFullRecor
 // cache and the frame keep the picture of the step before; once it is in, the cache is a full
 // recording's, at each later step and after the release.
 TEST_F(SelectGestureTest, AScaleOrATurnDrawnOnTheWorkersKeepsTheOldPictureUntilItIsIn) {
-  const struct {
-    const char* what;
-    bool turns;
-  } cases[] = {{"a scale by the bottom-right handle", false}, {"a turn by the handle", true}};
-  for (const auto& c : cases) {
-    gesture->stop();
-    settle();
-    page->graphicManager->clearAll();
+  for (const auto& c : kScaleOrTurnCases) {
     QRandomGenerator rng(5);
-    const std::vector<FGraphicPtr> strokes = addStrokesAmidRects(rng, 90, 200);
+    const std::vector<FGraphicPtr> strokes = startOverWithStrokes(rng);
     painter->onStart();
     settle();
     auto* drawer = transformDrawer();
