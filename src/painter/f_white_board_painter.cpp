@@ -9,7 +9,6 @@
 #include "action/f_action.h"
 #include "action/f_action_manager.h"
 #include "graphic/f_graphic_manager.h"
-#include "graphic/f_graphic_trace.h"
 #include "graphic/f_graphic_type.h"
 #include "graphic/f_shape_kinds.h"
 #include "message/f_simple_drawer_msg.h"
@@ -442,8 +441,7 @@ void FWhiteBoardPainter::showRaisedSelectionMeanwhile(const std::shared_ptr<FPag
   // The selection alone is on its way, briefly: its graphics stay where the old picture has
   // them meanwhile, since drawing them over it costs a step more than a frame.
   if (!meanwhileExact_ && !meanwhileAlone_ && standInAlone_ &&
-      (standInStarted_.elapsed() < kAwaitAloneMs ||
-       standInAloneCost_ > FCacheRenderer::kAsyncFromCost)) {
+      standInStarted_.elapsed() < kAwaitAloneMs) {
     std::erase_if(raised, [&](const FGraphicPtr& g) {
       return std::any_of(meanwhileAloneAt_.begin(), meanwhileAloneAt_.end(),
                          [&](const auto& at) { return at.first == g; });
@@ -489,13 +487,10 @@ void FWhiteBoardPainter::startStandIn(const FGraphicManager& store, FTiledRecord
   standInAlone_ = std::move(job);
   standInStarted_.start();
   meanwhileAloneAt_.clear();
-  standInAloneCost_ = 0;
   const size_t to = std::min(lift.to, store.mainList.size());
   for (size_t i = lift.from; i < to; ++i) {
     const FGraphicPtr& g = store.mainList[i];
     meanwhileAloneAt_.emplace_back(g, g->transformMatrix.value_or(Matrix4::identity()));
-    const auto* trace = dynamic_cast<const FGraphicTrace*>(g.get());
-    standInAloneCost_ += trace ? trace->points.size() : FCacheRenderer::kCostPerGraphic;
   }
   // What lies below follows once the selection alone is in: on the same workers it would hold
   // that small picture back.

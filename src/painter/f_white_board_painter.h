@@ -188,10 +188,7 @@ class FWhiteBoardPainter : public FWhiteboardPainterInterface,
   QElapsedTimer standInStarted_;
   // How long the frames leave the selection where the old picture has it while its picture
   // alone is recorded, before they draw its graphics themselves.
-  // Longer when drawing the selection costs more than an area recording may on this thread: it
-  // waits for its picture alone however long that takes.
   static constexpr qint64 kAwaitAloneMs = 30;
-  size_t standInAloneCost_ = 0;
   std::unique_ptr<FSimpleDrawLayer> meanwhileAlone_;
   // The selection's own graphics in that picture, and the matrices they were drawn at.
   std::vector<std::pair<FGraphicPtr, Matrix4>> meanwhileAloneAt_;
