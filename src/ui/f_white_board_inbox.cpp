@@ -7,7 +7,6 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
-#include <cstdio>
 #include <set>
 #include <tuple>
 #include <utility>
