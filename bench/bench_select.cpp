@@ -10,10 +10,10 @@
 // shows the selection moved (goal 50 ms), twenty more steps, and leaving the selection (a tool
 // change) until the cache is done, with the longest UI slice of each (goal 16 ms); the same for a
 // scale and a turn pressed at once; and the lasso's end until the selection's frame is on screen
-// (goal 100 ms); and each button of the selection's toolbar (raise, lower, recolour, delete)
-// until its change is on screen and the cache is done, with the longest UI slice (goal 16 ms).
-// Page sizes given as arguments replace 100 and 10 000. The machine's load is
-// printed at the start and the end.
+// (goal 100 ms), each step of a lasso; and each button of the selection's toolbar (raise, lower,
+// recolour, delete) until its change is on screen and the cache is done, with the longest UI slice
+// (goal 16 ms). Page sizes given as arguments replace 100 and 10 000. The machine's load is printed
+// at the start and the end.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -22,6 +22,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -380,6 +381,23 @@ LassoToFrame measureLassoToFrame(int strokes) {
   return {shown, stall};
 }
 
+// Each step of a lasso drawn round a circle across the page: what the move costs the UI thread
+// (finding what the lasso crosses), median and worst.
+std::pair<double, double> measureLassoSteps(int strokes) {
+  StrokePage board(strokes, 46);
+  auto select = std::make_shared<FActionSelect>(board.page);
+  const QPointF centre(kWidth * 0.5, kHeight * 0.5);
+  const auto along = [&](int i) {
+    const double a = i * 2 * M_PI / 60;
+    return centre + QPointF(std::cos(a) * kWidth * 0.3, std::sin(a) * kHeight * 0.3);
+  };
+  select->start(along(0));
+  std::vector<double> steps;
+  for (int i = 1; i <= 60; ++i) steps.push_back(ms([&] { select->doing(along(i)); }));
+  std::sort(steps.begin(), steps.end());
+  return {steps[steps.size() / 2], steps.back()};
+}
+
 // A button of the selection's toolbar, clicked 100 ms after the lasso ends (the raise may still
 // be recorded on the workers): the click until the first frame that shows its change, until the
 // cache is done, and the longest UI slice meanwhile. Raise, lower and delete leave the selection,
@@ -532,6 +550,12 @@ int main(int argc, char** argv) {
   for (int n : sizes) {
     const LassoToFrame l = measureLassoToFrame(n);
     std::printf("%8d %26.1f %12.1f\n", n, l.shownMs, l.stallMs);
+  }
+  std::printf("\neach step of a lasso round a circle across the page, times in ms\n");
+  std::printf("%8s %12s %12s\n", "strokes", "step median", "step worst");
+  for (int n : sizes) {
+    const auto [median, worst] = measureLassoSteps(n);
+    std::printf("%8d %12.2f %12.2f\n", n, median, worst);
   }
   std::printf("%8s %7s %8s %18s %12s %14s %12s\n", "strokes", "drag", "press at",
               "first moved frame", "drag stall", "leave (done)", "leave stall");

@@ -5,6 +5,7 @@
 
 #include "action/f_action_type.h"
 #include "graphic/f_graphic_manager.h"
+#include "graphic/f_graphic_trace.h"
 #include "graphic/f_graphic_type.h"
 #include "message/f_simple_drawer_msg.h"
 #include "message/trn_drawer_message_type.h"
@@ -73,10 +74,26 @@ void FActionSelect::checkPointSelected(QPointF a, QPointF b) {
 
 void FActionSelect::checkLineSelected(QPointF a, QPointF b) {
   if (candidates.empty()) return;
+  if (!boxesTaken_) {
+    boxesTaken_ = true;
+    for (const auto& g : candidates)
+      if (const auto* trace = dynamic_cast<const FGraphicTrace*>(g.get()))
+        strokeBoxes_.emplace(g.get(), trace->pointBox());
+  }
+  const double left = std::min(a.x(), b.x()), right = std::max(a.x(), b.x());
+  const double top = std::min(a.y(), b.y()), bottom = std::max(a.y(), b.y());
+  // The test each of a stroke's segments takes, on the box of all of them.
+  const auto mayCross = [&](const FGraphic* g) {
+    const auto box = strokeBoxes_.find(g);
+    if (box == strokeBoxes_.end()) return true;
+    const auto& [low, high] = box->second;
+    return right > low.x() && high.x() > left && bottom > low.y() && high.y() > top;
+  };
+  FGraphicList crossed;
+  for (const auto& g : candidates)
+    if (g->shown && mayCross(g.get()) && g->intersect(a, b)) crossed.push_back(g);
   const auto page = getPage();
-  const FGraphicList snapshot = candidates;
-  for (const auto& g : snapshot) {
-    if (!g->shown || !g->intersect(a, b)) continue;
+  for (const auto& g : crossed) {
     if (std::find(selectedList->begin(), selectedList->end(), g) == selectedList->end()) pick(g);
     if (!page || !page->graphicManager) continue;
     for (const auto& label : page->graphicManager->nameLabelList) {

@@ -4,6 +4,8 @@
 #include <QPointF>
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "action/f_action.h"
@@ -64,6 +66,11 @@ class FActionSelect : public FAction {
  private:
   void post(int type);
   void pick(const FGraphicPtr& g);
+
+  // Where each candidate stroke's points lie, taken at the first crossed segment: a segment that
+  // cannot meet a stroke's box is not tested against its every point.
+  std::unordered_map<const FGraphic*, std::pair<QPointF, QPointF>> strokeBoxes_;
+  bool boxesTaken_ = false;
 };
 
 using FActionSelectPtr = std::shared_ptr<FActionSelect>;

@@ -421,6 +421,18 @@ bool FGraphicTrace::intersect(QPointF a, QPointF b) {
   return false;
 }
 
+std::pair<QPointF, QPointF> FGraphicTrace::pointBox() const {
+  const auto& all = transformedPoints();
+  if (all.empty()) return {};
+  QPointF low = all.front().point, high = low;
+  for (const auto& p : all) {
+    low = QPointF(std::min(low.x(), p.point.x()), std::min(low.y(), p.point.y()));
+    high = QPointF(std::max(high.x(), p.point.x()), std::max(high.y(), p.point.y()));
+  }
+  // Scaling by positive factors keeps the order: these are the extremes of the points' pixels.
+  return {toPixels(low), toPixels(high)};
+}
+
 bool FGraphicTrace::intersectPath(const QPainterPath& lasso) {
   for (const auto& p : transformedPoints())
     if (lasso.contains(toPixels(p.point))) return true;

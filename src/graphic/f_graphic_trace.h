@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "graphic/f_auto_update_color_interface.h"
@@ -77,6 +78,8 @@ class FGraphicTrace : public FGraphic, public FAutoUpdateColorInterface {
   const FSinglePathDrawer::Paint& preparePaint();
   QRectF getBound() override;
   bool intersect(QPointF a, QPointF b) override;
+  // The smallest and largest pixel coordinates of its points: no segment of it lies outside.
+  std::pair<QPointF, QPointF> pointBox() const;
   bool intersectPath(const QPainterPath& lasso) override;
   FGraphicPtr clone() override;
   Json getProps() override;
