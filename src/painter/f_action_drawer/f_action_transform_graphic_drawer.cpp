@@ -68,6 +68,13 @@ QRectF drawnByStep(const FActionTransformGraphic& action, const std::vector<FGra
   return drawn;
 }
 
+// What the transform moves: its graphics and its frame.
+std::vector<FGraphicPtr> movedBy(const FActionTransformGraphic& action) {
+  std::vector<FGraphicPtr> moved = *action.graphics;
+  if (action.selectedUI) moved.push_back(action.selectedUI);
+  return moved;
+}
+
 size_t drawingCost(const std::vector<FGraphicPtr>& graphics) {
   size_t cost = 0;
   for (const auto& g : graphics) {
@@ -143,17 +150,20 @@ void FActionTransformGraphicDrawer::redrawPhase(const FDrawerPhase& phase, const
   releaseLayers();
   if (!area) return;
   // Recorded again where the graphics were and where they are now.
-  if (whiteboardPainter && action->getPage()) {
-    std::vector<FGraphicPtr> moved = *action->graphics;
-    if (action->selectedUI) moved.push_back(action->selectedUI);
-    whiteboardPainter->rebuildCacheWhereMoved(action->getPage(), moved, *area);
-  }
+  if (whiteboardPainter && action->getPage())
+    whiteboardPainter->rebuildCacheWhereMoved(action->getPage(), movedBy(*action), *area);
   queueRedraw(*phase.redraw, nullptr);
 }
 
 bool FActionTransformGraphicDrawer::waitForRecording(
     const std::shared_ptr<FActionTransformGraphic>& action, bool ended) {
   if (!whiteboardPainter || !whiteboardPainter->cacheRecording()) return false;
+  // Only the latest step is drawn once the recording is in. Another action's step waiting here
+  // (an earlier move of a peer's burst) goes to the recording as a change instead: its copies
+  // may be older than that move, and nothing else would draw it.
+  const auto earlier = waitingFor_.lock();
+  if (earlier && earlier != action && earlier->getPage())
+    whiteboardPainter->rebuildCacheForGraphics(earlier->getPage(), movedBy(*earlier));
   waitingFor_ = action;
   waitingEnded_ = ended;
   waitingSince_ = whiteboardPainter->cacheRecordingsStarted();
@@ -213,9 +223,7 @@ bool FActionTransformGraphicDrawer::drawOrWait(
 
 void FActionTransformGraphicDrawer::refileMoved(const FActionTransformGraphic& action) {
   // The cache shows the selection where it ended up; later area recordings find it there.
-  std::vector<FGraphicPtr> moved = *action.graphics;
-  if (action.selectedUI) moved.push_back(action.selectedUI);
-  if (whiteboardPainter) whiteboardPainter->refileGraphics(moved);
+  if (whiteboardPainter) whiteboardPainter->refileGraphics(movedBy(action));
 }
 
 bool FActionTransformGraphicDrawer::askedWorkers(const FActionTransformGraphic& action) const {
