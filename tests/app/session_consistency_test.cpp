@@ -539,18 +539,21 @@ class SessionOrderTest : public SessionConsistencyTest {
   static constexpr const char* kX = "20009";
 
   void sendAsX(Json action, const Json& graphic = nullptr) {
-    action["a_u_info"] = {{"id", kX},           {"roleType", 2},       {"isRemoteMode", false},
-                          {"nickName", "Xan"},  {"isCacheMsg", false}};
+    action["a_u_info"] = {{"id", kX},
+                          {"roleType", 2},
+                          {"isRemoteMode", false},
+                          {"nickName", "Xan"},
+                          {"isCacheMsg", false}};
     Json message = {{"a", std::move(action)}};
     if (!graphic.is_null()) message["g"] = graphic;
     message["ts"] = QDateTime::currentMSecsSinceEpoch();
     message["a_cp_id"] = b->stats()["pages"][0];
     const std::string proofs = "wb:{" + session.toStdString() + "}:m:" + kX;
     const std::string seq = std::to_string(++xSent_), before = std::to_string(xSent_ - 1);
-    EXPECT_EQ(redis.command({"FCALL", "dorvak_append_1", "3", logKey(), proofs, proofs + ":seq",
-                             "x", seq, before, "8", "k", "action", "u", kX, "c", "x", "d",
-                             message.dump()}),
-              seq);
+    EXPECT_EQ(
+        redis.command({"FCALL", "dorvak_append_1", "3", logKey(), proofs, proofs + ":seq", "x", seq,
+                       before, "8", "k", "action", "u", kX, "c", "x", "d", message.dump()}),
+        seq);
   }
 
   // X's orange stroke down x = 800, from y to y (window pixels).
@@ -558,11 +561,19 @@ class SessionOrderTest : public SessionConsistencyTest {
     Json points = Json::array();
     for (int i = 0; i <= 10; ++i)
       points.push_back({0.5, (fromY + (toY - fromY) * i / 10) / 900, 1.0});
-    return {{"id", gid},        {"transform", nullptr},     {"type", 1},
-            {"delete", 1},      {"props", {{"index", 1}, {"color", "#FF9800"}, {"alpha", 255}}},
-            {"nl_p_x", 0.5},    {"nl_p_y", fromY / 900},    {"curWidth", 3840},
-            {"curHeight", 2160}, {"pc", "#FF9800"},         {"ps", 6.0},
-            {"pt", 2},          {"points", std::move(points)}};
+    return {{"id", gid},
+            {"transform", nullptr},
+            {"type", 1},
+            {"delete", 1},
+            {"props", {{"index", 1}, {"color", "#FF9800"}, {"alpha", 255}}},
+            {"nl_p_x", 0.5},
+            {"nl_p_y", fromY / 900},
+            {"curWidth", 3840},
+            {"curHeight", 2160},
+            {"pc", "#FF9800"},
+            {"ps", 6.0},
+            {"pt", 2},
+            {"points", std::move(points)}};
   }
 
   // X draws a stroke down x = 800 and erases all of it but its top, a piece of its own; both
@@ -1065,8 +1076,7 @@ TEST_F(SessionOrderTest, AnUndoShowingAgainWhileCutOffOutlastsAPeersEarlierHide)
     ASSERT_TRUE(waitForSameBoard(*b, *a, 0));
     ASSERT_NO_FATAL_FAILURE(cutB());
     b->command("tool_undo");
-    ASSERT_TRUE(
-        b->waitFor([](const Json& s) { return s["graphics"].size() == 1; }, "shown again"));
+    ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].size() == 1; }, "shown again"));
     ASSERT_NO_FATAL_FAILURE(inTheLog([&] { a->command("tool_undo"); }));
     if (c.drawsAfter) {
       pen(*b, "#2196F3", {300, 300}, {600, 300});
