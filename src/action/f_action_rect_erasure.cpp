@@ -279,14 +279,14 @@ std::optional<QRectF> FActionRectErasure::boundsOfLists() const {
 
 std::optional<QRectF> FActionRectErasure::updateUndo() {
   if (newGraphics.empty() && deletedGraphics.empty()) return std::nullopt;
-  for (const auto& g : newGraphics) g->shown = false;
+  hiddenPieces.hide(newGraphics, ownStepsAfter());
   hidden.showAgain(deletedGraphics, ownStepsAfter());
   return boundsOfLists();
 }
 
 std::optional<QRectF> FActionRectErasure::updateRedo() {
   if (newGraphics.empty() && deletedGraphics.empty()) return std::nullopt;
-  for (const auto& g : newGraphics) g->shown = true;
+  hiddenPieces.showAgain(newGraphics, ownStepsAfter());
   hidden.hide(deletedGraphics, ownStepsAfter());
   return boundsOfLists();
 }

@@ -62,6 +62,8 @@ class FActionRectErasure : public FAction {
   std::vector<FGraphicPtr> deletedGraphics;
   // What of deletedGraphics this erasure took from view.
   FHiddenGraphics hidden;
+  // What of newGraphics its undo took from view: a piece someone deleted meanwhile stays so.
+  FHiddenGraphics hiddenPieces;
   FGraphicPathRectPtr pathRect;
   std::vector<QRectF> pendingRects;
   // Engines of trace groups 1, 2 and 0, then of the shapes and texts: the engine order.

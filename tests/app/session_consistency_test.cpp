@@ -534,8 +534,83 @@ class SessionOrderTest : public SessionConsistencyTest {
     ASSERT_TRUE(waitForSameBoard(*b, *late, graphics));
   }
 
+  // X, a member without a board here (another program's, say), whose erasures leave pieces: the
+  // test writes its actions to the log as its library would, on B's current page.
+  static constexpr const char* kX = "20009";
+
+  void sendAsX(Json action, const Json& graphic = nullptr) {
+    action["a_u_info"] = {{"id", kX},
+                          {"roleType", 2},
+                          {"isRemoteMode", false},
+                          {"nickName", "Xan"},
+                          {"isCacheMsg", false}};
+    Json message = {{"a", std::move(action)}};
+    if (!graphic.is_null()) message["g"] = graphic;
+    message["ts"] = QDateTime::currentMSecsSinceEpoch();
+    message["a_cp_id"] = b->stats()["pages"][0];
+    const std::string proofs = "wb:{" + session.toStdString() + "}:m:" + kX;
+    const std::string seq = std::to_string(++xSent_), before = std::to_string(xSent_ - 1);
+    EXPECT_EQ(
+        redis.command({"FCALL", "dorvak_append_1", "3", logKey(), proofs, proofs + ":seq", "x", seq,
+                       before, "8", "k", "action", "u", kX, "c", "x", "d", message.dump()}),
+        seq);
+  }
+
+  // X's orange stroke down x = 800, from y to y (window pixels).
+  static Json strokeOfX(const std::string& gid, double fromY, double toY) {
+    Json points = Json::array();
+    for (int i = 0; i <= 10; ++i)
+      points.push_back({0.5, (fromY + (toY - fromY) * i / 10) / 900, 1.0});
+    return {{"id", gid},
+            {"transform", nullptr},
+            {"type", 1},
+            {"delete", 1},
+            {"props", {{"index", 1}, {"color", "#FF9800"}, {"alpha", 255}}},
+            {"nl_p_x", 0.5},
+            {"nl_p_y", fromY / 900},
+            {"curWidth", 3840},
+            {"curHeight", 2160},
+            {"pc", "#FF9800"},
+            {"ps", 6.0},
+            {"pt", 2},
+            {"points", std::move(points)}};
+  }
+
+  // X draws a stroke down x = 800 and erases all of it but its top, a piece of its own; both
+  // boards show the piece alone.
+  void xErasesAllButAPiece() {
+    xErasure_ = b->stats()["pages"][0].get<std::string>() + "_a_2_XER_1797577468.5";
+    sendAsX({{"id", b->stats()["pages"][0].get<std::string>() + "_a_1_XDR_1797577467.9"},
+             {"type", 0},
+             {"state", 2},
+             {"gid", "g_1_XST_1"}},
+            strokeOfX("g_1_XST_1", 200, 700));
+    sendAsX({{"id", xErasure_},
+             {"type", 1},
+             {"state", 2},
+             {"g_create", Json::array({strokeOfX("g_2_XPC_1", 200, 380)})},
+             {"g_del", Json::array({"g_1_XST_1"})}});
+    ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
+  }
+  void xUndoesTheErasure() {
+    sendAsX({{"id", nullptr},
+             {"type", 61},
+             {"state", 2},
+             {"g_undo_id", nullptr},
+             {"g_undo_action_id", xErasure_}});
+  }
+  void xRedoesTheErasure() {
+    sendAsX({{"id", nullptr},
+             {"type", 62},
+             {"state", 2},
+             {"g_redo_id", nullptr},
+             {"g_redo_action_id", xErasure_}});
+  }
+
   LinkProxy proxy{redis.port()};
   std::unique_ptr<SessionBoard> a, b;
+  int xSent_ = 0;
+  std::string xErasure_;
 };
 
 // B draws while cut off, A draws across it meanwhile: A's stroke is in the log first, so B's
@@ -980,23 +1055,42 @@ TEST_F(SessionOrderTest, ACopyDeletedBeforeItsAuthorUndoesAndRedoesItWhileCutOff
 }
 
 // B deletes A's stroke and, cut off, undoes the deletion; A meanwhile undoes the stroke, which
-// the log holds first: B's undo shows the stroke again after it on every board, B's own too.
+// the log holds first: B's undo shows the stroke again after it on every board, B's own too. So it
+// does when B then draws, which drops the undone deletion from B's history for good.
 TEST_F(SessionOrderTest, AnUndoShowingAgainWhileCutOffOutlastsAPeersEarlierHide) {
-  joinBoth();
-  ASSERT_FALSE(HasFailure());
-  pen(*a, "#FF9800", {800, 200}, {800, 700});
-  ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
-  ASSERT_NO_FATAL_FAILURE(deleteBsGraphicOn(*b));
-  ASSERT_TRUE(waitForSameBoard(*b, *a, 0));
-  ASSERT_NO_FATAL_FAILURE(cutB());
-  b->command("tool_undo");
-  ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].size() == 1; }, "shown again"));
-  ASSERT_NO_FATAL_FAILURE(inTheLog([&] { a->command("tool_undo"); }));
-  std::unique_ptr<SessionBoard> late;
-  ASSERT_NO_FATAL_FAILURE(restoreBAndJoinLate(1, 1, late));
-  ASSERT_TRUE(waitForSameBoard(*b, *a, 1));
-  for (SessionBoard* board : {a.get(), b.get(), late.get()})
-    expectAt(*board, {800, 450}, "#FF9800", "the stroke shown again");
+  struct Case {
+    const char* what;
+    bool drawsAfter;  // B draws after its undo, while still cut off
+  };
+  const Case cases[] = {{"the undo last", false}, {"a stroke after the undo", true}};
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    a.reset();
+    b.reset();
+    session = QStringLiteral("undo-outlasts-%1").arg(++round);
+    ASSERT_NO_FATAL_FAILURE(joinBoth());
+    pen(*a, "#FF9800", {800, 200}, {800, 700});
+    ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
+    ASSERT_NO_FATAL_FAILURE(deleteBsGraphicOn(*b));
+    ASSERT_TRUE(waitForSameBoard(*b, *a, 0));
+    ASSERT_NO_FATAL_FAILURE(cutB());
+    b->command("tool_undo");
+    ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].size() == 1; }, "shown again"));
+    ASSERT_NO_FATAL_FAILURE(inTheLog([&] { a->command("tool_undo"); }));
+    if (c.drawsAfter) {
+      pen(*b, "#2196F3", {300, 300}, {600, 300});
+      ASSERT_TRUE(b->waitFor(
+          [](const Json& s) { return s["graphics"].size() == 2 && s.value("undone", 1U) == 0; },
+          "drawn, the deletion dropped"));
+    }
+    const size_t graphics = c.drawsAfter ? 2 : 1;
+    std::unique_ptr<SessionBoard> late;
+    ASSERT_NO_FATAL_FAILURE(restoreBAndJoinLate(c.drawsAfter ? 2 : 1, graphics, late));
+    ASSERT_TRUE(waitForSameBoard(*b, *a, graphics));
+    for (SessionBoard* board : {a.get(), b.get(), late.get()})
+      expectAt(*board, {800, 450}, "#FF9800", "the stroke shown again");
+  }
 }
 
 // A deletes B's stroke, B undoes the stroke while cut off, and A undoes its deletion. Where the
@@ -1059,6 +1153,55 @@ TEST_F(SessionOrderTest, APeerUndoingItsDeletionAroundAnUndoMadeWhileCutOffEndsA
     for (SessionBoard* board : {a.get(), b.get(), late.get()})
       expectAt(*board, {800, 450}, "#FF9800", "B's stroke", c.shown);
     late.reset();
+  }
+}
+
+// X's erasure left a piece of X's stroke. Where the log holds X's undo or redo of the erasure
+// before B's steps made while cut off, each board ends as the log has it, B's own and a late
+// joiner's too: B's undo of its deletion of the piece shows the piece again after X's undo, which
+// shows the stroke again; B's deletion of the piece after X's undo and redo leaves neither shown.
+TEST_F(SessionOrderTest, APeersErasureUndoneOrRedoneAroundStepsOnItsPieceWhileCutOffEndsAlike) {
+  struct Case {
+    const char* what;
+    bool deletedBefore;  // B deletes the piece before it is cut off (and undoes that while cut)
+    bool redone;         // X redoes the erasure after its undo
+    bool shown;          // the piece and the stroke, at the end
+  };
+  const Case cases[] = {
+      {"B's deletion of the piece undone while X undoes the erasure", true, false, true},
+      {"B deletes the piece while X undoes and redoes the erasure", false, true, false},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    a.reset();
+    b.reset();
+    session = QStringLiteral("piece-%1").arg(++round);
+    xSent_ = 0;
+    ASSERT_NO_FATAL_FAILURE(joinBoth());
+    ASSERT_NO_FATAL_FAILURE(xErasesAllButAPiece());
+    if (c.deletedBefore) {
+      ASSERT_NO_FATAL_FAILURE(deleteBsGraphicOn(*b));
+      ASSERT_TRUE(waitForSameBoard(*b, *a, 0));
+    }
+    ASSERT_NO_FATAL_FAILURE(cutB());
+    if (c.deletedBefore) {
+      b->command("tool_undo");
+      ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].size() == 1; }, "undone"));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(deleteBsGraphicOn(*b));
+    }
+    ASSERT_NO_FATAL_FAILURE(inTheLog([&] { xUndoesTheErasure(); }));
+    if (c.redone) {
+      ASSERT_NO_FATAL_FAILURE(inTheLog([&] { xRedoesTheErasure(); }));
+    }
+    std::unique_ptr<SessionBoard> late;
+    ASSERT_NO_FATAL_FAILURE(restoreBAndJoinLate(1, c.shown ? 2 : 0, late));
+    ASSERT_TRUE(waitForSameBoard(*b, *a, c.shown ? 2 : 0));
+    for (SessionBoard* board : {a.get(), b.get(), late.get()}) {
+      expectAt(*board, {800, 300}, "#FF9800", "the piece", c.shown);
+      expectAt(*board, {800, 600}, "#FF9800", "the stroke", c.shown);
+    }
   }
 }
 
