@@ -227,15 +227,21 @@ Slice pageChange(FWhiteBoardPainter& painter, const PaintFrame& paintFrame, doub
   return stall;
 }
 
-// A resize to 1600x900 and back: the longest slice of both, the second one's wall time.
+// A resize to 1600x900 and back: the longest slice of both, the second one's wall time; and,
+// when asked for, the longer of the two frames painted right after each resize frame, while
+// the old picture stands in.
 Slice resizeAndBack(BenchHost& host, FWhiteBoardPainter& painter, const PaintFrame& paintFrame,
-                    double* wallMs) {
+                    double* wallMs, double* meanwhileFrameMs = nullptr) {
   Slice stall;
   QElapsedTimer wall;
   for (const QSizeF size : {QSizeF(1600, 900), QSizeF(kWidth, kHeight)}) {
     host.size = size;
     wall.start();
     stall.keepLonger(timedSlice([&] { paintFrame(std::nullopt, false, true, size); }));
+    if (meanwhileFrameMs && painter.isRebuilding()) {
+      const Slice next = timedSlice([&] { paintFrame(std::nullopt, false, false, size); });
+      *meanwhileFrameMs = std::max(*meanwhileFrameMs, next.wallMs);
+    }
     waitForRebuild(painter, &stall);
   }
   *wallMs = double(wall.nsecsElapsed()) / 1e6;
@@ -664,23 +670,29 @@ void measureStalls(int strokes, int runs) {
   paintFrame(std::nullopt, false, false, QSizeF(kWidth, kHeight));
   waitForRebuild(*painter);
   std::vector<Slice> pages, resizes;
+  std::vector<double> meanwhile;
   for (int i = 0; i < runs; ++i) {
     double wallMs = 0;
     pages.push_back(pageChange(*painter, paintFrame, &wallMs));
-    resizes.push_back(resizeAndBack(host, *painter, paintFrame, &wallMs));
-    std::printf("run %d: page change %.1f ms (CPU %.1f), resize %.1f ms (CPU %.1f)\n", i + 1,
-                pages.back().wallMs, pages.back().cpuMs, resizes.back().wallMs,
-                resizes.back().cpuMs);
+    meanwhile.push_back(0);
+    resizes.push_back(resizeAndBack(host, *painter, paintFrame, &wallMs, &meanwhile.back()));
+    std::printf(
+        "run %d: page change %.1f ms (CPU %.1f), resize %.1f ms (CPU %.1f), a frame during "
+        "the resize's recording %.1f ms\n",
+        i + 1, pages.back().wallMs, pages.back().cpuMs, resizes.back().wallMs,
+        resizes.back().cpuMs, meanwhile.back());
   }
+  std::sort(meanwhile.begin(), meanwhile.end());
   const auto median = [](std::vector<Slice> v, double Slice::*field) {
     std::sort(v.begin(), v.end(), [&](const Slice& a, const Slice& b) { return a.*field < b.*field; });
     return v[v.size() / 2].*field;
   };
   std::printf(
       "%d strokes, %d runs: longest UI slice median: page change %.1f ms (CPU %.1f), resize "
-      "%.1f ms (CPU %.1f)\n",
+      "%.1f ms (CPU %.1f); a frame during the resize's recording %.1f ms\n",
       strokes, runs, median(pages, &Slice::wallMs), median(pages, &Slice::cpuMs),
-      median(resizes, &Slice::wallMs), median(resizes, &Slice::cpuMs));
+      median(resizes, &Slice::wallMs), median(resizes, &Slice::cpuMs),
+      meanwhile[meanwhile.size() / 2]);
 }
 
 }  // namespace
