@@ -679,12 +679,13 @@ void measureStalls(int strokes, int runs) {
     std::printf(
         "run %d: page change %.1f ms (CPU %.1f), resize %.1f ms (CPU %.1f), a frame during "
         "the resize's recording %.1f ms\n",
-        i + 1, pages.back().wallMs, pages.back().cpuMs, resizes.back().wallMs,
-        resizes.back().cpuMs, meanwhile.back());
+        i + 1, pages.back().wallMs, pages.back().cpuMs, resizes.back().wallMs, resizes.back().cpuMs,
+        meanwhile.back());
   }
   std::sort(meanwhile.begin(), meanwhile.end());
   const auto median = [](std::vector<Slice> v, double Slice::*field) {
-    std::sort(v.begin(), v.end(), [&](const Slice& a, const Slice& b) { return a.*field < b.*field; });
+    std::sort(v.begin(), v.end(),
+              [&](const Slice& a, const Slice& b) { return a.*field < b.*field; });
     return v[v.size() / 2].*field;
   };
   std::printf(

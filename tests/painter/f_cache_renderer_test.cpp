@@ -836,8 +836,7 @@ TEST_F(AsyncRebuildTest, FramesDuringAResizeShowTheOldPictureScaledAsItIsNow) {
     QImage out(size.toSize(), QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::black);
     QPainter p(&out);
-    painter->getPainter(FRedrawModel(FDrawerType::reCreate, nullptr), false, resize)
-        .paint(p, size);
+    painter->getPainter(FRedrawModel(FDrawerType::reCreate, nullptr), false, resize).paint(p, size);
     return out;
   };
   const auto oldScaled = [&](const QSizeF& size) {

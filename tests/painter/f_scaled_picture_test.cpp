@@ -54,9 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ScaledCase{"scaled_here", false, nullptr, 1},
                       ScaledCase{"begun_on_a_worker", true, nullptr, 1},
                       ScaledCase{"drawn_into_meanwhile", true,
-                                 [](QImage& p) {
-                                   QPainter(&p).fillRect(40, 40, 60, 30, Qt::red);
-                                 },
+                                 [](QImage& p) { QPainter(&p).fillRect(40, 40, 60, 30, Qt::red); },
                                  2}),
     [](const auto& info) { return std::string(info.param.name); });
 
