@@ -5,6 +5,7 @@
 // UI-thread slice of a page change and of a resize whose rebuild runs on the workers, with its
 // wall time on all cores and on one; frames as the view paints them; and a pen drag at 125 Hz
 // through the real view.
+// `bench_render stalls [strokes] [runs]` prints only those two longest slices, run after run.
 // A frame, a commit and the latest stroke's undo must stay flat as N grows.
 #include <malloc.h>
 
@@ -22,9 +23,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "action/f_action_delete.h"
@@ -191,13 +194,12 @@ size_t heapInUse() {
   return m.uordblks + m.hblkhd;
 }
 
-Figures measure(int strokes) {
-  QRandomGenerator rng(42);
-  BenchHost host;
+// A page of that many committed strokes, each with its drawing action, on the host's manager.
+std::vector<std::shared_ptr<FActionDrawTrace>> fillPage(BenchHost& host, QRandomGenerator& rng,
+                                                        int strokes) {
   host.manager = std::make_shared<FPageManager>(kWidth, kHeight);
   const FPagePtr page = host.manager->generatePage();
   host.manager->selectPage(0);
-  const size_t heapBefore = heapInUse();
   std::vector<std::shared_ptr<FActionDrawTrace>> actions;
   for (int i = 0; i < strokes; ++i) {
     auto action = std::make_shared<FActionDrawTrace>(page);
@@ -209,6 +211,49 @@ Figures measure(int strokes) {
     action->traceGraphic = trace;
     actions.push_back(action);
   }
+  return actions;
+}
+
+using PaintFrame = std::function<void(std::optional<FRedrawModel>, bool, bool, QSizeF)>;
+
+// A page change (the full redraw's frame) as the UI thread lives through it: its longest slice,
+// and the wall time until the new picture is in.
+Slice pageChange(FWhiteBoardPainter& painter, const PaintFrame& paintFrame, double* wallMs) {
+  QElapsedTimer wall;
+  wall.start();
+  Slice stall = timedSlice([&] { paintFrame(std::nullopt, true, false, QSizeF(kWidth, kHeight)); });
+  waitForRebuild(painter, &stall);
+  *wallMs = double(wall.nsecsElapsed()) / 1e6;
+  return stall;
+}
+
+// A resize to 1600x900 and back: the longest slice of both, the second one's wall time; and,
+// when asked for, the longer of the two frames painted right after each resize frame, while
+// the old picture stands in.
+Slice resizeAndBack(BenchHost& host, FWhiteBoardPainter& painter, const PaintFrame& paintFrame,
+                    double* wallMs, double* meanwhileFrameMs = nullptr) {
+  Slice stall;
+  QElapsedTimer wall;
+  for (const QSizeF size : {QSizeF(1600, 900), QSizeF(kWidth, kHeight)}) {
+    host.size = size;
+    wall.start();
+    stall.keepLonger(timedSlice([&] { paintFrame(std::nullopt, false, true, size); }));
+    if (meanwhileFrameMs && painter.isRebuilding()) {
+      const Slice next = timedSlice([&] { paintFrame(std::nullopt, false, false, size); });
+      *meanwhileFrameMs = std::max(*meanwhileFrameMs, next.wallMs);
+    }
+    waitForRebuild(painter, &stall);
+  }
+  *wallMs = double(wall.nsecsElapsed()) / 1e6;
+  return stall;
+}
+
+Figures measure(int strokes) {
+  QRandomGenerator rng(42);
+  BenchHost host;
+  const size_t heapBefore = heapInUse();
+  const auto actions = fillPage(host, rng, strokes);
+  const FPagePtr page = host.manager->getActivePage();
 
   auto painter = std::make_shared<FWhiteBoardPainter>();
   page->setPainter(painter);
@@ -216,12 +261,15 @@ Figures measure(int strokes) {
   painter->setWhiteboardStatus(&host);  // records both layers from the page
 
   QImage screen(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-  const auto paintFrame = [&](std::optional<FRedrawModel> model, bool redraw = false,
-                              bool resize = false, QSizeF size = QSizeF(kWidth, kHeight)) {
+  const PaintFrame paintFrame = [&](std::optional<FRedrawModel> model, bool redraw, bool resize,
+                                    QSizeF size) {
     QPainter canvas(&screen);
     painter->getPainter(std::move(model), redraw, resize).paint(canvas, size);
   };
-  paintFrame(std::nullopt);  // the first frame takes the paint size
+  const auto frame = [&](std::optional<FRedrawModel> model) {
+    paintFrame(std::move(model), false, false, QSizeF(kWidth, kHeight));
+  };
+  frame(std::nullopt);  // the first frame takes the paint size
 
   Figures f{};
   f.strokes = strokes;
@@ -238,23 +286,14 @@ Figures measure(int strokes) {
   for (QThreadPool* pool : {FCacheRenderer::recordingPool(), &oneWorker}) {
     painter->cacheRenderer().setThreadPool(pool);
     const bool all = pool != &oneWorker;
-    QElapsedTimer wall;
-    wall.start();
-    Slice stall = timedSlice([&] { paintFrame(std::nullopt, true, false); });
-    waitForRebuild(*painter, &stall);
-    (all ? f.pageWallAllMs : f.pageWallOneMs) = double(wall.nsecsElapsed()) / 1e6;
+    double wallMs = 0;
+    Slice stall = pageChange(*painter, paintFrame, &wallMs);
+    (all ? f.pageWallAllMs : f.pageWallOneMs) = wallMs;
     (all ? f.cpuAll : f.cpuOne) = cpuOf(painter->cacheRenderer().lastRebuildStats());
     if (all) f.pageStallMs = stall.wallMs;
     if (all) f.pageStallCpuMs = stall.cpuMs;
-    // Resize to 1600x900 and back: the longest slice of both, the second one's wall time.
-    stall = Slice();
-    for (const QSizeF size : {QSizeF(1600, 900), QSizeF(kWidth, kHeight)}) {
-      host.size = size;
-      wall.start();
-      stall.keepLonger(timedSlice([&] { paintFrame(std::nullopt, false, true, size); }));
-      waitForRebuild(*painter, &stall);
-    }
-    (all ? f.resizeWallAllMs : f.resizeWallOneMs) = double(wall.nsecsElapsed()) / 1e6;
+    stall = resizeAndBack(host, *painter, paintFrame, &wallMs);
+    (all ? f.resizeWallAllMs : f.resizeWallOneMs) = wallMs;
     if (all) f.resizeStallMs = stall.wallMs;
     if (all) f.resizeStallCpuMs = stall.cpuMs;
   }
@@ -341,9 +380,9 @@ Figures measure(int strokes) {
     f.undoMiddleMs = undo[undo.size() / 2];
     f.redoMiddleMs = redo[redo.size() / 2];
   }
-  f.frameMs = medianMs(60, [&] { paintFrame(std::nullopt); });
+  f.frameMs = medianMs(60, [&] { frame(std::nullopt); });
   const FGraphicTracePtr inProgress = makeStroke(rng);
-  f.liveFrameMs = medianMs(60, [&] { paintFrame(FRedrawModel(FDrawerType::doing, inProgress)); });
+  f.liveFrameMs = medianMs(60, [&] { frame(FRedrawModel(FDrawerType::doing, inProgress)); });
 
   // A stroke that has been drawn and whose end reaches the trace drawer.
   std::vector<std::shared_ptr<TRNDrawerDrawTraceMsg>> ends;
@@ -611,11 +650,61 @@ void measureDotBackground(int width, int height, double ratio) {
               ratio, ms[ms.size() / 2], ms.back());
 }
 
+// The longest UI slices of a page change and of a resize on one page, run after run, with the
+// medians: what `bench_render stalls [strokes] [runs]` prints.
+void measureStalls(int strokes, int runs) {
+  QRandomGenerator rng(42);
+  BenchHost host;
+  fillPage(host, rng, strokes);
+  const FPagePtr page = host.manager->getActivePage();
+  auto painter = std::make_shared<FWhiteBoardPainter>();
+  page->setPainter(painter);
+  page->reload();
+  painter->setWhiteboardStatus(&host);
+  QImage screen(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  const PaintFrame paintFrame = [&](std::optional<FRedrawModel> model, bool redraw, bool resize,
+                                    QSizeF size) {
+    QPainter canvas(&screen);
+    painter->getPainter(std::move(model), redraw, resize).paint(canvas, size);
+  };
+  paintFrame(std::nullopt, false, false, QSizeF(kWidth, kHeight));
+  waitForRebuild(*painter);
+  std::vector<Slice> pages, resizes;
+  std::vector<double> meanwhile;
+  for (int i = 0; i < runs; ++i) {
+    double wallMs = 0;
+    pages.push_back(pageChange(*painter, paintFrame, &wallMs));
+    meanwhile.push_back(0);
+    resizes.push_back(resizeAndBack(host, *painter, paintFrame, &wallMs, &meanwhile.back()));
+    std::printf(
+        "run %d: page change %.1f ms (CPU %.1f), resize %.1f ms (CPU %.1f), a frame during "
+        "the resize's recording %.1f ms\n",
+        i + 1, pages.back().wallMs, pages.back().cpuMs, resizes.back().wallMs, resizes.back().cpuMs,
+        meanwhile.back());
+  }
+  std::sort(meanwhile.begin(), meanwhile.end());
+  const auto median = [](std::vector<Slice> v, double Slice::*field) {
+    std::sort(v.begin(), v.end(),
+              [&](const Slice& a, const Slice& b) { return a.*field < b.*field; });
+    return v[v.size() / 2].*field;
+  };
+  std::printf(
+      "%d strokes, %d runs: longest UI slice median: page change %.1f ms (CPU %.1f), resize "
+      "%.1f ms (CPU %.1f); a frame during the resize's recording %.1f ms\n",
+      strokes, runs, median(pages, &Slice::wallMs), median(pages, &Slice::cpuMs),
+      median(resizes, &Slice::wallMs), median(resizes, &Slice::cpuMs),
+      meanwhile[meanwhile.size() / 2]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   setUpBenchBoard(kWidth, kHeight);
+  if (argc > 1 && std::string(argv[1]) == "stalls") {
+    measureStalls(argc > 2 ? std::atoi(argv[2]) : 10000, argc > 3 ? std::atoi(argv[3]) : 7);
+    return 0;
+  }
 
   std::printf("board %dx%d, %d points per stroke, median times in ms\n", kWidth, kHeight,
               kPointsPerStroke);

@@ -118,7 +118,7 @@ void FPage::reset() {
 
 void FPage::updateGraphicSizeAfterCanvasSizeChanged() {
   if (!graphicManager) return;
-  for (const auto& g : std::vector<FGraphicPtr>(graphicManager->mainList)) {
+  for (const auto& g : graphicManager->mainList) {
     g->updateTransformMatrix();
     g->transformEnd();
   }

@@ -212,7 +212,7 @@ void FWhiteBoardPainter::onStart() { recordLayers(currentPage(), false); }
 void FWhiteBoardPainter::recordLayers(const std::shared_ptr<FPage>& page, bool labelPass) {
   dropMeanwhile();
   const QSizeF size = whiteboardStatus_ ? whiteboardStatus_->canvasSize() : QSizeF(0, 0);
-  const double ratio = whiteboardStatus_ ? whiteboardStatus_->devicePixelRatio() : 1.0;
+  const double ratio = recordingRatio();
   auto background = std::make_unique<FSimpleDrawLayer>(size.width(), size.height(), ratio);
   auto cache = std::make_unique<FSimpleDrawLayer>(size.width(), size.height(), ratio);
   const auto store = page ? page->graphicManager : nullptr;
@@ -802,6 +802,15 @@ void FWhiteBoardPainter::redraw(QPainter& canvas, const QSizeF& size) {
 void FWhiteBoardPainter::drawCache(QPainter& canvas, const QSizeF& size) const {
   const QRectF whole(QPointF(0, 0), size);
   const QImage* picture = shownPicture();
+  const bool layerFits =
+      cacheLayer_ && cacheLayer_->width() == size.width() && cacheLayer_->height() == size.height();
+  if (picture && !picture->isNull() && !layerFits && picture->deviceIndependentSize() != size) {
+    // The old picture of another size, until the rebuild for this one is ready.
+    const FSimpleDrawLayer shape(size.width(), size.height(), recordingRatio());
+    picture = &scaledOld_.scaled(*picture, shape.pixelSize(), shape.devicePixelRatio());
+  } else {
+    scaledOld_.clear();
+  }
   canvas.save();
   if (picture && picture->deviceIndependentSize() == size) {
     // What clearing and then drawing the picture gives, in one pass.
@@ -813,14 +822,27 @@ void FWhiteBoardPainter::drawCache(QPainter& canvas, const QSizeF& size) const {
   canvas.setCompositionMode(QPainter::CompositionMode_Clear);
   canvas.fillRect(whole, Qt::transparent);
   canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  if (picture && cacheLayer_->width() == size.width() && cacheLayer_->height() == size.height()) {
+  if (picture && layerFits) {
     canvas.drawImage(QPointF(0, 0), *picture);
   } else if (picture && !picture->isNull()) {
-    // The old picture of another size, until the rebuild for this one is ready.
     canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
     canvas.drawImage(whole, *picture);
   }
   canvas.restore();
+}
+
+double FWhiteBoardPainter::recordingRatio() const {
+  return whiteboardStatus_ ? whiteboardStatus_->devicePixelRatio() : 1.0;
+}
+
+void FWhiteBoardPainter::scaleOldPictureMeanwhile(const QSizeF& size) {
+  const auto page = currentPage();
+  if (!page || !cacheLayer_ || !cacheLayer_->picture() || cacheLayer_->picture()->isNull()) return;
+  if (cacheLayer_->width() == size.width() && cacheLayer_->height() == size.height()) return;
+  // A small page is recorded at once, in this frame.
+  if (!recordsOnWorkers(page->graphicManager.get())) return;
+  const FSimpleDrawLayer shape(size.width(), size.height(), recordingRatio());
+  scaledOld_.start(*cacheLayer_->picture(), shape.pixelSize(), shape.devicePixelRatio());
 }
 
 double FWhiteBoardPainter::canvasRatio() const {
@@ -860,6 +882,8 @@ void FWhiteBoardPainter::resizeDraw(const QSizeF& size, QPainter& canvas) {
   global.setDrawerHeight(drawerLength(size.height()));
   global.setDrawerWidth(drawerLength(size.width()));
   if (whiteboardStatus_) whiteboardStatus_->cancelSelectGestures();
+  // The frame below shows the old picture scaled: a worker scales it while the page refits.
+  scaleOldPictureMeanwhile(size);
   if (global.isInfinity) {
     if (whiteboardStatus_)
       whiteboardStatus_->allTransformBySizeChange("canvas size changed locally");

@@ -16,6 +16,7 @@
 #include "painter/f_draw_painter.h"
 #include "painter/f_live_stroke_layer.h"
 #include "painter/f_redraw_model.h"
+#include "painter/f_scaled_picture.h"
 #include "painter/f_simple_draw_layer.h"
 #include "painter/f_whiteboard_painter_interface.h"
 
@@ -121,6 +122,11 @@ class FWhiteBoardPainter : public FWhiteboardPainterInterface,
   void clearRepaintValues();
   // The cache picture over the whole canvas, scaled while a rebuild for another size runs.
   void drawCache(QPainter& canvas, const QSizeF& size) const;
+  // The device pixel ratio the layers are recorded at.
+  double recordingRatio() const;
+  // Starts scaling the picture shown to a new canvas size on a worker, when the frames will
+  // show it scaled while the page is recorded for that size.
+  void scaleOldPictureMeanwhile(const QSizeF& size);
   // Records both layers for the page; a large page on the workers.
   void recordLayers(const std::shared_ptr<FPage>& page, bool labelPass);
   // Whether a whole recording of the store runs on the workers while the old picture shows.
@@ -162,6 +168,8 @@ class FWhiteBoardPainter : public FWhiteboardPainterInterface,
   // The layers a rebuild on the workers records, and what they draw, kept until it is done.
   std::unique_ptr<FSimpleDrawLayer> pendingBackground_;
   std::unique_ptr<FSimpleDrawLayer> pendingCache_;
+  // The old picture scaled to the canvas meanwhile.
+  mutable FScaledPicture scaledOld_;
   std::shared_ptr<FGraphicManager> pendingStore_;
   qint64 cacheKeyAtRebuild_ = 0;
   // The raised selection over the old picture while the raise is recorded, what lies below it

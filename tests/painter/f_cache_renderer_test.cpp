@@ -820,6 +820,47 @@ TEST_F(AsyncRebuildTest, AFrameDuringAResizeShowsTheOldPictureScaled) {
   EXPECT_EQ(painter->cacheLayer()->width(), 200);
 }
 
+// Every frame while the page is recorded for a new size shows the old picture smoothly scaled,
+// scaled once (not at each frame), and scaled again once something is drawn into it meanwhile.
+TEST_F(AsyncRebuildTest, FramesDuringAResizeShowTheOldPictureScaledAsItIsNow) {
+  struct Case {
+    const char* name;
+    QSizeF size;
+    bool resizeFrame;  // the frame that takes the new paint size; else a rebuild asked for it
+  };
+  const Case cases[] = {
+      {"smaller, through the resize frame", {200, 150}, true},
+      {"larger, through a rebuild", {360, 280}, false},
+  };
+  const auto frame = [&](const QSizeF& size, bool resize) {
+    QImage out(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::black);
+    QPainter p(&out);
+    painter->getPainter(FRedrawModel(FDrawerType::reCreate, nullptr), false, resize).paint(p, size);
+    return out;
+  };
+  const auto oldScaled = [&](const QSizeF& size) {
+    return painter->cacheLayer()->picture()->scaled(size.toSize(), Qt::IgnoreAspectRatio,
+                                                    Qt::SmoothTransformation);
+  };
+  for (const Case& c : cases) {
+    host.canvas = c.size;
+    if (!c.resizeFrame) painter->onStart();
+    const QImage first = frame(c.size, c.resizeFrame);
+    ASSERT_TRUE(painter->isRebuilding()) << c.name;
+    EXPECT_EQ(differingPixels(first, oldScaled(c.size)), 0) << c.name;
+    EXPECT_EQ(differingPixels(frame(c.size, false), first), 0) << c.name << ", next frame";
+    // A stroke drawn into the old picture while the rebuild runs shows in the next frame.
+    commitLateStroke();
+    if (painter->isRebuilding()) {
+      EXPECT_EQ(differingPixels(frame(c.size, false), oldScaled(c.size)), 0)
+          << c.name << ", after a stroke";
+    }
+    ASSERT_TRUE(waitForRebuild()) << c.name;
+    EXPECT_EQ(painter->cacheLayer()->width(), c.size.width()) << c.name;
+  }
+}
+
 // A page built while another one shows (a joined history), its strokes recorded on the workers
 // in parts as they come; once the page shows, its whole recording takes the parts up when the
 // page only grew meanwhile, and records it from scratch otherwise. Either way the picture is a
