@@ -942,10 +942,11 @@ TEST_F(SelectGestureTest, StepsShownBeforeTheRaiseIsInAreDrawnOnTheWorkersAsOnTh
         }
       }
       showsStep();
-      if (onWorkers)
+      if (onWorkers) {
         EXPECT_GE(painter->meanwhileWorkerStepCount() - drawnThere, 5) << c.what;
-      else
+      } else {
         EXPECT_EQ(painter->meanwhileWorkerStepCount(), drawnThere) << c.what;
+      }
       up(step(4));
       deliver();
       held.release();
