@@ -668,20 +668,6 @@ void FWhiteBoardPainter::dropMeanwhile() {
   meanwhileDrawn_ = QRectF();
 }
 
-std::optional<QRectF> FWhiteBoardPainter::filedArea(
-    const std::shared_ptr<FPage>& page, const std::vector<FGraphicPtr>& graphics) const {
-  const FGraphicManager* store = pageStore(page);
-  if (!cacheLayer_ || !renderer_.describes(*cacheLayer_, store)) return std::nullopt;
-  QRectF area;
-  for (const auto& g : graphics) {
-    if (!g->shown) continue;
-    const auto filed = renderer_.index().boundOf(g.get());
-    if (!filed) return std::nullopt;
-    area = MathUtils::uniteAreas(area, *filed);
-  }
-  return area;
-}
-
 bool FWhiteBoardPainter::isRebuilding() const {
   return renderer_.isRebuilding() || meanwhileStep_ ||
          std::any_of(drawers_.begin(), drawers_.end(),

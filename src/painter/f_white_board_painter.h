@@ -111,8 +111,6 @@ class FWhiteBoardPainter : public FWhiteboardPainterInterface,
     renderer_.refile(graphics);
   }
   const FGraphicSpatialIndex& graphicIndex() const override { return renderer_.index(); }
-  std::optional<QRectF> filedArea(const std::shared_ptr<FPage>& page,
-                                  const std::vector<FGraphicPtr>& graphics) const override;
   void cacheDrawnBy(const QRectF& area) override { renderer_.noteDrawnElsewhere(area); }
   // What the next frame for these repaint values changes on the canvas (logical pixels of the
   // canvas); none: everything. Called once per rebuild of the view.

@@ -103,12 +103,4 @@ class FWhiteboardPainterInterface {
   virtual void cacheDrawnBy(const QRectF& area) { (void)area; }
   // Where each graphic of the page in the cache lies.
   virtual const FGraphicSpatialIndex& graphicIndex() const = 0;
-  // Where the cache picture holds these graphics (logical pixels, as filed), when it shows the
-  // page as it is and each shown one is filed; none otherwise.
-  virtual std::optional<QRectF> filedArea(const std::shared_ptr<FPage>& page,
-                                          const std::vector<FGraphicPtr>& graphics) const {
-    (void)page;
-    (void)graphics;
-    return std::nullopt;
-  }
 };

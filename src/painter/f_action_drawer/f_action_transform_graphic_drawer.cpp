@@ -256,8 +256,6 @@ bool FActionTransformGraphicDrawer::drawStepToCacheLayer(
     // cache, the cache shows the page as it is: only where the selection and the labels lie has
     // to be recorded again.
     FLiftedPicture lifted;
-    // The cache shows the page as it is: where it holds the selection is known.
-    bool showsPage = !cacheDrawn_;
     if (whiteboardPainter->takeKeptBelow(page, split, *belowLayer_, lifted)) {
       ++belowKept_;
       // Drawn with the page: a move by whole pixels places it without drawing them again.
@@ -279,19 +277,12 @@ bool FActionTransformGraphicDrawer::drawStepToCacheLayer(
       if (FSimpleDrawLayer* bg = whiteboardPainter->backgroundLayer()) bg->drawPicture(*canvas);
       for (const auto& g : below) g->draw(*canvas);
       belowLayer_->endRecord();
-      showsPage = false;
     }
     belowOwner_ = action;
     belowGraphics_ = below;
     ++belowRecords_;
-    // Where the selection, its frame and the labels were drawn before this drag, as filed; when
-    // that is not known, the whole picture.
-    std::vector<FGraphicPtr> drawnBefore(
-        store.mainList.begin() + static_cast<std::ptrdiff_t>(split), store.mainList.end());
-    drawnBefore.insert(drawnBefore.end(), store.nameLabelList.begin(), store.nameLabelList.end());
-    const std::optional<QRectF> filed =
-        showsPage ? whiteboardPainter->filedArea(page, drawnBefore) : std::nullopt;
-    stepDrawn_ = filed.value_or(QRectF(0, 0, cache->width(), cache->height()));
+    // Where the selection was drawn before this drag is not known here: the whole picture.
+    stepDrawn_ = QRectF(0, 0, cache->width(), cache->height());
   }
   std::vector<FGraphicPtr> moving(store.mainList.begin() + static_cast<std::ptrdiff_t>(split),
                                   store.mainList.end());
