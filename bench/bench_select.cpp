@@ -9,11 +9,11 @@
 // after the lasso ends (the raise may still be recorded on the workers) until the first frame that
 // shows the selection moved (goal 50 ms), twenty more steps, and leaving the selection (a tool
 // change) until the cache is done, with the longest UI slice of each (goal 16 ms); the same for a
-// scale and a turn pressed at once; and the lasso's end until the selection's frame is on screen
-// (goal 100 ms), each step of a lasso; and each button of the selection's toolbar (raise, lower,
-// recolour, delete) until its change is on screen and the cache is done, with the longest UI slice
-// (goal 16 ms). Page sizes given as arguments replace 100 and 10 000. The machine's load is printed
-// at the start and the end.
+// scale and a turn; and the lasso's end until the selection's frame is on screen (goal 100 ms),
+// each step of a lasso; and each button of the selection's toolbar (raise, lower, recolour,
+// delete) until its change is on screen and the cache is done, with the longest UI slice (goal
+// 16 ms). Page sizes given as arguments replace 100 and 10 000. The machine's load is printed at
+// the start and the end.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -560,9 +560,10 @@ int main(int argc, char** argv) {
   std::printf("%8s %7s %8s %18s %12s %14s %12s\n", "strokes", "drag", "press at",
               "first moved frame", "drag stall", "leave (done)", "leave stall");
   for (int n : sizes) {
-    std::vector<AfterLasso> rows = measureAfterLasso(n, TransformType::translate, {0, 100, 500});
-    for (TransformType kind : {TransformType::scale, TransformType::rotate}) {
-      const auto more = measureAfterLasso(n, kind, {0});
+    std::vector<AfterLasso> rows;
+    for (TransformType kind :
+         {TransformType::translate, TransformType::scale, TransformType::rotate}) {
+      const auto more = measureAfterLasso(n, kind, {0, 100, 500});
       rows.insert(rows.end(), more.begin(), more.end());
     }
     for (const AfterLasso& a : rows) {

@@ -2,6 +2,7 @@
 
 #include <QSemaphore>
 #include <QThreadPool>
+#include <initializer_list>
 #include <memory>
 
 #include "painter/f_cache_renderer.h"
@@ -10,8 +11,12 @@
 // the whole page or of areas) stays pending however fast the machine is.
 class HeldRecordingWorkers {
  public:
-  HeldRecordingWorkers() : gates_(std::make_shared<Gates>()) {
-    for (QThreadPool* pool : {FCacheRenderer::recordingPool(), FCacheRenderer::areaPool()}) {
+  HeldRecordingWorkers()
+      : HeldRecordingWorkers({FCacheRenderer::recordingPool(), FCacheRenderer::areaPool()}) {}
+  // Those of these pools only.
+  explicit HeldRecordingWorkers(std::initializer_list<QThreadPool*> pools)
+      : gates_(std::make_shared<Gates>()) {
+    for (QThreadPool* pool : pools) {
       const int count = pool->maxThreadCount();
       for (int i = 0; i < count; ++i)
         pool->start([gates = gates_] {

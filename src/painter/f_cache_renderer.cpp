@@ -53,6 +53,16 @@ QThreadPool& standInPoolInstance() {
   return pool;
 }
 
+QThreadPool& stepPoolInstance() {
+  static QThreadPool pool;
+  static const bool sized = [] {
+    pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 4));
+    return true;
+  }();
+  (void)sized;
+  return pool;
+}
+
 // Parts recorded while a history is replayed leave the cores its parse and the UI thread need.
 QThreadPool& partPoolInstance() {
   static QThreadPool pool;
@@ -71,6 +81,7 @@ void waitForRecordingWorkers() {
   partPoolInstance().waitForDone();
   areaPoolInstance().waitForDone();
   standInPoolInstance().waitForDone();
+  stepPoolInstance().waitForDone();
 }
 
 void drainWorkersAtExit() {
@@ -96,6 +107,11 @@ QThreadPool* FCacheRenderer::areaPool() {
 QThreadPool* FCacheRenderer::standInPool() {
   drainWorkersAtExit();
   return &standInPoolInstance();
+}
+
+QThreadPool* FCacheRenderer::stepPool() {
+  drainWorkersAtExit();
+  return &stepPoolInstance();
 }
 
 FCacheRenderer::FCacheRenderer() : alive_(std::make_shared<FCacheRenderer*>(this)) {}

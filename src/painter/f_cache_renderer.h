@@ -215,6 +215,10 @@ class FCacheRenderer {
   // The pool of startStandIn: apart from the others, so that its few areas never queue behind a
   // recording of the page.
   static QThreadPool* standInPool();
+  // The pool of the steps of a drag drawn on the workers while the page is recorded: apart from
+  // the stand-in's own recordings, which a step would otherwise wait behind. Four threads: each
+  // band of a step draws every stroke that crosses it, so more bands cost more than they save.
+  static QThreadPool* stepPool();
   static constexpr size_t kTiledFrom = 16;
   static constexpr size_t kNoBelow = FTiledRecorder::kNoBelow;
 

@@ -446,11 +446,11 @@ std::shared_ptr<FTiledRecorder::Job> FTiledRecorder::start(
 std::shared_ptr<FTiledRecorder::Job> FTiledRecorder::startAreas(
     QImage base, double ratio, const QImage* background, std::vector<FGraphicPtr> order,
     size_t mainCount, std::vector<QRect> areas, QThreadPool* pool, std::function<void()> done,
-    Lift lift, size_t sliceSize) {
+    Lift lift, size_t sliceSize, int yieldBy) {
   auto job = std::make_shared<Job>();
   job->pool = pool ? pool : FCacheRenderer::recordingPool();
   // A few areas wait on the user: brief, and not to be starved by whatever else runs.
-  job->yieldBy = kAreaYield;
+  job->yieldBy = yieldBy;
   job->pixels = base.size();
   job->ratio = ratio;
   job->base = std::move(base);

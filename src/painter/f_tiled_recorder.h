@@ -82,7 +82,7 @@ class FTiledRecorder {
                                          std::vector<FGraphicPtr> order, size_t mainCount,
                                          std::vector<QRect> areas, QThreadPool* pool,
                                          std::function<void()> done, Lift lift = {},
-                                         size_t sliceSize = 0);
+                                         size_t sliceSize = 0, int yieldBy = kAreaYield);
   // Records the graphics, in their order, over a picture of what lies below them (or, with a
   // background drawable, over the background layer it records), filing them into index: one part
   // of a page recorded in several, each over the picture of the ones before. The graphics are

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 #include "action/f_action.h"
 #include "action/f_action_manager.h"
 #include "graphic/f_graphic_manager.h"
+#include "graphic/f_graphic_trace.h"
 #include "graphic/f_graphic_type.h"
 #include "graphic/f_shape_kinds.h"
 #include "message/f_simple_drawer_msg.h"
@@ -434,6 +436,11 @@ void FWhiteBoardPainter::showRaisedSelectionMeanwhile(const std::shared_ptr<FPag
     if (meanwhileSpare_) meanwhile_->reuseMemoryOf(*meanwhileSpare_);
     meanwhileDrawn_ = whole;
   }
+  // One step at a time on the workers: the latest is drawn once the one on its way is in.
+  if (meanwhileStep_) {
+    meanwhileStepAgain_ = true;
+    return;
+  }
   // Over the old picture, a raised graphic still drawn where the picture has it is left as it is.
   const auto inPicture = [&](const FGraphicPtr& g) {
     if (raiseFiledKey_ != key) return false;
@@ -461,6 +468,10 @@ void FWhiteBoardPainter::showRaisedSelectionMeanwhile(const std::shared_ptr<FPag
     });
   }
   const QRectF clip = FCacheRenderer::inWholePixels(changing, cacheLayer_->devicePixelRatio());
+  // A move by whole pixels places the selection's picture instead of drawing it again.
+  const std::optional<QPointF> shift = aloneShift(raised);
+  const size_t alone = shift ? meanwhileAloneAt_.size() : 0;
+  if (!shift && drawMeanwhileOnWorkers(raised, drawn, clip)) return;
   // Painted over its own pixels: fresh memory each step costs more than the step.
   QPainter* canvas = meanwhile_->beginRecord(true);
   canvas->save();
@@ -468,9 +479,6 @@ void FWhiteBoardPainter::showRaisedSelectionMeanwhile(const std::shared_ptr<FPag
   canvas->setCompositionMode(QPainter::CompositionMode_Source);
   meanwhileBelow_->drawPicture(*canvas);
   canvas->setCompositionMode(QPainter::CompositionMode_SourceOver);
-  // A move by whole pixels places the selection's picture instead of drawing it again.
-  const std::optional<QPointF> shift = aloneShift(raised);
-  const size_t alone = shift ? meanwhileAloneAt_.size() : 0;
   if (shift) canvas->drawImage(*shift, *meanwhileAlone_->picture());
   for (size_t i = alone; i < raised.size(); ++i) raised[i]->draw(*canvas);
   for (const auto& label : store->nameLabelList) label->draw(*canvas);
@@ -478,6 +486,86 @@ void FWhiteBoardPainter::showRaisedSelectionMeanwhile(const std::shared_ptr<FPag
   meanwhile_->endRecord();
   meanwhileOwed_ = MathUtils::uniteAreas(meanwhileOwed_, clip);
   meanwhileDrawn_ = drawn;
+}
+
+bool FWhiteBoardPainter::drawMeanwhileOnWorkers(const std::vector<FGraphicPtr>& raised,
+                                                const QRectF& drawn, const QRectF& clip) {
+  const auto isStroke = [](const FGraphicPtr& g) {
+    return dynamic_cast<const FGraphicTrace*>(g.get()) != nullptr;
+  };
+  // The strokes are what costs: the rest after the last of them stays here.
+  const size_t strokesEnd =
+      static_cast<size_t>(raised.rend() - std::find_if(raised.rbegin(), raised.rend(), isStroke));
+  size_t points = 0;
+  for (size_t i = 0; i < strokesEnd; ++i)
+    if (const auto* trace = dynamic_cast<const FGraphicTrace*>(raised[i].get()))
+      points += trace->points.size();
+  if (strokesEnd == 0 || points < meanwhileOnWorkersFrom_ || !meanwhileBelow_->picture())
+    return false;
+  meanwhileStepTail_.assign(raised.begin() + static_cast<std::ptrdiff_t>(strokesEnd), raised.end());
+  meanwhileStepTailPicture_ = QPicture();
+  {
+    QPainter tail(&meanwhileStepTailPicture_);
+    tail.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    for (const auto& g : meanwhileStepTail_) g->draw(tail);
+  }
+  meanwhileStepClip_ = clip;
+  meanwhileStepAgain_ = false;
+  // Over the step before, where this one changes nothing; what lies below stands for the
+  // background inside the clip, as this thread draws a step.
+  const QImage& base = meanwhile_->picture() ? *meanwhile_->picture() : *meanwhileBelow_->picture();
+  const double ratio = cacheLayer_->devicePixelRatio();
+  const QRect area =
+      QRectF(clip.x() * ratio, clip.y() * ratio, clip.width() * ratio, clip.height() * ratio)
+          .toAlignedRect();
+  std::vector<FGraphicPtr> strokes(raised.begin(),
+                                   raised.begin() + static_cast<std::ptrdiff_t>(strokesEnd));
+  std::weak_ptr<FWhiteBoardPainter> self = weak_from_this();
+  const auto landed = [self, id = ++meanwhileStepId_] {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, id] {
+          if (const auto painter = self.lock()) painter->meanwhileStepDrawn(id);
+        },
+        Qt::QueuedConnection);
+  };
+  // At this thread's priority: the user waits on it, while the raise's recording does not.
+  meanwhileStep_ =
+      FTiledRecorder::startAreas(base, ratio, &*meanwhileBelow_->picture(), std::move(strokes),
+                                 strokesEnd, {area}, FCacheRenderer::stepPool(), landed, {}, 0, 0);
+  meanwhileDrawn_ = drawn;
+  return true;
+}
+
+void FWhiteBoardPainter::meanwhileStepDrawn(quint64 id) {
+  if (!meanwhileStep_ || id != meanwhileStepId_ || !meanwhile_) return;
+  const std::shared_ptr<FTiledRecorder::Job> job = std::move(meanwhileStep_);
+  meanwhileStep_.reset();
+  const bool again = std::exchange(meanwhileStepAgain_, false);
+  QImage picture = FTiledRecorder::takeImage(*job);
+  const FGraphicManager* store = pageStore(currentPage());
+  if (store && picture.size() == meanwhile_->pixelSize()) {
+    meanwhile_->setPicture(std::move(picture));
+    QPainter* canvas = meanwhile_->beginRecord(true);
+    canvas->save();
+    canvas->setClipRect(meanwhileStepClip_);
+    // A later step moved the frame since: the one of this step, as it was drawn then.
+    if (again)
+      canvas->drawPicture(0, 0, meanwhileStepTailPicture_);
+    else
+      for (const auto& g : meanwhileStepTail_) g->draw(*canvas);
+    for (const auto& label : store->nameLabelList) label->draw(*canvas);
+    canvas->restore();
+    meanwhile_->endRecord();
+    meanwhileOwed_ = MathUtils::uniteAreas(meanwhileOwed_, meanwhileStepClip_);
+    ++meanwhileWorkerSteps_;
+    if (whiteboardStatus_) whiteboardStatus_->setupRectList(FDrawerType::reCreate, nullptr);
+  } else {
+    // The step before stays; the next one draws over all of it.
+    meanwhileDrawn_ = QRectF(0, 0, meanwhile_->width(), meanwhile_->height());
+  }
+  meanwhileStepTail_.clear();
+  if (again) showRaisedSelectionMeanwhile(currentPage());
 }
 
 void FWhiteBoardPainter::startStandIn(const FGraphicManager& store, FTiledRecorder::Lift lift,
@@ -559,16 +647,20 @@ void FWhiteBoardPainter::dropMeanwhile() {
   // Let go of on a worker: the pictures, the jobs' copies and the page's order held for them
   // cost the UI thread several milliseconds to free at 10 000 strokes.
   struct Freed {
-    std::shared_ptr<FTiledRecorder::Job> below, alone;
+    std::shared_ptr<FTiledRecorder::Job> below, alone, step;
     std::unique_ptr<FSimpleDrawLayer> alonePicture, belowPicture, spare;
     std::vector<FGraphicPtr> order;
     std::vector<std::pair<FGraphicPtr, Matrix4>> aloneAt;
   };
   auto freed = std::make_shared<Freed>();
-  for (auto* job : {&standInBelow_, &standInAlone_})
+  for (auto* job : {&standInBelow_, &standInAlone_, &meanwhileStep_})
     if (*job) FTiledRecorder::cancel(**job);
   freed->below = std::move(standInBelow_);
   freed->alone = std::move(standInAlone_);
+  freed->step = std::move(meanwhileStep_);
+  meanwhileStep_.reset();
+  meanwhileStepAgain_ = false;
+  meanwhileStepTail_.clear();
   ++standInId_;
   freed->alonePicture = std::move(meanwhileAlone_);
   freed->aloneAt = std::move(meanwhileAloneAt_);
@@ -582,16 +674,17 @@ void FWhiteBoardPainter::dropMeanwhile() {
   freed->belowPicture = std::move(meanwhileBelow_);
   freed->order = std::move(meanwhileOrder_);
   meanwhileOrder_.clear();
-  if (freed->below || freed->alone || freed->alonePicture || freed->belowPicture || freed->spare ||
-      !freed->order.empty())
+  if (freed->below || freed->alone || freed->step || freed->alonePicture || freed->belowPicture ||
+      freed->spare || !freed->order.empty())
     FCacheRenderer::recordingPool()->start([freed = std::move(freed)]() mutable { freed.reset(); });
   meanwhileKey_ = 0;
   meanwhileDrawn_ = QRectF();
 }
 
 bool FWhiteBoardPainter::isRebuilding() const {
-  return renderer_.isRebuilding() || std::any_of(drawers_.begin(), drawers_.end(),
-                                                 [](const auto& d) { return d->drawsOnWorkers(); });
+  return renderer_.isRebuilding() || meanwhileStep_ ||
+         std::any_of(drawers_.begin(), drawers_.end(),
+                     [](const auto& d) { return d->drawsOnWorkers(); });
 }
 
 const QImage* FWhiteBoardPainter::shownPicture() const {

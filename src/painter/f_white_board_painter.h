@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QPicture>
 #include <QSizeF>
 #include <functional>
 #include <memory>
@@ -80,6 +81,15 @@ class FWhiteBoardPainter : public FWhiteboardPainterInterface,
   void showRaisedSelectionMeanwhile(const std::shared_ptr<FPage>& page) override;
   // The picture the frames show in place of the cache's meanwhile; none without one.
   const FSimpleDrawLayer* meanwhileLayer() const { return meanwhile_.get(); }
+  // A step shown meanwhile whose strokes hold this many points or more (a scale, a turn, a move
+  // before the selection's own picture is in) is drawn on the workers, the step before shown
+  // until it is in: drawing them here costs more than a frame.
+  static constexpr size_t kMeanwhileOnWorkersFrom = FCacheRenderer::kAsyncFromCost;
+  void setMeanwhileOnWorkersFrom(size_t points) { meanwhileOnWorkersFrom_ = points; }
+  // Steps shown meanwhile that the workers drew, and whether one is on its way (for tests and
+  // benchmarks).
+  int meanwhileWorkerStepCount() const { return meanwhileWorkerSteps_; }
+  bool drawsMeanwhileOnWorkers() const { return meanwhileStep_ != nullptr; }
   void rebuildCacheWhereMoved(const std::shared_ptr<FPage>& page,
                               const std::vector<FGraphicPtr>& graphics,
                               const QRectF& area) override;
@@ -200,12 +210,29 @@ class FWhiteBoardPainter : public FWhiteboardPainterInterface,
   std::unique_ptr<FSimpleDrawLayer> meanwhileAlone_;
   // The selection's own graphics in that picture, and the matrices they were drawn at.
   std::vector<std::pair<FGraphicPtr, Matrix4>> meanwhileAloneAt_;
+  // The step shown meanwhile that the workers draw: its clip, what it leaves to this thread
+  // (and that as it was drawn, for when a later step has moved it since), and whether a later
+  // step came meanwhile.
+  std::shared_ptr<FTiledRecorder::Job> meanwhileStep_;
+  quint64 meanwhileStepId_ = 0;
+  QRectF meanwhileStepClip_;
+  std::vector<FGraphicPtr> meanwhileStepTail_;
+  QPicture meanwhileStepTailPicture_;
+  bool meanwhileStepAgain_ = false;
+  int meanwhileWorkerSteps_ = 0;
+  size_t meanwhileOnWorkersFrom_ = kMeanwhileOnWorkersFrom;
   // Starts the recording of the selection alone (below: of what lies below it) for the stand-in.
   void startStandIn(const FGraphicManager& store, FTiledRecorder::Lift lift, bool below);
   void standInRecorded(quint64 id, bool below);
   // The shift by whole pixels that places the selection alone where raised (from the start of
   // the drawing order's raised part) puts its graphics now; none when it does not hold.
   std::optional<QPointF> aloneShift(const std::vector<FGraphicPtr>& raised) const;
+  // Hands the step to the workers: what lies below into the clip, the raised graphics up to
+  // the last stroke over it; the rest (the frame) and the labels are drawn here once it is in.
+  // False when the step costs too little, or when its strokes are drawn from their own picture.
+  bool drawMeanwhileOnWorkers(const std::vector<FGraphicPtr>& raised, const QRectF& drawn,
+                              const QRectF& clip);
+  void meanwhileStepDrawn(quint64 id);
   void dropMeanwhile();
   // The picture the frames show: the cache's, or the one shown meanwhile.
   const QImage* shownPicture() const;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "action/f_action_manager.h"
@@ -885,6 +886,82 @@ TEST_F(SelectGestureTest, AScaleOrATurnDrawnOnTheWorkersKeepsTheOldPictureUntilI
     EXPECT_GT(drawer->workerStepCount() - onWorkers, 4) << c.what;
     drawer->setStepOnWorkersFrom(FActionTransformGraphicDrawer::kStepOnWorkersFrom);
   }
+}
+
+// A scale, a turn or a move of strokes pressed before the raise is in: each step shown meanwhile
+// is drawn on the workers, the step before staying on screen until it is in, and then shows what
+// drawing it on this thread shows. The release ends as a full recording either way.
+TEST_F(SelectGestureTest, StepsShownBeforeTheRaiseIsInAreDrawnOnTheWorkersAsOnThisThread) {
+  const struct {
+    const char* what;
+    std::optional<bool> turns;  // none: a move
+  } cases[] = {{"a scale", false}, {"a turn", true}, {"a move", std::nullopt}};
+  for (const auto& c : cases) {
+    std::vector<QImage> frames[2];
+    for (const bool onWorkers : {false, true}) {
+      QRandomGenerator rng(9);
+      const std::vector<FGraphicPtr> strokes = startOverWithStrokes(rng);
+      painter->onStart();
+      settle();
+      painter->setMeanwhileOnWorkersFrom(onWorkers ? 0 : size_t(-1));
+      const int drawnThere = painter->meanwhileWorkerStepCount();
+      std::vector<QImage>& shown = frames[onWorkers];
+      // What the screen shows once the step on its way is in.
+      const auto showsStep = [&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !painter->drawsMeanwhileOnWorkers(); }, 20000));
+        shown.push_back(paint());
+      };
+      HeldRecordingWorkers held;
+      lassoAlong(QRectF(140, 95, 110, 80));
+      deliver();
+      ASSERT_TRUE(gesture->selectAction && gesture->selectAction->selectedUI) << c.what;
+      ASSERT_EQ(*gesture->selectAction->selectedList, strokes) << c.what;
+      ASSERT_TRUE(painter->cacheRecording()) << c.what;
+      showsStep();
+      QPointF press;
+      std::function<QPointF(int)> step;
+      if (c.turns) {
+        step = scaleOrTurn(*c.turns, press);
+      } else {
+        press = *gesture->selectAction->selectedUI->getCornerPoint(8);
+        step = [press](int i) { return press + QPointF(2.5 * i, 1.75 * i); };
+      }
+      down(press);
+      for (int i = 1; i <= 3; ++i) {
+        move(step(i));
+        deliver();
+        showsStep();
+      }
+      {
+        HeldRecordingWorkers steps({FCacheRenderer::stepPool()});
+        const QImage before = paint();
+        move(step(4));
+        deliver();
+        if (onWorkers) {
+          EXPECT_TRUE(painter->drawsMeanwhileOnWorkers()) << c.what;
+          EXPECT_TRUE(samePixels(paint(), before)) << c.what;
+        }
+      }
+      showsStep();
+      if (onWorkers) {
+        EXPECT_GE(painter->meanwhileWorkerStepCount() - drawnThere, 5) << c.what;
+      } else {
+        EXPECT_EQ(painter->meanwhileWorkerStepCount(), drawnThere) << c.what;
+      }
+      up(step(4));
+      deliver();
+      held.release();
+      settle();
+      EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording()) << c.what;
+      EXPECT_TRUE(samePixels(paint(), fullRecording())) << c.what;
+    }
+    ASSERT_EQ(frames[0].size(), frames[1].size()) << c.what;
+    for (size_t i = 0; i < frames[0].size(); ++i) {
+      EXPECT_TRUE(samePixels(frames[1][i], frames[0][i])) << c.what << ", frame " << i;
+      if (i > 1) EXPECT_FALSE(samePixels(frames[1][i], frames[1][i - 1])) << c.what << ", " << i;
+    }
+  }
+  painter->setMeanwhileOnWorkersFrom(FWhiteBoardPainter::kMeanwhileOnWorkersFrom);
 }
 
 // A drag pressed before the raise's pictures are in follows the pointer at once: each frame
