@@ -10,7 +10,9 @@
 // shows the selection moved (goal 50 ms), twenty more steps, and leaving the selection (a tool
 // change) until the cache is done, with the longest UI slice of each (goal 16 ms); the same for a
 // scale and a turn pressed at once; and the lasso's end until the selection's frame is on screen
-// (goal 100 ms). Page sizes given as arguments replace 100 and 10 000. The machine's load is
+// (goal 100 ms); and each button of the selection's toolbar (raise, lower, recolour, delete)
+// until its change is on screen and the cache is done, with the longest UI slice (goal 16 ms).
+// Page sizes given as arguments replace 100 and 10 000. The machine's load is
 // printed at the start and the end.
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -45,6 +47,7 @@
 #include "painter/f_action_drawer/f_action_normal_drawer.h"
 #include "painter/f_painter_host.h"
 #include "painter/f_white_board_painter.h"
+#include "ui/selectedbar/selected_graphic_controller.h"
 
 namespace {
 
@@ -377,6 +380,126 @@ LassoToFrame measureLassoToFrame(int strokes) {
   return {shown, stall};
 }
 
+// A button of the selection's toolbar, clicked 100 ms after the lasso ends (the raise may still
+// be recorded on the workers): the click until the first frame that shows its change, until the
+// cache is done, and the longest UI slice meanwhile. Raise, lower and delete leave the selection,
+// as the toolbar does; a recolour keeps it, and leaving it then is timed as well.
+enum class Button { raise, lower, recolour, remove };
+
+const char* buttonName(Button b) {
+  switch (b) {
+    case Button::raise:
+      return "raise";
+    case Button::lower:
+      return "lower";
+    case Button::recolour:
+      return "recolour";
+    default:
+      return "delete";
+  }
+}
+
+struct ButtonFigures {
+  double shownMs;
+  double doneMs;
+  double stallMs;
+  double leaveMs = -1;
+  double leaveStallMs = -1;
+};
+
+ButtonFigures measureButton(int strokes, Button button) {
+  StrokePage board(strokes, 45);
+  const FPagePtr& page = board.page;
+  const std::shared_ptr<FWhiteBoardPainter>& painter = board.painter;
+  QImage screen(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  double stall = 0;
+  const auto paintFrame = [&] {
+    stall = std::max(
+        stall, ms([&] {
+          QPainter canvas(&screen);
+          painter->getPainter(std::nullopt, false, false).paint(canvas, QSizeF(kWidth, kHeight));
+        }));
+  };
+  const auto spin = [&] {
+    stall = std::max(stall, ms([] { QCoreApplication::processEvents(); }));
+    QThread::msleep(1);
+  };
+  const auto settled = [&] {
+    return painter->queue()->pending().empty() && !painter->isRebuilding();
+  };
+  // Until settled, with a frame each pass; the time of the last change, idle wait excluded.
+  const auto settle = [&](QElapsedTimer& since) {
+    QElapsedTimer idle;
+    idle.start();
+    while (!settled() || idle.elapsed() < 4 * FSimpleMessageQueue::kIdleWaitMs) {
+      if (!settled()) idle.restart();
+      spin();
+      paintFrame();
+    }
+    return double(since.nsecsElapsed()) / 1e6 - 4 * FSimpleMessageQueue::kIdleWaitMs;
+  };
+  QElapsedTimer start;
+  start.start();
+  paintFrame();
+  settle(start);
+  auto select = std::make_shared<FActionSelect>(page);
+  select->userInfo = std::make_shared<FUserInfo>("100", FRoleType::owner, "Ann");
+  selectNearest(*select, board.all, QPointF(kWidth * 0.5, kHeight * 0.5));
+  const auto frame = frameSelection(*select);
+  QElapsedTimer sinceLasso;
+  sinceLasso.start();
+  select->selected();
+  page->graphicManager->addGraphic(frame);
+  while (sinceLasso.elapsed() < 100) {
+    spin();
+    paintFrame();
+  }
+  const QImage before = screen;
+  const auto leave = [&] {
+    page->graphicManager->removeGraphic(frame);
+    select->unSelect();
+  };
+  SelectedGraphicController toolbar;
+  stall = 0;
+  QElapsedTimer click;
+  click.start();
+  switch (button) {
+    case Button::raise:
+      toolbar.topItemClick(select, nullptr);
+      leave();
+      break;
+    case Button::lower:
+      toolbar.bottomItemClick(select, nullptr);
+      leave();
+      break;
+    case Button::recolour:
+      // A pick in the colour panel previews; closing the panel commits it.
+      toolbar.makeModifyAction(select, QColor(20, 20, 20));
+      toolbar.makeModifyAction(select, QColor(20, 20, 20), true);
+      break;
+    case Button::remove:
+      toolbar.deleteItemClick(select, nullptr);
+      leave();
+      break;
+  }
+  double shown = -1;
+  while (shown < 0 && click.elapsed() < 60000) {
+    spin();
+    paintFrame();
+    if (screen != before) shown = double(click.nsecsElapsed()) / 1e6;
+  }
+  ButtonFigures f{shown, settle(click), stall};
+  if (button == Button::recolour) {
+    stall = 0;
+    QElapsedTimer left;
+    left.start();
+    leave();
+    f.leaveMs = settle(left);
+    f.leaveStallMs = stall;
+  }
+  return f;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -421,6 +544,19 @@ int main(int argc, char** argv) {
     for (const AfterLasso& a : rows) {
       std::printf("%8d %7s %8d %18.1f %12.1f %14.1f %12.1f\n", n, kindName(a.kind), a.delayMs,
                   a.firstMovedMs, a.pressStallMs, a.leaveMs, a.leaveStallMs);
+    }
+  }
+  std::printf("\na toolbar button clicked 100 ms after the lasso ends, times in ms\n");
+  std::printf("%8s %9s %13s %12s %12s %14s %12s\n", "strokes", "button", "change shown", "done",
+              "stall", "leave (done)", "leave stall");
+  for (int n : sizes) {
+    for (Button b : {Button::raise, Button::lower, Button::recolour, Button::remove}) {
+      const ButtonFigures f = measureButton(n, b);
+      std::printf("%8d %9s %13.1f %12.1f %12.1f", n, buttonName(b), f.shownMs, f.doneMs, f.stallMs);
+      if (f.leaveMs >= 0)
+        std::printf(" %14.1f %12.1f\n", f.leaveMs, f.leaveStallMs);
+      else
+        std::printf(" %14s %12s\n", "-", "-");
     }
   }
   printLoad("at the end");

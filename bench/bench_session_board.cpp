@@ -12,6 +12,9 @@
 //   - a lasso around 20 strokes, a press 0, 100 and 500 ms after the lasso ends to the first
 //     frame that shows the selection moved, each frame of the drag, and leaving the selection
 //     by a tool change with its longest stall; a lasso without a press to the frame shown;
+//   - each button of the selection's toolbar on those 20 strokes (raise, lower, a colour picked,
+//     delete), from the click to the settled frame that shows its change, with its longest
+//     stall;
 //   - a SnapShot of the joined page: the longest stall, and the time until the host hears of it.
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -128,6 +131,9 @@ struct Figures {
   // The lasso's end until a settled frame shows the selection's frame, no press following, and
   // the longest stall until then.
   double lassoToFrame = -1, lassoToFrameStall = -1;
+  // Per toolbar button (kButtons): the click to the settled frame that shows its change, and
+  // the longest stall until then.
+  std::vector<double> button, buttonStall;
   double heap = -1, rss = -1, peak = -1;
   double snapShotStall = -1, snapShotDone = -1;
 };
@@ -260,6 +266,54 @@ void lassoToFrame(SessionBoard& board, Figures& f) {
   settledWhen(board, [](const Json& j) { return j["selection"].is_null(); });
 }
 
+// The toolbar's buttons as the bench clicks them, with the names they are printed by.
+constexpr std::pair<const char*, const char*> kButtons[] = {
+    {"Top", "raise"}, {"Bottom", "lower"}, {"Color", "recolour"}, {"Delete", "delete"}};
+
+// Lassoes the box and, once its toolbar shows, clicks each button in turn on a fresh selection
+// (for the colour, picks one in the panel it opens), until the settled frame that shows the
+// change; each change is undone after.
+void toolbarButtons(SessionBoard& board, int strokes, Figures& f) {
+  const double band = kBand / 2;
+  const QRectF lasso(toView(kBox.topLeft() - QPointF(band, band)),
+                     toView(kBox.bottomRight() + QPointF(band, band)));
+  for (const auto& [name, printed] : kButtons) {
+    (void)printed;
+    f.button.push_back(-1);
+    f.buttonStall.push_back(-1);
+    board.command("tool_select");
+    if (!board.barrier()) return;
+    board.drag(session_test::lassoAround(lasso));
+    const QString shown = QStringLiteral("shown %1").arg(QLatin1String(name));
+    if (!QTest::qWaitFor([&] { return board.ask(shown) == "yes"; }, kSettleMs) ||
+        settledWhen(board, [](const Json& j) { return !j["selection"].is_null(); }).is_null())
+      return;
+    const bool colour = std::string(name) == "Color";
+    if (colour) {
+      board.ask("button Color");
+      if (!QTest::qWaitFor([&] { return board.ask("pick #202020") != "no panel"; }, kSettleMs))
+        return;
+      // The panel's first pick was the wait; the one timed picks another colour.
+    }
+    board.ask("watch");
+    const int64_t clicked = steadyNs();
+    board.ask(colour ? QStringLiteral("pick #A02020")
+                     : QStringLiteral("button %1").arg(QLatin1String(name)));
+    const bool deletes = std::string(name) == "Delete";
+    const Json done = settledWhen(board, [&](const Json& j) {
+      return j["settledAt"].get<int64_t>() >= clicked && (colour || j["selection"].is_null()) &&
+             (!deletes || j["strokes"] == strokes - kSelected);
+    });
+    if (done.is_null()) return;
+    f.button.back() = msBetween(clicked, done["settledAt"].get<int64_t>());
+    f.buttonStall.back() = askNumber(board, "stall");
+    // Leaving commits a picked colour; the undo takes back what the button did.
+    board.command(R"(tool_pen {"color":"#FFFFFF","size":"m","brush":"normal"})");
+    board.command("tool_undo");
+    if (!board.barrier()) return;
+  }
+}
+
 Figures measure(RedisServer& redis, const std::string& session, int strokes,
                 bool joinOnly = false) {
   Figures f;
@@ -311,6 +365,7 @@ Figures measure(RedisServer& redis, const std::string& session, int strokes,
   for (int k = 0; k <= kCycles; ++k) undoCycle(board, strokes + k, k, k == kCycles, f);
   dragSelection(board, f);
   lassoToFrame(board, f);
+  toolbarButtons(board, strokes + kCycles + 1, f);
   return f;
 }
 
@@ -372,6 +427,12 @@ int main(int argc, char** argv) {
   row("20 strokes lassoed: to the selection frame shown (ms)", a.lassoToFrame, b.lassoToFrame,
       "< 100");
   row("  longest UI stall until then (ms)", a.lassoToFrameStall, b.lassoToFrameStall, "< 16");
+  for (size_t i = 0; i < std::size(kButtons); ++i) {
+    const std::string what =
+        std::string("toolbar: ") + kButtons[i].second + ", click to its change on screen (ms)";
+    row(what.c_str(), nth(a.button, i), nth(b.button, i), "");
+    row("  longest UI stall until then (ms)", nth(a.buttonStall, i), nth(b.buttonStall, i), "< 16");
+  }
   row("drag frames: median (ms)", median(a.dragFrames), median(b.dragFrames), "< 16");
   row("  max (ms)", most(a.dragFrames), most(b.dragFrames), "");
   row("SnapShot of the page: longest UI stall (ms)", a.snapShotStall, b.snapShotStall, "< 16");

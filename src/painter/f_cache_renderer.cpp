@@ -432,6 +432,38 @@ bool FCacheRenderer::adoptDrawnPaths(Rebuild& r) {
   return r.adopted >= FTiledRecorder::drawnCount(*r.job);
 }
 
+size_t FCacheRenderer::changeCost(const std::vector<FGraphicPtr>& graphics, const QRectF& area,
+                                  size_t limit) const {
+  QRectF where = area;
+  for (const auto& g : graphics) {
+    if (!g) continue;
+    if (const auto drawn = index_.boundOf(g.get())) where = MathUtils::uniteAreas(where, *drawn);
+    where = MathUtils::uniteAreas(where, drawnBound(*g));
+  }
+  if (where.isEmpty()) return 0;
+  size_t cost = 0;
+  for (const auto& g : index_.query(where)) {
+    if (!g->shown) continue;  // drawing one costs nothing
+    const auto* trace = dynamic_cast<const FGraphicTrace*>(g.get());
+    cost += trace ? trace->points.size() : kCostPerGraphic;
+    if (cost > limit) return cost;
+  }
+  for (const auto& g : graphics)
+    if (g && g->shown && !index_.contains(g.get())) {
+      const auto* trace = dynamic_cast<const FGraphicTrace*>(g.get());
+      cost += trace ? trace->points.size() : kCostPerGraphic;
+    }
+  return cost;
+}
+
+bool FCacheRenderer::recordDeferredOnWorkers(Rebuild& r) {
+  // Only areas recordings: their ready shows a picture again, whichever one is in place.
+  if (!r.areasOnly || !r.store || (r.changed.empty() && r.area.isEmpty()) ||
+      changeCost(r.changed, r.area, kAsyncFromCost) <= kAsyncFromCost)
+    return false;
+  return restackOnWorkers(*r.target, r.readBackground, *r.store, r.changed, r.area, false, r.ready);
+}
+
 void FCacheRenderer::recordDeferred(Rebuild& r) {
   FSimpleDrawLayer& cache = *r.target;
   const FSimpleDrawLayer* background = r.areasOnly ? r.readBackground : r.background;
@@ -593,7 +625,9 @@ void FCacheRenderer::finishAreas(Rebuild& r) {
     invalidateSnapshots(device);
     markDirty(cache, device);
   }
-  recordDeferred(r);
+  // Much changed meanwhile (a recolour of the selection while it was raised): recorded on the
+  // workers in turn, this picture shown until then.
+  if (!recordDeferredOnWorkers(r)) recordDeferred(r);
   if (r.ready) r.ready();
   if (!rebuild_) runWhenRecorded();
 }

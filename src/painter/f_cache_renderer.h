@@ -141,6 +141,11 @@ class FCacheRenderer {
                         const QRectF& area, bool keepRaised, std::function<void()> ready);
   // A recording of areas (restackOnWorkers) runs.
   bool isRecordingAreas() const { return rebuild_ && rebuild_->areasOnly; }
+  // What graphicsChanged would record for these graphics (where each was drawn, where it is
+  // now, and the area), as recordingCost counts the shown graphics there; counting stops once
+  // it passes limit.
+  size_t changeCost(const std::vector<FGraphicPtr>& graphics, const QRectF& area,
+                    size_t limit) const;
 
   // Records target as a full recording of the page without the graphics from position `from` of
   // its drawing order on and without the label pass, starting from the cache picture: only where
@@ -327,6 +332,9 @@ class FCacheRenderer {
   void finishAreas(Rebuild& r);
   // Records again what changed while the workers painted.
   void recordDeferred(Rebuild& r);
+  // As recordDeferred, on the workers when recording it here would hold this thread long;
+  // whether it started.
+  bool recordDeferredOnWorkers(Rebuild& r);
   // While rebuilding: keeps the change for the new picture.
   bool deferred(const FGraphicManager* store, const std::vector<FGraphicPtr>& graphics,
                 const QRectF& area);

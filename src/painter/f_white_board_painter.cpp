@@ -370,6 +370,19 @@ void FWhiteBoardPainter::rebuildCacheForGraphics(const std::shared_ptr<FPage>& p
   if (!cacheLayer_ || !page) return;
   FGraphicManager* store = pageStore(page);
   if (!store) return rebuildCache(page);
+  // Graphics spread over a large page (a recolour, a delete of a selection) are recorded again on
+  // the workers while the picture shows as it was; labels keep their own cheap ways.
+  const bool labelsOnly = std::all_of(graphics.begin(), graphics.end(), [](const FGraphicPtr& g) {
+    return !g || g->layerKind == FGraphic::kLayerNameLabel;
+  });
+  if (!labelsOnly && !renderer_.isRebuilding() && recordsOnWorkers(store) &&
+      renderer_.describes(*cacheLayer_, store) &&
+      renderer_.changeCost(graphics, area, kMovedOnUiThreadCost) > kMovedOnUiThreadCost) {
+    if (!renderer_.restackOnWorkers(*cacheLayer_, backgroundLayer_.get(), *store, graphics, area,
+                                    false, [this] { areasRecorded(); }))
+      recordLayers(page, true);
+    return;
+  }
   renderer_.graphicsChanged(*cacheLayer_, backgroundLayer_.get(), *store, graphics, area);
 }
 

@@ -22,6 +22,7 @@
 #include "tests/action/select_test_support.h"
 #include "tests/held_recording_workers.h"
 #include "tests/log_capture.h"
+#include "ui/selectedbar/selected_graphic_controller.h"
 
 namespace {
 
@@ -981,6 +982,64 @@ TEST_F(SelectGestureTest, RaisingAndLeavingALargeSelectionRecordItsAreasOnTheWor
     EXPECT_TRUE(page->graphicManager->restorePositions.empty()) << c.what;
     EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording()) << c.what;
     EXPECT_TRUE(samePixels(paint(), fullRecording())) << c.what;
+  }
+}
+
+// A toolbar button on a selection spread over a large page records its areas again on the
+// workers, the picture shown as it was meanwhile, whether the raise's pictures are in or not.
+TEST_F(SelectGestureTest, AToolbarButtonOnALargeSelectionRecordsItsAreasOnTheWorkers) {
+  enum Button { recolour, remove, raise, lower };
+  const struct {
+    const char* what;
+    Button button;
+  } buttons[] = {{"recolour", recolour}, {"delete", remove}, {"raise", raise}, {"lower", lower}};
+  for (const auto& b : buttons) {
+    for (const bool raiseIn : {true, false}) {
+      const std::string what = std::string(b.what) + (raiseIn ? "" : " before the raise is in");
+      gridPage();
+      painter->onStart();
+      settle();
+      SelectedGraphicController toolbar;
+      const auto click = [&] {
+        const auto select = gesture->selectAction;
+        switch (b.button) {
+          case recolour:
+            toolbar.makeModifyAction(select, QColor(20, 20, 20), true);
+            break;
+          case remove:
+            toolbar.deleteItemClick(select, gesture.get());
+            break;
+          case raise:
+            toolbar.topItemClick(select, gesture.get());
+            break;
+          case lower:
+            toolbar.bottomItemClick(select, gesture.get());
+            break;
+        }
+      };
+      auto held = std::make_unique<HeldRecordingWorkers>();
+      lassoAlong(QRectF(90, 90, 140, 110));
+      deliver();
+      ASSERT_TRUE(gesture->selectAction && gesture->selectAction->selectedUI) << what;
+      if (raiseIn) {
+        held.reset();
+        settle();
+        held = std::make_unique<HeldRecordingWorkers>();
+      }
+      const quint64 before = painter->cacheRecordingsStarted();
+      const QImage shown = *painter->cacheLayer()->picture();
+      click();
+      deliver();
+      EXPECT_EQ(*painter->cacheLayer()->picture(), shown) << what;
+      held.reset();
+      settle();
+      // What the button changed went to the workers, not to this thread once the raise was in.
+      EXPECT_GT(painter->cacheRecordingsStarted(), before) << what;
+      gesture->stop();
+      settle();
+      EXPECT_EQ(*painter->cacheLayer()->picture(), fullRecording()) << what;
+      EXPECT_TRUE(samePixels(paint(), fullRecording())) << what;
+    }
   }
 }
 

@@ -108,6 +108,7 @@ BoardProbe::Shown BoardProbe::shownNow() const {
 void BoardProbe::onFrame() {
   const int64_t at = probeSteadyNs();
   if (!painterIdle()) {
+    settling_ = true;
     // A drag shown over the old picture while the raise is recorded shows the selection moved.
     const FWhiteBoardStatusState& s = root_.board()->state();
     if (!s.painter() || !s.painter()->meanwhileLayer() || !s.redrawTasks().empty() ||
@@ -118,6 +119,8 @@ void BoardProbe::onFrame() {
     shown_.selection = selection;
     return;
   }
+  if (settling_) settledAt_ = at;
+  settling_ = false;
   const Shown now = shownNow();
   if (now.strokes != shown_.strokes) strokesAt_ = at;
   if (now.labels != shown_.labels) labelsAt_ = at;
@@ -126,9 +129,9 @@ void BoardProbe::onFrame() {
 }
 
 std::string BoardProbe::settled() const {
-  Json out = {{"strokes", shown_.strokes}, {"strokesAt", strokesAt_},
-              {"labels", shown_.labels},   {"labelsAt", labelsAt_},
-              {"selection", nullptr},      {"selectionAt", selectionAt_}};
+  Json out = {{"strokes", shown_.strokes}, {"strokesAt", strokesAt_}, {"labels", shown_.labels},
+              {"labelsAt", labelsAt_},     {"selection", nullptr},    {"selectionAt", selectionAt_},
+              {"settledAt", settledAt_}};
   if (const auto& r = shown_.selection)
     out["selection"] = {r->x(), r->y(), r->width(), r->height()};
   return out.dump();

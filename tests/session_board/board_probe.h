@@ -23,9 +23,10 @@ class MyApp;
 //   settled   a JSON object: "strokes" (shown graphics, as the feeder's stats count them),
 //             "labels" (shown name labels) and "selection" (the selection's frame or null),
 //             each as shown by the last settled frame, with "strokesAt", "labelsAt" and
-//             "selectionAt": when a settled frame first showed that value. A frame is settled
-//             when no redraw task or drawer message waited and no page recording ran as it was
-//             painted.
+//             "selectionAt": when a settled frame first showed that value, and "settledAt":
+//             when the latest settled frame after an unsettled one was painted. A frame is
+//             settled when no redraw task or drawer message waited and no page recording ran as
+//             it was painted.
 //   memory    a JSON object: "heap" (bytes allocated, arenas plus mapped blocks) and "rss"
 class BoardProbe : public QObject {
  public:
@@ -50,7 +51,8 @@ class BoardProbe : public QObject {
   MyApp& root_;
   StallWatch watch_;
   Shown shown_;
-  int64_t strokesAt_ = 0, labelsAt_ = 0, selectionAt_ = 0;
+  int64_t strokesAt_ = 0, labelsAt_ = 0, selectionAt_ = 0, settledAt_ = 0;
+  bool settling_ = true;  // no settled frame since the last one that was not
   static std::atomic<int64_t> joinedAt_;
   static BoardProbe* instance_;  // one board, one probe
   static QtMessageHandler next_;
