@@ -69,6 +69,17 @@ void FAction::async() {
   postClearStatus();
 }
 
+bool FAction::goOnOn(const std::shared_ptr<FPage>& to) {
+  const auto self = weak_from_this().lock();
+  if (!to || !self || state != kStateDoing) return false;
+  page = to;
+  if (to->actionManager) {
+    to->actionManager->removeAction(self);
+    to->actionManager->addAction(self);
+  }
+  return true;
+}
+
 std::shared_ptr<FDrawRequester> FAction::getPainter() const {
   const auto p = page.lock();
   return p ? p->getPainter() : nullptr;

@@ -69,6 +69,10 @@ class FAction : public std::enable_shared_from_this<FAction> {
 
   // Frees what the action owns once it can no longer be redone.
   virtual void release() {}
+  // Under way when its page gave way to `page` (a whole history came) or started over: it goes
+  // on there, the newest of its author's actions, after what was drawn again there of theirs
+  // since the press. False when it is not under way.
+  bool goOnOn(const std::shared_ptr<FPage>& page);
   // False for an action that is applied but never enters its author's history.
   virtual bool entersHistory() const { return true; }
   // Put into the history before it is known to reach any peer (an edit with nothing yet to act

@@ -124,6 +124,19 @@ void FActionDrawShape::onInvalidate() {
   }
 }
 
+void FActionDrawShape::drawOnOn(const std::shared_ptr<FPage>& to) {
+  const FGraphicPtr shape = getGraphic();
+  if (!shape || !goOnOn(to) || !to->graphicManager) return;
+  FGraphicManager& store = *to->graphicManager;
+  if (!store.getGraphicById(shape->gid)) store.addGraphic(shape);
+  if (!nameLabel || store.getGraphicById(nameLabel->gid)) return;
+  nameLabel = FGraphicNameLabel::initialNameLabel(shape->nameLabelStart, userInfo, to);
+  if (!nameLabel) return;
+  nameLabel->ownerGid = shape->gid;
+  nameLabel->shown = true;
+  nameLabel->ts = NameLabelChecker::now();
+}
+
 void FActionDrawShape::onAsync() {
   const FGraphicPtr shape = getGraphic();
   if (userInfo && userInfo->isRemoteMode && !nameLabel && shape) {

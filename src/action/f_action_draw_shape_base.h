@@ -69,6 +69,9 @@ class FActionDrawShape : public FAction {
 
   // Posts one message of the member's own class with the code.
   virtual void sendTRNDrawerMessage(int code) = 0;
+  // The shape under way goes on on `page` (the one that replaced its page, or its page started
+  // over): it is being drawn there, with its author's name tag. Safe to repeat.
+  void drawOnOn(const std::shared_ptr<FPage>& page);
 
   const FShapeActionCodes codes;
   std::optional<QPointF> startPoint;

@@ -141,15 +141,7 @@ void FActionDrawTrace::onAsync() {
 }
 
 void FActionDrawTrace::drawOnOn(const std::shared_ptr<FPage>& to) {
-  const auto self = weak_from_this().lock();
-  if (!to || !self || state != kStateDoing || !traceGraphic) return;
-  page = to;
-  if (to->actionManager) {
-    // After what was drawn again there of the author's since the press.
-    to->actionManager->removeAction(self);
-    to->actionManager->addAction(self);
-  }
-  if (!to->graphicManager) return;
+  if (!traceGraphic || !goOnOn(to) || !to->graphicManager) return;
   if (!to->graphicManager->getGraphicById(traceGraphic->gid))
     traceGraphic->index = to->graphicManager->addGraphic(traceGraphic) - 1;
   if (!nameLabel || to->graphicManager->getGraphicById(nameLabel->gid)) return;

@@ -161,7 +161,7 @@ std::vector<CollisionCalculatorExecutor4Object*> FActionRectErasure::engines() c
   return out;
 }
 
-std::optional<QRectF> FActionRectErasure::updateStart() {
+void FActionRectErasure::startEngines() {
   constructGraphics();
   const auto page = getPage();
   // Groups 1, 2 and 0, in this order.
@@ -173,6 +173,10 @@ std::optional<QRectF> FActionRectErasure::updateStart() {
   }
   shapeExecutor = CollisionCalculatorExecutor4Object::_fromList(shapeGraphics, page);
   shapeExecutor->start();
+}
+
+std::optional<QRectF> FActionRectErasure::updateStart() {
+  startEngines();
   if (!pendingRects.empty()) {
     const QRectF last = pendingRects.back();
     for (auto* e : engines()) e->addRect(last);
@@ -220,6 +224,22 @@ std::optional<QRectF> FActionRectErasure::updateEnd() {
   return e;
 }
 
+void FActionRectErasure::drawOnOn(const std::shared_ptr<FPage>& to) {
+  // Without engines the painter has yet to start the sweep: it starts on `to` now.
+  if (!goOnOn(to) || engines().empty()) return;
+  const auto store = to->graphicManager;
+  // What was hidden on a page that gave way went with it; what is hidden here stays so.
+  for (auto* e : engines()) {
+    e->stop();
+    for (const auto& g : e->getDeletedGraphics())
+      if (store && store->getGraphicById(g->gid) == g) earlierHits.push_back(g);
+  }
+  startEngines();
+  const auto all = engines();
+  for (const QRectF& r : pathRect->rects)
+    for (auto* e : all) e->addRect(r);
+}
+
 std::optional<QRectF> FActionRectErasure::takeErasedArea() {
   std::optional<QRectF> area;
   for (auto* e : engines()) {
@@ -234,7 +254,8 @@ std::optional<QRectF> FActionRectErasure::updateRectErasure() {
   // Only a sweep of this board has engines; a received erasure brings its lists along.
   const bool swept = !userInfo->isRemoteMode && !engines().empty();
   if (swept) {
-    deletedGraphics.clear();
+    deletedGraphics = std::move(earlierHits);
+    earlierHits.clear();
     newGraphics.clear();
     for (auto* e : engines()) {
       const auto touched = e->getDeletedGraphics();

@@ -51,6 +51,10 @@ class FActionRectErasure : public FAction {
   bool awaitsCommit() const override { return deletedGraphics.empty() && newGraphics.empty(); }
   FHiddenGraphics* hiddenGraphics() override { return &hidden; }
 
+  // The sweep under way goes on on `page` (the one that replaced its page, or its page started
+  // over): all it swept so far is tested again on what that page holds. Safe to repeat.
+  void drawOnOn(const std::shared_ptr<FPage>& page);
+
   // What the engines hid since the last call (bounds grown by 5), for the drawer's repaint.
   std::optional<QRectF> takeErasedArea();
   void sendTRNDrawerMessage(int type);
@@ -72,6 +76,8 @@ class FActionRectErasure : public FAction {
   std::unique_ptr<CollisionCalculatorExecutor4Object> shapeExecutor;
   std::vector<FGraphicPtr> shapeGraphics;
   std::vector<QPointF> pendingPoints;
+  // What engines that gave way to new ones had hidden on the page the sweep goes on on.
+  std::vector<FGraphicPtr> earlierHits;
   std::optional<QRectF> dirtyRect;
   std::optional<QPointF> lastPoint;
   const std::shared_ptr<FActionLock> lock;
@@ -80,6 +86,8 @@ class FActionRectErasure : public FAction {
   bool underLock(std::function<void(FActionRectErasure&)> step);
   static std::optional<QPointF> boardPointOf(const FActionData& data);
   void constructGraphics();
+  // Partitions the page and starts the engines on it.
+  void startEngines();
   // The engines in engine order; absent ones left out.
   std::vector<CollisionCalculatorExecutor4Object*> engines() const;
   // Hands every recorded rectangle to the engines and moves the outline to the last point.

@@ -36,6 +36,12 @@ class FGestureDrawShape : public FGestureTrace {
   void start() override;
   // Closes a shape still open as an up does: size check, then end or discard.
   void stop() override;
+  // An open shape is sent at the up: after the change that started its page over in the log,
+  // so every board keeps it as the drag ends.
+  bool drawsOnOverPageChange() const override { return true; }
+  void drawOnOn(const std::shared_ptr<FPage>& page) override {
+    if (openAction) openAction->drawOnOn(page);
+  }
 
   // True when nothing is left to end: no open shape, or it was too small and is discarded.
   bool checkToInvalidateAction();

@@ -32,6 +32,10 @@ void FGestureRectErasure::stop() {
   FGestureTrace::stop();
 }
 
+void FGestureRectErasure::drawOnOn(const std::shared_ptr<FPage>& to) {
+  if (erasure) erasure->drawOnOn(to);
+}
+
 void FGestureRectErasure::endOpenErasure() {
   auto open = std::move(erasure);
   erasure.reset();

@@ -12,6 +12,10 @@ class FGestureRectErasure : public FGestureTrace {
  public:
   bool onTouchEvent(const FPointerEvent& event, QObject* context) override;
   void stop() override;
+  // The open erasure is sent at the up, after the change that started its page over in the
+  // log: it goes on erasing on the new page.
+  bool drawsOnOverPageChange() const override { return true; }
+  void drawOnOn(const std::shared_ptr<FPage>& page) override;
 
   std::shared_ptr<FActionRectErasure> erasure;
 

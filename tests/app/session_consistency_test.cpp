@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/app/session_harness.h"
@@ -1205,49 +1207,86 @@ TEST_F(SessionOrderTest, APeersErasureUndoneOrRedoneAroundStepsOnItsPieceWhileCu
   }
 }
 
-// How a participant's screen change reaches B while B's pen is down: with B's catch-up (B was cut
-// off over it and drew meanwhile) or live. Either way the log holds the change before B's stroke,
-// which B sends when its pen is up.
-struct StrokeOverScreenCase {
+constexpr const char* kGreen = "#00BF50";
+constexpr const char* kOrange = "#FF9800";
+constexpr const char* kOrangePen = R"(tool_pen {"color":"#FF9800","size":"l","brush":"normal"})";
+constexpr const char* kOrangeRect =
+    R"(tool_shape {"color":"#FF9800","shape":"rect","style":"stroke","size":"m"})";
+
+// How a participant's screen change reaches B while B's pointer is down with a pen, a shape or
+// the eraser: with B's catch-up (B was cut off over it and drew meanwhile) or live. Either way
+// the log holds the change before what B drags, which B sends when its pointer is up.
+struct DragOverScreenCase {
   const char* name;                 // the test's
+  const char* tool;                 // B's tool command, the colour orange where it takes one
   bool withTheCatchUp;              // else live
-  std::vector<std::string> colors;  // every board's, bottom first
+  std::vector<std::string> shown;   // every board's shown colours after the release, bottom first
+  std::vector<std::string> undone;  // and after B's undo
+  QPointF at;                       // where the window and the page show `color` while it is
+  const char* color;                // among the shown colours
 };
 
+void PrintTo(const DragOverScreenCase& c, std::ostream* os) { *os << c.name; }
+
 class SessionStrokeOverScreenTest : public SessionOrderTest,
-                                    public ::testing::WithParamInterface<StrokeOverScreenCase> {
+                                    public ::testing::WithParamInterface<DragOverScreenCase> {
  protected:
   void drag(SessionBoard& board, const char* verb, const std::vector<QPointF>& points) {
     for (const QPointF& p : points)
       ASSERT_EQ(board.ask(QStringLiteral("%1 %2 %3").arg(verb).arg(p.x()).arg(p.y())), "ok");
   }
+
+  static std::vector<std::string> shownColorsOf(SessionBoard& board) {
+    std::vector<std::string> shown;
+    for (const auto& g : board.page())
+      if (g.value("shown", false)) shown.push_back(g["g"].value("pc", std::string("?")));
+    return shown;
+  }
+
+  static bool holds(const std::vector<std::string>& colors, const char* color) {
+    return std::find(colors.begin(), colors.end(), color) != colors.end();
+  }
+
+  // The lowest and highest y of a stroke's samples or a shape's corners, in page heights.
+  static std::pair<double, double> heightsOf(const Json& g) {
+    const Json points = g.value("points", g.value("rect", Json::array()));
+    double low = 2, high = -1;
+    for (const auto& p : points) {
+      low = std::min(low, p[1].get<double>());
+      high = std::max(high, p[1].get<double>());
+    }
+    return {low, high};
+  }
 };
 
-// The page starts over under the pen: the whole stroke goes on on it, reaches every board (B's
-// own too, over what B drew while cut off) from its press to its release, and B's undo takes it
-// back everywhere.
-TEST_P(SessionStrokeOverScreenTest, TheWholeStrokeReachesEveryBoardAndItsUndoToo) {
-  const StrokeOverScreenCase& param = GetParam();
+// The page starts over under the pointer: the drag goes on on it as a whole. A stroke or a shape
+// reaches every board (B's own too, over what B drew while cut off) from its press to its
+// release; the eraser erases what it crosses on the new page after the change, B's green stroke
+// drawn while cut off, on every board. B's undo takes the drag back everywhere.
+TEST_P(SessionStrokeOverScreenTest, TheWholeDragReachesEveryBoardAndItsUndoToo) {
+  const DragOverScreenCase& param = GetParam();
   a = join("a", kOwner);
   b = join("b", kPeer, proxy.port());
   auto c = join("c", kLate);
   ASSERT_FALSE(HasFailure());
   pen(*a, "#F44336", {300, 300}, {1300, 300});
-  ASSERT_TRUE(waitForSameBoard(*a, *b, 1));
-  ASSERT_TRUE(waitForSameBoard(*a, *c, 1));
+  // B's own, which the first half of the drag crosses before the page starts over.
+  pen(*b, "#2196F3", {300, 380}, {1300, 380});
+  ASSERT_TRUE(waitForSameBoard(*b, *a, 2));
+  ASSERT_TRUE(waitForSameBoard(*a, *c, 2));
   const Json red = session_test::graphicsOf(a->stats())[0];
   if (param.withTheCatchUp) {
     ASSERT_NO_FATAL_FAILURE(cutBOverAScreenChangeBy(*c));
-    pen(*b, "#00BF50", {400, 600}, {1200, 600});
-    ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].size() == 2; }, "drawn"));
+    pen(*b, kGreen, {400, 600}, {1200, 600});
+    ASSERT_TRUE(b->waitFor([](const Json& s) { return s["graphics"].size() == 3; }, "drawn"));
   }
 
-  b->command(R"(tool_pen {"color":"#FF9800","size":"l","brush":"normal"})");
+  b->command(param.tool);
   ASSERT_TRUE(b->barrier());
-  const auto stroke = line({800, 200}, {800, 700});
-  const auto half = stroke.begin() + std::ptrdiff_t(stroke.size() / 2);
-  ASSERT_NO_FATAL_FAILURE(drag(*b, "press", {stroke.front()}));
-  ASSERT_NO_FATAL_FAILURE(drag(*b, "move", {stroke.begin() + 1, half}));
+  const auto path = line({600, 200}, {1000, 700});
+  const auto half = path.begin() + std::ptrdiff_t(path.size() / 2);
+  ASSERT_NO_FATAL_FAILURE(drag(*b, "press", {path.front()}));
+  ASSERT_NO_FATAL_FAILURE(drag(*b, "move", {path.begin() + 1, half}));
   if (param.withTheCatchUp) {
     proxy.restore();
   } else {
@@ -1261,38 +1300,50 @@ TEST_P(SessionStrokeOverScreenTest, TheWholeStrokeReachesEveryBoardAndItsUndoToo
                std::find(shown.begin(), shown.end(), red) == shown.end();
       },
       "on the page started over"));
-  ASSERT_NO_FATAL_FAILURE(drag(*b, "move", {half, stroke.end() - 1}));
-  ASSERT_NO_FATAL_FAILURE(drag(*b, "release", {stroke.back()}));
+  ASSERT_NO_FATAL_FAILURE(drag(*b, "move", {half, path.end() - 1}));
+  ASSERT_NO_FATAL_FAILURE(drag(*b, "release", {path.back()}));
 
-  const size_t graphics = param.colors.size();
-  ASSERT_TRUE(waitForSameBoard(*b, *a, graphics));
-  ASSERT_TRUE(waitForSameBoard(*b, *c, graphics));
+  ASSERT_TRUE(waitForSameBoard(*b, *a, param.shown.size()));
+  ASSERT_TRUE(waitForSameBoard(*b, *c, param.shown.size()));
+  const bool draws = std::string(param.tool).find("tool_eraser") == std::string::npos;
   for (SessionBoard* board : {a.get(), b.get(), c.get()}) {
-    EXPECT_EQ(colorsOf(*board), param.colors);
-    const Json points = board->page().back()["g"].value("points", Json::array());
-    ASSERT_GE(points.size(), 2u);
-    EXPECT_NEAR(points.front()[1].get<double>(), stroke.front().y() / 900, 0.001) << "press";
-    // The release takes no sample this close after the last move.
-    EXPECT_GE(points.back()[1].get<double>(), stroke.end()[-2].y() / 900 - 0.001) << "last move";
+    EXPECT_EQ(shownColorsOf(*board), param.shown);
+    expectAt(*board, param.at, param.color, "after the release", holds(param.shown, param.color));
+    if (!draws) continue;
+    const auto [top, bottom] = heightsOf(board->page().back()["g"]);
+    EXPECT_NEAR(top, path.front().y() / 900, 0.001) << "press";
+    // A stroke's release takes no sample this close after the last move.
+    EXPECT_GE(bottom, path.end()[-2].y() / 900 - 0.001) << "last move";
   }
 
-  // The stroke is B's newest action, after what B drew while cut off.
+  // The drag is B's newest action, after what B drew while cut off.
   b->command("tool_undo");
-  ASSERT_TRUE(waitForSameBoard(*b, *a, graphics - 1));
-  ASSERT_TRUE(waitForSameBoard(*b, *c, graphics - 1));
-  const std::vector<std::string> kept(param.colors.begin(), param.colors.end() - 1);
+  ASSERT_TRUE(waitForSameBoard(*b, *a, param.undone.size()));
+  ASSERT_TRUE(waitForSameBoard(*b, *c, param.undone.size()));
   for (SessionBoard* board : {a.get(), b.get(), c.get()}) {
-    std::vector<std::string> shown;
-    for (const auto& g : board->page())
-      if (g.value("shown", false)) shown.push_back(g["g"].value("pc", std::string("?")));
-    EXPECT_EQ(shown, kept) << "undone";
+    EXPECT_EQ(shownColorsOf(*board), param.undone) << "undone";
+    expectAt(*board, param.at, param.color, "undone", holds(param.undone, param.color));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     SessionOrderTest, SessionStrokeOverScreenTest,
-    ::testing::Values(StrokeOverScreenCase{"WithTheCatchUp", true, {"#00BF50", "#FF9800"}},
-                      StrokeOverScreenCase{"Live", false, {"#FF9800"}}),
+    ::testing::Values(
+        // The stroke's last stretch, the rectangle's right side near its corner, green's left end.
+        DragOverScreenCase{
+            "WithTheCatchUp", kOrangePen, true, {kGreen, kOrange}, {kGreen}, {960, 650}, kOrange},
+        DragOverScreenCase{"Live", kOrangePen, false, {kOrange}, {}, {960, 650}, kOrange},
+        DragOverScreenCase{"ShapeWithTheCatchUp",
+                           kOrangeRect,
+                           true,
+                           {kGreen, kOrange},
+                           {kGreen},
+                           {1100, 650},
+                           kOrange},
+        DragOverScreenCase{"ShapeLive", kOrangeRect, false, {kOrange}, {}, {1100, 650}, kOrange},
+        DragOverScreenCase{
+            "EraserWithTheCatchUp", "tool_eraser", true, {}, {kGreen}, {500, 600}, kGreen},
+        DragOverScreenCase{"EraserLive", "tool_eraser", false, {}, {}, {500, 600}, kGreen}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // B, cut off, erases a stroke of its own, then draws another and undoes it. Back, all of it
