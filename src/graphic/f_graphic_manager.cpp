@@ -416,29 +416,40 @@ bool FGraphicManager::placeUnderUnlogged(const std::vector<FGraphicPtr>& graphic
     return placeAgain();
   }
   if (unlogged_.empty()) return false;
+  if (restorePositions.empty()) {
+    moveUnderUnlogged(mainList, graphics);
+    return false;
+  }
+  // A selection holds graphics raised for the time being: the lowest waiting graphic is the
+  // lowest in the order every other board holds, and the selection stays raised over it.
+  List order = orderBeforeRaise();
+  if (moveUnderUnlogged(order, graphics)) raiseOver(order);
+  return false;
+}
+
+bool FGraphicManager::moveUnderUnlogged(List& order, const List& graphics) const {
   // They stand near the top: looked for from there.
-  size_t lowest = mainList.size();
+  size_t lowest = order.size();
   size_t found = 0;
-  for (size_t i = mainList.size(); i-- > 0 && found < unlogged_.size();) {
-    if (!unlogged_.count(mainList[i].get())) continue;
+  for (size_t i = order.size(); i-- > 0 && found < unlogged_.size();) {
+    if (!unlogged_.count(order[i].get())) continue;
     lowest = i;
     ++found;
   }
-  if (lowest == mainList.size()) return false;
+  if (lowest == order.size()) return false;
   const auto moving = setOf(graphics);
   List moved;
-  for (size_t i = lowest; i < mainList.size();) {
-    const FGraphicPtr& g = mainList[i];
+  for (size_t i = lowest; i < order.size();) {
+    const FGraphicPtr& g = order[i];
     if (!moving.count(g.get()) || unlogged_.count(g.get())) {
       ++i;
       continue;
     }
     moved.push_back(g);
-    mainList.erase(mainList.begin() + static_cast<std::ptrdiff_t>(i));
+    order.erase(order.begin() + static_cast<std::ptrdiff_t>(i));
   }
-  mainList.insert(mainList.begin() + static_cast<std::ptrdiff_t>(lowest), moved.begin(),
-                  moved.end());
-  return false;
+  order.insert(order.begin() + static_cast<std::ptrdiff_t>(lowest), moved.begin(), moved.end());
+  return !moved.empty();
 }
 
 bool FGraphicManager::canBeAdd2AutoUpdateColorSet(const FGraphicPtr& g) {

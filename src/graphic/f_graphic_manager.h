@@ -132,6 +132,9 @@ class FGraphicManager {
   // Makes mainList `order` with the raised graphics still raised, and remembers their places in
   // `order` to put them back to.
   void raiseOver(const std::vector<FGraphicPtr>& order);
+  // placeUnderUnlogged's move in `order`; whether anything moved.
+  bool moveUnderUnlogged(std::vector<FGraphicPtr>& order,
+                         const std::vector<FGraphicPtr>& graphics) const;
   // The members of mainList and drawingList by id, kept with the lists: a replay names every
   // graphic it touches by id, and a scan per name made it quadratic.
   struct Filed {

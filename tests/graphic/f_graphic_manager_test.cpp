@@ -389,6 +389,16 @@ TEST_F(FGraphicManagerTest, WhatTheLogBringsGoesUnderTheGraphicsItHasNotGivenBac
          s.placeUnderUnlogged({p});
        },
        {"g0", "g1", "g2", "p", "g3", "l"}},
+      {"under the lowest that waits as every board holds it, not as a selection raised it",
+       [](FGraphicManager& s, G g) {
+         s.markUnlogged({g[1], g[2]});
+         s.bringToFrontTemporary({g[1]});
+         auto p = content("p");
+         s.addGraphic(p);
+         s.placeUnderUnlogged({p});
+         s.restoreFromFront({g[1]});
+       },
+       {"g0", "p", "g1", "g2", "g3"}},
   };
   for (const auto& c : cases) {
     page = std::make_shared<FPage>();
