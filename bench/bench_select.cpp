@@ -123,10 +123,39 @@ struct StrokePage {
     page->reload();
     painter->setWhiteboardStatus(&host);
   }
+  // A frame of the painter on the screen image; the longest UI slice counts it.
+  void paintFrame(std::optional<FRedrawModel> model = std::nullopt) {
+    stall = std::max(stall, ms([&] {
+                       QPainter canvas(&screen);
+                       painter->getPainter(std::move(model), false, false)
+                           .paint(canvas, QSizeF(kWidth, kHeight));
+                     }));
+  }
+  // One pass of the event loop, then a millisecond for the workers.
+  void spin() {
+    stall = std::max(stall, ms([] { QCoreApplication::processEvents(); }));
+    QThread::msleep(1);
+  }
+  bool settled() const { return painter->queue()->pending().empty() && !painter->isRebuilding(); }
+  // Until nothing waits or records for a few idle waits (with `frames`, a frame each pass); the
+  // time since `since` to the last change, the idle waits left out.
+  double settle(const QElapsedTimer& since, bool frames = false) {
+    QElapsedTimer idle;
+    idle.start();
+    while (!settled() || idle.elapsed() < 4 * FSimpleMessageQueue::kIdleWaitMs) {
+      if (!settled()) idle.restart();
+      spin();
+      if (frames) paintFrame();
+    }
+    return double(since.nsecsElapsed()) / 1e6 - 4 * FSimpleMessageQueue::kIdleWaitMs;
+  }
+
   BenchPainterHost host;
   FPagePtr page;
   std::vector<FGraphicPtr> all;
   std::shared_ptr<FWhiteBoardPainter> painter;
+  QImage screen{kWidth, kHeight, QImage::Format_ARGB32_Premultiplied};
+  double stall = 0;
 };
 
 // What a lasso takes: the strokes that lie together, here the kSelected nearest to a point.
@@ -251,34 +280,11 @@ std::vector<AfterLasso> measureAfterLasso(int strokes, TransformType kind,
   StrokePage board(strokes, 43);
   const FPagePtr& page = board.page;
   const std::vector<FGraphicPtr>& all = board.all;
-  const std::shared_ptr<FWhiteBoardPainter>& painter = board.painter;
-  QImage screen(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-  double stall = 0;
-  const auto paintFrame = [&] {
-    stall =
-        std::max(stall, ms([&] {
-                   QPainter canvas(&screen);
-                   painter->getPainter(FRedrawModel(FDrawerType::transform, nullptr), false, false)
-                       .paint(canvas, QSizeF(kWidth, kHeight));
-                 }));
-  };
-  const auto spin = [&] {
-    stall = std::max(stall, ms([] { QCoreApplication::processEvents(); }));
-    QThread::msleep(1);
-  };
-  const auto settled = [&] {
-    return painter->queue()->pending().empty() && !painter->isRebuilding();
-  };
-  const auto settle = [&] {
-    QElapsedTimer idle;
-    idle.start();
-    while (!settled() || idle.elapsed() < 4 * FSimpleMessageQueue::kIdleWaitMs) {
-      if (!settled()) idle.restart();
-      spin();
-    }
-  };
-  paintFrame();
-  settle();
+  const FRedrawModel drag(FDrawerType::transform, nullptr);
+  QElapsedTimer sinceStart;
+  sinceStart.start();
+  board.paintFrame(drag);
+  board.settle(sinceStart);
   auto user = std::make_shared<FUserInfo>("100", FRoleType::owner, "Ann");
   std::vector<AfterLasso> out;
   for (int d : delays) {
@@ -290,11 +296,11 @@ std::vector<AfterLasso> measureAfterLasso(int strokes, TransformType kind,
     sinceLasso.start();
     select->selected();
     page->graphicManager->addGraphic(frame);
-    stall = 0;
-    while (sinceLasso.elapsed() < d) spin();
+    board.stall = 0;
+    while (sinceLasso.elapsed() < d) board.spin();
     // What the screen shows at the press; the first frame that differs shows the move.
-    paintFrame();
-    const QImage before = screen;
+    board.paintFrame(drag);
+    const QImage before = board.screen;
     // The press and the first move.
     QElapsedTimer press;
     press.start();
@@ -308,30 +314,30 @@ std::vector<AfterLasso> measureAfterLasso(int strokes, TransformType kind,
     action->doing(dragStep(kind, centre));
     double firstMoved = -1;
     while (firstMoved < 0 && press.elapsed() < 60000) {
-      spin();
-      paintFrame();
-      if (screen != before) firstMoved = double(press.nsecsElapsed()) / 1e6;
+      board.spin();
+      board.paintFrame(drag);
+      if (board.screen != before) firstMoved = double(press.nsecsElapsed()) / 1e6;
     }
     // The drag goes on, a step a frame.
     for (int i = 0; i < kDragSteps; ++i) {
       action->doing(dragStep(kind, centre));
-      spin();
-      paintFrame();
+      board.spin();
+      board.paintFrame(drag);
     }
     action->end();
-    settle();
-    const double pressStall = stall;
+    board.settle(press);
+    const double pressStall = board.stall;
     // A tool change leaves the selection.
-    stall = 0;
+    board.stall = 0;
     QElapsedTimer leave;
     leave.start();
     page->graphicManager->removeGraphic(frame);
     select->unSelect();
-    settle();
-    paintFrame();
+    board.settle(leave);
+    board.paintFrame(drag);
     const double leaveMs =
         double(leave.nsecsElapsed()) / 1e6 - 4 * FSimpleMessageQueue::kIdleWaitMs;
-    out.push_back({kind, d, firstMoved, pressStall, leaveMs, stall});
+    out.push_back({kind, d, firstMoved, pressStall, leaveMs, board.stall});
   }
   return out;
 }
@@ -346,39 +352,25 @@ struct LassoToFrame {
 LassoToFrame measureLassoToFrame(int strokes) {
   StrokePage board(strokes, 44);
   const FPagePtr& page = board.page;
-  const std::shared_ptr<FWhiteBoardPainter>& painter = board.painter;
-  QImage screen(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-  double stall = 0;
-  const auto paintFrame = [&] {
-    stall = std::max(
-        stall, ms([&] {
-          QPainter canvas(&screen);
-          painter->getPainter(std::nullopt, false, false).paint(canvas, QSizeF(kWidth, kHeight));
-        }));
-  };
-  const auto spin = [&] {
-    stall = std::max(stall, ms([] { QCoreApplication::processEvents(); }));
-    QThread::msleep(1);
-  };
-  paintFrame();
-  while (!painter->queue()->pending().empty() || painter->isRebuilding()) spin();
-  paintFrame();
-  const QImage before = screen;
+  board.paintFrame();
+  while (!board.settled()) board.spin();
+  board.paintFrame();
+  const QImage before = board.screen;
   auto select = std::make_shared<FActionSelect>(page);
   selectNearest(*select, board.all, QPointF(kWidth * 0.5, kHeight * 0.5));
   const auto frame = frameSelection(*select);
-  stall = 0;
+  board.stall = 0;
   QElapsedTimer sinceLasso;
   sinceLasso.start();
   select->selected();
   page->graphicManager->addGraphic(frame);
   double shown = -1;
   while (shown < 0 && sinceLasso.elapsed() < 60000) {
-    spin();
-    paintFrame();
-    if (screen != before) shown = double(sinceLasso.nsecsElapsed()) / 1e6;
+    board.spin();
+    board.paintFrame();
+    if (board.screen != before) shown = double(sinceLasso.nsecsElapsed()) / 1e6;
   }
-  return {shown, stall};
+  return {shown, board.stall};
 }
 
 // Each step of a lasso drawn round a circle across the page: what the move costs the UI thread
@@ -428,38 +420,10 @@ struct ButtonFigures {
 ButtonFigures measureButton(int strokes, Button button) {
   StrokePage board(strokes, 45);
   const FPagePtr& page = board.page;
-  const std::shared_ptr<FWhiteBoardPainter>& painter = board.painter;
-  QImage screen(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-  double stall = 0;
-  const auto paintFrame = [&] {
-    stall = std::max(
-        stall, ms([&] {
-          QPainter canvas(&screen);
-          painter->getPainter(std::nullopt, false, false).paint(canvas, QSizeF(kWidth, kHeight));
-        }));
-  };
-  const auto spin = [&] {
-    stall = std::max(stall, ms([] { QCoreApplication::processEvents(); }));
-    QThread::msleep(1);
-  };
-  const auto settled = [&] {
-    return painter->queue()->pending().empty() && !painter->isRebuilding();
-  };
-  // Until settled, with a frame each pass; the time of the last change, idle wait excluded.
-  const auto settle = [&](QElapsedTimer& since) {
-    QElapsedTimer idle;
-    idle.start();
-    while (!settled() || idle.elapsed() < 4 * FSimpleMessageQueue::kIdleWaitMs) {
-      if (!settled()) idle.restart();
-      spin();
-      paintFrame();
-    }
-    return double(since.nsecsElapsed()) / 1e6 - 4 * FSimpleMessageQueue::kIdleWaitMs;
-  };
   QElapsedTimer start;
   start.start();
-  paintFrame();
-  settle(start);
+  board.paintFrame();
+  board.settle(start, true);
   auto select = std::make_shared<FActionSelect>(page);
   select->userInfo = std::make_shared<FUserInfo>("100", FRoleType::owner, "Ann");
   selectNearest(*select, board.all, QPointF(kWidth * 0.5, kHeight * 0.5));
@@ -469,16 +433,16 @@ ButtonFigures measureButton(int strokes, Button button) {
   select->selected();
   page->graphicManager->addGraphic(frame);
   while (sinceLasso.elapsed() < 100) {
-    spin();
-    paintFrame();
+    board.spin();
+    board.paintFrame();
   }
-  const QImage before = screen;
+  const QImage before = board.screen;
   const auto leave = [&] {
     page->graphicManager->removeGraphic(frame);
     select->unSelect();
   };
   SelectedGraphicController toolbar;
-  stall = 0;
+  board.stall = 0;
   QElapsedTimer click;
   click.start();
   switch (button) {
@@ -502,18 +466,18 @@ ButtonFigures measureButton(int strokes, Button button) {
   }
   double shown = -1;
   while (shown < 0 && click.elapsed() < 60000) {
-    spin();
-    paintFrame();
-    if (screen != before) shown = double(click.nsecsElapsed()) / 1e6;
+    board.spin();
+    board.paintFrame();
+    if (board.screen != before) shown = double(click.nsecsElapsed()) / 1e6;
   }
-  ButtonFigures f{shown, settle(click), stall};
+  ButtonFigures f{shown, board.settle(click, true), board.stall};
   if (button == Button::recolour) {
-    stall = 0;
+    board.stall = 0;
     QElapsedTimer left;
     left.start();
     leave();
-    f.leaveMs = settle(left);
-    f.leaveStallMs = stall;
+    f.leaveMs = board.settle(left, true);
+    f.leaveStallMs = board.stall;
   }
   return f;
 }
