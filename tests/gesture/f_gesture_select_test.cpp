@@ -1259,19 +1259,13 @@ TEST_F(SelectGestureTest, AFrameOfAnotherSizeShowsTheSelectionBeforeTheRaiseIsIn
     for (const QSize other : {QSize(200, 150), QSize(480, 360)}) {
       QImage shown(other, QImage::Format_ARGB32_Premultiplied);
       shown.fill(Qt::white);
-      QImage scaled = shown;
       {
         QPainter p(&shown);
         painter->getPainter(std::nullopt, false, false).paint(p, QSizeF(other));
       }
-      {
-        QPainter p(&scaled);
-        p.setCompositionMode(QPainter::CompositionMode_Clear);
-        p.fillRect(scaled.rect(), Qt::transparent);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        p.drawImage(QRectF(QPointF(0, 0), QSizeF(other)), same);
-      }
+      // The old picture smoothly scaled once, as a resize's frames show it.
+      const QImage scaled = same.scaled(other, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
       EXPECT_TRUE(samePixels(shown, scaled))
           << other.width() << "x" << other.height() << ", shifted by " << shift.x();
     }
