@@ -32,11 +32,9 @@ class FUnloggedHides {
   bool keepHidden(const std::shared_ptr<FGraphic>& g);
 
  private:
-  // Held until the log has the step: a new action may drop an undone one from its author's
-  // history meanwhile, and what its undo showed again still decides what a peer's step hides.
   struct Step {
     uint64_t serial = 0;
-    std::shared_ptr<FAction> action;
+    std::weak_ptr<FAction> action;
   };
   std::deque<Step> steps_;
 };

@@ -367,8 +367,10 @@ void FWhiteBoardStatusMars::noteUnlogged(FAction& action, const std::string& tex
     if (!places.empty()) page->graphicManager->markUnloggedPlacing(sent.serial, places, prior);
   }
   for (const auto& g : graphics) sent.graphics.push_back(g);
-  if (const auto page = sent.page.lock(); page && page->actionManager)
-    page->actionManager->unloggedHides.add(sent.serial, hidingStepOf(action, page));
+  if (const auto page = sent.page.lock(); page && page->actionManager) {
+    sent.step = hidingStepOf(action, page);
+    page->actionManager->unloggedHides.add(sent.serial, sent.step);
+  }
   const auto [transformId, undone] = transformNamedBy(action);
   noteUnloggedMoves(transformId, undone, sent);
   noteUnloggedCopies(action, sent);
@@ -496,6 +498,7 @@ void FWhiteBoardStatusMars::reapplyUnlogged(const UnloggedFilter& take) {
     a.moves.clear();
     a.copies.clear();
     a.recoloured.clear();
+    a.step.reset();
     const auto [transformId, undone] = transformNamedBy(*parsed[i]);
     noteUnloggedMoves(transformId, undone, a);
     const FActionPtr named = actionNamedBy(*parsed[i], page);
@@ -504,8 +507,8 @@ void FWhiteBoardStatusMars::reapplyUnlogged(const UnloggedFilter& take) {
     noteUnloggedColours(change ? std::optional(named->id) : transformId, undone, a);
     if (page && page->actionManager) {
       // An undo or a redo names its action as a transform's would.
-      const FActionPtr step = transformId ? page->actionManager->getActionById(transformId) : named;
-      page->actionManager->unloggedHides.add(a.serial, step);
+      a.step = transformId ? page->actionManager->getActionById(transformId) : named;
+      page->actionManager->unloggedHides.add(a.serial, a.step);
     }
     if (!page || !page->graphicManager || !id || !id->is_string()) continue;
     if (const auto graphic = page->graphicManager->getGraphicById(id->get<std::string>())) {

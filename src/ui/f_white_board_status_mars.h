@@ -42,6 +42,10 @@ struct FUnloggedAction {
   std::vector<std::pair<std::weak_ptr<FGraphic>, Matrix4>> moves;  // what it did to their matrices
   std::vector<std::weak_ptr<FGraphic>> copies;                     // the copies it made
   std::vector<std::weak_ptr<FGraphic>> recoloured;                 // what it recoloured
+  // The step its hides go through, held until the log has it: a new action may drop an undone
+  // one from its author's history meanwhile, and what its undo showed again still decides what
+  // a peer's step hides. Held here rather than by the page, which the action would keep alive.
+  std::shared_ptr<FAction> step;
 };
 
 // One of this board's action messages sent from the stand-in page, which the peers know by no id:
