@@ -347,6 +347,7 @@ void FWhiteBoardStatusMars::sendAgainFromAdoptedPage(const FPagePtr& page) {
                                         {},
                                         {},
                                         {},
+                                        {},
                                         {}});
     session_.marsConnection->sendAction4Remote(text);
     ++sent;
@@ -358,7 +359,7 @@ void FWhiteBoardStatusMars::sendAgainFromAdoptedPage(const FPagePtr& page) {
 
 void FWhiteBoardStatusMars::noteUnlogged(FAction& action, const std::string& text) {
   FUnloggedAction sent{
-      std::hash<std::string>{}(text), text.size(), text, action.getPage(), {}, {}, {}, {}, {}};
+      std::hash<std::string>{}(text), text.size(), text, action.getPage(), {}, {}, {}, {}, {}, {}};
   sent.serial = ++session_.unloggedSerial;
   const std::vector<FGraphicPtr> graphics = graphicsPutBy(action);
   if (const auto page = sent.page.lock(); page && page->graphicManager) {

@@ -958,7 +958,9 @@ TEST_F(SelectGestureTest, StepsShownBeforeTheRaiseIsInAreDrawnOnTheWorkersAsOnTh
     ASSERT_EQ(frames[0].size(), frames[1].size()) << c.what;
     for (size_t i = 0; i < frames[0].size(); ++i) {
       EXPECT_TRUE(samePixels(frames[1][i], frames[0][i])) << c.what << ", frame " << i;
-      if (i > 1) EXPECT_FALSE(samePixels(frames[1][i], frames[1][i - 1])) << c.what << ", " << i;
+      if (i > 1) {
+        EXPECT_FALSE(samePixels(frames[1][i], frames[1][i - 1])) << c.what << ", " << i;
+      }
     }
   }
   painter->setMeanwhileOnWorkersFrom(FWhiteBoardPainter::kMeanwhileOnWorkersFrom);
