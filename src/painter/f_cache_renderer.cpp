@@ -133,13 +133,17 @@ void FCacheRenderer::runWhenRecorded() {
   for (const auto& done : waiting) done();
 }
 
+size_t FCacheRenderer::costOf(const FGraphic& g) {
+  const auto* trace = dynamic_cast<const FGraphicTrace*>(&g);
+  return trace ? trace->points.size() : kCostPerGraphic;
+}
+
 size_t FCacheRenderer::recordingCost(const FGraphicManager* store, size_t limit) {
   if (!store) return 0;
   size_t cost = store->nameLabelList.size() * kCostPerGraphic;
   for (const auto& g : store->mainList) {
     if (cost >= limit) return cost;
-    const auto* trace = dynamic_cast<const FGraphicTrace*>(g.get());
-    cost += trace ? trace->points.size() : kCostPerGraphic;
+    cost += costOf(*g);
   }
   return cost;
 }
@@ -460,14 +464,12 @@ size_t FCacheRenderer::changeCost(const std::vector<FGraphicPtr>& graphics, cons
   size_t cost = 0;
   for (const auto& g : index_.query(where)) {
     if (!g->shown) continue;  // drawing one costs nothing
-    const auto* trace = dynamic_cast<const FGraphicTrace*>(g.get());
-    cost += trace ? trace->points.size() : kCostPerGraphic;
+    cost += costOf(*g);
     if (cost > limit) return cost;
   }
   for (const auto& g : graphics)
     if (g && g->shown && !index_.contains(g.get())) {
-      const auto* trace = dynamic_cast<const FGraphicTrace*>(g.get());
-      cost += trace ? trace->points.size() : kCostPerGraphic;
+      cost += costOf(*g);
     }
   return cost;
 }
@@ -565,8 +567,7 @@ bool FCacheRenderer::restackOnWorkers(FSimpleDrawLayer& cache, const FSimpleDraw
     if (i == lift.from) part.from = order.size();
     if (i == lift.to) part.to = order.size();
     if (i == list.size() || !inArea(list[i], filed[i])) continue;
-    const auto* trace = dynamic_cast<const FGraphicTrace*>(list[i].get());
-    cost += trace ? trace->points.size() : kCostPerGraphic;
+    cost += costOf(*list[i]);
     order.push_back(list[i]);
   }
   const size_t mainCount = order.size();
@@ -970,8 +971,7 @@ bool FCacheRenderer::recordBelowOf(const FSimpleDrawLayer& cache,
     for (const auto& g : index_.query(logicalRect(cache, area))) {
       ++draws;
       if (maxCost == size_t(-1)) continue;
-      const auto* trace = dynamic_cast<const FGraphicTrace*>(g.get());
-      cost += trace ? trace->points.size() : kCostPerGraphic;
+      cost += costOf(*g);
       if (cost > maxCost) return false;
     }
   }
@@ -1396,8 +1396,7 @@ bool FCacheRenderer::restack(FSimpleDrawLayer& cache, const FSimpleDrawLayer* ba
   size_t cost = 0;
   for (const QRect& device : cover) {
     for (const auto& g : index_.query(logicalRect(cache, device))) {
-      const auto* trace = dynamic_cast<const FGraphicTrace*>(g.get());
-      cost += trace ? trace->points.size() : kCostPerGraphic;
+      cost += costOf(*g);
       if (cost > maxCost) return false;
     }
   }

@@ -50,6 +50,8 @@ class FCacheRenderer {
   // else) or more is worth recording off the calling thread; below it the round trip costs more.
   static constexpr size_t kAsyncFromCost = 2000;
   static constexpr size_t kCostPerGraphic = 100;
+  // What drawing one graphic costs, as recordingCost counts it.
+  static size_t costOf(const FGraphic& g);
   // Counting stops once it reaches limit.
   static size_t recordingCost(const FGraphicManager* store, size_t limit = size_t(-1));
   // Starts a whole recording of the store at target's size on the pool and returns at once; the
